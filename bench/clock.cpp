@@ -1,0 +1,21 @@
+// The throttle busy-waits on the tick counter: one reading is its inner loop.
+#include "host/platform/backend.h"
+#include "host/platform/clock.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_TicksSdl(benchmark::State& state) {
+  plat::set_backend(plat::Backend::sdl);
+  for (auto _ : state) benchmark::DoNotOptimize(plat::clock::ticks());
+}
+BENCHMARK(BM_TicksSdl);
+
+void BM_Millis32Sdl(benchmark::State& state) {
+  plat::set_backend(plat::Backend::sdl);
+  for (auto _ : state) benchmark::DoNotOptimize(plat::clock::millis32());
+}
+BENCHMARK(BM_Millis32Sdl);
+
+}  // namespace

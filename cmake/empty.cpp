@@ -1,0 +1,1 @@
+// placeholder for a folder whose modules have not landed yet

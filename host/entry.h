@@ -1,0 +1,14 @@
+// Program entry state: the error log behind log_to_error_file, the log and
+// verbose switches (the values of the options log and verbose), and the
+// host's start-up and shutdown around a machine run (declared in src/osd.h).
+#pragma once
+
+#include <cstdio>
+
+extern int log_switch;      // option log: write "error.log"
+extern int verbose_switch;  // option verbose: extra one-line reports
+
+// Creates "error.log" in the current directory, truncating it; 0, or -1 with
+// errno set when it cannot be opened.
+int error_log_open();
+void error_log_close();

@@ -1,0 +1,38 @@
+// The program's entry: options and system choice, the run, and the way out.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/config.h"
+#include "host/entry.h"
+#include "host/options.h"
+#include "host/window.h"
+#include "src/osd.h"
+#include "src/run_sequence.h"
+
+int main(int argc, char** argv) {
+  uint32_t leds_at_start = read_keyboard_leds();
+
+  int game = configure_and_select_game(argc, argv);
+
+  if (log_switch && error_log_open() != 0) {
+    std::perror("unable to open log file\n");
+    std::exit(1);
+  }
+
+  run_options.beam_area_width = resolution_width;
+  run_options.beam_area_height = resolution_height;
+
+  int status = emulate_system(game);
+
+  error_log_close();
+  if (run_options.input_log_reader)
+    osd_handle_close(run_options.input_log_reader);
+  if (run_options.input_log_writer)
+    osd_handle_close(run_options.input_log_writer);
+  if (run_options.language)
+    osd_handle_close(run_options.language);
+
+  osd_keyboard_lights(leds_at_start);
+  std::exit(status);
+}

@@ -1,0 +1,37 @@
+#include "host/platform/backend.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+struct BackendState {
+  bool chosen = false;
+  Backend which = Backend::sdl;
+  uint32_t frames = 0;
+};
+
+BackendState state;
+
+}  // namespace
+
+Backend backend() {
+  if (!state.chosen) {
+    const char* env = std::getenv("PLEN_PLATFORM");
+    state.which = (env && std::strcmp(env, "headless") == 0) ? Backend::headless : Backend::sdl;
+    state.chosen = true;
+  }
+  return state.which;
+}
+
+void set_backend(Backend which) {
+  state.which = which;
+  state.chosen = true;
+}
+
+void note_frame_presented() { ++state.frames; }
+uint32_t frames_presented() { return state.frames; }
+void reset_frames_presented() { state.frames = 0; }
+
+}  // namespace plat

@@ -1,0 +1,88 @@
+#include "host/platform/clock.h"
+
+#include "host/platform/backend.h"
+
+#include <SDL.h>
+
+namespace plat::clock {
+namespace {
+
+// The headless fake: a reading returns the count, then moves it on by the step.
+struct FakeClock {
+  uint64_t now = 0;
+  uint64_t rate = headless::default_rate;
+  uint64_t step = headless::default_step;
+  uint32_t raise_calls = 0;
+  bool raised = false;
+};
+
+FakeClock fake;
+
+uint64_t fake_read() {
+  uint64_t value = fake.now;
+  fake.now += fake.step;
+  return value;
+}
+
+// 128-bit products: a count near 2^64 or a huge rate must not overflow.
+uint64_t ticks_to_ms(uint64_t ticks, uint64_t rate) {
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(ticks) * 1000 / rate);
+}
+
+uint64_t ms_to_ticks(uint64_t ms, uint64_t rate) {
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(ms) * rate / 1000);
+}
+
+}  // namespace
+
+uint64_t ticks() {
+  if (plat::headless()) return fake_read();
+  return SDL_GetPerformanceCounter();
+}
+
+uint64_t ticks_per_second() {
+  if (plat::headless()) return fake.rate;
+  return SDL_GetPerformanceFrequency();
+}
+
+uint32_t millis32() {
+  if (plat::headless()) return static_cast<uint32_t>(ticks_to_ms(fake_read(), fake.rate));
+  return static_cast<uint32_t>(SDL_GetTicks64());
+}
+
+bool has_high_resolution_counter() { return true; }
+
+void raise_priority(bool raise) {
+  if (plat::headless()) {
+    ++fake.raise_calls;
+    fake.raised = raise;
+    return;
+  }
+  // Without privileges this fails; the measurement just runs at normal priority.
+  SDL_SetThreadPriority(raise ? SDL_THREAD_PRIORITY_TIME_CRITICAL : SDL_THREAD_PRIORITY_NORMAL);
+}
+
+void sleep_ms(uint32_t ms) {
+  if (plat::headless()) {
+    fake.now += ms_to_ticks(ms, fake.rate);
+    return;
+  }
+  SDL_Delay(ms);
+}
+
+namespace headless {
+
+void set_rate(uint64_t ticks_per_second) {
+  if (ticks_per_second != 0) fake.rate = ticks_per_second;
+}
+void set_step(uint64_t ticks) { fake.step = ticks; }
+void advance(uint64_t ticks) { fake.now += ticks; }
+void set_now(uint64_t ticks) { fake.now = ticks; }
+uint64_t now() { return fake.now; }
+void reset() { fake = FakeClock{}; }
+uint32_t raise_priority_calls() { return fake.raise_calls; }
+bool priority_raised() { return fake.raised; }
+
+}  // namespace headless
+
+}  // namespace plat::clock

@@ -1,0 +1,149 @@
+#include "host/platform/console.h"
+
+#include "host/platform/backend.h"
+#include "host/platform/input.h"
+
+#include <SDL.h>
+
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+
+namespace plat::console {
+namespace {
+
+// The real console's state: the terminal mode to restore at exit, and the
+// one answer given at end of file.
+struct TerminalState {
+  bool checked = false;      // stdin examined (first query)
+  bool is_terminal = false;  // stdin is a terminal we may read
+  bool mode_changed = false; // saved_mode must be restored at exit
+  termios saved_mode{};
+  bool eof_answered = false;
+};
+
+struct FakeConsole {
+  std::deque<uint8_t> bytes;
+  bool eof = false;
+  bool eof_answered = false;
+  uint32_t leds_read = 0;
+  std::vector<uint32_t> leds_history;
+};
+
+TerminalState term;
+FakeConsole fake;
+
+void restore_terminal() {
+  if (term.mode_changed) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_mode);
+    term.mode_changed = false;
+  }
+}
+
+// A terminal owned by another process group (we run in the background) is
+// left alone: reading or changing it would stop the process.
+void examine_stdin() {
+  term.checked = true;
+  if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+  term.is_terminal = true;
+  if (tcgetattr(STDIN_FILENO, &term.saved_mode) != 0) return;
+  termios raw = term.saved_mode;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+  term.mode_changed = true;
+  std::atexit(restore_terminal);
+}
+
+// 1: readable now, 0: nothing yet, -1: stdin unusable (closed).
+int stdin_ready() {
+  fd_set fds;
+  FD_ZERO(&fds);
+  FD_SET(STDIN_FILENO, &fds);
+  timeval none{0, 0};
+  int n = select(STDIN_FILENO + 1, &fds, nullptr, nullptr, &none);
+  if (n < 0) return errno == EINTR ? 0 : -1;
+  return n > 0 ? 1 : 0;
+}
+
+// Not a terminal: true only when stdin has reached its end (or is closed).
+// Waiting data is left unread: piped bytes are not key presses.
+bool stdin_at_eof() {
+  int ready = stdin_ready();
+  if (ready < 0) return true;
+  if (ready == 0) return false;  // an open pipe with nothing in it yet
+  int pending = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &pending) == 0) return pending == 0;
+  // No byte count for this kind of file: select said a read will not block.
+  uint8_t byte;
+  return read(STDIN_FILENO, &byte, 1) == 0;
+}
+
+bool posix_key_waiting_consume() {
+  if (!term.checked) examine_stdin();
+  if (term.is_terminal) {
+    if (stdin_ready() <= 0) return false;
+    uint8_t byte;
+    return read(STDIN_FILENO, &byte, 1) == 1;
+  }
+  if (term.eof_answered || !stdin_at_eof()) return false;
+  term.eof_answered = true;
+  return true;
+}
+
+bool fake_key_waiting_consume() {
+  if (!fake.bytes.empty()) {
+    fake.bytes.pop_front();
+    return true;
+  }
+  if (plat::input::headless::script_console_key()) return true;
+  if (fake.eof && !fake.eof_answered) {
+    fake.eof_answered = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool key_waiting_consume() {
+  if (plat::headless()) return fake_key_waiting_consume();
+  return posix_key_waiting_consume();
+}
+
+uint32_t leds_read() {
+  if (plat::headless()) return fake.leds_read;
+  // Before video start the modifier state is not tracked: answer "all off".
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return 0;
+  SDL_Keymod mod = SDL_GetModState();
+  uint32_t bits = 0;
+  if (mod & KMOD_NUM) bits |= led_num;
+  if (mod & KMOD_CAPS) bits |= led_caps;
+  if (mod & KMOD_SCROLL) bits |= led_scroll;
+  return bits;
+}
+
+// SDL offers no way to set the lights; only the headless recorder sees the bits.
+void leds_set(uint32_t bits) {
+  if (plat::headless()) fake.leds_history.push_back(bits);
+}
+
+namespace headless {
+
+void push_bytes(std::string_view bytes) { fake.bytes.insert(fake.bytes.end(), bytes.begin(), bytes.end()); }
+void set_eof(bool at_eof) { fake.eof = at_eof; }
+void set_leds_read(uint32_t bits) { fake.leds_read = bits; }
+const std::vector<uint32_t>& leds_history() { return fake.leds_history; }
+uint32_t leds_last() { return fake.leds_history.empty() ? 0 : fake.leds_history.back(); }
+
+void reset() { fake = FakeConsole{}; }
+
+}  // namespace headless
+
+}  // namespace plat::console

@@ -1,0 +1,62 @@
+// The host services the core, devices, chips and systems call. The host layer
+// (host/) implements them; nothing below the host includes a host header, only
+// this one.
+#pragma once
+
+#include <cstdint>
+
+struct FakeFileHandle;
+
+// One image named on the command line: an allocated copy of its name and its
+// device type (1-12).
+struct CmdlineImage {
+  char* name;
+  int type;
+};
+
+// The run options the host fills from its option tables and the core reads.
+// One instance, zeroed at the start of the configuration road.
+struct RunOptions {
+  FakeFileHandle* input_log_writer;  // input log being recorded (stays null here)
+  FakeFileHandle* input_log_reader;  // input log being played back (stays null here)
+  FakeFileHandle* language;          // UI language file (stays null here)
+  int32_t debug;                     // debugger on
+  int32_t cheat;                     // cheat engine on
+  int32_t quiet_host;                // no console: prompts and device console output suppressed
+  int32_t samplerate;                // Hz; 0 = sound off
+  int32_t samples;                   // load sample sets
+  int32_t always_one;                // set to 1 at start-up
+  int32_t resamplefilter;            // filter when resampling
+  int32_t bpp;                       // 0 (automatic), 8, 15, 16 or 32
+  int32_t beam_area_width;           // vector screen width; 0 = automatic
+  int32_t beam_area_height;          // vector screen height; 0 = automatic
+  int32_t debugger_pixels_across;    // debugger bitmap width
+  int32_t debugger_pixels_down;      // debugger bitmap height
+  int32_t norotate;                  // ignore the system's own orientation
+  int32_t ror;                       // rotate clockwise
+  int32_t rol;                       // rotate anti-clockwise
+  int32_t flipx;                     // mirror x (orientation bit 1)
+  int32_t flipy;                     // mirror y (orientation bit 2)
+  int32_t beam;                      // vector beam width, 16.16 fixed point
+  float flicker;                     // vector flicker, a whole number 0-255
+  int32_t translucency;              // translucent vectors
+  int32_t antialias;                 // antialiased vectors
+  int32_t artwork;                   // load artwork
+  int32_t state_slot;                // low byte: name of a state to load at start, 0 = none
+  int32_t image_no_retry;            // image lookup makes no extension retries
+  CmdlineImage cmdline_images[32];   // images named on the command line, in order
+  int32_t cmdline_images_used;       // used entries of cmdline_images, 0-32
+};
+
+extern RunOptions run_options;
+
+// The one diagnostic sink: printf-style, written to "error.log" only while the
+// option log is on; returns what the formatted write returned, 0 when off.
+int log_to_error_file(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Around a machine run: window and input devices up (0 = success), and down.
+int osd_startup();
+void osd_shutdown();
+
+// Closes a handle the file layer handed out.
+void osd_handle_close(FakeFileHandle* handle);

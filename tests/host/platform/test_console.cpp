@@ -1,0 +1,198 @@
+#include "host/platform/console.h"
+
+#include "host/platform/backend.h"
+#include "host/platform/input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+namespace hcon = plat::console::headless;
+
+class HeadlessConsole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::set_backend(plat::Backend::headless);
+    unsetenv("PLEN_INPUT_SCRIPT");
+    hcon::reset();
+    plat::input::headless::reset();
+    plat::reset_frames_presented();
+  }
+  void TearDown() override { plat::reset_frames_presented(); }
+
+  // The answers of n queries as "1" (key) and "0" (none).
+  static std::string answers(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += plat::console::key_waiting_consume() ? '1' : '0';
+    return out;
+  }
+};
+
+TEST_F(HeadlessConsole, ScriptedBytesAndEndOfFile) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+    bool eof;
+    const char* expected;  // answers of five queries
+  };
+  const Case cases[] = {
+      {"nothing waiting", "", false, "00000"},
+      {"each byte answers one query", "ab", false, "11000"},
+      {"end of file answers once, then never", "", true, "10000"},
+      {"bytes come before the end of file", "xyz", true, "11110"},
+  };
+  for (const Case& c : cases) {
+    hcon::reset();
+    hcon::push_bytes(c.bytes);
+    hcon::set_eof(c.eof);
+    EXPECT_EQ(answers(5), c.expected) << c.name;
+  }
+}
+
+TEST_F(HeadlessConsole, EndOfFileAnswerIsNotRearmedBySettingItAgain) {
+  hcon::set_eof(true);
+  EXPECT_EQ(answers(2), "10");
+  hcon::set_eof(true);
+  EXPECT_EQ(answers(2), "00");
+  hcon::reset();
+  hcon::set_eof(true);
+  EXPECT_EQ(answers(2), "10");
+}
+
+TEST_F(HeadlessConsole, LightsAreRecordedAndReadBack) {
+  EXPECT_EQ(plat::console::leds_read(), 0u);
+  EXPECT_EQ(hcon::leds_last(), 0u);
+  plat::console::leds_set(plat::console::led_num | plat::console::led_scroll);
+  plat::console::leds_set(0);
+  plat::console::leds_set(plat::console::led_caps);
+  EXPECT_EQ(hcon::leds_history(), (std::vector<uint32_t>{5, 0, 2}));
+  EXPECT_EQ(hcon::leds_last(), 2u);
+  hcon::set_leds_read(7);
+  EXPECT_EQ(plat::console::leds_read(), 7u);  // what is read is the keyboard's, not what was set
+  hcon::reset();
+  EXPECT_TRUE(hcon::leds_history().empty());
+  EXPECT_EQ(plat::console::leds_read(), 0u);
+}
+
+class ScriptedConsole : public HeadlessConsole {
+ protected:
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("plen_console_script_" + std::to_string(getpid()) + ".txt")).string();
+  void TearDown() override {
+    std::remove(path.c_str());
+    HeadlessConsole::TearDown();
+  }
+  void load(const std::string& text) {
+    std::ofstream(path) << text;
+    ASSERT_EQ(plat::input::load_script(path.c_str()), plat::ok);
+  }
+};
+
+TEST_F(ScriptedConsole, EachFrameZeroPressAnswersOnePrompt) {
+  load("0 Return down\n0 Return up\n0 space down\n3 Escape down\n");
+  EXPECT_EQ(answers(4), "1100");  // two presses at frame 0; releases and later frames answer nothing
+}
+
+TEST_F(ScriptedConsole, PressesAreNotAnsweredOnceAFrameWasPresented) {
+  load("0 Return down\n0 Space down\n");
+  EXPECT_EQ(answers(1), "1");
+  plat::note_frame_presented();
+  EXPECT_EQ(answers(2), "00");
+}
+
+TEST_F(ScriptedConsole, BytesComeFirstThenScriptThenEndOfFile) {
+  load("0 A down\n");
+  hcon::push_bytes("q");
+  hcon::set_eof(true);
+  EXPECT_EQ(answers(4), "1110");
+}
+
+TEST_F(ScriptedConsole, LoadsLazilyFromTheEnvironment) {
+  std::ofstream(path) << "0 Escape down\n";
+  setenv("PLEN_INPUT_SCRIPT", path.c_str(), 1);
+  plat::input::headless::reset();
+  EXPECT_EQ(answers(2), "10");
+  unsetenv("PLEN_INPUT_SCRIPT");
+}
+
+// The real console runs in a child process with stdin replaced: its state
+// (terminal checked, end of file answered) lasts for the process.
+enum class Stdin { dev_null, empty_file, file_with_data, open_empty_pipe, open_pipe_with_data, closed_pipe, closed };
+
+// Exit code: bit i set when query i answered a key; bit 3 when a byte was
+// still readable afterwards (waiting data is not taken as a key).
+[[noreturn]] void run_console_child(Stdin kind, const std::string& file) {
+  plat::set_backend(plat::Backend::sdl);
+  int pipe_fds[2] = {-1, -1};
+  switch (kind) {
+    case Stdin::dev_null: dup2(open("/dev/null", O_RDONLY), 0); break;
+    case Stdin::empty_file:
+      std::ofstream(file).flush();
+      dup2(open(file.c_str(), O_RDONLY), 0);
+      break;
+    case Stdin::file_with_data:
+      std::ofstream(file) << "k";
+      dup2(open(file.c_str(), O_RDONLY), 0);
+      break;
+    case Stdin::open_empty_pipe:
+    case Stdin::open_pipe_with_data:
+    case Stdin::closed_pipe:
+      if (pipe(pipe_fds) != 0) _exit(100);
+      if (kind == Stdin::open_pipe_with_data && write(pipe_fds[1], "k", 1) != 1) _exit(101);
+      if (kind == Stdin::closed_pipe) close(pipe_fds[1]);
+      dup2(pipe_fds[0], 0);
+      break;
+    case Stdin::closed: close(0); break;
+  }
+  int code = 0;
+  for (int i = 0; i < 3; ++i)
+    if (plat::console::key_waiting_consume()) code |= 1 << i;
+  if (kind != Stdin::open_empty_pipe && kind != Stdin::closed) {
+    char byte;
+    if (read(0, &byte, 1) == 1) code |= 8;
+  }
+  _exit(code);
+}
+
+TEST(PosixConsole, NeverBlocksAndAnswersEndOfFileOnce) {
+  struct Case {
+    const char* name;
+    Stdin kind;
+    int expected;
+  };
+  const Case cases[] = {
+      {"/dev/null: one press, then none", Stdin::dev_null, 0b001},
+      {"empty file: one press, then none", Stdin::empty_file, 0b001},
+      {"file with data: no key, data left", Stdin::file_with_data, 0b1000},
+      {"open empty pipe: no key, no wait", Stdin::open_empty_pipe, 0},
+      {"pipe with data: no key, data left", Stdin::open_pipe_with_data, 0b1000},
+      {"closed empty pipe: one press", Stdin::closed_pipe, 0b001},
+      {"closed stdin: one press", Stdin::closed, 0b001},
+  };
+  std::string file = (std::filesystem::temp_directory_path() /
+                      ("plen_console_stdin_" + std::to_string(getpid()) + ".txt")).string();
+  for (const Case& c : cases) {
+    EXPECT_EXIT(run_console_child(c.kind, file), ::testing::ExitedWithCode(c.expected), "") << c.name;
+  }
+  std::remove(file.c_str());
+}
+
+TEST(PosixConsole, LightsReadZeroBeforeVideoStart) {
+  plat::set_backend(plat::Backend::sdl);
+  EXPECT_EQ(plat::console::leds_read(), 0u);
+  plat::console::leds_set(7);  // nothing can set them: still nothing to read
+  EXPECT_EQ(plat::console::leds_read(), 0u);
+  plat::set_backend(plat::Backend::headless);
+}
+
+}  // namespace

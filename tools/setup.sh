@@ -1,0 +1,27 @@
+# Shared by ./run, ./test and .ci/run: installs what the build needs, then
+# configures and builds one tree. Sourced, not run.
+plen_packages="cmake ninja-build g++ clang pkg-config zlib1g-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev z80asm zip python3"
+
+plen_install_packages() {
+  local missing=()
+  local p
+  for p in $plen_packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}" >&2
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2 || return 1
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+}
+
+# plen_build <build dir> [extra cmake arguments...]
+plen_build() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$plen_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >&2 || return 1
+  fi
+  cmake --build "$dir" -j "$(nproc)" >&2
+}
