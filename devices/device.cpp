@@ -25,9 +25,6 @@ const DeviceTypeName device_type_names[DEVICE_TYPE_COUNT + 1] = {
 
 namespace {
 
-constexpr int max_cmdline_images = sizeof run_options.cmdline_images / sizeof run_options.cmdline_images[0];
-static_assert(max_cmdline_images == 32);
-
 bool known_type(int type) { return type >= 0 && type < DEVICE_TYPE_COUNT; }
 
 }  // namespace

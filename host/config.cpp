@@ -24,7 +24,7 @@ int take_bare_argument(char* word) {
     bare_word_taken = true;
     return 0;
   }
-  if (run_options.cmdline_images_used >= 32) {
+  if (run_options.cmdline_images_used >= max_cmdline_images) {
     std::fputs("error: too many image names specified!\n", stderr);
     return -1;
   }
@@ -72,7 +72,12 @@ int configure_and_select_game(int argc, char** argv) {
     std::exit(1);
 
   if (opt_createconfig) {
-    std::exit(rc_file_emit(rc, "plen.ini", 0) == 0 ? 0 : 1);
+    // A configuration that was not written must not look as if it had been.
+    if (rc_file_emit(rc, "plen.ini", 0) != 0) {
+      std::fputs("error: couldn't write file: plen.ini\n", stderr);
+      std::exit(1);
+    }
+    std::exit(0);
   }
   if (opt_showconfig) {
     rc_stream_emit(rc, stdout, " Tobu running parameters");

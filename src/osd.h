@@ -14,6 +14,8 @@ struct CmdlineImage {
   int type;
 };
 
+constexpr int max_cmdline_images = 32;  // images the command line may name
+
 // The run options the host fills from its option tables and the core reads.
 // One instance, zeroed at the start of the configuration road.
 struct RunOptions {
@@ -44,7 +46,7 @@ struct RunOptions {
   int32_t artwork;                   // load artwork
   int32_t state_slot;                // low byte: name of a state to load at start, 0 = none
   int32_t image_no_retry;            // image lookup makes no extension retries
-  CmdlineImage cmdline_images[32];   // images named on the command line, in order
+  CmdlineImage cmdline_images[max_cmdline_images];  // images named on the command line, in order
   int32_t cmdline_images_used;       // used entries of cmdline_images, 0-32
 };
 

@@ -13,19 +13,11 @@
 #include "host/options.h"
 #include "host/rc.h"
 #include "src/osd.h"
+#include "support/option_rows.h"
 
 namespace {
 
-// Calls fn on every row of table and its linked tables, in lookup order.
-template <typename Fn>
-void walk_rows(OptionRow* table, Fn&& fn) {
-  for (OptionRow* row = table; row->type != OPT_END; ++row) {
-    if (row->type == OPT_LINK)
-      walk_rows(static_cast<OptionRow*>(row->dest), fn);
-    else
-      fn(row);
-  }
-}
+using testsupport::walk_rows;
 
 // Text options without a default (the device options) start unset.
 void clear_unset_texts() {
