@@ -11,19 +11,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <deque>
 
 namespace plat::console {
 namespace {
 
-// The real console's state: the terminal mode to restore at exit, and the
-// one answer given at end of file.
+// The real console's state: what stdin is, and the one answer given at end
+// of file.
 struct TerminalState {
   bool checked = false;      // stdin examined (first query)
-  bool is_terminal = false;  // stdin is a terminal we may read
-  bool mode_changed = false; // saved_mode must be restored at exit
-  termios saved_mode{};
+  bool is_terminal = false;  // stdin is a terminal
   bool eof_answered = false;
 };
 
@@ -37,29 +34,6 @@ struct FakeConsole {
 
 TerminalState term;
 FakeConsole fake;
-
-void restore_terminal() {
-  if (term.mode_changed) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &term.saved_mode);
-    term.mode_changed = false;
-  }
-}
-
-// A terminal owned by another process group (we run in the background) is
-// left alone: reading or changing it would stop the process.
-void examine_stdin() {
-  term.checked = true;
-  if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
-  term.is_terminal = true;
-  if (tcgetattr(STDIN_FILENO, &term.saved_mode) != 0) return;
-  termios raw = term.saved_mode;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
-  term.mode_changed = true;
-  std::atexit(restore_terminal);
-}
 
 // 1: readable now, 0: nothing yet, -1: stdin unusable (closed).
 int stdin_ready() {
@@ -85,13 +59,34 @@ bool stdin_at_eof() {
   return read(STDIN_FILENO, &byte, 1) == 0;
 }
 
-bool posix_key_waiting_consume() {
-  if (!term.checked) examine_stdin();
-  if (term.is_terminal) {
-    if (stdin_ready() <= 0) return false;
-    uint8_t byte;
-    return read(STDIN_FILENO, &byte, 1) == 1;
+// The terminal is switched to non-canonical, no-echo input for the query
+// alone and put back at once, so a run ended by a signal or a crash never
+// leaves it so. Bytes typed since are still there: leaving canonical mode
+// hands over a partly typed line. A terminal held by another process group
+// (we run in the background) is left alone: touching it would stop us.
+bool terminal_key_consume() {
+  if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return false;
+  termios saved{};
+  bool switched = false;
+  if (tcgetattr(STDIN_FILENO, &saved) == 0) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    switched = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
   }
+  uint8_t byte;
+  bool key = stdin_ready() > 0 && read(STDIN_FILENO, &byte, 1) == 1;
+  if (switched) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return key;
+}
+
+bool posix_key_waiting_consume() {
+  if (!term.checked) {
+    term.checked = true;
+    term.is_terminal = isatty(STDIN_FILENO) != 0;
+  }
+  if (term.is_terminal) return terminal_key_consume();
   if (term.eof_answered || !stdin_at_eof()) return false;
   term.eof_answered = true;
   return true;

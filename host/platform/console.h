@@ -3,8 +3,9 @@
 //
 // SDL backend (POSIX console):
 // - key_waiting_consume never blocks. With stdin a terminal in the
-//   foreground, the first query switches it to non-canonical, no-echo input
-//   (restored at exit) and each query consumes one waiting byte. A terminal
+//   foreground, each query consumes one waiting byte, typed or not with a
+//   line end; the terminal is in non-canonical, no-echo input only during
+//   the query, so no way of ending the run leaves it changed. A terminal
 //   held by another process group is never touched. With stdin not a
 //   terminal, its data is never taken as keys: at end of file (or closed) the
 //   first query answers one key press, every later query none, so a prompt

@@ -1,5 +1,7 @@
 #include "host/platform/fs.h"
 
+#include "host/platform/ascii.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,22 +23,12 @@ namespace {
 
 uint64_t stat_count = 0;
 
-// ASCII folding only: the names that matter (sets, extensions, folders) are ASCII.
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
 // Case-insensitive order, ties broken by bytes, so a listing is the same on
 // every file system.
 bool listing_before(const DirEntry& a, const DirEntry& b) {
   size_t n = std::min(a.name.size(), b.name.size());
   for (size_t i = 0; i < n; ++i) {
-    char x = fold(a.name[i]), y = fold(b.name[i]);
+    char x = ascii_lower(a.name[i]), y = ascii_lower(b.name[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   }
   if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
@@ -52,7 +44,7 @@ bool glob_match(std::string_view pat, std::string_view name) {
     if (p < pat.size() && pat[p] == '*') {
       star = p++;
       mark = n;
-    } else if (p < pat.size() && (pat[p] == '?' || fold(pat[p]) == fold(name[n]))) {
+    } else if (p < pat.size() && (pat[p] == '?' || ascii_lower(pat[p]) == ascii_lower(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {

@@ -1,5 +1,6 @@
 #include "host/platform/input.h"
 
+#include "host/platform/ascii.h"
 #include "host/platform/backend.h"
 #include "host/platform/input_backend.h"
 
@@ -114,15 +115,6 @@ const KeyTables& tables() {
   return t;
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size(); ++i)
-    if (b[i] == '\0' || fold(a[i]) != fold(b[i])) return false;
-  return b[i] == '\0';
-}
-
 constexpr const char* axis_names[joystick_axes] = {"X Axis", "Y Axis", "Z Axis"};
 
 constexpr std::array<std::array<char, 10>, joystick_buttons> make_button_names() {
@@ -152,7 +144,7 @@ const KeyInfo* key_by_scan(uint8_t scan) {
 
 int find_scan_code(std::string_view name) {
   for (const KeyInfo& k : tables().rows)
-    if (same_name(name, k.name)) return k.scan_code;
+    if (equal_ignoring_case(name, k.name)) return k.scan_code;
   return -1;
 }
 

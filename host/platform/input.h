@@ -16,12 +16,16 @@
 // mouse once the video subsystem runs, none before.
 //
 // Headless backend: every state is set by the test (plat::input::headless),
-// plus the input script. PLEN_INPUT_SCRIPT=<file> (or load_script) holds one
-// event a line, "<frame> <key name> down|up" ('#' starts a comment; names
-// match case-insensitively); every keyboard poll first applies each event
+// plus the input script. The keyboard focus is the headless window service's
+// (plat::window::headless::set_focus, focus events): without it the keyboard
+// and the system key state read every key up.
+// PLEN_INPUT_SCRIPT=<file> (or load_script) holds one event a line,
+// "<frame> <key name> down|up" ('#' starts a comment; names match
+// case-insensitively); every keyboard poll first applies each event
 // whose frame <= plat::frames_presented(). While no frame has been presented,
 // each frame-0 "down" also answers one console key query (start-up prompts).
-// Bad lines are reported on stderr with the file name and line and skipped.
+// Bad lines are reported on stderr with the file name and line and skipped;
+// a file that cannot be read to its end (a folder) loads nothing.
 //
 // Every function dispatches on plat::backend().
 #pragma once
@@ -98,9 +102,9 @@ namespace headless {
 
 constexpr int max_script_events = 65536;  // lines beyond are reported and ignored
 constexpr int max_script_line = 255;      // longer lines are reported and skipped
+constexpr uint32_t max_script_bytes = 16u << 20;  // read at most; the rest is reported and ignored
 
-void reset();  // all keys up, no joysticks, no mouse, focus on, all unacquired; script unloaded (lazy load re-armed)
-void set_focus(bool focused);  // without focus the keyboard reads all up
+void reset();  // all keys up, no joysticks, no mouse, all unacquired; script unloaded (lazy load re-armed)
 void set_key(uint8_t scan, bool down);
 void set_keys(const uint8_t state[256]);  // bit 7 of each byte = down
 int add_joystick(std::string_view name, int axes, int buttons);  // its index, or -1 when full

@@ -1,7 +1,9 @@
 // The headless backend of the input devices: states set by tests, and the
 // input script that lets a headless run of the real program press keys.
+#include "host/platform/ascii.h"
 #include "host/platform/backend.h"
 #include "host/platform/input_backend.h"
+#include "host/platform/window.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,7 +35,6 @@ struct FakeDevice {
 };
 
 struct FakeInput {
-  bool focus = true;
   uint8_t keys[256] = {};
   std::vector<JoystickInfo> joysticks;
   JoystickState joystick[max_joysticks] = {};
@@ -68,17 +69,6 @@ Result read_check(Device device) {
 // ---- the input script ----
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-bool equal_any_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool parse_frame(std::string_view text, uint32_t& frame) {
   uint64_t value = 0;
@@ -116,8 +106,8 @@ LineKind parse_line(std::string_view line, ScriptEvent& event, std::string& prob
     return LineKind::bad;
   }
   std::string_view action = words.back();
-  if (equal_any_case(action, "down")) event.down = true;
-  else if (equal_any_case(action, "up")) event.down = false;
+  if (equal_ignoring_case(action, "down")) event.down = true;
+  else if (equal_ignoring_case(action, "up")) event.down = false;
   else {
     problem = "expected down or up, found \"" + std::string(action) + "\"";
     return LineKind::bad;
@@ -136,19 +126,26 @@ LineKind parse_line(std::string_view line, ScriptEvent& event, std::string& prob
   return LineKind::event;
 }
 
-// Reads one line of at most max_script_line characters into line; false at
-// end of file. A longer line is read to its end and reported as overlong.
-bool read_line(FILE* file, std::string& line, bool& overlong) {
+enum class ReadLine { line, end, cut };
+
+// Reads one line of at most max_script_line characters into line. A longer
+// line is read to its end and reported as overlong. Stops (cut) once budget
+// bytes have been read, as a device such as /dev/zero never ends; the line
+// cut short is not used.
+ReadLine read_line(FILE* file, std::string& line, bool& overlong, uint32_t& budget) {
   line.clear();
   overlong = false;
   int c = std::getc(file);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
+  if (c == EOF) return ReadLine::end;
+  for (;;) {
+    if (budget == 0) return ReadLine::cut;
+    --budget;
+    if (c == '\n') return ReadLine::line;
     if (static_cast<int>(line.size()) < headless::max_script_line) line += static_cast<char>(c);
     else overlong = true;
     c = std::getc(file);
+    if (c == EOF) return ReadLine::line;
   }
-  return true;
 }
 
 void report(const char* path, unsigned line, const std::string& problem) {
@@ -180,6 +177,7 @@ namespace fake_backend {
 Result load_script(const char* path) {
   fake.script = Script{};
   fake.script.settled = true;
+  if (!path) return err_generic;
   FILE* file = std::fopen(path, "r");
   if (!file) {
     std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
@@ -191,7 +189,9 @@ Result load_script(const char* path) {
   bool overlong = false;
   unsigned number = 0;
   std::string problem;
-  while (read_line(file, line, overlong)) {
+  uint32_t budget = headless::max_script_bytes;
+  ReadLine got;
+  while ((got = read_line(file, line, overlong, budget)) == ReadLine::line) {
     ++number;
     if (overlong) {
       report(path, number, "line longer than " + std::to_string(headless::max_script_line) + " characters");
@@ -206,6 +206,15 @@ Result load_script(const char* path) {
       break;
     }
     events.push_back(event);
+  }
+  if (got == ReadLine::cut)
+    report(path, number + 1, "more than " + std::to_string(headless::max_script_bytes) + " bytes; the rest is ignored");
+  // fopen accepts a folder; only the read fails.
+  if (std::ferror(file)) {
+    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
+    std::fclose(file);
+    events.clear();
+    return err_generic;
   }
   std::fclose(file);
   std::stable_sort(events.begin(), events.end(),
@@ -236,13 +245,15 @@ Result set_acquired(Device device, bool acquired) {
 Result keyboard(uint8_t state[256]) {
   apply_script();
   if (Result r = read_check(Device::keyboard); r != ok) return r;
-  for (int i = 0; i < 256; ++i) state[i] = (fake.focus && (fake.keys[i] & 0x80)) ? 0x80 : 0;
+  bool focus = plat::window::headless::focused();
+  for (int i = 0; i < 256; ++i) state[i] = (focus && (fake.keys[i] & 0x80)) ? 0x80 : 0;
   return ok;
 }
 
 bool async_key_down(int virtual_key) {
   if (virtual_key <= 0) return false;
   apply_script();
+  if (!plat::window::headless::focused()) return false;
   for (const KeyInfo& k : key_table())
     if (k.virtual_key == virtual_key && (fake.keys[k.scan_code] & 0x80)) return true;
   return false;
@@ -279,7 +290,6 @@ namespace headless {
 
 void reset() { fake = FakeInput{}; }
 
-void set_focus(bool focused) { fake.focus = focused; }
 void set_key(uint8_t scan, bool down) { fake.keys[scan] = down ? 0x80 : 0; }
 
 void set_keys(const uint8_t state[256]) {

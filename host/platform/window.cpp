@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <limits>
 #include <vector>
 
 #include "host/platform/backend.h"
@@ -68,8 +69,16 @@ headless::WindowState* find_alive(Window w) {
   return s && s->alive ? s : nullptr;
 }
 
-int32_t clamp_side(int32_t v, int32_t min_side) {
-  return std::clamp(v, std::min(min_side, max_window_side), max_window_side);
+int32_t clamp_side(int64_t v, int32_t min_side) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::min(min_side, max_window_side), max_window_side));
+}
+
+// A client rectangle of that size at (left, top), moved in just enough that
+// its right and bottom edges stay representable.
+Rect place(int32_t left, int32_t top, int32_t w, int32_t h) {
+  left = std::min(left, std::numeric_limits<int32_t>::max() - w);
+  top = std::min(top, std::numeric_limits<int32_t>::max() - h);
+  return {left, top, left + w, top + h};
 }
 
 bool any_alive() {
@@ -95,8 +104,7 @@ bool apply(const Event& e) {
   if (!s) return false;
   switch (e.kind) {
     case EventKind::resized:
-      s->rect.right = s->rect.left + clamp_side(e.width, 0);
-      s->rect.bottom = s->rect.top + clamp_side(e.height, 0);
+      s->rect = place(s->rect.left, s->rect.top, clamp_side(e.width, 0), clamp_side(e.height, 0));
       break;
     case EventKind::focus_gained: fake.focus = true; break;
     case EventKind::focus_lost: fake.focus = false; break;
@@ -117,7 +125,7 @@ Result create(const char* title, int32_t x, int32_t y, int32_t w, int32_t h, For
   headless::WindowState s;
   s.alive = true;
   s.title = title ? title : "";
-  s.rect = {x, y, x + w, y + h};
+  s.rect = place(x, y, w, h);
   s.form = form;
   s.created_hidden = hidden;
   s.visible = !hidden;
@@ -146,9 +154,9 @@ void set_rect(Window w, const Rect& client) {
   if (!s) return;
   ++s->rect_calls;
   // Like SDL, a size below the minimum is raised to it.
-  int32_t cw = clamp_side(rect_width(client), s->min_width);
-  int32_t ch = clamp_side(rect_height(client), s->min_height);
-  s->rect = {client.left, client.top, client.left + cw, client.top + ch};
+  int32_t cw = clamp_side(int64_t(client.right) - client.left, s->min_width);
+  int32_t ch = clamp_side(int64_t(client.bottom) - client.top, s->min_height);
+  s->rect = place(client.left, client.top, cw, ch);
 }
 
 Rect get_rect(Window w) {
@@ -260,10 +268,7 @@ uint32_t created_count() { return static_cast<uint32_t>(fake.windows.size()); }
 void set_create_fails(bool fails) { fake.create_fails = fails; }
 
 void set_client_size(Window w, int32_t cw, int32_t ch) {
-  if (WindowState* s = find_alive(w)) {
-    s->rect.right = s->rect.left + clamp_side(cw, 0);
-    s->rect.bottom = s->rect.top + clamp_side(ch, 0);
-  }
+  if (WindowState* s = find_alive(w)) s->rect = place(s->rect.left, s->rect.top, clamp_side(cw, 0), clamp_side(ch, 0));
 }
 
 void set_minimized(Window w, bool minimized) {
@@ -273,6 +278,7 @@ void set_minimized(Window w, bool minimized) {
 void set_work_area(const Rect& area) { fake.work_area = area; }
 void set_desktop_mode(const DisplayMode& mode) { fake.desktop = mode; }
 void set_focus(bool focus) { fake.focus = focus; }
+bool focused() { return fake.focus; }
 bool cursor_shown() { return fake.cursor_shown; }
 uint32_t cursor_calls() { return fake.cursor_calls; }
 void queue_event(const Event& event) { fake.queue.push_back(event); }

@@ -4,7 +4,8 @@
 // Sizes and positions are client-area values (the frame adds nothing). A
 // window has two forms: windowed (a caption and a sizing frame) and
 // full-screen (no frame, above every other window). Sizes are clamped to
-// 0..max_window_side and, once set, to the minimum size.
+// 0..max_window_side and, once set, to the minimum size; a position so far
+// right or down that the far edge would not fit in 32 bits is moved in.
 //
 // The pump delivers expose, resized, maximised, focus gained or lost and
 // destroyed. A close request, SIGINT and SIGTERM all arrive as destroyed (for
@@ -21,7 +22,8 @@
 // work area, desktop mode, focus and client sizes are set by the test; the
 // pump delivers the events the test queued, in order, after applying them
 // (resized sets the client size, focus events set the focus, destroyed ends
-// the window). The first create() installs SIGINT and SIGTERM handlers (gone
+// the window). The headless keyboard shares this focus: without it every key
+// reads up, as SDL's do. The first create() installs SIGINT and SIGTERM handlers (gone
 // again with the last window, or reset); a second signal before the first
 // reached the pump ends the process as usual.
 // Defaults: work area {0, 0, 1920, 1040}, desktop 1920 x 1080 XRGB8888 at
@@ -105,6 +107,7 @@ void set_minimized(Window w, bool minimized);
 void set_work_area(const Rect& area);
 void set_desktop_mode(const DisplayMode& mode);
 void set_focus(bool focus);                  // has_focus() also needs a window alive
+bool focused();                              // the focus alone, window or not (the keyboard's too)
 bool cursor_shown();                         // the last cursor_visible argument (true after reset)
 uint32_t cursor_calls();
 void queue_event(const Event& event);        // delivered by the next pump

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -185,6 +187,38 @@ TEST(PosixConsole, NeverBlocksAndAnswersEndOfFileOnce) {
     EXPECT_EXIT(run_console_child(c.kind, file), ::testing::ExitedWithCode(c.expected), "") << c.name;
   }
   std::remove(file.c_str());
+}
+
+// A foreground terminal (a pseudo-terminal the child controls). Exit code:
+// bit 0 a query before typing answered, bit 1 the first query after typing
+// "k" (no line end) answered, bit 2 a second one did, bit 3 the terminal's
+// mode differed after the queries; 100 and up: set-up failed.
+[[noreturn]] void run_terminal_child() {
+  plat::set_backend(plat::Backend::sdl);
+  if (setsid() < 0) _exit(100);
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(101);
+  int slave = open(ptsname(master), O_RDWR);  // a session leader's first terminal: now its own
+  if (slave < 0 || dup2(slave, 0) < 0) _exit(102);
+  termios before{};
+  if (tcgetattr(0, &before) != 0 || !(before.c_lflag & ICANON) || !(before.c_lflag & ECHO)) _exit(103);
+  int code = 0;
+  if (plat::console::key_waiting_consume()) code |= 1;
+  if (write(master, "k", 1) != 1) _exit(104);
+  // The echo shows the terminal has taken the byte in.
+  pollfd echo{master, POLLIN, 0};
+  char back = 0;
+  if (poll(&echo, 1, 10000) != 1 || read(master, &back, 1) != 1 || back != 'k') _exit(105);
+  if (plat::console::key_waiting_consume()) code |= 2;
+  if (plat::console::key_waiting_consume()) code |= 4;
+  termios after{};
+  if (tcgetattr(0, &after) != 0) _exit(106);
+  if (after.c_lflag != before.c_lflag || after.c_cc[VMIN] != before.c_cc[VMIN]) code |= 8;
+  _exit(code);
+}
+
+TEST(PosixConsole, TerminalKeyIsTakenAndTheModeIsLeftAsItWas) {
+  EXPECT_EXIT(run_terminal_child(), ::testing::ExitedWithCode(0b010), "");
 }
 
 TEST(PosixConsole, LightsReadZeroBeforeVideoStart) {

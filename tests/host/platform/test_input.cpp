@@ -1,6 +1,7 @@
 #include "host/platform/input.h"
 
 #include "host/platform/backend.h"
+#include "host/platform/window.h"
 
 #include <gtest/gtest.h>
 
@@ -133,10 +134,14 @@ class HeadlessInput : public ::testing::Test {
     plat::set_backend(plat::Backend::headless);
     unsetenv("PLEN_INPUT_SCRIPT");
     hin::reset();
+    plat::window::headless::reset();
     plat::reset_frames_presented();
     ASSERT_EQ(in::open(), plat::ok);
   }
-  void TearDown() override { plat::reset_frames_presented(); }
+  void TearDown() override {
+    plat::reset_frames_presented();
+    plat::window::headless::reset();
+  }
 
   // The scan codes read down by one keyboard poll (the read must succeed).
   std::vector<int> keys_down() {
@@ -161,9 +166,9 @@ TEST_F(HeadlessInput, KeyboardReadsOnlyWhileAcquired) {
   all[0x1e] = 0x7f;
   hin::set_keys(all);
   EXPECT_EQ(keys_down(), (std::vector<int>{0x01, 0x39}));
-  hin::set_focus(false);
+  plat::window::headless::set_focus(false);
   EXPECT_EQ(keys_down(), std::vector<int>{});
-  hin::set_focus(true);
+  plat::window::headless::set_focus(true);
   ASSERT_EQ(in::set_acquired(Device::keyboard, false), plat::ok);
   EXPECT_EQ(in::keyboard(state), plat::err_not_acquired);
   in::set_acquired(Device::keyboard, true);
@@ -186,6 +191,27 @@ TEST_F(HeadlessInput, AsyncKeyStateAnswersEveryKeyOfAVirtualKey) {
   };
   // The system key state needs no acquired keyboard: it is the fallback while released.
   for (const Case& c : cases) EXPECT_EQ(in::async_key_down(c.vk), c.down) << c.name;
+}
+
+// One focus, the window service's: a focus event of the pump reaches the keyboard.
+TEST_F(HeadlessInput, KeysReadUpWhileTheWindowHasNoFocus) {
+  namespace pw = plat::window;
+  pw::Window win = pw::no_window;
+  ASSERT_EQ(pw::create("t", 0, 0, 10, 10, pw::Form::windowed, false, &win), plat::ok);
+  ASSERT_EQ(in::set_acquired(Device::keyboard, true), plat::ok);
+  hin::set_key(0x2a, true);  // left shift
+  struct Step {
+    pw::EventKind event;
+    bool focus;
+  };
+  const Step steps[] = {{pw::EventKind::focus_lost, false}, {pw::EventKind::focus_gained, true}};
+  for (const Step& st : steps) {
+    pw::headless::queue_event({st.event, win, 0, 0});
+    pw::pump(nullptr, nullptr);
+    EXPECT_EQ(pw::has_focus(), st.focus);
+    EXPECT_EQ(keys_down(), st.focus ? std::vector<int>{0x2a} : std::vector<int>{}) << "focus " << st.focus;
+    EXPECT_EQ(in::async_key_down(0x10), st.focus) << "focus " << st.focus;
+  }
 }
 
 TEST_F(HeadlessInput, LostAndRefusedDevicesFailUntilAcquiredAgain) {
@@ -410,6 +436,25 @@ TEST_F(InputScript, UnreadableFileIsAnErrorAndLeavesNoScript) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(in::load_script(missing.c_str()), plat::err_generic);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), missing + ": No such file or directory\n");
+  EXPECT_EQ(keys_down(), std::vector<int>{});
+}
+
+TEST_F(InputScript, AFolderIsAnErrorAndLoadsNothing) {
+  load("0 A down\n");
+  std::string folder = std::filesystem::temp_directory_path().string();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(in::load_script(folder.c_str()), plat::err_generic);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), folder + ": Is a directory\n");
+  EXPECT_EQ(keys_down(), std::vector<int>{});
+  EXPECT_EQ(in::load_script(nullptr), plat::err_generic);
+}
+
+// A file that never ends is read up to the bound, then left.
+TEST_F(InputScript, ReadingStopsAtTheSizeBound) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(in::load_script("/dev/zero"), plat::ok);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "/dev/zero:1: more than " + std::to_string(in::headless::max_script_bytes) + " bytes; the rest is ignored\n");
   EXPECT_EQ(keys_down(), std::vector<int>{});
 }
 

@@ -6,6 +6,7 @@
 
 #include "host/platform/print_geometry.h"
 
+#include <climits>
 #include <csignal>
 #include <vector>
 
@@ -158,6 +159,27 @@ TEST_F(HeadlessWindow, SetRectHoldsTheMinimumAndTheLargestSide) {
     EXPECT_EQ(pw::get_rect(win), c.expected);
     EXPECT_EQ(hw::state(win)->rect_calls, 1u);
   }
+}
+
+// Far-off positions (a settings file can hold any) keep the size; the far
+// edge stays representable.
+TEST_F(HeadlessWindow, FarPositionsKeepTheSizeAndMoveIn) {
+  constexpr int32_t big = INT32_MAX;
+  constexpr int32_t small = INT32_MIN;
+  pw::Window win = pw::no_window;
+  ASSERT_EQ(pw::create("t", big - 10, big, 100, 50, Form::windowed, true, &win), plat::ok);
+  EXPECT_EQ(pw::get_rect(win), (plat::Rect{big - 100, big - 50, big, big}));
+
+  pw::set_rect(win, {small, 0, big, 10});  // a width beyond 32 bits
+  EXPECT_EQ(pw::get_rect(win), (plat::Rect{small, 0, small + pw::max_window_side, 10}));
+
+  pw::set_rect(win, {big - 5, big - 5, big, big});
+  hw::queue_event({EventKind::resized, win, 300, 200});
+  pw::pump(nullptr, nullptr);
+  EXPECT_EQ(pw::get_rect(win), (plat::Rect{big - 300, big - 200, big, big}));
+
+  hw::set_client_size(win, 400, 400);
+  EXPECT_EQ(pw::get_rect(win), (plat::Rect{big - 400, big - 400, big, big}));
 }
 
 TEST_F(HeadlessWindow, DesktopWorkAreaAndFocusAreConfigurable) {
