@@ -12,6 +12,7 @@ struct FakeClock {
   uint64_t now = 0;
   uint64_t rate = headless::default_rate;
   uint64_t step = headless::default_step;
+  bool high_resolution = true;  // false: the host clock must fall back to milliseconds
   uint32_t raise_calls = 0;
   bool raised = false;
 };
@@ -50,7 +51,7 @@ uint32_t millis32() {
   return static_cast<uint32_t>(SDL_GetTicks64());
 }
 
-bool has_high_resolution_counter() { return true; }
+bool has_high_resolution_counter() { return plat::headless() ? fake.high_resolution : true; }
 
 void raise_priority(bool raise) {
   if (plat::headless()) {
@@ -80,6 +81,7 @@ void advance(uint64_t ticks) { fake.now += ticks; }
 void set_now(uint64_t ticks) { fake.now = ticks; }
 uint64_t now() { return fake.now; }
 void reset() { fake = FakeClock{}; }
+void set_high_resolution(bool present) { fake.high_resolution = present; }
 uint32_t raise_priority_calls() { return fake.raise_calls; }
 bool priority_raised() { return fake.raised; }
 

@@ -22,7 +22,7 @@ namespace plat::clock {
 uint64_t ticks();                     // current tick count, monotonic within a run
 uint64_t ticks_per_second();          // the counter's rate (> 0)
 uint32_t millis32();                  // milliseconds, wrapping at 2^32
-bool has_high_resolution_counter();   // true on both backends
+bool has_high_resolution_counter();   // true on SDL; headless unless a test says otherwise
 void raise_priority(bool raise);      // true: time-critical; false: back to normal
 void sleep_ms(uint32_t ms);           // headless: advances the fake clock instead
 
@@ -37,6 +37,7 @@ void advance(uint64_t ticks);              // move the clock forward without a r
 void set_now(uint64_t ticks);              // the next reading returns this count
 uint64_t now();                            // the count the next reading returns; no advance
 void reset();                              // count 0, default rate and step, counters cleared
+void set_high_resolution(bool present);    // false: report no high-resolution counter (until reset)
 uint32_t raise_priority_calls();           // raise_priority calls since reset, either way
 bool priority_raised();                    // the last raise_priority argument (false after reset)
 

@@ -74,6 +74,22 @@ TEST_F(HeadlessClock, RateAboveTwoToThe31IsKeptWholeWhileTheLogShowsItsLow32Bits
   EXPECT_NE(err.find("ticks/second = " + std::to_string(low) + "\n"), std::string::npos) << err;
 }
 
+TEST_F(HeadlessClock, WithoutAHighResolutionCounterTheMillisecondClockIsMeasured) {
+  plat::clock::headless::set_high_resolution(false);
+  log_switch = 1;
+  testing::internal::CaptureStderr();
+  uint64_t first = read_ticks();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read_ticks, &read_timegettime_ticks);
+  // 250 milliseconds times 4, or a step more when the clock moves on between
+  // the end of the wait and the second reading: always a multiple of 4.
+  EXPECT_GE(ticks_per_second, 1000);
+  EXPECT_LE(ticks_per_second, 1004);
+  EXPECT_EQ(ticks_per_second % 4, 0);
+  EXPECT_EQ(err.rfind("oops no log file yet\nusing timeGetTime for timing ... ", 0), 0u) << err;
+  EXPECT_GE(first, 250u);
+}
+
 TEST_F(HeadlessClock, MillisecondReaderWidensTheWrappingClock) {
   plat::clock::headless::set_now((uint64_t{1} << 32) * 1000 + 5000);  // just past a 2^32 ms wrap
   EXPECT_LT(read_timegettime_ticks(), 10u);
