@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/osd.h"
+#include "src/standin.h"
 
 const DeviceTypeName device_type_names[DEVICE_TYPE_COUNT + 1] = {
     {0, "NONE", "NONE"},
@@ -65,3 +66,23 @@ const char* devtype_long_label(int type) {
 const char* devtype_short_label(int type) {
   return known_type(type) ? device_type_names[type].brief_name : "UNKNOWN";
 }
+
+int devices_validity_check() {
+  int result = 0;
+  int i = 0;
+  for (; device_type_names[i].type != DEVICE_TYPE_COUNT; ++i) {
+    if (device_type_names[i].type != i) {
+      console_printf("PLEN Validity Error - Device struct array order mismatch\n");
+      result = 1;
+    }
+  }
+  if (i < DEVICE_TYPE_COUNT - 1) {
+    console_printf("PLEN Validity Error - Device struct entry missing\n");
+    result = 1;
+  }
+  return result;
+}
+
+int init_devices(const SystemDriver*) { return standin_call("init_devices"); }
+
+void devices_release_all() { standin_call("devices_release_all"); }

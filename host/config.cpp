@@ -3,13 +3,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "host/entry.h"
+#include "host/fileio.h"
+#include "host/frontend.h"
 #include "host/options.h"
+#include "host/platform/ascii.h"
 #include "host/rc.h"
+#include "src/machine.h"
 #include "src/osd.h"
 
 const char* game_name = nullptr;
+char crc_file_path[256];
+char parent_crc_file_path[256];
 
 namespace {
 
@@ -31,7 +38,95 @@ int take_bare_argument(char* word) {
   return 0;
 }
 
-int parse_ini_for_driver(const char* name) {
+int name_fuzziness(const char* typed, const char* description) {
+  int count = 0;
+  bool previous_matched = true;
+  while (*typed) {
+    if (!*description) {
+      count += static_cast<int>(std::strlen(typed));
+      break;
+    }
+    bool matched = plat::ascii_lower(*typed) == plat::ascii_lower(*description);
+    if (matched)
+      ++typed;
+    // Each run of skipped description characters counts once.
+    if (!matched && previous_matched)
+      ++count;
+    previous_matched = matched;
+    ++description;
+  }
+  return count;
+}
+
+void list_fuzzy_matches() {
+  constexpr int kept = 10;
+  // Ordered from the largest distance (first) to the smallest (last).
+  struct Match {
+    int distance;
+    int index;  // -1: none
+  } matches[kept];
+  for (Match& m : matches) m = {9999, -1};
+
+  for (int i = 0; system_list[i]; ++i) {
+    const char* description = system_list[i]->description ? system_list[i]->description : "";
+    int d = name_fuzziness(game_name, description);
+    if (d >= matches[0].distance)
+      continue;
+    matches[0] = {d, i};
+    for (int j = 0; j + 1 < kept && matches[j + 1].distance > d; ++j) {
+      Match m = matches[j];
+      matches[j] = matches[j + 1];
+      matches[j + 1] = m;
+    }
+  }
+  for (const Match& m : matches)
+    if (m.index >= 0)
+      std::fprintf(stderr, "%-10s%s\n", system_list[m.index]->name,
+                   system_list[m.index]->description ? system_list[m.index]->description : "");
+}
+
+namespace {
+
+// The index of the system game_name names; no match ends the process with the
+// closest names and status 1.
+int choose_system() {
+  int count = 0;
+  for (; system_list[count]; ++count)
+    if (plat::equal_ignoring_case(system_list[count]->name, game_name))
+      return count;
+  if (std::strcmp(game_name, "random") == 0 && count > 0) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    int game = std::rand() % count;
+    std::fprintf(stderr, "Running %s (%s) [press return]\n", system_list[game]->name,
+                 system_list[game]->description);
+    std::getchar();
+    return game;
+  }
+  std::fprintf(stderr, "game \"%s\" not supported\n", game_name);
+  std::fputs("the name fuzzy matches the following supported games:\n", stderr);
+  list_fuzzy_matches();
+  std::exit(1);
+}
+
+// A CRC database path; a path too long for its text is cut to fit.
+void set_crc_path(char (&path)[256], const char* system_name) {
+  std::snprintf(path, sizeof path, "%s/%s.crc", opt_CRC_directory ? opt_CRC_directory : "",
+                system_name);
+}
+
+}  // namespace
+
+int parse_ini_for_driver(const char* name, const SystemDriver* system) {
+  char file_name[256];
+  if (system) {
+    if (system->parent && system->parent->name && system->parent->name[0]) {
+      int result = parse_ini_for_driver(nullptr, system->parent);
+      if (result != 0)
+        return result;
+    }
+    std::snprintf(file_name, sizeof file_name, "%s.ini", system->name);
+    name = file_name;
+  }
   if (verbose_switch)
     std::fprintf(stderr, "trying to parse %s\n", name);
   FILE* f = std::fopen(name, "r");
@@ -68,7 +163,7 @@ int configure_and_select_game(int argc, char** argv) {
     std::fputs("error while parsing cmdline\n", stderr);
     std::exit(1);
   }
-  if (opt_readconfig && parse_ini_for_driver("plen.ini") != 0)
+  if (opt_readconfig && parse_ini_for_driver("plen.ini", nullptr) != 0)
     std::exit(1);
 
   if (opt_createconfig) {
@@ -89,12 +184,25 @@ int configure_and_select_game(int argc, char** argv) {
     std::exit(0);
   }
 
-  if (!game_name) {
-    std::fputs("Usage:  PLEN <system> <device> <software> <options>\n\n"
-               "        PLEN -showusage    for a brief list of options\n",
-               stdout);
+  set_rom_sample_paths(opt_biospath, opt_samplepath);
+  set_software_paths(opt_softwarepath);
+
+  if (run_frontend_command(game_name) != RUN_GAME_CODE)
     std::exit(0);
-  }
+
+  int game = choose_system();
+  const SystemDriver* system = system_list[game];
+  if ((system->config->video_flags & VIDEO_VECTOR_DISPLAY) &&
+      parse_ini_for_driver("vector.ini", nullptr) != 0)
+    std::exit(1);
+  if (opt_readconfig && parse_ini_for_driver(nullptr, system) != 0)
+    std::exit(1);
+
+  set_crc_path(crc_file_path, system->name);
+  if (system->parent && system->parent->name)
+    set_crc_path(parent_crc_file_path, system->parent->name);
+  else
+    parent_crc_file_path[0] = '\0';
 
   if (run_options.debugger_pixels_across == 0)
     run_options.debugger_pixels_across = 640;
@@ -102,8 +210,5 @@ int configure_and_select_game(int argc, char** argv) {
     run_options.debugger_pixels_down = 480;
   if (!opt_sound)
     run_options.samplerate = 0;
-  // The system list arrives with the machine records; until then the named
-  // system is handed on as the first entry and the run sequence reports that
-  // it cannot bring a machine up.
-  return 0;
+  return game;
 }

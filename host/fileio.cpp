@@ -3,6 +3,13 @@
 #include <cstdlib>
 
 #include "src/osd.h"
+#include "src/standin.h"
+
+// Stand-in until the file lookup exists: no file of any kind is found or made.
+FakeFileHandle* osd_fopen(const char*, const char*, int, int) {
+  standin_call("osd_fopen");
+  return nullptr;
+}
 
 void osd_handle_close(FakeFileHandle* handle) {
   if (!handle)
@@ -12,3 +19,7 @@ void osd_handle_close(FakeFileHandle* handle) {
   std::free(handle->data);
   std::free(handle);
 }
+
+void set_rom_sample_paths(const char*, const char*) { standin_call("set_rom_sample_paths"); }
+
+void set_software_paths(const char*) { standin_call("set_software_paths"); }

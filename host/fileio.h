@@ -12,3 +12,8 @@ struct FakeFileHandle {
   uint32_t offset;
   uint32_t crc;
 };
+
+// The directory lists of the file layer, from the biospath, samplepath and
+// softwarepath texts. Not built yet: stand-ins that keep no list.
+void set_rom_sample_paths(const char* biospath, const char* samplepath);
+void set_software_paths(const char* softwarepath);

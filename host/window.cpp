@@ -1,8 +1,9 @@
 #include "host/window.h"
 
 #include "host/platform/console.h"
+#include "src/standin.h"
 
-int window_startup() { return 0; }
+int window_startup() { return standin_call("window_startup"); }
 
 uint32_t read_keyboard_leds() { return plat::console::leds_read(); }
 

@@ -7,6 +7,37 @@
 
 struct FakeFileHandle;
 
+// A bitmap the host allocates for the core: rows of width pixels at depth 8,
+// 15, 16 or 32 bits (15 and 16 store 2 bytes a pixel). line[y] is pixel 0 of
+// row y; rows -16 to height + 15 exist, each with 16 spare pixels either side.
+struct Bitmap {
+  int32_t width;
+  int32_t height;
+  int32_t depth;
+  void* base;   // the one allocation behind every row
+  void** line;  // row pointers; line[-16] .. line[height + 15] are valid
+};
+
+// What a file is for; it decides where osd_fopen looks and how it opens.
+enum FileKind {
+  FK_ROM = 1,
+  FK_SAMPLE,
+  FK_NVRAM,
+  FK_SCORES,
+  FK_SCORE_DEFS,
+  FK_SETTINGS,
+  FK_INPUT_LOG,
+  FK_SAVED_STATE,
+  FK_ARTWORK,
+  FK_MEMCARD,
+  FK_SNAPSHOT,
+  FK_DATAFILE,
+  FK_CHEAT,
+  FK_LANGUAGE,
+  FK_IMAGE_READ,
+  FK_IMAGE_UPDATE,
+};
+
 // One image named on the command line: an allocated copy of its name and its
 // device type (1-12).
 struct CmdlineImage {
@@ -60,5 +91,26 @@ int log_to_error_file(const char* format, ...) __attribute__((format(printf, 1, 
 int osd_startup();
 void osd_shutdown();
 
-// Closes a handle the file layer handed out.
+// Files: the handle of a system's (or set's) file of a kind, or null when it
+// cannot be found or opened as asked (write: 0 read, 1 write; the image kinds
+// take an image open mode instead). Closing frees the handle.
+FakeFileHandle* osd_fopen(const char* game, const char* filename, int kind, int write);
 void osd_handle_close(FakeFileHandle* handle);
+
+// Bitmaps: a zeroed bitmap, or null (unknown depth, or no memory); release
+// takes null too.
+Bitmap* osd_alloc_bitmap(int width, int height, int depth);
+void osd_release_bitmap(Bitmap* bitmap);
+
+// The display around a machine run: opened for frames of a size, depth, rate,
+// video flags and orientation (0 ok, 1 failure), and closed again.
+int osd_open_display(int width, int height, int depth, int fps, uint32_t video_flags, int orientation);
+void osd_end_display();
+// The visible area in screen-bitmap coordinates has moved.
+void osd_visible_rect_moved(int min_x, int max_x, int min_y, int max_y);
+// An inclusive rectangle of the screen bitmap has changed (dirty tracking).
+void osd_dirty_rect(int x1, int y1, int x2, int y2);
+// 1 when the host will not show the current frame, else 0.
+int osd_frame_dropped();
+// One finished frame: lights, pacing, display, hot keys, events and input.
+void osd_present_frame(Bitmap* bitmap, Bitmap* debug_bitmap, uint32_t led_bits);

@@ -1,0 +1,12 @@
+#include "src/ui/cheat.h"
+
+#include "src/standin.h"
+
+int cheat_used = 0;
+
+void cheats_begin_run() {
+  standin_call("cheats_begin_run");
+  cheat_used = 0;
+}
+
+void cheats_end_run() { standin_call("cheats_end_run"); }

@@ -1,0 +1,8 @@
+// The cheat engine, as a run meets it. Not built yet: stand-ins that load no
+// cheats.
+#pragma once
+
+extern int cheat_used;  // a cheat was applied in this run
+
+void cheats_begin_run();  // loads the cheats, clears cheat_used
+void cheats_end_run();    // frees them

@@ -1,0 +1,15 @@
+#include "src/ui/debugger.h"
+
+#include <cstdlib>
+
+#include "src/drawing/element.h"
+#include "src/standin.h"
+
+int debugger_frame_polls = 0;
+
+// A blank set; answer non-zero: null.
+ElementSet* debugger_font_create() {
+  if (standin_call("debugger_font_create") != 0)
+    return nullptr;
+  return static_cast<ElementSet*>(std::calloc(1, sizeof(ElementSet)));
+}

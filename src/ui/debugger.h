@@ -1,0 +1,9 @@
+// The built-in debugger, as the run sequence meets it. Not built yet: its font
+// is a stand-in.
+#pragma once
+
+struct ElementSet;
+
+extern int debugger_frame_polls;  // frame poll counter; cleared by every presented frame
+
+ElementSet* debugger_font_create();  // the debugger font, or null

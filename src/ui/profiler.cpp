@@ -1,0 +1,3 @@
+#include "src/ui/profiler.h"
+
+void profiler_category_switch(int) {}

@@ -1,0 +1,16 @@
+// The on-screen user interface: its font and orientation bracket, the start-up
+// screens and the per-frame work. Not built yet: these are stand-ins. There is
+// no UI font, so ui_font_create answers null and a machine's video cannot
+// start; the screens are passed over and the frame handler never ends a run.
+#pragma once
+
+struct Bitmap;
+struct ElementSet;
+
+ElementSet* ui_font_create();           // the UI font, or null; sets the cell size
+void ui_orientation_begin();            // drawing in the UI orientation (nests)
+void ui_orientation_end();
+int ui_legal_notice_screen(Bitmap* bitmap);  // 1 when the user cancelled
+int ui_warnings_screen(Bitmap* bitmap);      // 1 when the user cancelled
+void ui_session_init();                 // UI state reset before the main loop
+int ui_frame_handler(Bitmap* bitmap);   // 1 when the user asks to end the run

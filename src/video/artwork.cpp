@@ -1,0 +1,11 @@
+#include "src/video/artwork.h"
+
+#include "src/standin.h"
+
+Bitmap* artwork_bitmap = nullptr;
+
+void artwork_pens_refresh() { standin_call("artwork_pens_refresh"); }
+
+void artwork_compose(Bitmap*, Bitmap*, int) { standin_call("artwork_compose"); }
+
+void artwork_release_all() { standin_call("artwork_release_all"); }

@@ -1,0 +1,7 @@
+#include "src/video/sprite.h"
+
+#include "src/standin.h"
+
+void spritegroup_init() { standin_call("spritegroup_init"); }
+
+void spritegroup_close() { standin_call("spritegroup_close"); }
