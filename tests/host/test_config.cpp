@@ -136,4 +136,121 @@ TEST(ConfigRoadProgram, CreateConfigThatCannotWriteThePlenIniFails) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.path / "plen.ini"));
 }
 
+TEST(ConfigRoadFuzzy, DistanceCountsSkippedRunsAndTypedCharactersLeftOver) {
+  struct Case {
+    const char* typed;
+    const char* description;
+    int distance;
+  };
+  const Case cases[] = {
+      {"coleco", "Colecovision", 0},
+      {"COLECOV", "Colecovision", 0},
+      {"cv", "Colecovision", 1},
+      {"xyz", "Colecovision", 4},
+      {"colec", "Colecovision", 0},
+      {"vision", "Colecovision", 1},
+      {"cool", "Colecovision", 3},   // two skipped runs, then the "l" left over
+      {"c", "", 1},
+      {"", "Colecovision", 0},
+      {"[", "{", 2},                 // only letters match across case
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(name_fuzziness(c.typed, c.description), c.distance) << c.typed << " / " << c.description;
+}
+
+TEST(ConfigRoadProgram, TheFirstBareWordChoosesTheSystem) {
+  const std::string fuzzy_header = "the name fuzzy matches the following supported games:\n";
+  const std::string no_video = "Unable to start video emulation\n";
+  const std::string usage = "Usage:  PLEN <system> <device> <software> <options>\n\n"
+                            "        PLEN -showusage    for a brief list of options\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{}, 0, usage, ""},
+      {{"coleco"}, 1, no_video, ""},
+      {{"COLECO"}, 1, no_video, ""},
+      {{"coleco", "extra"}, 1, no_video, ""},
+      {{"random"}, 1, no_video, "Running coleco (Colecovision) [press return]\n"},
+      {{"colec"}, 1, "", "game \"colec\" not supported\n" + fuzzy_header + "coleco    Colecovision\n"},
+      {{"Random"}, 1, "", "game \"Random\" not supported\n" + fuzzy_header + "coleco    Colecovision\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::string name = c.args.empty() ? "(no arguments)" : c.args[0];
+    auto r = run_plen(c.args, dir.path);
+    EXPECT_EQ(r.status, c.status) << name;
+    EXPECT_EQ(r.out, c.out) << name;
+    EXPECT_EQ(r.err, c.err) << name;
+  }
+}
+
+// Which configuration file wins shows in the option log: on, "error.log" is
+// created at start-up.
+TEST(ConfigRoadProgram, TheIniChainReadsPlenIniThenRootIniThenColecoIniAndTheCommandLineWins) {
+  struct File {
+    const char* name;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<File> files;
+    std::vector<std::string> extra_args;
+    bool log;
+  };
+  const Case cases[] = {
+      {"plen.ini alone", {{"plen.ini", "log 1\n"}}, {}, true},
+      {"root.ini over plen.ini", {{"plen.ini", "log 1\n"}, {"root.ini", "log 0\n"}}, {}, false},
+      {"coleco.ini over root.ini", {{"root.ini", "log 0\n"}, {"coleco.ini", "log 1\n"}}, {}, true},
+      {"coleco.ini last", {{"root.ini", "log 1\n"}, {"coleco.ini", "log 0\n"}}, {}, false},
+      {"command line over all", {{"plen.ini", "log 1\n"}, {"coleco.ini", "log 1\n"}}, {"-nolog"}, false},
+      {"command line on", {{"coleco.ini", "log 0\n"}}, {"-log"}, true},
+      {"noreadconfig skips the chain", {{"root.ini", "log 1\n"}, {"coleco.ini", "log 1\n"}}, {"-noreadconfig"}, false},
+      {"norc skips plen.ini", {{"plen.ini", "log 1\n"}}, {"-norc"}, false},
+      {"no vector.ini for a raster system", {{"vector.ini", "log 1\n"}}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const File& f : c.files) write_file(dir.path / f.name, f.text);
+    std::vector<std::string> args = {"coleco"};
+    args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
+    auto r = run_plen(args, dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Unable to start video emulation\n");
+    EXPECT_EQ(std::filesystem::exists(dir.path / "error.log"), c.log);
+  }
+}
+
+TEST(ConfigRoadProgram, VerboseShowsTheChainFromTheOldestAncestorDown) {
+  TempDir dir;
+  auto r = run_plen({"coleco", "-v"}, dir.path);
+  EXPECT_EQ(r.err, "trying to parse plen.ini\ntrying to parse root.ini\ntrying to parse coleco.ini\n");
+  auto none = run_plen({"coleco", "-v", "-norc"}, dir.path);
+  EXPECT_EQ(none.err, "");
+}
+
+TEST(ConfigRoadProgram, BadLinesInTheSystemsIniAreReportedAndSkipped) {
+  TempDir dir;
+  write_file(dir.path / "coleco.ini", "nosuchoption 1\nlog 1\n");
+  auto r = run_plen({"coleco"}, dir.path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "error: unknown option nosuchoption, on line 1 of file: coleco.ini\n   ignoring line\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.path / "error.log"));
+}
+
+TEST(ConfigRoadProgram, AWrittenConfigurationIsReadBackByARun) {
+  TempDir dir;
+  auto made = run_plen({"-createconfig", "-log"}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "error.log"));
+  auto shown = run_plen({"-showconfig"}, dir.path);
+  EXPECT_NE(shown.out.find("\nlog "), std::string::npos);
+  auto r = run_plen({"coleco"}, dir.path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir.path / "error.log"));
+}
+
 }  // namespace
