@@ -87,6 +87,27 @@ TEST_F(ConfigRoad, FirstBareWordNamesTheSystemLaterOnesAreDroppedWithoutAWord) {
   EXPECT_EQ(opt_window, 1);
 }
 
+TEST_F(ConfigRoad, CrcPathsNameTheSystemAndItsParentAndAreCutToFit) {
+  std::string long_dir(300, 'd');
+  struct Case {
+    const char* name;
+    std::vector<const char*> words;
+    std::string own, parent;
+  };
+  const Case cases[] = {
+      {"default folder", {"coleco"}, "crc/coleco.crc", "crc/root.crc"},
+      {"folder given", {"COLECO", "-crc", "db"}, "db/coleco.crc", "db/root.crc"},
+      {"overlong folder", {"coleco", "-crc", long_dir.c_str()}, long_dir.substr(0, 255), long_dir.substr(0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_priorities(root_options);
+    EXPECT_EQ(configure(c.words), 0);
+    EXPECT_EQ(crc_file_path, c.own);
+    EXPECT_EQ(parent_crc_file_path, c.parent);
+  }
+}
+
 TEST(ConfigRoadProgram, ABareWordAfterThirtyTwoImagesEndsTheCommandLine) {
   TempDir dir;
   std::vector<std::string> args;
