@@ -508,11 +508,7 @@ void release_machine() {
   devices_release_all();
   memory_release();
   for (int n = 0; n < MAX_REGIONS; ++n) region_release(n);
-  port_rows_free(Machine->input_ports);
-  port_rows_free(Machine->input_ports_default);
-  Machine->input_ports = nullptr;
-  Machine->input_ports_default = nullptr;
-  input_codes_free();
+  free_port_rows_and_codes();
   ui_text_free();
   state_registry_clear();
 }

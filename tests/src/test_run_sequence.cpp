@@ -214,29 +214,30 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
     const char* log;    // the error log's text for the stage, or ""
     bool host_stopped;  // osd_shutdown ran
     bool released;      // release_machine ran
+    bool codes_freed;   // the input code table was built and freed again
   };
   const char* prep = "Unable to initialize machine emulation\n";
   const char* video = "Unable to start video emulation\n";
   const Case cases[] = {
-      {"check_driver_tables", "", "", false, false},
-      {"window_startup", "Unable to initialize system\n", "", false, false},
-      {"dinput_open_all", "Unable to initialize system\n", "", false, false},
-      {"uisting_init", prep, "uisting_init failed\n", true, false},
-      {"code_init", prep, "code_init failed\n", true, false},
-      {"port_rows_expand", prep, "could not allocate Machine->input_ports\n", true, false},
-      {"readroms", prep, "readroms failed\n", true, false},
-      {"init_devices", prep, "init_devices failed\n", true, false},
-      {"memory_init", prep, "memory_init failed\n", true, false},
-      {"palette_open", video, "", true, true},
-      {"element_set_decode", "Out of memory decoding gfx\n", "", true, true},
-      {"osd_open_display", video, "", true, true},
-      {"ui_font_create", video, "", true, true},
-      {"palette_build", video, "", true, true},
-      {"video_start_cb", video, "", true, true},
-      {"audio_chips_start", "Unable to start audio emulation\n", "", true, true},
+      {"check_driver_tables", "", "", false, false, false},
+      {"window_startup", "Unable to initialize system\n", "", false, false, false},
+      {"dinput_open_all", "Unable to initialize system\n", "", false, false, false},
+      {"uisting_init", prep, "uisting_init failed\n", true, false, false},
+      {"code_init", prep, "code_init failed\n", true, false, false},
+      {"port_rows_expand", prep, "could not allocate Machine->input_ports\n", true, false, true},
+      {"readroms", prep, "readroms failed\n", true, false, true},
+      {"init_devices", prep, "init_devices failed\n", true, false, true},
+      {"memory_init", prep, "memory_init failed\n", true, false, true},
+      {"palette_open", video, "", true, true, true},
+      {"element_set_decode", "Out of memory decoding gfx\n", "", true, true, true},
+      {"osd_open_display", video, "", true, true, true},
+      {"ui_font_create", video, "", true, true, true},
+      {"palette_build", video, "", true, true, true},
+      {"video_start_cb", video, "", true, true, true},
+      {"audio_chips_start", "Unable to start audio emulation\n", "", true, true, true},
   };
   static const ElementLayout layout = {8, 8, 1, 1, {0}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 8, 16, 24, 32, 40, 48, 56}, 64};
-  const ElementDecodeRow gfx[] = {{gfx_region, 0, &layout, 0, 1}, {-1, 0, nullptr, 0, 0}};
+  static const ElementDecodeRow gfx[] = {{gfx_region, 0, &layout, 0, 1}, {-1, 0, nullptr, 0, 0}};
   setup.gfx_decode_list = gfx;
   log_switch = 1;  // before the log file exists, its texts go to standard error
   for (const Case& c : cases) {
@@ -247,12 +248,15 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
     standin_record(true);
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(out, c.line);
-    if (c.log[0])
+    if (c.log[0]) {
       EXPECT_EQ(err, std::string("oops no log file yet\n") + c.log);
+    }
     EXPECT_EQ(called("dinput_close_all"), c.host_stopped);
     EXPECT_EQ(called("devices_release_all"), c.released);
-    if (c.released)  // whatever video open had opened is closed again
+    EXPECT_EQ(called("input_codes_free"), c.codes_freed);
+    if (c.released) {  // whatever video open had opened is closed again
       EXPECT_TRUE(called("osd_end_display") && called("palette_close"));
+    }
     EXPECT_EQ(called("cpu_main_loop"), false);
   }
 }
