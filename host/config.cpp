@@ -58,7 +58,7 @@ int name_fuzziness(const char* typed, const char* description) {
   return count;
 }
 
-void list_fuzzy_matches() {
+void list_fuzzy_matches(const SystemDriver* const* list) {
   constexpr int kept = 10;
   // Ordered from the largest distance (first) to the smallest (last).
   struct Match {
@@ -67,8 +67,8 @@ void list_fuzzy_matches() {
   } matches[kept];
   for (Match& m : matches) m = {9999, -1};
 
-  for (int i = 0; system_list[i]; ++i) {
-    const char* description = system_list[i]->description ? system_list[i]->description : "";
+  for (int i = 0; list[i]; ++i) {
+    const char* description = list[i]->description ? list[i]->description : "";
     int d = name_fuzziness(game_name, description);
     if (d >= matches[0].distance)
       continue;
@@ -81,9 +81,11 @@ void list_fuzzy_matches() {
   }
   for (const Match& m : matches)
     if (m.index >= 0)
-      std::fprintf(stderr, "%-10s%s\n", system_list[m.index]->name,
-                   system_list[m.index]->description ? system_list[m.index]->description : "");
+      std::fprintf(stderr, "%-10s%s\n", list[m.index]->name,
+                   list[m.index]->description ? list[m.index]->description : "");
 }
+
+void list_fuzzy_matches() { list_fuzzy_matches(system_list); }
 
 namespace {
 

@@ -18,6 +18,8 @@ int parse_ini_for_driver(const char* name, const SystemDriver* system);
 // The fuzzy distance of a typed name to a description; lower is closer.
 int name_fuzziness(const char* typed, const char* description);
 void list_fuzzy_matches();  // the ten closest systems to game_name, on standard error
+// The same over another null-terminated list of systems.
+void list_fuzzy_matches(const SystemDriver* const* list);
 
 extern const char* game_name;  // the first bare word, or null
 // The CRC database files of the chosen system and of its parent ("" when none).

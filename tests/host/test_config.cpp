@@ -9,6 +9,7 @@
 #include "host/config.h"
 #include "host/options.h"
 #include "host/rc.h"
+#include "src/machine.h"
 #include "src/osd.h"
 #include "support/option_rows.h"
 #include "support/process.h"
@@ -177,6 +178,40 @@ TEST(ConfigRoadFuzzy, DistanceCountsSkippedRunsAndTypedCharactersLeftOver) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(name_fuzziness(c.typed, c.description), c.distance) << c.typed << " / " << c.description;
+}
+
+// Distances against "ab": "ab" 0, "xab" 1, "xaxb" 2, "xyz" 3.
+TEST(ConfigRoadFuzzy, KeepsTheTenClosestAndPrintsTheClosestLastLaterTiesFirst) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> descriptions;  // system sN has description N
+    std::string err;
+  };
+  const Case cases[] = {
+      {"fewer than ten systems", {"xab", "ab", "xab"}, "s2        xab\ns0        xab\ns1        ab\n"},
+      {"a closer one drops the latest of the farthest, a tie with them stays out",
+       {"xyz", "ab", "xab", "xaxb", "xyz", "xab", "ab", "xaxb", "xyz", "xyz", "xab", "xyz"},
+       "s8        xyz\ns4        xyz\ns0        xyz\ns7        xaxb\ns3        xaxb\n"
+       "s10       xab\ns5        xab\ns2        xab\ns6        ab\ns1        ab\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < c.descriptions.size(); ++i) names.push_back(std::string(1, 's').append(std::to_string(i)));
+    std::vector<SystemDriver> systems(c.descriptions.size());
+    std::vector<const SystemDriver*> list;
+    for (size_t i = 0; i < systems.size(); ++i) {
+      systems[i].name = names[i].c_str();
+      systems[i].description = c.descriptions[i];
+      list.push_back(&systems[i]);
+    }
+    list.push_back(nullptr);
+    game_name = "ab";
+    testing::internal::CaptureStderr();
+    list_fuzzy_matches(list.data());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+  }
+  game_name = nullptr;
 }
 
 TEST(ConfigRoadProgram, TheFirstBareWordChoosesTheSystem) {
