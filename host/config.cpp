@@ -58,6 +58,14 @@ int name_fuzziness(const char* typed, const char* description) {
   return count;
 }
 
+namespace {
+
+const char* description_of(const SystemDriver& system) {
+  return system.description ? system.description : "";
+}
+
+}  // namespace
+
 void list_fuzzy_matches(const SystemDriver* const* list) {
   constexpr int kept = 10;
   // Ordered from the largest distance (first) to the smallest (last).
@@ -68,8 +76,7 @@ void list_fuzzy_matches(const SystemDriver* const* list) {
   for (Match& m : matches) m = {9999, -1};
 
   for (int i = 0; list[i]; ++i) {
-    const char* description = list[i]->description ? list[i]->description : "";
-    int d = name_fuzziness(game_name, description);
+    int d = name_fuzziness(game_name, description_of(*list[i]));
     if (d >= matches[0].distance)
       continue;
     matches[0] = {d, i};
@@ -81,8 +88,7 @@ void list_fuzzy_matches(const SystemDriver* const* list) {
   }
   for (const Match& m : matches)
     if (m.index >= 0)
-      std::fprintf(stderr, "%-10s%s\n", list[m.index]->name,
-                   list[m.index]->description ? list[m.index]->description : "");
+      std::fprintf(stderr, "%-10s%s\n", list[m.index]->name, description_of(*list[m.index]));
 }
 
 void list_fuzzy_matches() { list_fuzzy_matches(system_list); }
@@ -100,7 +106,7 @@ int choose_system() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     int game = std::rand() % count;
     std::fprintf(stderr, "Running %s (%s) [press return]\n", system_list[game]->name,
-                 system_list[game]->description);
+                 description_of(*system_list[game]));
     std::getchar();
     return game;
   }

@@ -316,16 +316,11 @@ int emulate_system(int game) {
   Machine->system = &driver;
   Machine->config = driver.config;
 
+  // 15 and 32 bits are only ever chosen for a direct-colour driver.
   int depth = colour_depth_for(driver, *driver.config);
-  bool direct = driver.config->video_flags & VIDEO_DIRECT_COLOUR;
-  if ((depth == 15 || depth == 32) && direct) {
-    direct_color_enabled = 1;
+  direct_color_enabled = depth == 15 || depth == 32;
+  if (direct_color_enabled)
     blend_tables_build();
-  } else {
-    if (depth == 15 || depth == 32)
-      depth = 16;
-    direct_color_enabled = 0;
-  }
   Machine->colour_depth = depth;
 
   if (run_options.beam_area_width == 0)
@@ -437,7 +432,7 @@ void vh_teardown() {
   osd_end_display();
   bitmap_delete(Machine->screen_bitmap);
   Machine->screen_bitmap = nullptr;
-  osd_release_bitmap(Machine->debug_bitmap);
+  bitmap_delete(Machine->debug_bitmap);
   Machine->debug_bitmap = nullptr;
   palette_close();
   if (Machine->config->video_flags & VIDEO_SPRITERAM_BUFFERED) {
