@@ -11,15 +11,6 @@ FakeFileHandle* osd_fopen(const char*, const char*, int, int) {
   return nullptr;
 }
 
-void osd_handle_close(FakeFileHandle* handle) {
-  if (!handle)
-    return;
-  if (handle->file)
-    std::fclose(handle->file);
-  std::free(handle->data);
-  std::free(handle);
-}
-
 void set_rom_sample_paths(const char*, const char*) { standin_call("set_rom_sample_paths"); }
 
 void set_software_paths(const char*) { standin_call("set_software_paths"); }

@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <cstdio>
 
-// A plain file, or a file held in memory (a zip member unpacked, say).
+// What osd_fopen hands out: a plain stream (kind 0), a whole file loaded
+// into memory (kind 1) or a zip member unpacked into memory (kind 2). The
+// memory kinds read from data at offset; reads that pass the end set eof.
 struct FakeFileHandle {
-  FILE* file;      // plain file, or null
-  uint8_t* data;   // memory image, or null; belongs to the handle
-  uint32_t length;
-  uint32_t offset;
-  uint32_t crc;
+  FILE* file;      // kind 0: the open stream
+  uint8_t* data;   // kinds 1 and 2: the image, owned by the handle
+  int32_t offset;  // read position in data
+  int32_t length;  // bytes in data
+  int32_t kind;
+  uint32_t crc;    // CRC-32 of data for the directory-list lookups, else 0
+  int32_t eof;
 };
 
 // The directory lists of the file layer, from the biospath, samplepath and

@@ -91,11 +91,47 @@ int log_to_error_file(const char* format, ...) __attribute__((format(printf, 1, 
 int osd_startup();
 void osd_shutdown();
 
+// How the image kinds (FK_IMAGE_READ, FK_IMAGE_UPDATE) open: "rb", "wb",
+// "r+b", and "r+b" falling back to "w+b", which creates the file.
+enum ImageOpenMode {
+  IMG_ACCESS_READ = 0,
+  IMG_ACCESS_CREATE = 1,
+  IMG_ACCESS_UPDATE = 2,
+  IMG_ACCESS_UPDATE_OR_CREATE = 3,
+};
+
 // Files: the handle of a system's (or set's) file of a kind, or null when it
 // cannot be found or opened as asked (write: 0 read, 1 write; the image kinds
-// take an image open mode instead). Closing frees the handle.
+// take an ImageOpenMode instead). The handle is a plain stream, or the whole
+// file or a zip member held in memory with its CRC-32. Closing frees it.
 FakeFileHandle* osd_fopen(const char* game, const char* filename, int kind, int write);
-void osd_handle_close(FakeFileHandle* handle);
+// 1-based index of the next directory of kind's list that holds the set name
+// (null: go on after the last hit), or 0; FK_SNAPSHOT: 1 when name.png exists.
+int osd_set_exists(const char* name, int kind);
+// Length and CRC-32 of a ROM file of game's set without loading it into a
+// handle: 0 when found, -1 otherwise. crc given in finds a zip member by CRC.
+int osd_fchecksum(const char* game, const char* filename, unsigned int* length, unsigned int* crc);
+// The one-line loading notice ("loading <name>", null clears it); answers 0.
+int osd_show_loading_message(const char* name);
+
+// Handle operations; each answers for plain streams and memory images alike
+// (a memory image is never written, and never read outside its bytes).
+int osd_handle_read(FakeFileHandle* handle, void* buffer, int length);        // bytes read
+int osd_handle_write(FakeFileHandle* handle, const void* data, int length);   // bytes written
+int osd_handle_seek(FakeFileHandle* handle, int offset, int whence);          // 0 start, 1 current, 2 end
+void osd_handle_close(FakeFileHandle* handle);                                // null allowed
+int osd_handle_length(FakeFileHandle* handle);
+uint32_t osd_handle_crc(FakeFileHandle* handle);                              // 0 for plain streams
+int osd_handle_next_byte(FakeFileHandle* handle);                             // 0-255, -1 at the end
+int osd_handle_push_back(int byte, FakeFileHandle* handle);
+char* osd_handle_line(char* buffer, int size, FakeFileHandle* handle);        // null at the end
+int osd_handle_at_end(FakeFileHandle* handle);
+int osd_handle_offset(FakeFileHandle* handle);                                // -1 for memory images
+// Reads and writes of 16-bit pairs with their two bytes exchanged, and a read
+// of count bytes into every step-th byte of buffer.
+int osd_handle_read_swapped(FakeFileHandle* handle, void* buffer, int length);
+int osd_handle_write_swapped(FakeFileHandle* handle, void* data, int length);
+int osd_handle_read_strided(FakeFileHandle* handle, void* buffer, int count, int step);
 
 // Bitmaps: a zeroed bitmap, or null (unknown depth, or no memory); release
 // takes null too.
