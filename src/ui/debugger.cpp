@@ -6,6 +6,7 @@
 #include "src/standin.h"
 
 int debugger_frame_polls = 0;
+int debugger_poll_countdown = 0;
 
 // A blank set; answer non-zero: null.
 ElementSet* debugger_font_create() {

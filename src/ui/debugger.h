@@ -4,6 +4,7 @@
 
 struct ElementSet;
 
-extern int debugger_frame_polls;  // frame poll counter; cleared by every presented frame
+extern int debugger_frame_polls;     // frame poll counter; cleared by every presented frame
+extern int debugger_poll_countdown;  // instructions to the next break-key poll; the scheduler reloads it
 
 ElementSet* debugger_font_create();  // the debugger font, or null

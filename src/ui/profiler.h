@@ -2,7 +2,8 @@
 // does nothing.
 #pragma once
 
-constexpr int PROFILER_VIDEO = 10;  // category "Video"
-constexpr int PROFILER_END = -1;    // ends the innermost mark
+constexpr int PROFILER_VIDEO = 10;     // category "Video"
+constexpr int PROFILER_CALLBACK = 18;  // category "Callbck": timer callbacks
+constexpr int PROFILER_END = -1;       // ends the innermost mark
 
 void profiler_category_switch(int category);  // 0-27 begins a mark, -1 ends one
