@@ -1,17 +1,62 @@
-// Memory regions, the visible area and bitmaps in screen orientation. A region
-// n <= 31 is a slot of Machine->regions; a larger n is a region type, found as
-// the first slot of that type. Region memory is allocated with malloc.
+// Small services of the running machine: its memory regions, the visible
+// area and its screen-bitmap form under the orientation, screen mirroring,
+// bitmaps in screen orientation, four coin counters with lockouts, and
+// snapshots of the visible area as PNG files.
+// A region n <= 31 is a slot of Machine->regions; a larger n is a region type
+// (0x81 and up), found as the first slot of that type. Region memory is
+// allocated with malloc. viewport_change and the mirrors expect the screen
+// bitmap and the machine configuration to exist.
 #pragma once
 
 #include <cstdint>
 
 struct Bitmap;
+struct FakeFileHandle;
 
 uint8_t* region_base(int n);     // null when absent
 uint32_t region_size(int n);     // 0 when absent
+// Allocates a zeroed region: slot n keeps its type and flags; a type takes the
+// first empty slot with that type and flags. 0 ok, 1 no free slot or no memory.
+int region_alloc(int n, uint32_t length, uint32_t flags);
 void region_release(int n);      // frees the memory and clears the slot
-// Sets the visible area (game coordinates) and tells the host.
+
+// Sets the visible area (game coordinates), derives Machine->screen_visible_rect
+// (transpose, then mirror x, then mirror y) and tells the host.
 void viewport_change(int min_x, int max_x, int min_y, int max_y);
+// Screen mirroring (non-zero: on); a change redraws everything, flips the tile
+// maps and moves the default visible area.
+void set_screen_mirror_x(int on);
+void set_screen_mirror_y(int on);
+void set_screen_mirror(int on);  // both, x first
+extern int screen_mirror_x;      // 0 or -1
+extern int screen_mirror_y;
+
 // A host bitmap, width and height exchanged when the machine's axes are swapped.
 Bitmap* bitmap_new_oriented(int width, int height, int depth);
+Bitmap* screen_bitmap_new(int width, int height);  // at the screen bitmap's depth
 void bitmap_delete(Bitmap* bitmap);
+
+// Coin counters count rising edges of the state given; the lockouts lock a
+// coin input out while non-zero. Counters above 3 are ignored.
+extern uint32_t coin_counters[4];  // kept in the system's input settings
+extern int coin_last_state[4];
+extern int coin_lockout[4];        // read by the input port update
+void coin_pulse_count(int counter, int state);
+void coin_slot_lock(int counter, int state);
+void coin_slot_lock_all(int state);
+
+// Snapshots: the system's short name (8 characters at most) for the first,
+// then the first 4 characters and a running number while the name exists.
+extern int snapshot_counter;  // the next running number, kept for the whole run
+void snapshot_to_file(Bitmap* bitmap);
+// The visible area, pixels doubled for VIDEO_PIXEL_WIDE / VIDEO_PIXEL_TALL, as
+// PNG into an open file; nothing is written when no bitmap can be allocated.
+void snapshot_store_image(FakeFileHandle* file, Bitmap* bitmap);
+
+// A loaded sample set: one allocation of a count and that many sample records
+// (each its own allocation, null when absent).
+struct SampleSet {
+  int32_t count;
+  void* samples[];
+};
+void sample_bank_free(SampleSet* set);  // each sample, then the set; null does nothing

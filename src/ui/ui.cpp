@@ -1,6 +1,9 @@
 #include "src/ui/ui.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "src/drawing/element.h"
 #include "src/machine.h"
@@ -29,3 +32,17 @@ int ui_warnings_screen(Bitmap*) { return standin_call("ui_warnings_screen"); }
 void ui_session_init() { standin_call("ui_session_init"); }
 
 int ui_frame_handler(Bitmap*) { return standin_call("ui_frame_handler"); }
+
+void ui_popup_message(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0)
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  standin_call(text.c_str());
+}

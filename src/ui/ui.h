@@ -2,6 +2,8 @@
 // screens and the per-frame work. Not built yet: these are stand-ins. There is
 // no UI font, so ui_font_create answers null and a machine's video cannot
 // start; the screens are passed over and the frame handler never ends a run.
+// The pop-up text shows nothing yet: the stand-in records the formatted text as
+// a stand-in call of that name, so tests can read what would be shown.
 #pragma once
 
 struct Bitmap;
@@ -14,3 +16,5 @@ int ui_legal_notice_screen(Bitmap* bitmap);  // 1 when the user cancelled
 int ui_warnings_screen(Bitmap* bitmap);      // 1 when the user cancelled
 void ui_session_init();                 // UI state reset before the main loop
 int ui_frame_handler(Bitmap* bitmap);   // 1 when the user asks to end the run
+// A one-line text shown on screen for two seconds, formatted like printf.
+void ui_popup_message(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,371 @@
+// Regions by slot and by type, the visible area under every orientation, the
+// screen mirrors, oriented bitmaps, coin counters, and snapshots: their file
+// names against existing files and the copied picture (pixel doubling,
+// transposition, visible-area offset).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "host/options.h"
+#include "src/machine.h"
+#include "src/osd.h"
+#include "src/regions.h"
+#include "src/run_sequence.h"
+#include "src/standin.h"
+#include "src/video/png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint32_t pixel(const Bitmap* b, int x, int y) {
+  switch (b->depth) {
+    case 8: return static_cast<const uint8_t*>(b->line[y])[x];
+    case 15:
+    case 16: return static_cast<const uint16_t*>(b->line[y])[x];
+    default: return static_cast<const uint32_t*>(b->line[y])[x];
+  }
+}
+
+void fill_pattern(Bitmap* b) {
+  for (int y = 0; y < b->height; ++y)
+    for (int x = 0; x < b->width; ++x) {
+      uint32_t v = static_cast<uint32_t>(x * 7 + y * 131 + 1);
+      switch (b->depth) {
+        case 8: static_cast<uint8_t*>(b->line[y])[x] = static_cast<uint8_t>(v); break;
+        case 15:
+        case 16: static_cast<uint16_t*>(b->line[y])[x] = static_cast<uint16_t>(v); break;
+        default: static_cast<uint32_t*>(b->line[y])[x] = v * 65599u; break;
+      }
+    }
+}
+
+class MachineServices : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_machine = *Machine;
+    *Machine = MachineState{};
+    setup.screen_width = 256;
+    setup.screen_height = 192;
+    setup.default_visible_rect = {0, 255, 0, 191};
+    driver.name = "coleco";
+    driver.config = &setup;
+    Machine->system = &driver;
+    Machine->config = &setup;
+    screen_mirror_x = screen_mirror_y = 0;
+    standin_reset();
+    standin_record(true);
+  }
+  void TearDown() override {
+    osd_release_bitmap(Machine->screen_bitmap);
+    for (RegionSlot& slot : Machine->regions)
+      std::free(slot.base);
+    *Machine = saved_machine;
+    screen_mirror_x = screen_mirror_y = 0;
+    standin_reset();
+  }
+  void screen(int width, int height, int depth = 8) {
+    osd_release_bitmap(Machine->screen_bitmap);
+    Machine->screen_bitmap = osd_alloc_bitmap(width, height, depth);
+    ASSERT_NE(Machine->screen_bitmap, nullptr);
+  }
+
+  MachineState saved_machine{};
+  MachineSetup setup{};
+  SystemDriver driver{};
+};
+
+void expect_rect(const Rect& got, const Rect& want) {
+  EXPECT_EQ(got.min_x, want.min_x);
+  EXPECT_EQ(got.max_x, want.max_x);
+  EXPECT_EQ(got.min_y, want.min_y);
+  EXPECT_EQ(got.max_y, want.max_y);
+}
+
+TEST_F(MachineServices, RegionsAreFoundBySlotOrByType) {
+  ASSERT_EQ(region_alloc(3, 0x100, 0), 0) << "a slot of its own";
+  EXPECT_EQ(region_size(3), 0x100u);
+  ASSERT_EQ(region_alloc(0x81, 0x2000, RF_FILL_ON_ALLOC), 0);
+  // The type took the first empty slot, 0.
+  EXPECT_EQ(region_base(0x81), region_base(0));
+  EXPECT_EQ(Machine->regions[0].type, 0x81u);
+  EXPECT_EQ(Machine->regions[0].flags, RF_FILL_ON_ALLOC);
+  EXPECT_EQ(region_size(0x81), 0x2000u);
+  EXPECT_EQ(region_base(0x90), nullptr);
+  EXPECT_EQ(region_size(0x90), 0u);
+  EXPECT_EQ(region_base(5), nullptr) << "an empty slot";
+
+  // A type moved to another slot is still found there.
+  region_release(0x81);
+  EXPECT_EQ(region_base(0x81), nullptr);
+  Machine->regions[7] = {static_cast<uint8_t*>(std::calloc(16, 1)), 16, 0x81, 0};
+  EXPECT_EQ(region_base(0x81), Machine->regions[7].base);
+  region_release(0x90);  // not there: nothing happens
+  EXPECT_NE(region_base(7), nullptr);
+
+  for (int n = 0; n < MAX_REGIONS; ++n) {
+    if (!Machine->regions[n].base) {
+      ASSERT_EQ(region_alloc(0x82 + n, 1, 0), 0);
+    }
+  }
+  EXPECT_EQ(region_alloc(0xa0, 1, 0), 1) << "no slot left";
+}
+
+TEST_F(MachineServices, TheVisibleAreaFollowsTheOrientationIntoScreenCoordinates) {
+  struct Case {
+    const char* name;
+    int orientation;
+    uint32_t video_flags;
+    int width, height;  // the screen bitmap
+    Rect game, screen;
+  };
+  const Case cases[] = {
+      {"none", 0, 0, 256, 192, {8, 247, 16, 183}, {8, 247, 16, 183}},
+      {"90 degrees, whole area", 5, 0, 192, 256, {0, 255, 0, 191}, {0, 191, 0, 255}},
+      {"90 degrees", 5, 0, 192, 256, {8, 247, 16, 183}, {8, 175, 8, 247}},
+      {"mirror x", 1, 0, 256, 192, {0, 239, 0, 191}, {16, 255, 0, 191}},
+      {"mirror y", 2, 0, 256, 192, {0, 255, 8, 191}, {0, 255, 0, 183}},
+      {"180 degrees", 3, 0, 256, 192, {10, 100, 20, 50}, {155, 245, 141, 171}},
+      {"transpose", 4, 0, 192, 256, {10, 100, 20, 50}, {20, 50, 10, 100}},
+      {"270 degrees", 6, 0, 192, 256, {10, 100, 20, 50}, {20, 50, 155, 245}},
+      {"vector display", 5, VIDEO_VECTOR_DISPLAY, 640, 480, {10, 100, 20, 50}, {0, 639, 0, 479}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine->orientation = c.orientation;
+    setup.video_flags = c.video_flags;
+    screen(c.width, c.height);
+    standin_reset();
+    standin_record(true);
+    viewport_change(c.game.min_x, c.game.max_x, c.game.min_y, c.game.max_y);
+    expect_rect(Machine->visible_rect, c.game);
+    expect_rect(Machine->screen_visible_rect, c.screen);
+    EXPECT_EQ(standin_calls(), std::vector<std::string>{"osd_visible_rect_moved"});
+  }
+}
+
+int last_full_refresh = -1;
+void note_update(Bitmap*, int full) { last_full_refresh = full; }
+
+TEST_F(MachineServices, MirroringMovesTheDefaultAreaAndFlipsTheTileMapsOnlyOnAChange) {
+  setup.default_visible_rect = {0, 239, 8, 191};
+  setup.video_update_cb = note_update;
+  screen(256, 192);
+  struct Step {
+    const char* name;
+    void (*op)(int);
+    int on;
+    std::vector<std::string> calls;
+    Rect visible;  // afterwards
+  };
+  const std::vector<std::string> none;
+  const Step steps[] = {
+      {"x on", set_screen_mirror_x, 1, {"tilelayer_set_flip 1", "osd_visible_rect_moved"}, {16, 255, 8, 191}},
+      {"x on again", set_screen_mirror_x, 5, none, {16, 255, 8, 191}},
+      {"x with -3 is still on", set_screen_mirror_x, -3, none, {16, 255, 8, 191}},
+      {"y on", set_screen_mirror_y, 1, {"tilelayer_set_flip 3", "osd_visible_rect_moved"}, {16, 255, 0, 183}},
+      {"both off, x first", set_screen_mirror, 0,
+       {"tilelayer_set_flip 2", "osd_visible_rect_moved", "tilelayer_set_flip 0", "osd_visible_rect_moved"},
+       {0, 239, 8, 191}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    standin_reset();
+    standin_record(true);
+    s.op(s.on);
+    EXPECT_EQ(standin_calls(), s.calls);
+    expect_rect(Machine->visible_rect, s.visible);
+    render_screen();  // a change asks for a full redraw
+    EXPECT_EQ(last_full_refresh, s.calls.empty() ? 0 : 1);
+  }
+  EXPECT_EQ(screen_mirror_x, 0);
+  set_screen_mirror_y(7);
+  EXPECT_EQ(screen_mirror_y, -1);
+  render_screen();
+}
+
+TEST_F(MachineServices, OrientedBitmapsSwapTheirSidesAndTakeTheScreensDepth) {
+  screen(192, 256, 16);
+  Machine->orientation = 5;
+  Bitmap* b = screen_bitmap_new(256, 192);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->width, 192);
+  EXPECT_EQ(b->height, 256);
+  EXPECT_EQ(b->depth, 16);
+  bitmap_delete(b);
+  Machine->orientation = 3;
+  b = bitmap_new_oriented(256, 192, 8);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->width, 256);
+  EXPECT_EQ(b->depth, 8);
+  bitmap_delete(b);
+}
+
+TEST_F(MachineServices, CoinCountersCountRisingEdges) {
+  struct Case {
+    const char* name;
+    int counter;
+    std::vector<int> states;
+    uint32_t coins;
+  };
+  const Case cases[] = {
+      {"held high counts once", 0, {1, 1}, 1},
+      {"high, low, high counts twice", 1, {1, 0, 1}, 2},
+      {"any non-zero state is high", 3, {5, 0, -1, 0}, 2},
+      {"low only counts nothing", 2, {0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    coin_counters[c.counter] = 0;
+    coin_last_state[c.counter] = 0;
+    for (int s : c.states)
+      coin_pulse_count(c.counter, s);
+    EXPECT_EQ(coin_counters[c.counter], c.coins);
+  }
+  uint32_t before[4] = {coin_counters[0], coin_counters[1], coin_counters[2], coin_counters[3]};
+  coin_pulse_count(4, 0);
+  coin_pulse_count(4, 1);
+  coin_pulse_count(-1, 1);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(coin_counters[i], before[i]) << "counter " << i;
+
+  coin_slot_lock_all(1);
+  coin_slot_lock(2, 0);
+  coin_slot_lock(4, 0);  // ignored
+  EXPECT_EQ(coin_lockout[0], 1);
+  EXPECT_EQ(coin_lockout[1], 1);
+  EXPECT_EQ(coin_lockout[2], 0);
+  EXPECT_EQ(coin_lockout[3], 1);
+  coin_slot_lock_all(0);
+}
+
+// The snapshot copy: every destination pixel against the source pixel it must
+// come from.
+TEST_F(MachineServices, SnapshotsCopyTheVisibleAreaWithDoubledPixels) {
+  struct Case {
+    const char* name;
+    int depth;
+    uint32_t video_flags;
+    int orientation;
+    int width, height;  // the screen bitmap
+    Rect game;
+    int shot_width, shot_height;
+    int xm, ym;  // source step per destination column and row
+  };
+  const Case cases[] = {
+      {"8-bit, pixel wide", 8, VIDEO_PIXEL_WIDE, 0, 256, 192, {0, 255, 0, 191}, 512, 192, 2, 1},
+      {"16-bit, pixel tall", 16, VIDEO_PIXEL_TALL, 0, 256, 192, {0, 255, 0, 191}, 256, 384, 1, 2},
+      {"32-bit, part of the screen", 32, 0, 0, 256, 192, {8, 247, 16, 183}, 240, 168, 1, 1},
+      {"wide under transpose doubles rows", 8, VIDEO_PIXEL_WIDE, 4, 192, 256, {0, 255, 0, 191}, 192, 512, 1, 2},
+      {"wide, 90 degrees, offset", 15, VIDEO_PIXEL_WIDE, 5, 192, 256, {8, 247, 16, 183}, 168, 480, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setup.video_flags = c.video_flags;
+    Machine->orientation = c.orientation;
+    screen(c.width, c.height, c.depth);
+    fill_pattern(Machine->screen_bitmap);
+    viewport_change(c.game.min_x, c.game.max_x, c.game.min_y, c.game.max_y);
+    snapshot_store_image(nullptr, Machine->screen_bitmap);
+    const PngStoredBitmap& shot = pngfile_last_stored();
+    ASSERT_EQ(shot.width, c.shot_width);
+    ASSERT_EQ(shot.height, c.shot_height);
+    EXPECT_EQ(shot.depth, c.depth);
+    const Rect& from = Machine->screen_visible_rect;
+    int wrong = 0;
+    for (int i = 0; i < shot.height; ++i)
+      for (int j = 0; j < shot.width; ++j) {
+        uint32_t want = pixel(Machine->screen_bitmap, from.min_x + j / c.xm, from.min_y + i / c.ym);
+        uint32_t got = shot.pixels[static_cast<size_t>(i) * shot.width + j];
+        if (got != want && wrong++ < 3)
+          ADD_FAILURE() << "row " << i << " column " << j << ": " << got << ", expected " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST_F(MachineServices, AVectorSnapshotIsTheBitmapUnchanged) {
+  setup.video_flags = VIDEO_VECTOR_DISPLAY;
+  screen(320, 240, 16);
+  fill_pattern(Machine->screen_bitmap);
+  viewport_change(0, 99, 0, 99);
+  snapshot_store_image(nullptr, Machine->screen_bitmap);
+  const PngStoredBitmap& shot = pngfile_last_stored();
+  EXPECT_EQ(shot.width, 320);
+  EXPECT_EQ(shot.height, 240);
+  EXPECT_EQ(shot.pixels[321], pixel(Machine->screen_bitmap, 1, 1));
+}
+
+class Snapshots : public MachineServices {
+ protected:
+  void SetUp() override {
+    MachineServices::SetUp();
+    dir = fs::path(testing::TempDir()) / ("plen_snap_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    dir_text = dir.string();
+    saved_directory = opt_snapshot_directory;
+    opt_snapshot_directory = dir_text.data();
+    snapshot_counter = 0;
+    screen(256, 192);
+    viewport_change(0, 255, 0, 191);
+  }
+  void TearDown() override {
+    opt_snapshot_directory = saved_directory;
+    fs::remove_all(dir);
+    MachineServices::TearDown();
+  }
+  bool exists(const char* name) { return fs::exists(dir / (std::string(name) + ".png")); }
+
+  fs::path dir;
+  std::string dir_text;
+  char* saved_directory = nullptr;
+};
+
+TEST_F(Snapshots, TheFirstIsNamedAfterTheSystemThenNumbered) {
+  for (const char* name : {"coleco", "cole0000", "cole0001"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(exists(name));
+    snapshot_to_file(Machine->screen_bitmap);
+    EXPECT_TRUE(exists(name));
+  }
+  EXPECT_EQ(snapshot_counter, 2);
+}
+
+TEST_F(Snapshots, NumbersGoOnPastExistingFilesAndNamesAreCut) {
+  driver.name = "longsystemname";
+  std::ofstream(dir / "longsyst.png").put('x');
+  std::ofstream(dir / "long0000.png").put('x');
+  snapshot_to_file(Machine->screen_bitmap);
+  EXPECT_TRUE(exists("long0001"));
+  EXPECT_EQ(snapshot_counter, 2);
+}
+
+TEST_F(Snapshots, AFileThatCannotBeMadeWritesNothing) {
+  dir_text += "/missing";
+  opt_snapshot_directory = dir_text.data();
+  standin_reset();
+  standin_record(true);
+  snapshot_to_file(Machine->screen_bitmap);
+  for (const std::string& call : standin_calls())
+    EXPECT_NE(call, "pngfile_store_bitmap");
+}
+
+TEST(SampleBank, FreesEverySampleAndTheSet) {
+  auto* set = static_cast<SampleSet*>(std::malloc(sizeof(SampleSet) + 3 * sizeof(void*)));
+  set->count = 3;
+  set->samples[0] = std::malloc(20);
+  set->samples[1] = nullptr;
+  set->samples[2] = std::malloc(30);
+  sample_bank_free(set);  // the sanitizer build sees a leak or a bad free
+  sample_bank_free(nullptr);
+}
+
+}  // namespace
