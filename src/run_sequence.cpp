@@ -39,9 +39,10 @@ int spriteram_2_size = 0;
 uint8_t* buffered_spriteram = nullptr;
 uint8_t* buffered_spriteram_2 = nullptr;
 
+int failure_text_shown = 0;
+
 namespace {
 
-int failure_text_shown = 0;
 int full_refresh_pending = 0;
 uint32_t led_bits = 0;
 int settings_file_found = 0;

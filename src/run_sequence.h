@@ -28,6 +28,7 @@ void mark_frame_for_redraw();  // the next render_screen redraws everything
 int hiscore_saving_allowed();            // no input log and no cheat used in this run
 void led_bit_set(int led, int on);       // bit (led & 31) of the LED bits shown with every frame
 
+extern int failure_text_shown;           // a failure text was printed; no general one follows
 extern Bitmap* presented_bitmap;         // the bitmap the host is shown each frame
 extern int debugger_active;              // option debug, taken at the start of a run
 extern FakeFileHandle* input_log_writer; // input log being recorded (none in this build)

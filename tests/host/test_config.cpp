@@ -216,7 +216,9 @@ TEST(ConfigRoadFuzzy, KeepsTheTenClosestAndPrintsTheClosestLastLaterTiesFirst) {
 
 TEST(ConfigRoadProgram, TheFirstBareWordChoosesTheSystem) {
   const std::string fuzzy_header = "the name fuzzy matches the following supported games:\n";
-  const std::string no_video = "Unable to start video emulation\n";
+  // No BIOS in the test tree: the chosen system gets as far as its ROM load.
+  const std::string no_bios = "loading coleco.rom  \r                    \rcoleco.rom   NOT FOUND\n"
+                              "ERROR: required files are missing, the game cannot be run.\n";
   const std::string usage = "Usage:  PLEN <system> <device> <software> <options>\n\n"
                             "        PLEN -showusage    for a brief list of options\n";
   struct Case {
@@ -226,10 +228,10 @@ TEST(ConfigRoadProgram, TheFirstBareWordChoosesTheSystem) {
   };
   const Case cases[] = {
       {{}, 0, usage, ""},
-      {{"coleco"}, 1, no_video, ""},
-      {{"COLECO"}, 1, no_video, ""},
-      {{"coleco", "extra"}, 1, no_video, ""},
-      {{"random"}, 1, no_video, "Running coleco (Colecovision) [press return]\n"},
+      {{"coleco"}, 1, no_bios, ""},
+      {{"COLECO"}, 1, no_bios, ""},
+      {{"coleco", "extra"}, 1, no_bios, ""},
+      {{"random"}, 1, no_bios, "Running coleco (Colecovision) [press return]\n"},
       {{"colec"}, 1, "", "game \"colec\" not supported\n" + fuzzy_header + "coleco    Colecovision\n"},
       {{"Random"}, 1, "", "game \"Random\" not supported\n" + fuzzy_header + "coleco    Colecovision\n"},
   };
@@ -275,7 +277,7 @@ TEST(ConfigRoadProgram, TheIniChainReadsPlenIniThenRootIniThenColecoIniAndTheCom
     args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
     auto r = run_plen(args, dir.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Unable to start video emulation\n");
+    EXPECT_NE(r.out.find("ERROR: required files are missing"), std::string::npos) << r.out;
     EXPECT_EQ(std::filesystem::exists(dir.path / "error.log"), c.log);
   }
 }

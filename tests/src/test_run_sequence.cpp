@@ -92,6 +92,10 @@ class RunSequence : public testing::Test {
     int status = emulate_system(0);
     out = testing::internal::GetCapturedStdout();
     err = testing::internal::GetCapturedStderr();
+    // The ROM loader always clears its progress line; these tests read what follows it.
+    const std::string cleared = std::string(20, ' ') + "\r";
+    if (out.rfind(cleared, 0) == 0)
+      out.erase(0, cleared.size());
     return status;
   }
 
@@ -182,26 +186,26 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(out, "");
   const Calls expected = {
-      "check_driver_tables", "select_pixel_accessors", "machine_state_request_clear",
+      "check_driver_tables", "select_pixel_accessors",
       // host start
       "window_startup", "dinput_open_all",
       // machine preparation
-      "uisting_init", "code_init", "port_rows_expand", "port_rows_expand", "readroms",
+      "uisting_init", "code_init", "port_rows_expand", "port_rows_expand",
       "init_devices", "cpu_setup_all", "port_config_load", "memory_init", "init_cb",
       // video open
       "palette_open", "osd_open_display", "ui_orientation_begin", "ui_orientation_end",
-      "viewport_change", "osd_visible_rect_moved", "ui_font_create", "palette_build",
+      "osd_visible_rect_moved", "ui_font_create", "palette_build",
       // machine run
       "tilelayer_init", "spritegroup_init", "video_start_cb", "audio_chips_start",
       "ui_legal_notice_screen", "ui_warnings_screen", "ui_session_init",
-      "osd_fopen", "nvram_cb load nothing", "cpu_main_loop", "osd_fopen", "port_config_save",
+      "nvram_cb load nothing", "cpu_main_loop", "port_config_save",
       "audio_chips_stop", "video_stop_cb", "artwork_release_all",
       "spritegroup_close", "tilelayer_close",
       // video close
       "element_set_free", "osd_end_display", "palette_close",
       // machine release
       "devices_release_all", "memory_release", "port_rows_free", "port_rows_free",
-      "input_codes_free", "ui_text_free", "state_registry_clear",
+      "input_codes_free", "ui_text_free",
       // host stop
       "dinput_close_all"};
   EXPECT_EQ(standin_calls(), expected);
@@ -225,7 +229,6 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
       {"uisting_init", prep, "uisting_init failed\n", true, false, false},
       {"code_init", prep, "code_init failed\n", true, false, false},
       {"port_rows_expand", prep, "could not allocate Machine->input_ports\n", true, false, true},
-      {"readroms", prep, "readroms failed\n", true, false, true},
       {"init_devices", prep, "init_devices failed\n", true, false, true},
       {"memory_init", prep, "memory_init failed\n", true, false, true},
       {"palette_open", video, "", true, true, true},
@@ -261,6 +264,23 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
   }
 }
 
+// The ROM report is the one failure text when a required file is missing.
+TEST_F(RunSequence, AMissingRomEndsPreparationWithTheReportAlone) {
+  const RomModule roms[] = {rom_region(0x2000, 0x81, 0), rom_load("nothere.rom", 0, 0x2000, 0x12345678),
+                            rom_end()};
+  driver.rom_list = roms;
+  log_switch = 1;  // before the log file exists, its texts go to standard error
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(out, "loading nothere.rom \r" + std::string(20, ' ') +
+                     "\rnothere.rom  NOT FOUND\n"
+                     "ERROR: required files are missing, the game cannot be run.\n");
+  EXPECT_EQ(err, "oops no log file yet\nreadroms failed\n");
+  EXPECT_TRUE(called("dinput_close_all"));
+  EXPECT_TRUE(called("input_codes_free"));
+  EXPECT_FALSE(called("init_devices"));
+  EXPECT_FALSE(called("devices_release_all"));
+}
+
 TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSaved) {
   setup.nvram_cb = test_nvram;
   for (const char* screen : {"ui_legal_notice_screen", "ui_warnings_screen"}) {
@@ -271,7 +291,7 @@ TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSav
     standin_record(true);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(out, "");
-    for (const char* skipped : {"ui_session_init", "cpu_main_loop", "osd_fopen", "nvram_cb load nothing",
+    for (const char* skipped : {"ui_session_init", "cpu_main_loop", "nvram_cb load nothing",
                                 "port_config_save"})
       EXPECT_FALSE(called(skipped)) << skipped;
     for (const char* done : {"audio_chips_stop", "video_stop_cb", "osd_end_display", "devices_release_all",
