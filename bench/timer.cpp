@@ -34,7 +34,7 @@ MachineSetup setup;
 
 // One Z80 behind the fake counter and 32 periodic timers of distinct periods
 // between 50 us and 1/60 s.
-void machine(bool with_periodic) {
+void machine() {
   setup = MachineSetup{};
   setup.cpus[0].type_word = CPU_Z80;
   setup.cpus[0].clock_hz = CPS;
@@ -43,9 +43,8 @@ void machine(bool with_periodic) {
   cpu_intf[CPU_Z80].idle_cycles = nullptr;
   sched_reset_all();
   cpu_wait_reasons_update(0, 0, WAIT_ANY_REASON);
-  if (with_periodic)
-    for (int k = 0; k < PERIODIC; ++k)
-      sched_periodic_new(50e-6 + k * (1.0 / 60 - 50e-6) / (PERIODIC - 1), k, count_fire);
+  for (int k = 0; k < PERIODIC; ++k)
+    sched_periodic_new(50e-6 + k * (1.0 / 60 - 50e-6) / (PERIODIC - 1), k, count_fire);
   fires = 0;
 }
 
@@ -61,7 +60,7 @@ void turn() {
 
 // Turns of the loop until the next fire; time per fire.
 void BM_FirePeriodic32(benchmark::State& state) {
-  machine(true);
+  machine();
   make_oneshot = false;
   for (auto _ : state) {
     int64_t before = fires;
@@ -75,7 +74,7 @@ BENCHMARK(BM_FirePeriodic32);
 // Every slice asks for a zero-delay timer, which cuts the slice and fires at the
 // next turn; time per one-shot, 32 periodic timers active besides.
 void BM_ZeroDelayFromSlice(benchmark::State& state) {
-  machine(true);
+  machine();
   make_oneshot = true;
   for (auto _ : state) {
     int64_t before = fires;
@@ -90,7 +89,7 @@ BENCHMARK(BM_ZeroDelayFromSlice);
 // Starting and discarding a one-shot among the 32 periodic timers: one sorted
 // insertion each.
 void BM_InsertDiscard32(benchmark::State& state) {
-  machine(true);
+  machine();
   double delay = 0;
   for (auto _ : state) {
     delay += 1.0 / 997;  // spread the insertion points over the list

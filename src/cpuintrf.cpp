@@ -1,5 +1,6 @@
 #include "src/cpuintrf.h"
 
+#include "src/machine.h"
 #include "src/standin.h"
 #include "src/timer.h"
 
@@ -23,3 +24,12 @@ void cpu_setup_all() {
 }
 
 int slice_cpu_index() { return active_cpu < 0 ? 0 : active_cpu; }
+
+int cpu_configured_count(const MachineSetup* config) {
+  if (!config)
+    return 0;
+  int count = 0;
+  while (count < MAX_CPU && (config->cpus[count].type_word & ~0xff00u) != 0)
+    ++count;
+  return count;
+}

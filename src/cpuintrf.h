@@ -23,5 +23,10 @@ extern CpuIntfEntry cpu_intf[CPU_INTF_ROWS];
 
 extern int active_cpu;  // the CPU whose slice runs or whose context is in; -1 = none
 
+struct MachineSetup;
+
 void cpu_setup_all();   // the configured CPUs and their timers
+// The configured CPUs of a machine: its leading entries whose type word,
+// flag bits 8-15 cleared, is not 0 (at most 8); 0 for no configuration.
+int cpu_configured_count(const MachineSetup* config);
 int slice_cpu_index();  // the active CPU, 0 when none

@@ -11,17 +11,6 @@ namespace {
 int state_request = 0;         // 0 none, else STATE_REQUEST_*
 char state_request_slot = 0;   // the file's one-character name
 
-// The configured CPUs: the list ends at the first type word that is 0 once
-// its flag bits (8-15) are cleared.
-int configured_cpu_count() {
-  const MachineSetup* config = Machine->config;
-  if (!config)
-    return 0;
-  int count = 0;
-  while (count < MAX_CPU && (config->cpus[count].type_word & ~0xff00u) != 0)
-    ++count;
-  return count;
-}
 
 // Stand-ins until the CPU interface switches contexts: making a CPU active
 // for its items switches the memory system to it, copies its context into the
@@ -46,7 +35,7 @@ void save_now() {
   state_save_save_begin(file);
   state_registry_tag_set(0);
   state_save_copy_items();
-  for (int cpu = 0, n = configured_cpu_count(); cpu < n; ++cpu) {
+  for (int cpu = 0, n = cpu_configured_count(Machine->config); cpu < n; ++cpu) {
     cpu_state_switch_in(cpu);
     state_registry_tag_set(cpu + 1);
     state_save_copy_items();
@@ -62,7 +51,7 @@ void load_now() {
   if (state_load_open(file) == 0) {
     state_registry_tag_set(0);
     state_load_copy_items();
-    for (int cpu = 0, n = configured_cpu_count(); cpu < n; ++cpu) {
+    for (int cpu = 0, n = cpu_configured_count(Machine->config); cpu < n; ++cpu) {
       cpu_state_switch_in(cpu);
       state_registry_tag_set(cpu + 1);
       state_load_copy_items();

@@ -241,9 +241,7 @@ void sched_reset_all() {
     release(&sched.pool[i]);
 
   const CpuSetup* setups = Machine->config->cpus;
-  int count = 0;
-  while (count < MAX_CPU && (setups[count].type_word & ~0xff00u) != 0)
-    ++count;
+  int count = cpu_configured_count(Machine->config);
   sched.cpu_count = count;
   for (int i = 0; i < count; ++i) {
     uint32_t type = setups[i].type_word & ~0xff00u;

@@ -364,7 +364,7 @@ TEST(SampleBank, FreesEverySampleAndTheSet) {
   set->samples[0] = std::malloc(20);
   set->samples[1] = nullptr;
   set->samples[2] = std::malloc(30);
-  sample_bank_free(set);  // the sanitizer build sees a leak or a bad free
+  sample_bank_free(set);  // a null sample among them; the sanitizer build sees a bad free
   sample_bank_free(nullptr);
 }
 

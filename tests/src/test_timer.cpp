@@ -187,12 +187,16 @@ TEST_F(Sched, ATimerInsideASliceLeavesTheCyclesUpToItsExpiry) {
     configure({CPS}, idle);
     sched_periodic_new(1.0 / 60, 1, note);
     int32_t before = 0, after = 0, cut = 0;
+    double clock = 0, remaining = 0, age = 1;
     core.on_step = [&](int done) {
       if (done == 1000) {
         before = core.counter;
-        sched_oneshot_new(delay, 9, note);
+        SchedTimer* t = sched_oneshot_new(delay, 9, note);
         after = core.counter;
         cut = cpu_time_record(0)->cycles_cut;
+        clock = sched_clock_now();
+        remaining = sched_remaining_seconds(t);
+        age = sched_age_seconds(t);
       }
     };
     ASSERT_TRUE(turn());
@@ -203,6 +207,12 @@ TEST_F(Sched, ATimerInsideASliceLeavesTheCyclesUpToItsExpiry) {
       EXPECT_EQ(after, before - 4 * ((before - allowed + 3) / 4)) << "the core cuts its own way";
     else
       EXPECT_EQ(after, allowed);
+    // the cut moves cycles from the counter to the record: the time inside the
+    // slice stays where the CPU is (a 4-cycle cut may burn up to 3 more)
+    const double slack = idle ? 3.5 * SPC : 1e-12;
+    EXPECT_NEAR(clock, 1000 * SPC, slack);
+    EXPECT_NEAR(remaining, delay, slack);
+    EXPECT_NEAR(age, 0, slack);
 
     Slice s;
     ASSERT_TRUE(turn(&s));
@@ -397,6 +407,18 @@ TEST_F(Sched, ATimedWaitMadeInsideASliceResumesTheCpuAfterItsDelay) {
   EXPECT_TRUE(fired.empty());
   EXPECT_NEAR(s.from, 1000 * SPC + 2e-3, 1e-12);
   EXPECT_EQ(s.cycles, static_cast<int>((1.0 / 60 - s.from) * CPS));
+}
+
+TEST_F(Sched, ATriggerClearsOnlyTheTriggerWaitOfTheCpusWaitingForIt) {
+  configure({CPS, CPS}, false);
+  cpu_wait_for_trigger(0, 5);
+  cpu_wait_reasons_update(0, 1, WAIT_HALT_LINE);
+  cpu_wait_for_trigger(1, 6);
+  trigger_broadcast(5);
+  EXPECT_EQ(cpu_time_record(0)->wait_reasons, WAIT_HALT_LINE) << "the halt line still holds it";
+  EXPECT_EQ(cpu_time_record(0)->wait_trigger, 0);
+  EXPECT_EQ(cpu_time_record(1)->wait_reasons, WAIT_TRIGGER) << "another trigger";
+  EXPECT_EQ(cpu_time_record(1)->wait_trigger, 6);
 }
 
 TEST_F(Sched, ATriggerNobodyWaitsForStillEndsTheRunningSlice) {
