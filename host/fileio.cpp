@@ -261,19 +261,14 @@ constexpr Step rom_steps[18] = {
 
 bool uses_ext(const Step& s) { return s.sub1 == ext_part || s.sub2 == ext_part; }
 
-bool game_zip_name(const char* game, char (&out)[file_path_size]) {
-  int n = std::snprintf(out, sizeof out, "%s.zip", game);
-  return n >= 0 && static_cast<size_t>(n) < sizeof out;
-}
-
 FakeFileHandle* find_rom_or_sample(FakeFileHandle* h, const PathList& list, const char* game, const char* file,
                                    bool whole) {
-  char game_zip[file_path_size];
+  PathText game_zip;
   char ext[max_extension + 1];
   bool has_ext = extension_folder(file, ext);
-  if (!game_zip_name(game, game_zip))
+  if (!format_path(game_zip, "%s.zip", game))
     return nullptr;
-  StepNames names{game, file, game_zip, ext, nullptr};
+  StepNames names{game, file, game_zip.text, ext, nullptr};
   for (int d = 0; d < list.count; ++d) {
     for (const Step& s : rom_steps) {
       if (uses_ext(s) && !has_ext)
@@ -321,30 +316,29 @@ FakeFileHandle* find_image_read(FakeFileHandle* h, const char* game, const char*
 struct UpdateStep {
   Step step;
   bool read_only;  // taken with mode 0 only
-  bool forced_rb;  // opened "rb" whatever the mode
 };
 
 constexpr UpdateStep image_update_steps[9] = {
-    {{game_part, none, name_part, false}, false, false},
-    {{game_part, none, name_part, true}, true, false},
-    {{none, none, name_part, false}, false, false},
-    {{none, none, name_part, true}, true, false},
-    {{game_zip_part, none, name_part, false}, true, true},
-    {{game_part, ext_part, name_part, false}, false, false},
-    {{game_part, ext_part, name_part, true}, true, false},
-    {{ext_part, none, name_part, false}, false, false},
-    {{ext_part, none, name_part, true}, true, false},
+    {{game_part, none, name_part, false}, false},
+    {{game_part, none, name_part, true}, true},
+    {{none, none, name_part, false}, false},
+    {{none, none, name_part, true}, true},
+    {{game_zip_part, none, name_part, false}, true},
+    {{game_part, ext_part, name_part, false}, false},
+    {{game_part, ext_part, name_part, true}, true},
+    {{ext_part, none, name_part, false}, false},
+    {{ext_part, none, name_part, true}, true},
 };
 
 FakeFileHandle* find_image_update(FakeFileHandle* h, const char* game, const char* file, int mode) {
-  char game_zip[file_path_size];
+  PathText game_zip;
   char ext[max_extension + 1];
   char name[file_path_size];
-  if (!game_zip_name(game, game_zip) || std::strlen(file) >= sizeof name)
+  if (!format_path(game_zip, "%s.zip", game) || std::strlen(file) >= sizeof name)
     return nullptr;
   std::strcpy(name, file);
   bool has_ext = extension_folder(file, ext);
-  StepNames names{game, file, game_zip, ext, name};
+  StepNames names{game, file, game_zip.text, ext, name};
   for (;;) {
     for (int d = 0; d < software_dirs.count; ++d) {
       for (const UpdateStep& u : image_update_steps) {
@@ -354,7 +348,7 @@ FakeFileHandle* find_image_update(FakeFileHandle* h, const char* game, const cha
         if (u.read_only && mode != IMG_ACCESS_READ)
           continue;
         if (try_open_in_dir(h, software_dirs.dirs[d], names.of(s.sub1), names.of(s.sub2), names.of(s.file), file,
-                            0, s.zip, u.forced_rb ? IMG_ACCESS_READ : mode))
+                            0, s.zip, mode))
           return h;
       }
     }
@@ -701,7 +695,9 @@ int osd_fchecksum(const char* game, const char* filename, unsigned int* length, 
     if (whole(dir, "%s/%s", true))
       return 0;
     PathText archive;
-    if (format_path(archive, "%s/%s.zip", dir, game) && exists(archive.text)) {
+    plat::fs::Stat st;
+    // a folder named like the archive is no archive: the zip reader would report it as one
+    if (format_path(archive, "%s/%s.zip", dir, game) && exists(archive.text, &st) && !st.is_dir) {
       uint32_t len = 0;
       uint32_t sum = *crc;
       std::string actual = plat::fs::resolve_case(archive.text);

@@ -8,7 +8,8 @@
 
 namespace {
 
-char remembered[260];    // the remembered directory, ending in "/"; empty until first use
+constexpr std::size_t path_size = 260;  // the remembered directory and the paths resolved here
+char remembered[path_size];  // the remembered directory, ending in "/"; empty until first use
 char drive_strings[128];  // the drives' root texts, each terminated, then one more terminator
 
 void init_remembered() {
@@ -33,6 +34,13 @@ void go_up(char* buffer, std::size_t size) {
     buffer[1] = '\0';
   else
     *last = '\0';
+}
+
+// path resolved into buffer, or null when the result does not fit a path:
+// cut short, it could name another folder.
+const char* resolve_whole(const char* path, char (&buffer)[path_size + 1]) {
+  const char* dir = resolve_dir_path(path, buffer, sizeof buffer);
+  return std::strlen(dir) < path_size ? dir : nullptr;
 }
 
 int fill_drive_strings() {
@@ -88,8 +96,10 @@ const char* resolve_dir_path(const char* path, char* buffer, std::size_t size) {
 DirListing* folder_open(const char* directory, const char* pattern) {
   if (!pattern)
     return nullptr;
-  char resolved[260];
-  const char* dir = resolve_dir_path(directory, resolved, sizeof resolved);
+  char resolved[path_size + 1];
+  const char* dir = resolve_whole(directory, resolved);
+  if (!dir)
+    return nullptr;
   auto* listing = new DirListing{};
   listing->search = plat::fs::dir_open(dir, pattern, &listing->entry);
   if (!listing->search) {
@@ -123,12 +133,16 @@ void folder_close(DirListing* listing) {
 }
 
 void folder_enter(const char* path) {
-  char resolved[260];
-  if (resolve_dir_path(path, resolved, sizeof resolved) == remembered)
+  char resolved[path_size + 1];
+  const char* dir = resolve_whole(path, resolved);
+  if (!dir || dir == remembered)
     return;
   size_t n = std::strlen(resolved);
-  if (n == 0 || resolved[n - 1] != '/')
+  if (n == 0 || resolved[n - 1] != '/') {
+    if (n + 1 >= path_size)
+      return;  // no room for the closing "/"
     bounded_strcat(resolved, "/", sizeof resolved);
+  }
   DirListing* listing = folder_open(resolved, "*.*");
   if (!listing)
     return;

@@ -5,6 +5,8 @@
 // Paths use "/": an absolute path begins with "/", the remembered directory
 // always ends in "/", and there is one drive, "/". The remembered directory is
 // a 260-byte text taken from the process's current directory at first use.
+// folder_open and folder_enter refuse a path that does not fit 260 bytes once
+// resolved, rather than act on a cut one.
 #pragma once
 
 #include <cstddef>

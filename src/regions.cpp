@@ -78,10 +78,12 @@ uint32_t region_size(int n) {
   return slot && slot->base ? slot->length : 0;
 }
 
-int region_alloc(int n, uint32_t length, uint32_t flags) {
+RegionSlot* region_slot_alloc(int n, uint32_t length, uint32_t flags) {
   RegionSlot* slot = nullptr;
   if (n >= 0 && n < MAX_REGIONS) {
     slot = &Machine->regions[n];
+    std::free(slot->base);  // a slot given again replaces its memory
+    slot->base = nullptr;
   } else {
     for (RegionSlot& s : Machine->regions) {
       if (!s.base) {
@@ -90,14 +92,16 @@ int region_alloc(int n, uint32_t length, uint32_t flags) {
       }
     }
     if (!slot)
-      return 1;
+      return nullptr;
     slot->type = static_cast<uint32_t>(n);
     slot->flags = flags;
   }
   slot->length = length;
   slot->base = static_cast<uint8_t*>(std::calloc(length ? length : 1, 1));
-  return slot->base ? 0 : 1;
+  return slot->base ? slot : nullptr;
 }
+
+int region_alloc(int n, uint32_t length, uint32_t flags) { return region_slot_alloc(n, length, flags) ? 0 : 1; }
 
 void region_release(int n) {
   RegionSlot* slot = find_region(n);

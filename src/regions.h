@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct Bitmap;
+struct RegionSlot;
 struct FakeFileHandle;
 
 uint8_t* region_base(int n);     // null when absent
@@ -18,6 +19,9 @@ uint32_t region_size(int n);     // 0 when absent
 // Allocates a zeroed region: slot n keeps its type and flags; a type takes the
 // first empty slot with that type and flags. 0 ok, 1 no free slot or no memory.
 int region_alloc(int n, uint32_t length, uint32_t flags);
+// The same, answering the slot that now holds the zeroed region, or null.
+// A slot 0-31 given again has its old memory freed first.
+RegionSlot* region_slot_alloc(int n, uint32_t length, uint32_t flags);
 void region_release(int n);      // frees the memory and clears the slot
 
 // Sets the visible area (game coordinates), derives Machine->screen_visible_rect

@@ -191,30 +191,6 @@ void fill_new_region(uint8_t* base, uint32_t length, uint32_t flags) {
       base[i] = random_byte();
 }
 
-// The slot a region header takes, allocated: slot type for types 0-31 (its
-// type and flags untouched), else the first empty slot, which records them.
-RegionSlot* region_slot_allocate(uint32_t type, uint32_t length, uint32_t flags) {
-  RegionSlot* slot = nullptr;
-  if (type < MAX_REGIONS) {
-    slot = &Machine->regions[type];
-    std::free(slot->base);  // a second header for the same slot replaces the first
-    slot->base = nullptr;
-  } else {
-    for (RegionSlot& s : Machine->regions)
-      if (!s.base) {
-        slot = &s;
-        break;
-      }
-    if (!slot)
-      return nullptr;
-    slot->type = type;
-    slot->flags = flags;
-  }
-  slot->length = length;
-  slot->base = static_cast<uint8_t*>(std::malloc(length ? length : 1));
-  return slot->base ? slot : nullptr;
-}
-
 // The data bus of a CPU core as the region's width (bytes) and byte order.
 // Every core of the table so far (Dummy, Z80) has an 8-bit little-endian bus.
 void cpu_bus_layout(uint32_t cpu, int& width, bool& big_endian) {
@@ -249,7 +225,7 @@ int load_rom_regions(const RomModule* list) {
     romload_trace("Processing region %02X (length=%X)\n", type, length);
     if ((flags & RF_SKIP_WITHOUT_SOUND) && Machine->sample_rate == 0)
       continue;
-    RegionSlot* slot = region_slot_allocate(type, length, flags);
+    RegionSlot* slot = region_slot_alloc(static_cast<int>(type), length, flags);
     if (!slot) {
       std::printf("Error: unable to allocate memory for region %d\n", type);
       return 1;

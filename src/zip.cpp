@@ -50,7 +50,8 @@ void report_corrupt(const char* step, const char* path) { archive_report_error(s
 // Searches the file's tail for the end record, doubling the window up to the
 // whole file; on a hit copies from the signature to the end of the file.
 bool find_end_record(ZipArchive* zip) {
-  uint32_t window = first_window;
+  // 64 bits: doubling past 2 GB must reach the file's length, not wrap to 0
+  uint64_t window = first_window;
   for (;;) {
     if (window > zip->length)
       window = zip->length;
@@ -66,7 +67,7 @@ bool find_end_record(ZipArchive* zip) {
     // the last signature wins: scanning down from the last place a whole record fits
     for (int64_t at = static_cast<int64_t>(window) - end_record_size; at >= 0; --at) {
       if (tail[at] == 0x50 && tail[at + 1] == 0x4b && tail[at + 2] == 0x05 && tail[at + 3] == 0x06) {
-        uint32_t copy_length = window - static_cast<uint32_t>(at);
+        uint32_t copy_length = static_cast<uint32_t>(window - static_cast<uint64_t>(at));
         zip->end_record = static_cast<uint8_t*>(std::malloc(copy_length));
         if (!zip->end_record) {
           std::free(tail);

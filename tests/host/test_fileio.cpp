@@ -143,10 +143,10 @@ TEST_F(FileTree, RomSearchOrder) {
        "coleco", "coleco.rom", "roms", 1},
       {"a later directory when the first has nothing", {{"bios/coleco/coleco.rom", "second"}}, {}, {"roms", "bios"},
        "coleco", "coleco.rom", "second", 1},
-      {"set folder, step 3", {{"bios/coleco/coleco.rom", "set"}}, {}, {"bios"}, "coleco", "coleco.rom", "set", 1},
-      {"D/F.zip (step 2) before D/G.zip (step 6)", {},
-       {{"bios/coleco.zip", {{"coleco.rom", "step2"}}}, {"bios/colecoa.zip", {{"coleco.rom", "step6"}}}}, {"bios"},
-       "colecoa", "coleco.rom", "step2", 2},
+      {"set folder", {{"bios/coleco/coleco.rom", "set"}}, {}, {"bios"}, "coleco", "coleco.rom", "set", 1},
+      {"archive named like the file before the set archive", {},
+       {{"bios/coleco.zip", {{"coleco.rom", "by file"}}}, {"bios/colecoa.zip", {{"coleco.rom", "by set"}}}}, {"bios"},
+       "colecoa", "coleco.rom", "by file", 2},
       {"D/F.zip is also the set archive when the names agree", {{"bios/coleco/coleco.rom", "folder"}},
        {{"bios/coleco.zip", {{"coleco.rom", "zip"}}}}, {"bios"}, "coleco", "coleco.rom", "zip", 2},
       {"set folder before set archive", {{"bios/colecoa/coleco.rom", "folder"}},
@@ -159,14 +159,14 @@ TEST_F(FileTree, RomSearchOrder) {
        "coleco.rom", "upper", 2},
       {"archive inside the set folder", {}, {{"bios/coleco/coleco.zip", {{"coleco.rom", "inner"}}}}, {"bios"},
        "coleco", "coleco.rom", "inner", 2},
-      {"folder named like the archive, step 9", {{"bios/coleco.zip/coleco.rom", "zipfolder"}}, {}, {"bios"}, "coleco",
+      {"folder named like the set archive", {{"bios/coleco.zip/coleco.rom", "zipfolder"}}, {}, {"bios"}, "coleco",
        "coleco.rom", "zipfolder", 1},
-      {"extension folder, step 10", {{"bios/rom/coleco.rom", "ext"}}, {}, {"bios"}, "coleco", "coleco.rom", "ext", 1},
-      {"step 9 before step 10", {{"bios/coleco.zip/coleco.rom", "nine"}, {"bios/rom/coleco.rom", "ten"}}, {},
+      {"extension folder", {{"bios/rom/coleco.rom", "ext"}}, {}, {"bios"}, "coleco", "coleco.rom", "ext", 1},
+      {"folder named like the set archive before the extension folder", {{"bios/coleco.zip/coleco.rom", "nine"}, {"bios/rom/coleco.rom", "ten"}}, {},
        {"bios"}, "coleco", "coleco.rom", "nine", 1},
-      {"extension folder's set folder, step 12", {{"bios/rom/coleco/coleco.rom", "twelve"}}, {}, {"bios"}, "coleco",
+      {"extension folder's set folder", {{"bios/rom/coleco/coleco.rom", "twelve"}}, {}, {"bios"}, "coleco",
        "coleco.rom", "twelve", 1},
-      {"extension folder's set archive, step 15", {}, {{"bios/rom/colecoa.zip", {{"coleco.rom", "fifteen"}}}},
+      {"extension folder's set archive", {}, {{"bios/rom/colecoa.zip", {{"coleco.rom", "fifteen"}}}},
        {"bios"}, "colecoa", "coleco.rom", "fifteen", 2},
       {"dotted folder, name without extension", {}, {{"bios.v2/coleco.zip", {{"coleco", "dotted"}}}}, {"bios.v2"},
        "x", "coleco", "dotted", 2},
@@ -744,6 +744,7 @@ TEST_F(FileTree, Fchecksum) {
   put("bios/coleco/coleco.rom", "folder rom");
   zip({"bios/colecoz.zip", {{"coleco.rom", "zip rom"}, {"other.bin", "other"}}});
   put("bios/colecof.zif/coleco.rom", "zif rom");
+  put("bios/colecod.zip/coleco.rom", "folder named like an archive");
   roms({"bios"});
   struct {
     const char* name;
@@ -757,11 +758,14 @@ TEST_F(FileTree, Fchecksum) {
       {"archive member by crc", "colecoz", "renamed.bin", crc_of("other"), "other"},
       {".zif folder", "colecof", "coleco.rom", 0, "zif rom"},
       {"missing", "coleco", "nothing.rom", 0, nullptr},
+      {"a folder named like the archive is not read", "colecod", "coleco.rom", 0, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     unsigned int length = 0, crc = c.crc_in;
+    testing::internal::CaptureStdout();
     int result = osd_fchecksum(c.game, c.file, &length, &crc);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no zip error report";
     if (!c.want) {
       EXPECT_EQ(result, -1);
       continue;

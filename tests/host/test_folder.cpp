@@ -85,6 +85,29 @@ TEST_F(Folders, ResolveIsBoundedBySize) {
   EXPECT_EQ(std::string(small), "/abcdef");
 }
 
+// A path one byte too long is refused whole: cut to fit, it would name the
+// folder made here.
+TEST_F(Folders, PathsTooLongOnceResolvedAreRefusedNotCut) {
+  std::string longest = root + "/" + std::string(200, 'a') + "/";
+  longest.append(259 - longest.size(), 'b');
+  ASSERT_EQ(longest.size(), 259u);
+  fs::create_directories(longest);
+  testsupport::write_file(longest + "/f", "x");
+  folder_enter((root + "/games").c_str());
+  const std::string before = folder_current();
+
+  EXPECT_EQ(folder_open((longest + "c").c_str(), "*.*"), nullptr);
+  folder_enter((longest + "c").c_str());
+  EXPECT_EQ(std::string(folder_current()), before);
+  folder_enter(longest.c_str());
+  EXPECT_EQ(std::string(folder_current()), before) << "no room left for the closing \"/\"";
+
+  std::string fits = longest.substr(0, longest.size() - 1);
+  fs::create_directories(fits);
+  folder_enter(fits.c_str());
+  EXPECT_EQ(std::string(folder_current()), fits + "/");
+}
+
 TEST_F(Folders, EnterWalksUpAndDownAndIgnoresWhatCannotBeListed) {
   folder_enter((root + "/games/sub").c_str());
   folder_enter("deeper");
