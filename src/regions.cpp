@@ -131,21 +131,17 @@ void viewport_change(int min_x, int max_x, int min_y, int max_y) {
   Machine->screen_visible_rect = r;
 }
 
-void set_screen_mirror_x(int on) {
+// Any non-zero argument means on; setting the flag it already has does nothing.
+static void set_mirror_flag(int& mirror, int on) {
   int flag = on ? -1 : 0;
-  if (flag == screen_mirror_x)
+  if (flag == mirror)
     return;
-  screen_mirror_x = flag;
+  mirror = flag;
   mirror_changed();
 }
 
-void set_screen_mirror_y(int on) {
-  int flag = on ? -1 : 0;
-  if (flag == screen_mirror_y)
-    return;
-  screen_mirror_y = flag;
-  mirror_changed();
-}
+void set_screen_mirror_x(int on) { set_mirror_flag(screen_mirror_x, on); }
+void set_screen_mirror_y(int on) { set_mirror_flag(screen_mirror_y, on); }
 
 void set_screen_mirror(int on) {
   set_screen_mirror_x(on);

@@ -95,6 +95,17 @@ class FileTree : public ::testing::Test {
     fs::remove_all(stage);
   }
 
+  // One table row's files and archives, under a subtree of its own.
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  void lay_out(const std::string& root, const Files& files, const std::vector<Archive>& archives) {
+    for (const auto& [path, contents] : files)
+      put(root + path, contents);
+    for (Archive a : archives) {
+      a.path = root + a.path;
+      zip(a);
+    }
+  }
+
   // A ";" list of folders of the tree.
   std::string list(const std::vector<std::string>& rels) const {
     std::string text;
@@ -179,12 +190,7 @@ TEST_F(FileTree, RomSearchOrder) {
     SCOPED_TRACE(c.name);
     // every row in a fresh subtree of its own
     std::string root = "row" + std::to_string(row++) + "/";
-    for (const auto& [path, contents] : c.files)
-      put(root + path, contents);
-    for (Archive a : c.archives) {
-      a.path = root + a.path;
-      zip(a);
-    }
+    lay_out(root, c.files, c.archives);
     for (const std::string& d : c.dirs)
       folder(root + d);
     std::vector<std::string> dirs;
@@ -270,12 +276,7 @@ TEST_F(FileTree, ImageReadOrder) {
     std::string root = "row" + std::to_string(row++) + "/";
     folder(root + "sw");
     folder(root + "sw2");
-    for (const auto& [path, contents] : c.files)
-      put(root + path, contents);
-    for (Archive a : c.archives) {
-      a.path = root + a.path;
-      zip(a);
-    }
+    lay_out(root, c.files, c.archives);
     file_layer_reset();
     software({root + "sw", root + "sw2"});
     FakeFileHandle* h = osd_fopen("coleco", c.file, FK_IMAGE_READ, c.mode);
@@ -314,12 +315,7 @@ TEST_F(FileTree, ImageUpdateOrder) {
     std::string root = "row" + std::to_string(row++) + "/";
     folder(root + "sw");
     folder(root + "sw2");
-    for (const auto& [path, contents] : c.files)
-      put(root + path, contents);
-    for (Archive a : c.archives) {
-      a.path = root + a.path;
-      zip(a);
-    }
+    lay_out(root, c.files, c.archives);
     file_layer_reset();
     software({root + "sw", root + "sw2"});
     FakeFileHandle* h = osd_fopen("coleco", c.file, FK_IMAGE_UPDATE, c.mode);
