@@ -20,3 +20,7 @@ void port_rows_free(InputPort* rows) {
   standin_call("port_rows_free");
   std::free(rows);
 }
+
+void port_values_refresh() { standin_call("port_values_refresh"); }
+
+void port_values_after_vblank() { standin_call("port_values_after_vblank"); }

@@ -31,3 +31,5 @@ struct InputPort {
 
 InputPort* port_rows_expand(const InputPortDef* defs);  // a new row array, or null
 void port_rows_free(InputPort* rows);                    // takes null too
+void port_values_refresh();       // the ports' values for the coming frame
+void port_values_after_vblank();  // the end of the vertical blank

@@ -169,7 +169,7 @@ struct MachineState {
   Rect screen_visible_rect;           // screen-bitmap coordinates
   Bitmap* debug_bitmap;
   uint32_t* debug_pen_table;
-  uint16_t* debug_colortable;
+  uint32_t* debug_colortable;          // 256 pen pairs of the debugger
   ElementSet* debug_font;
 };
 

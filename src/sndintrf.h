@@ -8,4 +8,5 @@ constexpr int SOUND_SN76496 = 1;
 
 int audio_chips_start();   // 0 ok
 void audio_chips_stop();
+void audio_chips_reset();  // at every machine reset
 void audio_chips_frame();  // chips, streams, mixer: one frame of samples to the host

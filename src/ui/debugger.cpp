@@ -14,3 +14,7 @@ ElementSet* debugger_font_create() {
     return nullptr;
   return static_cast<ElementSet*>(std::calloc(1, sizeof(ElementSet)));
 }
+
+void debugger_open() { standin_call("debugger_open"); }
+
+void debugger_shut() { standin_call("debugger_shut"); }

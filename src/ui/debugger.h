@@ -8,3 +8,5 @@ extern int debugger_frame_polls;     // frame poll counter; cleared by every pre
 extern int debugger_poll_countdown;  // instructions to the next break-key poll; the scheduler reloads it
 
 ElementSet* debugger_font_create();  // the debugger font, or null
+void debugger_open();   // the start of the main loop, when the debugger is on
+void debugger_shut();   // its end
