@@ -24,6 +24,8 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
+constexpr const char* main_loop_step = "hiscore_read_definitions";  // the main loop's first step
+
 bool called(const char* name) {
   const Calls& calls = standin_calls();
   return std::find(calls.begin(), calls.end(), name) != calls.end();
@@ -76,8 +78,14 @@ class RunSequence : public testing::Test {
     run_options = RunOptions{};
     run_options.debugger_pixels_across = 640;
     run_options.debugger_pixels_down = 480;
+    start_recording();
+  }
+  // The program has no font yet; these runs do. The test system has no CPU,
+  // so the run ends on its first frame through the UI.
+  static void start_recording() {
     standin_reset();
-    standin_answer("ui_font_create", 0);  // the program has no font yet; these runs do
+    standin_answer("ui_font_create", 0);
+    standin_answer("ui_frame_handler", 1);
     standin_record(true);
   }
   void TearDown() override {
@@ -137,9 +145,7 @@ TEST_F(RunSequence, ColourDepthFromTheDriverAndTheBppOption) {
     setup.video_flags = c.video_flags;
     driver.flags = c.driver_flags;
     run_options.bpp = c.bpp;
-    standin_reset();
-    standin_answer("ui_font_create", 0);
-    standin_record(true);
+    start_recording();
     EXPECT_EQ(run(), 0) << out;
     EXPECT_EQ(Machine->colour_depth, c.depth);
     EXPECT_EQ(direct_color_enabled, c.direct);
@@ -191,18 +197,24 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
       "window_startup", "dinput_open_all",
       // machine preparation
       "uisting_init", "code_init", "port_rows_expand", "port_rows_expand",
-      "init_devices", "cpu_setup_all", "port_config_load", "memory_init", "init_cb",
+      "init_devices", "port_config_load", "memory_init", "init_cb",
       // video open
-      "palette_open", "osd_open_display", "ui_orientation_begin", "ui_orientation_end",
-      "osd_visible_rect_moved", "ui_font_create", "palette_build",
+      "osd_open_display", "ui_orientation_begin", "ui_orientation_end",
+      "osd_visible_rect_moved", "ui_font_create",
       // machine run
       "tilelayer_init", "spritegroup_init", "video_start_cb", "audio_chips_start",
       "ui_legal_notice_screen", "ui_warnings_screen", "ui_session_init",
-      "nvram_cb load nothing", "cpu_main_loop", "port_config_save",
+      "nvram_cb load nothing",
+      // main loop: the reset, one frame ended by the UI, the end
+      "hiscore_read_definitions", "hiscore_mark_memory", "audio_chips_reset", "hiscore_poll",
+      "port_values_refresh", "audio_chips_frame", "osd_frame_dropped", "video_update_cb",
+      "ui_frame_handler", "hiscore_poll", "port_values_refresh",
+      "port_values_after_vblank", "hiscore_finish",
+      "port_config_save",
       "audio_chips_stop", "video_stop_cb", "artwork_release_all",
       "spritegroup_close", "tilelayer_close",
       // video close
-      "element_set_free", "osd_end_display", "palette_close",
+      "element_set_free", "osd_end_display",
       // machine release
       "devices_release_all", "memory_release", "port_rows_free", "port_rows_free",
       "input_codes_free", "ui_text_free",
@@ -231,11 +243,9 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
       {"port_rows_expand", prep, "could not allocate Machine->input_ports\n", true, false, true},
       {"init_devices", prep, "init_devices failed\n", true, false, true},
       {"memory_init", prep, "memory_init failed\n", true, false, true},
-      {"palette_open", video, "", true, true, true},
       {"element_set_decode", "Out of memory decoding gfx\n", "", true, true, true},
       {"osd_open_display", video, "", true, true, true},
       {"ui_font_create", video, "", true, true, true},
-      {"palette_build", video, "", true, true, true},
       {"video_start_cb", video, "", true, true, true},
       {"audio_chips_start", "Unable to start audio emulation\n", "", true, true, true},
   };
@@ -245,10 +255,8 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
   log_switch = 1;  // before the log file exists, its texts go to standard error
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
-    standin_reset();
-    standin_answer("ui_font_create", 0);
+    start_recording();
     standin_answer(c.stage, 1);
-    standin_record(true);
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(out, c.line);
     if (c.log[0]) {
@@ -258,9 +266,9 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
     EXPECT_EQ(called("devices_release_all"), c.released);
     EXPECT_EQ(called("input_codes_free"), c.codes_freed);
     if (c.released) {  // whatever video open had opened is closed again
-      EXPECT_TRUE(called("osd_end_display") && called("palette_close"));
+      EXPECT_TRUE(called("osd_end_display"));
     }
-    EXPECT_EQ(called("cpu_main_loop"), false);
+    EXPECT_EQ(called(main_loop_step), false);
   }
 }
 
@@ -285,13 +293,11 @@ TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSav
   setup.nvram_cb = test_nvram;
   for (const char* screen : {"ui_legal_notice_screen", "ui_warnings_screen"}) {
     SCOPED_TRACE(screen);
-    standin_reset();
-    standin_answer("ui_font_create", 0);
+    start_recording();
     standin_answer(screen, 1);
-    standin_record(true);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(out, "");
-    for (const char* skipped : {"ui_session_init", "cpu_main_loop", "nvram_cb load nothing",
+    for (const char* skipped : {"ui_session_init", main_loop_step, "nvram_cb load nothing",
                                 "port_config_save"})
       EXPECT_FALSE(called(skipped)) << skipped;
     for (const char* done : {"audio_chips_stop", "video_stop_cb", "osd_end_display", "devices_release_all",
@@ -305,7 +311,7 @@ TEST_F(RunSequence, AnExistingSettingsFileSkipsOnlyTheLegalNotice) {
   EXPECT_EQ(run(), 0);
   EXPECT_FALSE(called("ui_legal_notice_screen"));
   EXPECT_TRUE(called("ui_warnings_screen"));
-  EXPECT_TRUE(called("cpu_main_loop"));
+  EXPECT_TRUE(called(main_loop_step));
 }
 
 TEST_F(RunSequence, GfxFractionsResolveAgainstTheRegionSize) {
@@ -365,12 +371,12 @@ TEST_F(FrameRefresh, DrawsPresentsAndEndsAsTheHostAndTheUserDecide) {
   };
   const Case cases[] = {
       {"drawn and shown", 0, 0, 0,
-       {"audio_chips_frame", "osd_frame_dropped", "video_update_cb", "palette_clear_changed_flags",
+       {"audio_chips_frame", "osd_frame_dropped", "video_update_cb",
         "ui_frame_handler", "osd_present_frame", "video_eof_cb"}},
       {"dropped by the host", 1, 0, 0,
        {"audio_chips_frame", "osd_frame_dropped", "ui_frame_handler", "osd_present_frame", "video_eof_cb"}},
       {"ended by the user", 0, 1, 1,
-       {"audio_chips_frame", "osd_frame_dropped", "video_update_cb", "palette_clear_changed_flags",
+       {"audio_chips_frame", "osd_frame_dropped", "video_update_cb",
         "ui_frame_handler"}},
   };
   for (const Case& c : cases) {
@@ -392,8 +398,8 @@ TEST_F(FrameRefresh, ARedrawRequestMarksTheUiAreaAndReachesOnlyTheNextFrame) {
   mark_frame_for_redraw();
   render_screen();
   render_screen();
-  const Calls expected = {"osd_dirty_rect", "video_update_cb full", "palette_clear_changed_flags",
-                          "video_update_cb", "palette_clear_changed_flags"};
+  const Calls expected = {"osd_dirty_rect", "video_update_cb full",
+                          "video_update_cb"};
   EXPECT_EQ(standin_calls(), expected);
 }
 

@@ -22,6 +22,7 @@
 #include "src/cpuintrf.h"
 #include "src/machine.h"
 #include "src/mainloop.h"
+#include "src/memory.h"
 #include "src/osd.h"
 #include "src/standin.h"
 #include "src/state.h"
@@ -455,10 +456,40 @@ TEST_F(StateSave, ClearingForgetsEverythingAndResetsTheTag) {
 }
 
 // The main loop's requests: the file of the saved-state kind, the machine's
-// items and then each configured CPU's.
+// items and then each configured CPU's, with that CPU made active: memory and
+// context switched to it and its opcode base set. Two CPUs behind a fake row
+// whose context is the CPU's number; its slots report to the recorder.
 int active_during_save[2];
-void note_cpu0() { active_during_save[0] = active_cpu; }
-void note_cpu1() { active_during_save[1] = active_cpu; }
+int memory_during_save[2];
+void note_cpu0() {
+  active_during_save[0] = active_cpu;
+  memory_during_save[0] = memory_current_cpu;
+}
+void note_cpu1() {
+  active_during_save[1] = active_cpu;
+  memory_during_save[1] = memory_current_cpu;
+}
+
+int live_context = -1;
+
+int fake_context_out(void* buffer) {
+  if (buffer) {
+    std::memcpy(buffer, &live_context, sizeof live_context);
+    standin_call(("context out " + std::to_string(live_context)).c_str());
+  }
+  return sizeof live_context;
+}
+
+void fake_context_in(const void* buffer) {
+  std::memcpy(&live_context, buffer, sizeof live_context);
+  standin_call(("context in " + std::to_string(live_context)).c_str());
+}
+
+unsigned fake_pc() { return 0x1234; }
+
+void fake_opcode_base(uint32_t address) {
+  standin_call(address == 0x1234 ? "opcode base from the PC" : "opcode base elsewhere");
+}
 
 class StateRequest : public StateSave {
  protected:
@@ -468,16 +499,33 @@ class StateRequest : public StateSave {
     opt_state_directory = const_cast<char*>(dir_text.assign(dir.string()).c_str());
     setup.cpus[0] = {CPU_Z80, 3579545, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, nullptr};
     setup.cpus[1] = {CPU_Z80, 3579545, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, nullptr};
+    row.cpu_type = CPU_Z80;
+    row.copy_context_out = fake_context_out;
+    row.copy_context_in = fake_context_in;
+    row.pc_peek = fake_pc;
+    row.set_opcode_base = fake_opcode_base;
+    for (int c = 0; c < 2; ++c) {
+      contexts[c] = c;
+      cpu_slots[c] = CpuSlot{};
+      cpu_slots[c].intf = &row;
+      cpu_slots[c].context = &contexts[c];
+      cpu_slots[c].context_swapped = 1;
+    }
+    cpu_total = 2;
     machine_state_request_clear();
   }
   void TearDown() override {
     machine_state_request_clear();
     opt_state_directory = saved_directory;
+    cpu_slots[0] = cpu_slots[1] = CpuSlot{};
+    cpu_total = 0;
     active_cpu = -1;
     StateSave::TearDown();
   }
   char* saved_directory = nullptr;
   std::string dir_text;
+  CpuIntfEntry row{};
+  int contexts[2] = {};
 };
 
 TEST_F(StateRequest, ASaveAndALoadGoThroughTheSystemsStateFileTagByTag) {
@@ -498,7 +546,11 @@ TEST_F(StateRequest, ASaveAndALoadGoThroughTheSystemsStateFileTagByTag) {
   EXPECT_EQ(Bytes(file.begin() + 24, file.end()), (Bytes{0x10, 0x20, 0x30}));
   EXPECT_EQ(active_during_save[0], 0);
   EXPECT_EQ(active_during_save[1], 1);
-  EXPECT_EQ(standin_calls(), (std::vector<std::string>{"cpu_state_switch_in", "cpu_state_switch_in"}));
+  EXPECT_EQ(memory_during_save[0], 0);
+  EXPECT_EQ(memory_during_save[1], 1);
+  EXPECT_EQ(active_cpu, -1);
+  EXPECT_EQ(standin_calls(), (std::vector<std::string>{"context in 0", "opcode base from the PC",
+                                                       "context in 1", "opcode base from the PC"}));
 
   machine_byte = cpu0_byte = cpu1_byte = 0;
   standin_reset();
@@ -508,8 +560,11 @@ TEST_F(StateRequest, ASaveAndALoadGoThroughTheSystemsStateFileTagByTag) {
   EXPECT_EQ(machine_byte, 0x10);
   EXPECT_EQ(cpu0_byte, 0x20);
   EXPECT_EQ(cpu1_byte, 0x30);
-  EXPECT_EQ(standin_calls(), (std::vector<std::string>{"cpu_state_switch_in", "cpu_state_switch_out",
-                                                       "cpu_state_switch_in", "cpu_state_switch_out"}));
+  EXPECT_EQ(active_cpu, -1);
+  // After its items each CPU's context is copied back out, loaded values and all.
+  EXPECT_EQ(standin_calls(),
+            (std::vector<std::string>{"context in 0", "opcode base from the PC", "context out 0",
+                                      "context in 1", "opcode base from the PC", "context out 1"}));
 
   // The request is done: serving again does nothing.
   machine_byte = 0;
@@ -540,7 +595,7 @@ TEST_F(StateRequest, ARefusedLoadCopiesNothingIntoAnyCpu) {
   EXPECT_EQ(byte, 5);
   EXPECT_EQ(popups(), std::vector<std::string>{"Error: Save file too short (10 bytes, 25 expected)"});
   for (const std::string& call : standin_calls())
-    EXPECT_NE(call, "cpu_state_switch_in");
+    EXPECT_EQ(call.rfind("context", 0), std::string::npos) << call;
 }
 
 }  // namespace
