@@ -3,8 +3,17 @@
 #include "host/platform/console.h"
 #include "src/standin.h"
 
+WindowColour window_palette[256];
+int palette_changed = 1;
+
 int window_startup() { return standin_call("window_startup"); }
 
 uint32_t read_keyboard_leds() { return plat::console::leds_read(); }
 
 void osd_keyboard_lights(uint32_t leds) { plat::console::leds_set(leds); }
+
+void set_window_palette_entry(uint32_t pen, uint8_t red, uint8_t green, uint8_t blue) {
+  if (pen <= 255)
+    window_palette[pen] = {blue, green, red, window_palette[pen].reserved};
+  palette_changed = 1;
+}

@@ -138,6 +138,20 @@ int osd_handle_read_strided(FakeFileHandle* handle, void* buffer, int count, int
 Bitmap* osd_alloc_bitmap(int width, int height, int depth);
 void osd_release_bitmap(Bitmap* bitmap);
 
+// Pens: the numbers the core writes into its bitmaps for colours. Set up once
+// a run, after the display opened: one pen per RGB triplet into pens (direct
+// colour: the pens of pure red, green and blue in entries 0-2), the
+// debugger's 16 pens when debug_pens is given; modifiable allows
+// osd_modify_pen. Answers 0, or 1 when out of memory.
+int osd_setup_colors(int count, const uint8_t* rgb, uint32_t* pens, int modifiable,
+                     const uint8_t* debug_palette, uint32_t* debug_pens);
+void osd_modify_pen(int pen, uint8_t r, uint8_t g, uint8_t b);  // shown from the next drawn frame
+void osd_query_pen_rgb(int pen, uint8_t* r, uint8_t* g, uint8_t* b);  // the colour the display shows
+void osd_display_gamma_level_set(float gamma);  // 0.5 to 2.0
+float osd_display_gamma_level();
+void osd_display_brightness_level_set(int percent);
+int osd_display_brightness_level();
+
 // The display around a machine run: opened for frames of a size, depth, rate,
 // video flags and orientation (0 ok, 1 failure), and closed again.
 int osd_open_display(int width, int height, int depth, int fps, uint32_t video_flags, int orientation);
