@@ -13,3 +13,5 @@ void tilelayer_set_flip(Tilemap*, int flip) {
   std::snprintf(name, sizeof name, "tilelayer_set_flip %d", flip);
   standin_call(name);
 }
+
+void tilelayer_dirty_palette(const uint8_t*) { standin_call("tilelayer_dirty_palette"); }
