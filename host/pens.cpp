@@ -111,6 +111,19 @@ void display_colour(uint32_t pen, uint32_t& r, uint32_t& g, uint32_t& b) {
   b = s.gamma_table[b] & 0xff;
 }
 
+// Hands every dirty pen's display colour to store(pen, r, g, b) and cleans it.
+template <typename Store>
+void push_dirty_pens(Store store) {
+  for (int pen = 0; pen < s.pen_count; ++pen) {
+    if (!s.pen_dirty[pen])
+      continue;
+    uint32_t r, g, b;
+    display_colour(pen, r, g, b);
+    store(pen, r, g, b);
+    s.pen_dirty[pen] = 0;
+  }
+}
+
 // Direct colour on a 16-bit bitmap: every pixel is a 5-5-5 colour (red in
 // bits 10-14), so pen p is colour p.
 int setup_direct15_colors(uint32_t* pens) {
@@ -282,14 +295,9 @@ void apply_pen_changes(const Bitmap* bitmap) {
 }
 
 void window_palette_sync() {
-  for (int pen = 0; pen < s.pen_count; ++pen) {
-    if (!s.pen_dirty[pen])
-      continue;
-    uint32_t r, g, b;
-    display_colour(pen, r, g, b);
+  push_dirty_pens([](int pen, uint32_t r, uint32_t g, uint32_t b) {
     set_window_palette_entry(pen, r, g, b);
-    s.pen_dirty[pen] = 0;
-  }
+  });
 }
 
 void refresh_pen_tables() {
@@ -297,15 +305,10 @@ void refresh_pen_tables() {
   if (opt_dirty)
     dirty_map_mark_all();
   s.pens_changed = false;
-  for (int pen = 0; pen < s.pen_count; ++pen) {
-    if (!s.pen_dirty[pen])
-      continue;
-    uint32_t r, g, b;
-    display_colour(pen, r, g, b);
+  push_dirty_pens([](int pen, uint32_t r, uint32_t g, uint32_t b) {
     s.blit_lookup16[pen] = pixel16(r, g, b);
     s.blit_lookup32[pen] = pixel32(r, g, b);
-    s.pen_dirty[pen] = 0;
-  }
+  });
 }
 
 const uint32_t* blit_lookup_for(const BlitJob* job) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "src/machine.h"
+#include "src/mainloop.h"
 #include "src/memory.h"
 #include "src/osd.h"
 #include "src/run_sequence.h"
@@ -158,6 +159,9 @@ int current() { return valid_cpu(active_cpu) ? active_cpu : 0; }
 
 bool configured(int cpu) { return cpu >= 0 && cpu < cpu_total; }
 
+// Waiting on the halt line, the reset line or sound off (not held): line
+// requests to such a CPU are dropped.
+constexpr int WAIT_STOPPED_MASK = WAIT_HALT_LINE | WAIT_RESET_LINE | WAIT_SOUND_OFF;
 bool stopped(int cpu) { return cpu_waits_on_reason(cpu, WAIT_STOPPED_MASK) != 0; }
 
 uint32_t mask_of_bits(int bits) {
@@ -166,10 +170,10 @@ uint32_t mask_of_bits(int bits) {
   return bits >= 32 ? 0xffffffffu : (1u << bits) - 1;
 }
 
-const char* text_or_empty(const char* text) { return text ? text : ""; }
-
+// A null answer reads as the empty text.
 const char* describe(const CpuIntfEntry& r, int index) {
-  return r.describe ? text_or_empty(r.describe(nullptr, index)) : "";
+  const char* text = r.describe ? r.describe(nullptr, index) : nullptr;
+  return text ? text : "";
 }
 
 // A line operation between slices: CPU cpu is made active for fn, then the
@@ -347,10 +351,13 @@ int irq_ack_cpu5(int line) { return acknowledge(5, line); }
 int irq_ack_cpu6(int line) { return acknowledge(6, line); }
 int irq_ack_cpu7(int line) { return acknowledge(7, line); }
 
+namespace {
+// Each reset installs CPU n's own acknowledge function into its core.
 int (*const irq_ack_functions[MAX_CPU])(int line) = {
     irq_ack_cpu0, irq_ack_cpu1, irq_ack_cpu2, irq_ack_cpu3,
     irq_ack_cpu4, irq_ack_cpu5, irq_ack_cpu6, irq_ack_cpu7,
 };
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Set-up and shutdown.
@@ -419,6 +426,7 @@ void cpu_setup_all() {
   state_item_i32("cpu", 0, "watchdog count", &watchdog_counter, 1);
 
   sched_reset_all();
+  main_loop_timers_forget();  // the pool they came from is empty again
 }
 
 void cpu_shutdown_all() {
@@ -622,28 +630,77 @@ int nmi_code_source() {
 int no_interrupt_source() { return row(current()).no_irq_code; }
 
 // ---------------------------------------------------------------------------
-// Queries of the active CPU.
-
-int slice_cpu_addr_bits() { return row(current()).addr_bits; }
-uint32_t slice_cpu_addr_mask() { return mask_of_bits(row(current()).addr_bits); }
-int slice_cpu_addr_shift() { return row(current()).addr_shift; }
-int slice_cpu_byte_order() { return row(current()).byte_order; }
-int slice_cpu_alignment() { return row(current()).alignment; }
-int slice_cpu_max_inst_len() { return row(current()).max_inst_len; }
+// The three query families: each subject resolves to a row (or none), and one
+// accessor per answer reads it. No row answers 0 or the empty text; an index
+// or a type without a row answers the default window layout.
 
 namespace {
-const char* slice_text(int index) { return valid_cpu(active_cpu) ? describe(row(active_cpu), index) : ""; }
+
+// The active CPU, or CPU 0 when none; its texts and listing need an active CPU.
+const CpuIntfEntry* slice_row() { return &row(current()); }
+const CpuIntfEntry* active_row() { return valid_cpu(active_cpu) ? &row(active_cpu) : nullptr; }
+const CpuIntfEntry* indexed_row(int cpu) { return configured(cpu) ? &row(cpu) : nullptr; }
+
+template <typename T>
+T field(const CpuIntfEntry* r, T CpuIntfEntry::*member) {
+  return r ? r->*member : T{};
+}
+
+uint32_t addr_mask(const CpuIntfEntry* r) { return mask_of_bits(field(r, &CpuIntfEntry::addr_bits)); }
+const char* text(const CpuIntfEntry* r, int index) { return r ? describe(*r, index) : ""; }
+const char* window_layout(const CpuIntfEntry* r) {
+  return r ? describe(*r, CPU_INFO_WIN_LAYOUT) : default_window_layout;
+}
+
 }  // namespace
 
-const char* slice_cpu_name() { return slice_text(CPU_INFO_NAME); }
-const char* slice_cpu_family() { return slice_text(CPU_INFO_FAMILY); }
-const char* slice_cpu_version() { return slice_text(CPU_INFO_VERSION); }
-const char* slice_cpu_source_file() { return slice_text(CPU_INFO_FILE); }
-const char* slice_cpu_credits() { return slice_text(CPU_INFO_CREDITS); }
-const char* slice_cpu_register_layout() { return slice_text(CPU_INFO_REG_LAYOUT); }
-const char* slice_cpu_window_layout() { return slice_text(CPU_INFO_WIN_LAYOUT); }
-const char* slice_cpu_flags_text() { return slice_text(CPU_INFO_FLAGS); }
-const char* slice_cpu_info_text(int index) { return slice_text(index); }
+int slice_cpu_addr_bits() { return field(slice_row(), &CpuIntfEntry::addr_bits); }
+uint32_t slice_cpu_addr_mask() { return addr_mask(slice_row()); }
+int slice_cpu_addr_shift() { return field(slice_row(), &CpuIntfEntry::addr_shift); }
+int slice_cpu_byte_order() { return field(slice_row(), &CpuIntfEntry::byte_order); }
+int slice_cpu_alignment() { return field(slice_row(), &CpuIntfEntry::alignment); }
+int slice_cpu_max_inst_len() { return field(slice_row(), &CpuIntfEntry::max_inst_len); }
+const char* slice_cpu_name() { return text(active_row(), CPU_INFO_NAME); }
+const char* slice_cpu_family() { return text(active_row(), CPU_INFO_FAMILY); }
+const char* slice_cpu_version() { return text(active_row(), CPU_INFO_VERSION); }
+const char* slice_cpu_source_file() { return text(active_row(), CPU_INFO_FILE); }
+const char* slice_cpu_credits() { return text(active_row(), CPU_INFO_CREDITS); }
+const char* slice_cpu_register_layout() { return text(active_row(), CPU_INFO_REG_LAYOUT); }
+const char* slice_cpu_window_layout() { return text(active_row(), CPU_INFO_WIN_LAYOUT); }
+const char* slice_cpu_flags_text() { return text(active_row(), CPU_INFO_FLAGS); }
+const char* slice_cpu_info_text(int index) { return text(active_row(), index); }
+
+int indexed_cpu_addr_bits(int cpu) { return field(indexed_row(cpu), &CpuIntfEntry::addr_bits); }
+uint32_t indexed_cpu_addr_mask(int cpu) { return addr_mask(indexed_row(cpu)); }
+int indexed_cpu_byte_order(int cpu) { return field(indexed_row(cpu), &CpuIntfEntry::byte_order); }
+int indexed_cpu_data_bus_width(int cpu) { return field(indexed_row(cpu), &CpuIntfEntry::data_bus_width); }
+int indexed_cpu_alignment(int cpu) { return field(indexed_row(cpu), &CpuIntfEntry::alignment); }
+int indexed_cpu_max_inst_len(int cpu) { return field(indexed_row(cpu), &CpuIntfEntry::max_inst_len); }
+const char* indexed_cpu_name(int cpu) { return text(indexed_row(cpu), CPU_INFO_NAME); }
+const char* indexed_cpu_family(int cpu) { return text(indexed_row(cpu), CPU_INFO_FAMILY); }
+const char* indexed_cpu_version(int cpu) { return text(indexed_row(cpu), CPU_INFO_VERSION); }
+const char* cpu_source_file_of(int cpu) { return text(indexed_row(cpu), CPU_INFO_FILE); }
+const char* indexed_cpu_credits(int cpu) { return text(indexed_row(cpu), CPU_INFO_CREDITS); }
+const char* indexed_cpu_register_layout(int cpu) { return text(indexed_row(cpu), CPU_INFO_REG_LAYOUT); }
+const char* indexed_cpu_window_layout(int cpu) { return window_layout(indexed_row(cpu)); }
+
+int intf_row_addr_bits(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::addr_bits); }
+uint32_t intf_row_addr_mask(uint32_t type) { return addr_mask(row_of_type(type)); }
+int intf_row_addr_shift(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::addr_shift); }
+int intf_row_byte_order(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::byte_order); }
+int intf_row_data_bus_width(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::data_bus_width); }
+int intf_row_alignment(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::alignment); }
+int intf_row_max_inst_len(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::max_inst_len); }
+const char* intf_row_name(uint32_t type) { return text(row_of_type(type), CPU_INFO_NAME); }
+const char* intf_row_family(uint32_t type) { return text(row_of_type(type), CPU_INFO_FAMILY); }
+const char* intf_row_version(uint32_t type) { return text(row_of_type(type), CPU_INFO_VERSION); }
+const char* intf_row_source_file(uint32_t type) { return text(row_of_type(type), CPU_INFO_FILE); }
+const char* intf_row_credits(uint32_t type) { return text(row_of_type(type), CPU_INFO_CREDITS); }
+const char* intf_row_register_layout(uint32_t type) { return text(row_of_type(type), CPU_INFO_REG_LAYOUT); }
+const char* intf_row_window_layout(uint32_t type) { return window_layout(row_of_type(type)); }
+
+// ---------------------------------------------------------------------------
+// Operations on the active CPU.
 
 int slice_cpu_index() { return active_cpu < 0 ? 0 : active_cpu; }
 void slice_cpu_index_set(int index) { active_cpu = index; }
@@ -670,9 +727,8 @@ void slice_cpu_register_set(int index, unsigned value) { row(current()).register
 void slice_cpu_fetch_base_set(uint32_t address) { row(current()).set_opcode_base(address); }
 
 unsigned slice_cpu_disassemble(char* buffer, unsigned pc) {
-  if (!valid_cpu(active_cpu))
-    return 0;
-  return row(active_cpu).listing_slot(buffer, pc);
+  const CpuIntfEntry* r = active_row();
+  return r ? r->listing_slot(buffer, pc) : 0;
 }
 
 uint32_t slice_cpu_pc_address() {
@@ -697,29 +753,7 @@ int cpu_cycles_left() { return counter_now(); }
 int cpu_cycles_since_reset() { return slice_budget + cpu_slots[current()].total_cycles - counter_now(); }
 
 // ---------------------------------------------------------------------------
-// Queries by configured CPU index.
-
-int indexed_cpu_addr_bits(int cpu) { return configured(cpu) ? row(cpu).addr_bits : 0; }
-uint32_t indexed_cpu_addr_mask(int cpu) { return configured(cpu) ? mask_of_bits(row(cpu).addr_bits) : 0; }
-int indexed_cpu_byte_order(int cpu) { return configured(cpu) ? row(cpu).byte_order : 0; }
-int indexed_cpu_data_bus_width(int cpu) { return configured(cpu) ? row(cpu).data_bus_width : 0; }
-int indexed_cpu_alignment(int cpu) { return configured(cpu) ? row(cpu).alignment : 0; }
-int indexed_cpu_max_inst_len(int cpu) { return configured(cpu) ? row(cpu).max_inst_len : 0; }
-
-namespace {
-const char* indexed_text(int cpu, int index) { return configured(cpu) ? describe(row(cpu), index) : ""; }
-}  // namespace
-
-const char* indexed_cpu_name(int cpu) { return indexed_text(cpu, CPU_INFO_NAME); }
-const char* indexed_cpu_family(int cpu) { return indexed_text(cpu, CPU_INFO_FAMILY); }
-const char* indexed_cpu_version(int cpu) { return indexed_text(cpu, CPU_INFO_VERSION); }
-const char* cpu_source_file_of(int cpu) { return indexed_text(cpu, CPU_INFO_FILE); }
-const char* indexed_cpu_credits(int cpu) { return indexed_text(cpu, CPU_INFO_CREDITS); }
-const char* indexed_cpu_register_layout(int cpu) { return indexed_text(cpu, CPU_INFO_REG_LAYOUT); }
-
-const char* indexed_cpu_window_layout(int cpu) {
-  return configured(cpu) ? describe(row(cpu), CPU_INFO_WIN_LAYOUT) : default_window_layout;
-}
+// Operations on other CPUs, their contexts swapped around the call.
 
 unsigned indexed_cpu_register(int cpu, int index) {
   if (!configured(cpu))
@@ -761,41 +795,6 @@ void all_cpu_states_to_stdout() {
   for (int cpu = 0; cpu < cpu_total; ++cpu)
     std::puts(indexed_cpu_state_text(cpu));
   std::fflush(stdout);
-}
-
-// ---------------------------------------------------------------------------
-// Queries by CPU type.
-
-namespace {
-template <typename T, typename Get>
-T by_type(uint32_t type, Get get) {
-  const CpuIntfEntry* r = row_of_type(type);
-  return r ? get(*r) : T{};
-}
-const char* type_text(uint32_t type, int index) {
-  const CpuIntfEntry* r = row_of_type(type);
-  return r ? describe(*r, index) : "";
-}
-}  // namespace
-
-int intf_row_addr_bits(uint32_t type) { return by_type<int>(type, [](auto& r) { return r.addr_bits; }); }
-uint32_t intf_row_addr_mask(uint32_t type) {
-  return by_type<uint32_t>(type, [](auto& r) { return mask_of_bits(r.addr_bits); });
-}
-int intf_row_addr_shift(uint32_t type) { return by_type<int>(type, [](auto& r) { return r.addr_shift; }); }
-int intf_row_byte_order(uint32_t type) { return by_type<int>(type, [](auto& r) { return r.byte_order; }); }
-int intf_row_data_bus_width(uint32_t type) { return by_type<int>(type, [](auto& r) { return r.data_bus_width; }); }
-int intf_row_alignment(uint32_t type) { return by_type<int>(type, [](auto& r) { return r.alignment; }); }
-int intf_row_max_inst_len(uint32_t type) { return by_type<int>(type, [](auto& r) { return r.max_inst_len; }); }
-const char* intf_row_name(uint32_t type) { return type_text(type, CPU_INFO_NAME); }
-const char* intf_row_family(uint32_t type) { return type_text(type, CPU_INFO_FAMILY); }
-const char* intf_row_version(uint32_t type) { return type_text(type, CPU_INFO_VERSION); }
-const char* intf_row_source_file(uint32_t type) { return type_text(type, CPU_INFO_FILE); }
-const char* intf_row_credits(uint32_t type) { return type_text(type, CPU_INFO_CREDITS); }
-const char* intf_row_register_layout(uint32_t type) { return type_text(type, CPU_INFO_REG_LAYOUT); }
-
-const char* intf_row_window_layout(uint32_t type) {
-  return row_of_type(type) ? type_text(type, CPU_INFO_WIN_LAYOUT) : default_window_layout;
 }
 
 // ---------------------------------------------------------------------------

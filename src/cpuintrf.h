@@ -97,10 +97,6 @@ constexpr int PIN_ON = 1;
 constexpr int PIN_HELD = 2;   // asserted until the CPU acknowledges it
 constexpr int PIN_PULSE = 3;  // asserted and cleared at once
 
-// A CPU is "stopped" while it waits on the halt line, the reset line or sound
-// off without being held: line requests to it are dropped.
-constexpr int WAIT_STOPPED_MASK = 0x13;
-
 // The runtime record of one configured CPU.
 struct CpuSlot {
   const CpuIntfEntry* intf;
@@ -188,7 +184,6 @@ int irq_ack_cpu4(int line);
 int irq_ack_cpu5(int line);
 int irq_ack_cpu6(int line);
 int irq_ack_cpu7(int line);
-extern int (*const irq_ack_functions[MAX_CPU])(int line);
 
 // Queries of the active CPU (CPU 0 when none).
 int slice_cpu_addr_bits();

@@ -37,7 +37,6 @@ struct LoopState {
 };
 
 LoopState loop;  // the loop's only mutable state besides the CPU slots
-FrameTiming timing_view;
 
 void discard(SchedTimer*& timer) {
   if (timer)
@@ -196,9 +195,6 @@ void setup_cpu_timing() {
   for (; first < 0; first += loop.vblank_period)
     vblank_tick(-1);
   loop.vblank_timer = sched_oneshot_new(first, 0, first_vblank_tick);
-
-  timing_view = {loop.slice_period, loop.frame_period, loop.scanline_period, loop.vblank_period,
-                 loop.vblank_ticks_per_frame};
 }
 
 void machine_reset() {
@@ -225,11 +221,7 @@ void machine_reset() {
   if (config.machine_start_cb)
     config.machine_start_cb();
   for (int c = 0; c < cpu_total; ++c) {
-    cpu_activate(c);
-    const CpuIntfEntry& row = *cpu_slots[c].intf;
-    row.hard_reset(config.cpus[c].reset_argument);
-    row.ack_hook_install(irq_ack_functions[c]);
-    cpu_deactivate(c);
+    cpu_reset_one(c);
     cpu_slots[c].total_cycles = 0;
   }
   active_cpu = -1;  // between slices no CPU is active
@@ -254,21 +246,29 @@ FakeFileHandle* open_state_file(int write) {
   return osd_fopen(system_name(), name, FK_SAVED_STATE, write);
 }
 
+// One pass over the registered items: the machine's, then each CPU's with that
+// CPU switched in; a load copies the context it changed back out.
+void copy_all_items(void (*copy_items)(), bool context_out) {
+  state_registry_tag_set(0);
+  copy_items();
+  for (int cpu = 0; cpu < cpu_total; ++cpu) {
+    activate_for_items(cpu);
+    state_registry_tag_set(cpu + 1);
+    copy_items();
+    if (context_out)
+      cpu_deactivate(cpu);
+  }
+  active_cpu = -1;
+}
+
 void save_now() {
   FakeFileHandle* file = open_state_file(1);
   if (!file)
     return;
   state_save_save_begin(file);
-  state_registry_tag_set(0);
-  state_save_copy_items();
-  for (int cpu = 0; cpu < cpu_total; ++cpu) {
-    activate_for_items(cpu);
-    state_registry_tag_set(cpu + 1);
-    state_save_copy_items();
-  }
+  copy_all_items(state_save_copy_items, false);
   state_save_end();
   osd_handle_close(file);
-  active_cpu = -1;
 }
 
 void load_now() {
@@ -276,18 +276,10 @@ void load_now() {
   if (!file)
     return;
   if (state_load_open(file) == 0) {
-    state_registry_tag_set(0);
-    state_load_copy_items();
-    for (int cpu = 0; cpu < cpu_total; ++cpu) {
-      activate_for_items(cpu);
-      state_registry_tag_set(cpu + 1);
-      state_load_copy_items();
-      cpu_deactivate(cpu);
-    }
+    copy_all_items(state_load_copy_items, true);
     state_load_end();
   }
   osd_handle_close(file);
-  active_cpu = -1;
 }
 
 void run_slice(int cpu, int cycles) {
@@ -302,18 +294,6 @@ void run_slice(int cpu, int cycles) {
   cpu_deactivate(cpu);
   active_cpu = -1;
   cpu_time_advance(cpu, ran);
-}
-
-// The loop leaves no timer of its own behind, so a later run (or a scheduler
-// that was not reset) never meets a stale one.
-void frame_timers_release() {
-  discard(loop.slice_timer);
-  discard(loop.refresh_marker);
-  discard(loop.vblank_timer);
-  for (int c = 0; c < cpu_total; ++c) {
-    discard(cpu_slots[c].vblank_irq_marker);
-    discard(cpu_slots[c].timed_irq_timer);
-  }
 }
 
 double slice_cpu_cycles_per_second() {
@@ -349,8 +329,13 @@ void cpu_main_loop() {
     config.stop_machine_cb();
   if (debugger_active)
     debugger_shut();
-  frame_timers_release();
   cpu_shutdown_all();
+}
+
+void main_loop_timers_forget() {
+  loop.slice_timer = nullptr;
+  loop.refresh_marker = nullptr;
+  loop.vblank_timer = nullptr;
 }
 
 void machine_restart_request() {
@@ -425,4 +410,7 @@ double time_until_scanline(int line) {
   return t;
 }
 
-const FrameTiming& frame_timing() { return timing_view; }
+FrameTiming frame_timing() {
+  return {loop.slice_period, loop.frame_period, loop.scanline_period, loop.vblank_period,
+          loop.vblank_ticks_per_frame};
+}

@@ -13,6 +13,7 @@ constexpr int STATE_REQUEST_SAVE = 1;
 constexpr int STATE_REQUEST_LOAD = 2;
 
 void cpu_main_loop();  // returns when the run ends
+void main_loop_timers_forget();  // by CPU set-up, which empties the timer pool
 void machine_restart_request();  // saves the high scores; the reset comes at the next turn
 void machine_state_request(int kind, int slot);  // STATE_REQUEST_*, slot a character
 void machine_state_request_clear();
@@ -43,4 +44,4 @@ struct FrameTiming {
   double vblank_period;
   int vblank_ticks_per_frame;
 };
-const FrameTiming& frame_timing();
+FrameTiming frame_timing();

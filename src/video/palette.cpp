@@ -80,13 +80,19 @@ void palette_postload_one_pen() {
   }
 }
 
-void postload_direct() {
+// Direct modes: every colour's pen is its RGB.
+void direct_pens_from_palette() {
   int n = Machine->config->total_colors;
   for (int c = 0; c < n; ++c) {
     const uint8_t* rgb = palette.game_palette + 3 * c;
     Machine->pen_table[c] = palette_direct_pen(rgb[0], rgb[1], rgb[2]);
   }
-  palette_rebuild_pen_colortable();
+}
+
+void postload_direct() {
+  int n = Machine->config->total_colors;
+  direct_pens_from_palette();
+  palette_rebuild_pen_colortable(false);
   palette.direct_palette_changed = 1;
   std::memset(just_remapped, 1, static_cast<size_t>(n));
 }
@@ -198,16 +204,13 @@ int setup_one_pen(int n, const uint8_t* debug_rgb, uint32_t* debug_pens) {
   return 0;
 }
 
-int setup_direct(int n, const uint8_t* debug_rgb, uint32_t* debug_pens) {
+int setup_direct(const uint8_t* debug_rgb, uint32_t* debug_pens) {
   if (osd_setup_colors(3, direct_units_rgb, host_pens, 0, debug_rgb, debug_pens))
     return 1;
   uint32_t full = palette.mode == PALETTE_MODE_DIRECT15 ? 31 : 255;
   for (int k = 0; k < 3; ++k)
     palette.direct_unit[k] = host_pens[k] / full;
-  for (int c = 0; c < n; ++c) {
-    const uint8_t* rgb = palette.game_palette + 3 * c;
-    Machine->pen_table[c] = palette_direct_pen(rgb[0], rgb[1], rgb[2]);
-  }
+  direct_pens_from_palette();
   palette.special_pen = 0;
   return 0;
 }
@@ -236,18 +239,16 @@ int palette_open() {
   Machine->debug_colortable = palette.debug_pairs;
   failed |= !palette.debug_pairs;
 
-  choose_mode(n);
-  if (palette.pen_count != 0) {
-    host_pens = alloc_zeroed<uint32_t>(palette.pen_count);
-    palette.pen_rgb = alloc_zeroed<uint8_t>(3 * static_cast<size_t>(palette.pen_count));
-    failed |= !host_pens || !palette.pen_rgb;
-  }
+  choose_mode(n);  // every mode asks for pens: 3 at least
+  host_pens = alloc_zeroed<uint32_t>(palette.pen_count);
+  palette.pen_rgb = alloc_zeroed<uint8_t>(3 * static_cast<size_t>(palette.pen_count));
+  failed |= !host_pens || !palette.pen_rgb;
   Machine->pen_table = alloc_zeroed<uint32_t>(n);
   Machine->debug_pen_table = alloc_zeroed<uint32_t>(DEBUG_COLOURS);
   failed |= !Machine->pen_table || !Machine->debug_pen_table;
 
   bool direct = palette.mode == PALETTE_MODE_DIRECT15 || palette.mode == PALETTE_MODE_DIRECT32;
-  if (modifies_palette() && palette.pen_count != 0 && !direct) {
+  if (modifies_palette() && !direct) {
     size_t count = static_cast<size_t>(n);
     palette.usage_block = alloc_zeroed<uint8_t>(7 * count);
     palette.counter_block = alloc_zeroed<uint32_t>(2 * count);
@@ -274,16 +275,14 @@ int palette_open() {
     just_remapped = palette.own_just_remapped;
   }
 
-  if (palette.pen_count != 0) {
-    size_t entries = Machine->colour_depth == 8 ? 256 : 65536;
-    shade_lookup = alloc_zeroed<uint16_t>(entries);
-    if (!shade_lookup) {
-      palette_close();
-      return 1;
-    }
-    for (size_t i = 0; i < entries; ++i)
-      shade_lookup[i] = static_cast<uint16_t>(i);
+  size_t entries = Machine->colour_depth == 8 ? 256 : 65536;
+  shade_lookup = alloc_zeroed<uint16_t>(entries);
+  if (!shade_lookup) {
+    palette_close();
+    return 1;
   }
+  for (size_t i = 0; i < entries; ++i)
+    shade_lookup[i] = static_cast<uint16_t>(i);
 
   if (failed) {
     palette_close();
@@ -346,18 +345,12 @@ int palette_build() {
     case PALETTE_MODE_FIXED_RGB: failed = setup_fixed_rgb(n, debug_rgb, debug_pens); break;
     case PALETTE_MODE_ONE_PEN: failed = setup_one_pen(n, debug_rgb, debug_pens); break;
     case PALETTE_MODE_DIRECT15:
-    case PALETTE_MODE_DIRECT32: failed = setup_direct(n, debug_rgb, debug_pens); break;
+    case PALETTE_MODE_DIRECT32: failed = setup_direct(debug_rgb, debug_pens); break;
   }
   if (failed)
     return 1;
 
-  for (int j = 0; j < length; ++j) {
-    int c = Machine->colortable[j];
-    if (c < n)
-      Machine->pen_colortable[j] = Machine->pen_table[c];
-    else
-      ui_popup_message("colortable[%d] (=%d) out of range (total_colors = %d)", j, c, n);
-  }
+  palette_rebuild_pen_colortable(true);
   for (int a = 0; a < 256; ++a) {
     palette.debug_pairs[2 * a] = Machine->debug_pen_table[a >> 4];
     palette.debug_pairs[2 * a + 1] = Machine->debug_pen_table[a & 15];

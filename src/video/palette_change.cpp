@@ -5,6 +5,7 @@
 #include "src/drawing/drawgfx.h"
 #include "src/machine.h"
 #include "src/osd.h"
+#include "src/ui/ui.h"
 #include "src/video/artwork.h"
 #include "src/video/palette.h"
 #include "src/video/palette_state.h"
@@ -26,16 +27,20 @@ uint32_t palette_fixed_pen(const uint8_t* rgb) {
   return host_pens[(r & 0xe0) | (g >> 5) << 2 | (b >> 6)];
 }
 
-void palette_rebuild_pen_colortable() {
+void palette_rebuild_pen_colortable(bool report) {
   int n = Machine->config->total_colors;
   int length = Machine->config->colortable_length;
   const uint16_t* colortable = Machine->colortable;
   const uint32_t* pens = Machine->pen_table;
   uint32_t* out = Machine->pen_colortable;
-  // An entry naming no colour keeps the pen it had (the build reported it).
-  for (int j = 0; j < length; ++j)
+  // An entry naming no colour keeps the pen it had (pen 0 from the build,
+  // which shows it to the user once).
+  for (int j = 0; j < length; ++j) {
     if (colortable[j] < n)
       out[j] = pens[colortable[j]];
+    else if (report)
+      ui_popup_message("colortable[%d] (=%d) out of range (total_colors = %d)", j, colortable[j], n);
+  }
 }
 
 void palette_change_color(uint32_t colour, int r, int g, int b) {
@@ -124,7 +129,7 @@ uint8_t* refresh_static_pens() {
     palette.applied_use_flags[c] = u;
   }
   if (changed)
-    palette_rebuild_pen_colortable();
+    palette_rebuild_pen_colortable(false);
   return reported ? just_remapped : nullptr;
 }
 

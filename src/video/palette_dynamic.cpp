@@ -46,39 +46,50 @@ void palette_build_rgb_cube() {
   }
 }
 
+// Colour i holds palette pen p from now on.
+inline void hold_pen(int i, int p) {
+  palette.palette_map[i] = static_cast<uint16_t>(p);
+  ++palette.pen_users[p];
+  Machine->pen_table[i] = host_pens[p];
+}
+
 // Moves the settled colours onto the pens the rebuilt cube names; answers the
-// pens that became free.
-int palette_remap_to_cube() {
+// pens that became free, and counts the colours moved in moved.
+int palette_remap_to_cube(int& moved) {
   palette_build_rgb_cube();
   int n = Machine->config->total_colors;
   int freed = 0;
+  moved = 0;
   for (int i = 0; i < n; ++i) {
     uint8_t applied = palette.applied_use_flags[i];
     if (!(applied & COLOUR_USED) || (applied & (COLOUR_SPECIAL_PEN | COLOUR_RGB_CHANGED)))
       continue;
     uint8_t q = rgb_cube[cube_cell(palette.game_palette + 3 * i)];
+    // A settled colour's cell names a pen, but a cell without one must never
+    // become a palette_map entry (254 is past the pens).
     if (q == CUBE_NO_PEN || palette.palette_map[i] == q)
       continue;
     just_remapped[i] = 1;
+    ++moved;
     if (--palette.pen_users[palette.palette_map[i]] == 0)
       ++freed;
-    palette.palette_map[i] = q;
-    ++palette.pen_users[q];
-    Machine->pen_table[i] = host_pens[q];
+    hold_pen(i, q);
   }
   return freed;
 }
 
-// The pending colours on pen p from colour i upward leave it: they take their
-// new RGB and step 3 gives them pens of their own.
-void leave_shared_pen(int i, int p) {
+// The pending colours on pen p from colour i upward take their new RGB. With
+// leave they also leave the pen (the allocation gives them pens of their own);
+// otherwise the pen was recoloured for all of them.
+void settle_pending(int i, int p, bool leave) {
   int n = Machine->config->total_colors;
   for (int j = i; j < n; ++j) {
     if (!palette.pending_dirty[j] || palette.palette_map[j] != p)
       continue;
     palette.pending_dirty[j] = 0;
     std::memcpy(palette.game_palette + 3 * j, palette.pending_rgb + 3 * j, 3);
-    palette.applied_use_flags[j] |= COLOUR_RGB_CHANGED;
+    if (leave)
+      palette.applied_use_flags[j] |= COLOUR_RGB_CHANGED;
   }
 }
 
@@ -92,37 +103,44 @@ bool all_move_together(int p, const uint8_t* rgb) {
   return true;
 }
 
-void apply_pending_changes() {
-  int n = Machine->config->total_colors;
-  for (int i = 0; i < n; ++i) {
-    if (!palette.pending_dirty[i])
-      continue;
-    int p = palette.palette_map[i];
-    const uint8_t* rgb = palette.pending_rgb + 3 * i;
-    int pen = static_cast<int>(Machine->pen_table[i]);
-    if (palette.pen_users[p] == 1) {  // its only user: recoloured in place
-      palette.pending_dirty[i] = 0;
-      std::memcpy(palette.game_palette + 3 * i, rgb, 3);
-      std::memcpy(palette.pen_rgb + 3 * p, rgb, 3);
-      osd_modify_pen(pen, rgb[0], rgb[1], rgb[2]);
-    } else if (p < FIRST_FREE_PEN || !all_move_together(p, rgb)) {
-      leave_shared_pen(i, p);
-    } else {
-      std::memcpy(palette.pen_rgb + 3 * p, rgb, 3);
-      osd_modify_pen(pen, rgb[0], rgb[1], rgb[2]);
-      for (int j = i; j < n; ++j) {
-        if (!palette.pending_dirty[j] || palette.palette_map[j] != p)
-          continue;
-        palette.pending_dirty[j] = 0;
-        std::memcpy(palette.game_palette + 3 * j, rgb, 3);
-      }
-    }
-  }
-}
-
 inline bool needs_attention(int c) {
   uint8_t u = colour_use_flags[c];
   return (u & COLOUR_USED) && u != palette.applied_use_flags[c];
+}
+
+// Colour i's pending change: recolours its pen in place when it is the only
+// user, or when every colour on the pen moves to the same RGB; otherwise the
+// changed colours leave the pen.
+void apply_pending_change(int i) {
+  int p = palette.palette_map[i];
+  const uint8_t* rgb = palette.pending_rgb + 3 * i;
+  int pen = static_cast<int>(Machine->pen_table[i]);
+  if (palette.pen_users[p] == 1) {
+    palette.pending_dirty[i] = 0;
+    std::memcpy(palette.game_palette + 3 * i, rgb, 3);
+    std::memcpy(palette.pen_rgb + 3 * p, rgb, 3);
+    osd_modify_pen(pen, rgb[0], rgb[1], rgb[2]);
+  } else if (p < FIRST_FREE_PEN || !all_move_together(p, rgb)) {
+    settle_pending(i, p, true);
+  } else {
+    std::memcpy(palette.pen_rgb + 3 * p, rgb, 3);
+    osd_modify_pen(pen, rgb[0], rgb[1], rgb[2]);
+    settle_pending(i, p, false);
+  }
+}
+
+// Applies the pending changes and answers the colours that need attention
+// afterwards: a change only touches colours from its own upward, so each
+// colour is final once the walk reaches it.
+int apply_pending_changes() {
+  int n = Machine->config->total_colors;
+  int waiting = 0;
+  for (int i = 0; i < n; ++i) {
+    if (palette.pending_dirty[i])
+      apply_pending_change(i);
+    waiting += needs_attention(i);
+  }
+  return waiting;
 }
 
 // Free pens from next to 253; next stays on the pen found. -1 when none.
@@ -145,11 +163,7 @@ uint8_t* palette_refresh_indexed8() {
   int overflow = 0;
 
   std::memset(just_remapped, 0, static_cast<size_t>(n));
-  apply_pending_changes();
-
-  int waiting = 0;
-  for (int c = 0; c < n; ++c)
-    waiting += needs_attention(c);
+  int waiting = apply_pending_changes();
   if (waiting > 0) {
     int free_pens = 0;
     for (int p = 0; p < DYNAMIC_PENS; ++p)
@@ -180,26 +194,14 @@ uint8_t* palette_refresh_indexed8() {
     };
     const uint8_t* rgb = palette.game_palette + 3 * i;
 
-    if (u & COLOUR_SPECIAL_PEN) {
-      if (map[i] != 1)
+    // The special pen, or with sharing on the pen of the colour's cell.
+    int shared = (u & COLOUR_SPECIAL_PEN) ? 1 : sharing ? rgb_cube[cube_cell(rgb)] : CUBE_NO_PEN;
+    if (shared != CUBE_NO_PEN) {
+      if (map[i] != shared)
         moved();
-      map[i] = 1;
-      ++users[1];
-      pen_table[i] = host_pens[1];
+      hold_pen(i, shared);
       applied[i] = u;
       continue;
-    }
-    if (sharing) {
-      uint8_t q = rgb_cube[cube_cell(rgb)];
-      if (q != CUBE_NO_PEN) {
-        if (map[i] != q)
-          moved();
-        map[i] = q;
-        ++users[q];
-        pen_table[i] = host_pens[q];
-        applied[i] = u;
-        continue;
-      }
     }
 
     int p = map[i];
@@ -210,11 +212,16 @@ uint8_t* palette_refresh_indexed8() {
       if (found < 0 && overflow == 0) {
         overflow = 1;
         sharing = true;
-        if (palette_remap_to_cube() > 0) {
-          changed = reported = true;
+        int remap_moved = 0;
+        if (palette_remap_to_cube(remap_moved) > 0) {
           next = FIRST_FREE_PEN;
           found = find_free_pen(next);
         }
+        // Moved colours changed pens even when none came free: the colour
+        // table and prerendered pixels must follow, or they keep naming old
+        // pens that a later colour may recolour.
+        if (remap_moved > 0)
+          changed = reported = true;
       }
       if (found < 0) {
         ++overflow;  // no pen this frame; tried again at the next refresh
@@ -222,9 +229,7 @@ uint8_t* palette_refresh_indexed8() {
       }
       moved();
       p = found;
-      map[i] = static_cast<uint16_t>(p);
-      ++users[p];
-      pen_table[i] = host_pens[p];
+      hold_pen(i, p);
     }
 
     // Recolour the pen, keeping the cube in step with it.
@@ -256,7 +261,7 @@ uint8_t* palette_refresh_indexed8() {
   }
 
   if (changed)
-    palette_rebuild_pen_colortable();
+    palette_rebuild_pen_colortable(false);
   return reported ? just_remapped : nullptr;
 }
 

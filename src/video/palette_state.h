@@ -46,7 +46,8 @@ extern PaletteState palette;
 // Helpers of the modes, in palette_change.cpp.
 uint32_t palette_direct_pen(int r, int g, int b);  // the pen of an RGB in a direct mode
 uint32_t palette_fixed_pen(const uint8_t* rgb);    // the fixed pen of an RGB (fixed_rgb)
-void palette_rebuild_pen_colortable();             // pen_colortable from pen_table
+// pen_colortable from pen_table; report: show each entry naming no colour
+void palette_rebuild_pen_colortable(bool report);
 
 // The dynamic allocator of indexed8 with VIDEO_MODIFIES_PALETTE, in palette_dynamic.cpp.
 uint8_t* palette_refresh_indexed8();

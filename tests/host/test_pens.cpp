@@ -247,6 +247,13 @@ TEST_F(Pens, ModifyPen) {
     bool logged = err.find("error: osd_modify_pen() called with modifiable_palette == 0\n") != std::string::npos;
     EXPECT_EQ(logged, !c.modifiable) << err;
   }
+  // A pen past the table changes nothing (a sanitizer build sees any write).
+  grey_palette(4);
+  ASSERT_EQ(setup(16, 4, true), 0);
+  draw_frame(16);
+  osd_modify_pen(pen_state.pen_count, 1, 2, 3);
+  osd_modify_pen(-1, 1, 2, 3);
+  EXPECT_FALSE(pen_state.pens_changed);
 }
 
 struct GammaCase {

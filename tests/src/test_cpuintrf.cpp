@@ -425,12 +425,18 @@ TEST_F(CpuIntf, InterruptCodesGiveAnNmiPulseNothingOrAHeldIrqWithTheirVector) {
 }
 
 int code_from_source = 0;
-int test_source() { return code_from_source; }
+int source_asked_on = -1;  // the active CPU while the source answered
+int test_source() {
+  source_asked_on = active_cpu;
+  return code_from_source;
+}
 
 TEST_F(CpuIntf, ASourceAnswersTheCodeOnTheCpuItInterrupts) {
   configure(2);
   code_from_source = 0x30;
   cpu_take_interrupt_code(1, test_source, 0);
+  EXPECT_EQ(source_asked_on, 1) << "a source such as irq_code_source reads the CPU it serves";
+  EXPECT_EQ(active_cpu, -1);
   EXPECT_EQ(core.events, (Events{"irq 0 1"}));
   EXPECT_EQ(irqline_state[8], PIN_HELD);
   EXPECT_EQ(irqline_vector[8], 0x30);
@@ -441,6 +447,7 @@ TEST_F(CpuIntf, ASourceAnswersTheCodeOnTheCpuItInterrupts) {
   setup.cpus[0].timed_irq_source = test_source;
   code_from_source = -2;
   timed_irq_tick(0);
+  EXPECT_EQ(source_asked_on, 0);
   EXPECT_EQ(core.events, (Events{"nmi 1", "nmi 0"}));
   core.events.clear();
   timed_irq_tick(1);  // no source
@@ -512,7 +519,6 @@ TEST_F(CpuIntf, TheAcknowledgeAnswersTheVectorAndClearsOnlyAHeldLine) {
       configure(2);
       cpu_reset_one(1);
       EXPECT_EQ(core.ack, irq_ack_cpu1);
-      EXPECT_EQ(irq_ack_functions[1], irq_ack_cpu1);
       cpu_irq_ack_hook_set(1, hooked ? test_ack_hook : nullptr);
       hook_calls = 0;
       core.events.clear();
@@ -784,6 +790,81 @@ TEST_F(CpuIntf, TheDummyCpuAnswersItsTextsOnlyForAGivenContext) {
   char text[8] = "";
   EXPECT_EQ(dummy.listing_slot(text, 0), 1u);
   EXPECT_STREQ(text, "???");
+}
+
+// Every field of the row distinct, so a query wired to the wrong field fails.
+TEST_F(CpuIntf, TheThreeQueryFamiliesAnswerTheSameFieldOfTheRow) {
+  CpuIntfEntry& r = cpu_intf[CPU_Z80];
+  r.addr_bits = 20;
+  r.addr_shift = -1;
+  r.byte_order = 1;
+  r.data_bus_width = 16;
+  r.alignment = 2;
+  r.max_inst_len = 6;
+  core.layout = "\x01\x02";
+  core.texts[CPU_INFO_WIN_LAYOUT] = "window";
+  configure(2);
+  active_cpu = 1;
+  const uint32_t type = 0x0101;  // the flag bits are ignored
+
+  struct Number {
+    const char* name;
+    std::function<int64_t()> slice, indexed, by_type;  // null: the family has no such query
+    int64_t expected;
+  };
+  const Number numbers[] = {
+      {"addr bits", slice_cpu_addr_bits, [] { return indexed_cpu_addr_bits(1); },
+       [=] { return intf_row_addr_bits(type); }, 20},
+      {"addr mask", slice_cpu_addr_mask, [] { return indexed_cpu_addr_mask(1); },
+       [=] { return intf_row_addr_mask(type); }, 0xfffff},
+      {"addr shift", slice_cpu_addr_shift, nullptr, [=] { return intf_row_addr_shift(type); }, -1},
+      {"byte order", slice_cpu_byte_order, [] { return indexed_cpu_byte_order(1); },
+       [=] { return intf_row_byte_order(type); }, 1},
+      {"data bus width", nullptr, [] { return indexed_cpu_data_bus_width(1); },
+       [=] { return intf_row_data_bus_width(type); }, 16},
+      {"alignment", slice_cpu_alignment, [] { return indexed_cpu_alignment(1); },
+       [=] { return intf_row_alignment(type); }, 2},
+      {"max instruction length", slice_cpu_max_inst_len, [] { return indexed_cpu_max_inst_len(1); },
+       [=] { return intf_row_max_inst_len(type); }, 6},
+  };
+  for (const Number& n : numbers) {
+    SCOPED_TRACE(n.name);
+    if (n.slice) {
+      EXPECT_EQ(n.slice(), n.expected) << "active CPU";
+    }
+    if (n.indexed) {
+      EXPECT_EQ(n.indexed(), n.expected) << "by index";
+    }
+    EXPECT_EQ(n.by_type(), n.expected) << "by type";
+  }
+
+  struct Text {
+    const char* name;
+    const char* (*slice)();
+    const char* (*indexed)(int cpu);
+    const char* (*by_type)(uint32_t type);
+    std::string expected;
+  };
+  const Text texts[] = {
+      {"name", slice_cpu_name, indexed_cpu_name, intf_row_name, "Test CPU"},
+      {"family", slice_cpu_family, indexed_cpu_family, intf_row_family, "Test family"},
+      {"version", slice_cpu_version, indexed_cpu_version, intf_row_version, "1.0"},
+      {"source file", slice_cpu_source_file, cpu_source_file_of, intf_row_source_file, "tests/testcpu"},
+      {"credits", slice_cpu_credits, indexed_cpu_credits, intf_row_credits, "test"},
+      {"register layout", slice_cpu_register_layout, indexed_cpu_register_layout, intf_row_register_layout,
+       "\x01\x02"},
+      {"window layout", slice_cpu_window_layout, indexed_cpu_window_layout, intf_row_window_layout, "window"},
+  };
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(t.slice(), t.expected) << "active CPU";
+    EXPECT_EQ(t.indexed(1), t.expected) << "by index";
+    EXPECT_EQ(t.by_type(type), t.expected) << "by type";
+  }
+  EXPECT_STREQ(slice_cpu_info_text(5), "");
+  core.texts[5] = "R5:0";
+  EXPECT_STREQ(slice_cpu_info_text(5), "R5:0");
+  EXPECT_STREQ(indexed_cpu_info_text(0, 5), "R5:0");
 }
 
 TEST_F(CpuIntf, QueriesByIndexAnswerNothingOutsideTheConfiguredCpus) {

@@ -4,7 +4,8 @@
 // vertical-blank tick layout, timed interrupt periods, catch-up ticks, drawing
 // after the vertical blank, the watchdog reset, saved-state requests between
 // slices and before the first one, quit against reset, the reset and end
-// sequences, a long idle run and the beam queries at known moments.
+// sequences, CPUs muted while sound is off, a long idle run and the beam
+// queries at known moments.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -421,6 +422,38 @@ TEST_F(MainLoop, TheFrameIsDrawnVblankDurationBeforeTheBoundaryOrAtItsEnd) {
     for (const Timed& t : events.vblank_irqs)
       in_first_frame += t.at < FRAME - c.vblank_duration * 1e-6 + 1e-9;
     EXPECT_EQ(in_first_frame, c.irqs_by_first_draw);
+  }
+}
+
+TEST_F(MainLoop, ACpuThatMutesWithTheSoundStaysSuspendedWhileSoundIsOff) {
+  struct Case {
+    const char* name;
+    int sample_rate;
+    uint32_t flags;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"sound on", 44100, CPU_FLAG_MUTE_HALTS, true},
+      {"sound off", 0, CPU_FLAG_MUTE_HALTS, false},
+      {"sound off, a CPU without the flag", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core = FakeCore{};
+    events = Events{};
+    standin_reset();
+    Machine->sample_rate = c.sample_rate;
+    setup.cpus[1] = fake_cpu(2);
+    setup.cpus[1].type_word |= c.flags;
+    events.quit_at_draw = 2;
+    run();
+    EXPECT_EQ(slices_of(1).empty(), !c.runs);
+    EXPECT_FALSE(slices_of(0).empty()) << "the other CPU runs either way";
+    size_t irqs = 0;
+    for (const Timed& t : events.vblank_irqs)
+      irqs += t.cpu == 1;
+    EXPECT_EQ(irqs, c.runs ? 4u : 0u) << "two frames of two interrupts, or none";
+    EXPECT_EQ(cpu_slots[1].vblank_irqs_left, c.runs ? 1 : -1) << "counted from the last vertical blank";
   }
 }
 

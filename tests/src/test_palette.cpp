@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "host/entry.h"
 #include "host/fileio.h"
 #include "src/drawing/drawgfx.h"
 #include "src/machine.h"
@@ -91,6 +92,7 @@ class Palette : public testing::Test {
     standin_reset();
     *Machine = saved_machine;
     direct_color_enabled = 0;
+    debugger_active = 0;
   }
 
   // Opens and builds the palette as the video open does; colours not given
@@ -238,6 +240,63 @@ TEST_F(Palette, APrerenderedColourWhosePenChangesIsReportedOnce) {
   }
 }
 
+TEST_F(Palette, WithoutRunTimeColoursChangesAreRefusedInEveryMode) {
+  struct Case {
+    const char* name;
+    MachineKind kind;
+  };
+  const Case cases[] = {
+      {"indexed8", {8, 0, 16, 16, 0}},
+      {"fixed rgb", {8, SYSFLAG_NEEDS_16BIT, 16, 16, 0}},
+      {"one pen", {16, 0, 16, 16, 0}},
+      {"direct 15", {15, 0, 16, 16, 0}},
+      {"direct 32", {32, 0, 16, 16, 0}},
+  };
+  int saved_log = log_switch;
+  log_switch = 1;  // no log file open: the lines reach stderr
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.kind);
+    EXPECT_EQ(colour_use_flags, nullptr);
+    uint32_t pen = Machine->pen_table[3];
+    testing::internal::CaptureStderr();
+    palette_change_color(3, 0x12, 0x34, 0x56);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error: palette_change_color() called, but VIDEO_MODIFIES_PALETTE not set.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(palette_update(), nullptr);
+    EXPECT_EQ(Machine->pen_table[3], pen);
+  }
+  // A colour past the palette is refused too.
+  open(coleco);
+  palette_update();
+  testing::internal::CaptureStderr();
+  palette_change_color(16, 1, 2, 3);
+  std::string err = testing::internal::GetCapturedStderr();
+  log_switch = saved_log;
+  EXPECT_NE(err.find("error: palette_change_color() called with color 16, but only 16 allocated.\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(palette_update(), nullptr);
+}
+
+// Fixed pens: a colour changed while not drawn keeps its pen until drawn.
+TEST_F(Palette, AFixedRgbColourTakesItsNewPenOnceUsed) {
+  open({8, SYSFLAG_NEEDS_16BIT, 16, 16, VIDEO_MODIFIES_PALETTE});
+  colour_use_flags[3] = 0;
+  palette_update();
+  uint32_t pen = Machine->pen_table[3];
+  palette_change_color(3, 0xff, 0xff, 0xff);
+  palette_update();
+  EXPECT_EQ(Machine->pen_table[3], pen);
+  colour_use_flags[3] = COLOUR_USED;
+  palette_update();
+  EXPECT_EQ(Machine->pen_table[3], host_pens[255]);
+  EXPECT_EQ(text(shown(3)), "ffffff");
+  expect_colortable_pens();
+}
+
 TEST_F(Palette, TheBuildGivesDefaultColoursAndReportsBadColourTableEntries) {
   init_entries = {{1, 99}};
   open({16, 0, 10, 4, VIDEO_MODIFIES_PALETTE});
@@ -247,6 +306,14 @@ TEST_F(Palette, TheBuildGivesDefaultColoursAndReportsBadColourTableEntries) {
     EXPECT_EQ(text(shown(c)), expected[c]) << "colour " << c;
   EXPECT_EQ(popups(), std::vector<std::string>{"colortable[1] (=99) out of range (total_colors = 10)"});
   EXPECT_EQ(Machine->pen_colortable[3], Machine->pen_table[3]);  // default entry j is colour j
+
+  // The debugger's attribute 0x4f: background colour 4, foreground 15.
+  debugger_active = 1;
+  open({8, 0, 10, 4, 0});
+  EXPECT_EQ(Machine->debug_colortable[2 * 0x4f], Machine->debug_pen_table[4]);
+  EXPECT_EQ(Machine->debug_colortable[2 * 0x4f + 1], Machine->debug_pen_table[15]);
+  EXPECT_NE(Machine->debug_pen_table[4], Machine->debug_pen_table[15]);
+  debugger_active = 0;
 
   init_entries.clear();
   open({16, 0, 10, 0, 0});
@@ -453,6 +520,46 @@ TEST_F(Palette, WithEveryPenTakenANewColourGetsAFreedPenOrIsLeftOut) {
       EXPECT_EQ(popups(), std::vector<std::string>(2, "Error: Palette overflow -1"));
     }
   }
+}
+
+// Short of pens, the remap may move a colour onto the busier pen of its cell
+// while its old pen keeps a user that is leaving it: no pen comes free, yet
+// the colour table must follow the move, since the leaving colour recolours
+// the old pen in the same refresh.
+TEST_F(Palette, ARemapThatFreesNoPenStillMovesTheColourTable) {
+  const Rgb dark = {0x40, 0x40, 0x20}, near_x = {0x81, 0x82, 0x23}, x = {0x80, 0x80, 0x20};
+  init_colours.clear();
+  for (int c = 0; c < 255; ++c)
+    init_colours.push_back(distinct_colour(c));
+  init_colours[0] = dark;
+  init_colours[1] = near_x;
+  init_colours[2] = {0xc0, 0xc0, 0x20};  // a cell of its own
+  init_colours[3] = near_x;
+  init_colours[4] = dark;
+  open({8, 0, 255, 255, VIDEO_MODIFIES_PALETTE});
+
+  set_used({2, 3, 4}, 0);
+  palette_update();  // 252 colours on 252 pens; colour 0 on pen 8, colour 1 on pen 9
+  set_used({3, 4}, COLOUR_USED);
+  palette_update();  // no pen left: 3 shares colour 1's pen, 4 colour 0's
+  ASSERT_EQ(Machine->pen_table[3], Machine->pen_table[1]);
+  ASSERT_EQ(Machine->pen_table[4], Machine->pen_table[0]);
+  palette_change_color(0, x[0], x[1], x[2]);
+  palette_change_color(4, x[0], x[1], x[2]);
+  palette_update();  // pen 8 recoloured for both: two pens of two users in one cell
+
+  standin_reset();
+  standin_record(true);
+  palette_change_color(3, 0x10, 0x10, 0x20);  // leaves pen 9
+  set_used({2}, COLOUR_USED);                  // finds no pen: the remap runs
+  uint8_t* remapped = palette_update();
+  EXPECT_EQ(popups(), std::vector<std::string>{"Error: Palette overflow -1"});
+  EXPECT_NE(remapped, nullptr);
+  EXPECT_TRUE(remapped && remapped[1] == 1);
+  EXPECT_EQ(Machine->pen_table[1], Machine->pen_table[0]);
+  EXPECT_EQ(text(shown(3)), "101020");
+  EXPECT_EQ(text(pen_colour(Machine->pen_colortable[1])), text(x));
+  expect_colortable_pens();
 }
 
 // A state load hands the loaded colours to the pens of the colours that hold
