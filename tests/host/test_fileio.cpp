@@ -122,6 +122,17 @@ class FileTree : public ::testing::Test {
     set_rom_sample_paths(at("bios").c_str(), at("samples").c_str());
     set_software_paths(list(rels).c_str());
   }
+  // Each table row gets its own tree with two software directories, sw and sw2.
+  FakeFileHandle* open_image_row(int row, const Files& files, const std::vector<Archive>& archives,
+                                 const char* file, int kind, int mode) {
+    std::string root = "row" + std::to_string(row) + "/";
+    folder(root + "sw");
+    folder(root + "sw2");
+    lay_out(root, files, archives);
+    file_layer_reset();
+    software({root + "sw", root + "sw2"});
+    return osd_fopen("coleco", file, kind, mode);
+  }
 };
 
 std::string contents_of(FakeFileHandle* h) {
@@ -273,13 +284,7 @@ TEST_F(FileTree, ImageReadOrder) {
   int row = 0;
   for (const ImageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string root = "row" + std::to_string(row++) + "/";
-    folder(root + "sw");
-    folder(root + "sw2");
-    lay_out(root, c.files, c.archives);
-    file_layer_reset();
-    software({root + "sw", root + "sw2"});
-    FakeFileHandle* h = osd_fopen("coleco", c.file, FK_IMAGE_READ, c.mode);
+    FakeFileHandle* h = open_image_row(row++, c.files, c.archives, c.file, FK_IMAGE_READ, c.mode);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(contents_of(h), c.want);
     EXPECT_EQ(h->kind, c.kind);
@@ -312,13 +317,7 @@ TEST_F(FileTree, ImageUpdateOrder) {
   int row = 0;
   for (const ImageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string root = "row" + std::to_string(row++) + "/";
-    folder(root + "sw");
-    folder(root + "sw2");
-    lay_out(root, c.files, c.archives);
-    file_layer_reset();
-    software({root + "sw", root + "sw2"});
-    FakeFileHandle* h = osd_fopen("coleco", c.file, FK_IMAGE_UPDATE, c.mode);
+    FakeFileHandle* h = open_image_row(row++, c.files, c.archives, c.file, FK_IMAGE_UPDATE, c.mode);
     if (!c.want) {
       EXPECT_EQ(h, nullptr);
       osd_handle_close(h);
