@@ -1,5 +1,35 @@
-// The host's input devices: opened at host start-up, released at shutdown.
+// The host's input devices: one keyboard, the mice (with the option mouse;
+// SDL merges them into one) and up to four joysticks (with the option
+// joystick), read through the platform layer and offered to the core's input
+// codes as the key list and the joystick list (osd_keyboard_items,
+// osd_stick_items in src/osd.h) and their queries.
+//
+// Host key code = DirectInput scan code | virtual key << 8 | ASCII << 16 (a
+// key outside the host key table has its scan code alone). Host joystick
+// code = device << 12 | kind << 8 | item: kind 0 an axis pushed negative, 1
+// positive, 2 a joystick button, 3 a mouse button.
+//
+// The devices are polled once per frame (poll_input_devices, at the end of
+// the frame's presentation); a key query polls again when a quarter of a
+// second passed without one. A key change reaches the reported state on the
+// first poll without a further change; a press that began and ended between
+// two polls is still reported once. Without the keyboard focus every key
+// reads up. While the main window is not on screen, key queries answer
+// whether a console key was waiting (and consume it): any key then counts as
+// the one asked for. Mice are read once mouse capture is on, which the first
+// request for stick positions or mouse movement switches on for the run.
 #pragma once
 
-int dinput_open_all();   // 0 ok, 1 failure
-void dinput_close_all();
+#include <cstdint>
+
+int dinput_open_all();   // 0 ok, 1 failure: devices found, both lists built
+void dinput_close_all(); // every device released; the lists emptied
+void input_set_released(int released);  // 1 unacquires every device, 0 acquires them again
+void poll_input_devices();              // reads all devices
+int mouse_grab_active();                // not released, capture on and a mouse found
+
+// What the window module reports for key queries: whether the main window
+// exists and is visible, and whether it was destroyed (then queries of Esc
+// answer 0, 1, 0, 1... so the user interface sees it pressed and released).
+// Until a report both are false.
+void input_main_window_report(bool on_screen, bool quit_requested);

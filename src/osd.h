@@ -164,3 +164,34 @@ void osd_dirty_rect(int x1, int y1, int x2, int y2);
 int osd_frame_dropped();
 // One finished frame: lights, pacing, display, hot keys, events and input.
 void osd_present_frame(Bitmap* bitmap, Bitmap* debug_bitmap, uint32_t led_bits);
+// The UI's snapshot key: the bitmap as a PNG snapshot file.
+void osd_take_snapshot(Bitmap* bitmap);
+// The UI's pause: 1 freezes (input devices released, colours dimmed), 0 resumes.
+void osd_freeze(int freeze);
+
+// Sound: the host's stream of mixed frames, opened once at sound start (mono,
+// or stereo when the flag is set) and closed at sound stop. Each push hands
+// one frame of 16-bit signed samples, interleaved left/right when stereo, as
+// many per channel as the host last asked for; open and push answer how many
+// the next frame shall have (0 with the machine's sample rate 0).
+int osd_sound_open(int stereo);
+int osd_sound_frame_push(const int16_t* samples);
+void osd_sound_close();
+
+// Input: the host's key list and joystick list (joystick directions and
+// buttons, mouse buttons), each ended by an entry with a null name. An item
+// carries its standard input code (0-104 keys, 105-144 joystick codes) or
+// IC_HOST_ONLY (0x8001). Null while the input devices are closed.
+struct HostCodeInfo {
+  const char* name;
+  uint32_t host_code;
+  uint32_t standard_code;
+};
+const HostCodeInfo* osd_keyboard_items();
+const HostCodeInfo* osd_stick_items();
+int osd_key_code_pressed(uint32_t host_key);  // non-zero when the key is down
+int osd_joy_code_pressed(uint32_t host_joy);  // 1 when the button is down or the axis pushed
+void osd_stick_axes(int player, int* x, int* y);     // joystick player's X and Y, -128..128 (0 when absent)
+void osd_mouse_delta(int player, int* dx, int* dy);  // that mouse's movement read by the last poll
+// A monotonic millisecond clock, wrapping at 2^32 (the input recording's window).
+uint32_t osd_clock_ms();

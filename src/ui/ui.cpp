@@ -33,6 +33,13 @@ void ui_session_init() { standin_call("ui_session_init"); }
 
 int ui_frame_handler(Bitmap*) { return standin_call("ui_frame_handler"); }
 
+void ui_put_string(Bitmap*, const char* text, int x, int y) {
+  std::string call = "ui_put_string " + std::to_string(x) + " " + std::to_string(y) + " " + text;
+  standin_call(call.c_str());
+}
+
+void ui_area_from_screen(int, int, int, int) { standin_call("ui_area_from_screen"); }
+
 void ui_popup_message(const char* format, ...) {
   va_list args;
   va_start(args, format);

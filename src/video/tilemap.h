@@ -4,7 +4,12 @@
 
 #include <cstdint>
 
+struct Bitmap;
 struct Tilemap;
+
+// The priority byte of every screen pixel (an 8-bit bitmap of the screen's
+// size), or null while the tile map manager has not made it.
+extern Bitmap* pixel_rank_map;
 
 constexpr int TLFLIP_X = 1;
 constexpr int TLFLIP_Y = 2;

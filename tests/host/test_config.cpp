@@ -285,9 +285,12 @@ TEST(ConfigRoadProgram, TheIniChainReadsPlenIniThenRootIniThenColecoIniAndTheCom
 TEST(ConfigRoadProgram, VerboseShowsTheChainFromTheOldestAncestorDown) {
   TempDir dir;
   auto r = run_plen({"coleco", "-v"}, dir.path);
-  EXPECT_EQ(r.err, "trying to parse plen.ini\ntrying to parse root.ini\ntrying to parse coleco.ini\n");
+  // The chain comes first; the host's own verbose lines (input devices) follow.
+  const std::string chain = "trying to parse plen.ini\ntrying to parse root.ini\ntrying to parse coleco.ini\n";
+  EXPECT_EQ(r.err.substr(0, chain.size()), chain);
+  EXPECT_EQ(r.err.find("trying to parse", chain.size()), std::string::npos) << r.err;
   auto none = run_plen({"coleco", "-v", "-norc"}, dir.path);
-  EXPECT_EQ(none.err, "");
+  EXPECT_EQ(none.err.find("trying to parse"), std::string::npos) << none.err;
 }
 
 TEST(ConfigRoadProgram, BadLinesInTheSystemsIniAreReportedAndSkipped) {

@@ -500,8 +500,8 @@ TEST_F(MainLoop, TheResetAndEndSequencesAndAQuitWinningOverAResetOnTheSameTurn) 
   EXPECT_EQ(active_cpu, -1);
 
   const std::set<std::string> shown = {
-      "debugger_open", "hiscore_read_definitions", "hiscore_mark_memory", "audio_chips_reset",
-      "machine_start_cb", "hard_reset", "hiscore_poll", "port_values_refresh", "video_update_cb",
+      "debugger_open", "hiscore_read_definitions", "hiscore_mark_memory",
+      "machine_start_cb", "hard_reset", "hiscore_poll", "video_update_cb",
       "ui_frame_handler", "hiscore_finish", "stop_machine_cb", "debugger_shut", "power_off"};
   std::vector<std::string> seen;
   for (const std::string& call : standin_calls())
@@ -509,11 +509,9 @@ TEST_F(MainLoop, TheResetAndEndSequencesAndAQuitWinningOverAResetOnTheSameTurn) 
       seen.push_back(call);
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "debugger_open", "hiscore_read_definitions", "hiscore_mark_memory",
-                      "audio_chips_reset", "machine_start_cb", "hard_reset", "hiscore_poll",
-                      "port_values_refresh",
+                      "machine_start_cb", "hard_reset", "hiscore_poll",
                       // the frame: the reset asked for, the user ends the run
                       "video_update_cb", "hiscore_finish", "ui_frame_handler", "hiscore_poll",
-                      "port_values_refresh",
                       // the end, without the reset
                       "hiscore_finish", "stop_machine_cb", "debugger_shut", "power_off"}));
 }

@@ -19,7 +19,7 @@
 #include "src/regions.h"
 #include "src/run_sequence.h"
 #include "src/standin.h"
-#include "src/video/png.h"
+#include "support/png_check.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ TEST_F(MachineServices, TheVisibleAreaFollowsTheOrientationIntoScreenCoordinates
     viewport_change(c.game.min_x, c.game.max_x, c.game.min_y, c.game.max_y);
     expect_rect(Machine->visible_rect, c.game);
     expect_rect(Machine->screen_visible_rect, c.screen);
-    EXPECT_EQ(standin_calls(), std::vector<std::string>{"osd_visible_rect_moved"});
+    EXPECT_EQ(standin_calls(), (std::vector<std::string>{"ui_area_from_screen", "resize_for_visible_area"}));
   }
 }
 
@@ -167,12 +167,12 @@ TEST_F(MachineServices, MirroringMovesTheDefaultAreaAndFlipsTheTileMapsOnlyOnACh
   };
   const std::vector<std::string> none;
   const Step steps[] = {
-      {"x on", set_screen_mirror_x, 1, {"tilelayer_set_flip 1", "osd_visible_rect_moved"}, {16, 255, 8, 191}},
+      {"x on", set_screen_mirror_x, 1, {"tilelayer_set_flip 1", "ui_area_from_screen", "resize_for_visible_area"}, {16, 255, 8, 191}},
       {"x on again", set_screen_mirror_x, 5, none, {16, 255, 8, 191}},
       {"x with -3 is still on", set_screen_mirror_x, -3, none, {16, 255, 8, 191}},
-      {"y on", set_screen_mirror_y, 1, {"tilelayer_set_flip 3", "osd_visible_rect_moved"}, {16, 255, 0, 183}},
+      {"y on", set_screen_mirror_y, 1, {"tilelayer_set_flip 3", "ui_area_from_screen", "resize_for_visible_area"}, {16, 255, 0, 183}},
       {"both off, x first", set_screen_mirror, 0,
-       {"tilelayer_set_flip 2", "osd_visible_rect_moved", "tilelayer_set_flip 0", "osd_visible_rect_moved"},
+       {"tilelayer_set_flip 2", "ui_area_from_screen", "resize_for_visible_area", "tilelayer_set_flip 0", "ui_area_from_screen", "resize_for_visible_area"},
        {0, 239, 8, 191}},
   };
   for (const Step& s : steps) {
@@ -246,8 +246,8 @@ TEST_F(MachineServices, CoinCountersCountRisingEdges) {
   coin_slot_lock_all(0);
 }
 
-// The snapshot copy: every destination pixel against the source pixel it must
-// come from.
+// The snapshot copy, written as PNG and decoded again: every pixel's colour
+// against the colour of the source pixel it must come from.
 TEST_F(MachineServices, SnapshotsCopyTheVisibleAreaWithDoubledPixels) {
   struct Case {
     const char* name;
@@ -266,26 +266,32 @@ TEST_F(MachineServices, SnapshotsCopyTheVisibleAreaWithDoubledPixels) {
       {"wide under transpose doubles rows", 8, VIDEO_PIXEL_WIDE, 4, 192, 256, {0, 255, 0, 191}, 192, 512, 1, 2},
       {"wide, 90 degrees, offset", 15, VIDEO_PIXEL_WIDE, 5, 192, 256, {8, 247, 16, 183}, 168, 480, 1, 2},
   };
+  setup.total_colors = 256;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setup.video_flags = c.video_flags;
     Machine->orientation = c.orientation;
+    Machine->colour_depth = c.depth;
+    png_check::ShotPens pens(c.depth);
     screen(c.width, c.height, c.depth);
     fill_pattern(Machine->screen_bitmap);
     viewport_change(c.game.min_x, c.game.max_x, c.game.min_y, c.game.max_y);
-    snapshot_store_image(nullptr, Machine->screen_bitmap);
-    const PngStoredBitmap& shot = pngfile_last_stored();
-    ASSERT_EQ(shot.width, c.shot_width);
-    ASSERT_EQ(shot.height, c.shot_height);
-    EXPECT_EQ(shot.depth, c.depth);
+    png_check::TempFile file;
+    snapshot_store_image(&file.handle, Machine->screen_bitmap);
+    png_check::Decoded shot = png_check::decode(file.bytes());
+    ASSERT_EQ(shot.error, "");
+    ASSERT_EQ(shot.width, static_cast<uint32_t>(c.shot_width));
+    ASSERT_EQ(shot.height, static_cast<uint32_t>(c.shot_height));
+    EXPECT_EQ(shot.colour_type, c.depth == 8 ? 3 : 2);
     const Rect& from = Machine->screen_visible_rect;
     int wrong = 0;
-    for (int i = 0; i < shot.height; ++i)
-      for (int j = 0; j < shot.width; ++j) {
-        uint32_t want = pixel(Machine->screen_bitmap, from.min_x + j / c.xm, from.min_y + i / c.ym);
-        uint32_t got = shot.pixels[static_cast<size_t>(i) * shot.width + j];
-        if (got != want && wrong++ < 3)
-          ADD_FAILURE() << "row " << i << " column " << j << ": " << got << ", expected " << want;
+    for (uint32_t i = 0; i < shot.height; ++i)
+      for (uint32_t j = 0; j < shot.width; ++j) {
+        uint32_t source = pixel(Machine->screen_bitmap, from.min_x + j / c.xm, from.min_y + i / c.ym);
+        png_check::Rgb want = png_check::expected_colour(c.depth, source);
+        if (shot.at(j, i) != want && wrong++ < 3)
+          ADD_FAILURE() << "row " << i << " column " << j << ": " << shot.at(j, i) << ", expected " << want
+                        << " (pixel " << source << ")";
       }
     EXPECT_EQ(wrong, 0);
   }
@@ -293,14 +299,19 @@ TEST_F(MachineServices, SnapshotsCopyTheVisibleAreaWithDoubledPixels) {
 
 TEST_F(MachineServices, AVectorSnapshotIsTheBitmapUnchanged) {
   setup.video_flags = VIDEO_VECTOR_DISPLAY;
+  Machine->colour_depth = 16;
+  png_check::ShotPens pens(16);
   screen(320, 240, 16);
   fill_pattern(Machine->screen_bitmap);
   viewport_change(0, 99, 0, 99);
-  snapshot_store_image(nullptr, Machine->screen_bitmap);
-  const PngStoredBitmap& shot = pngfile_last_stored();
-  EXPECT_EQ(shot.width, 320);
-  EXPECT_EQ(shot.height, 240);
-  EXPECT_EQ(shot.pixels[321], pixel(Machine->screen_bitmap, 1, 1));
+  png_check::TempFile file;
+  snapshot_store_image(&file.handle, Machine->screen_bitmap);
+  png_check::Decoded shot = png_check::decode(file.bytes());
+  ASSERT_EQ(shot.error, "");
+  EXPECT_EQ(shot.width, 320u);
+  EXPECT_EQ(shot.height, 240u);
+  EXPECT_EQ(shot.at(1, 1), png_check::expected_colour(16, pixel(Machine->screen_bitmap, 1, 1)));
+  EXPECT_EQ(shot.at(319, 239), png_check::expected_colour(16, pixel(Machine->screen_bitmap, 319, 239)));
 }
 
 class Snapshots : public MachineServices {
@@ -314,6 +325,8 @@ class Snapshots : public MachineServices {
     saved_directory = opt_snapshot_directory;
     opt_snapshot_directory = dir_text.data();
     snapshot_counter = 0;
+    Machine->colour_depth = 8;
+    setup.total_colors = 256;
     screen(256, 192);
     viewport_change(0, 255, 0, 191);
   }
@@ -337,6 +350,11 @@ TEST_F(Snapshots, TheFirstIsNamedAfterTheSystemThenNumbered) {
     EXPECT_TRUE(exists(name));
   }
   EXPECT_EQ(snapshot_counter, 2);
+  // Each is a whole picture of the visible area.
+  png_check::Decoded shot = png_check::decode(png_check::read_file((dir / "cole0001.png").string()));
+  EXPECT_EQ(shot.error, "");
+  EXPECT_EQ(shot.width, 256u);
+  EXPECT_EQ(shot.height, 192u);
 }
 
 TEST_F(Snapshots, NumbersGoOnPastExistingFilesAndNamesAreCut) {
@@ -351,11 +369,10 @@ TEST_F(Snapshots, NumbersGoOnPastExistingFilesAndNamesAreCut) {
 TEST_F(Snapshots, AFileThatCannotBeMadeWritesNothing) {
   dir_text += "/missing";
   opt_snapshot_directory = dir_text.data();
-  standin_reset();
-  standin_record(true);
   snapshot_to_file(Machine->screen_bitmap);
-  for (const std::string& call : standin_calls())
-    EXPECT_NE(call, "pngfile_store_bitmap");
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_EQ(snapshot_counter, 0);
 }
 
 TEST(SampleBank, FreesEverySampleAndTheSet) {

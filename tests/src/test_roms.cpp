@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "host/fileio.h"
+#include "host/input.h"
+#include "host/platform/backend.h"
+#include "host/platform/console.h"
 #include "src/inputcodes.h"
 #include "src/machine.h"
 #include "src/osd.h"
@@ -101,8 +104,16 @@ class Roms : public testing::Test {
     run_options = RunOptions{};
     standin_reset();
     file_layer_reset();
+    // The prompt's keys come from the console while no window is on screen.
+    plat::set_backend(plat::Backend::headless);
+    plat::console::headless::reset();
+    ASSERT_EQ(dinput_open_all(), 0);
+    ASSERT_EQ(code_init(), 0);
   }
   void TearDown() override {
+    input_codes_free();
+    dinput_close_all();
+    plat::console::headless::reset();
     for (RegionSlot& slot : Machine->regions)
       std::free(slot.base);
     *Machine = saved;
@@ -120,8 +131,14 @@ class Roms : public testing::Test {
     set_rom_sample_paths(dir.path.c_str(), nullptr);
   }
 
-  // Loads a list; stdout is kept in out.
-  int load(const RomModule* list) {
+  // Loads a list; stdout is kept in out. Each console byte answers one key
+  // query: the prompt's first, then "is Ctrl down", then "is C down". The
+  // codes start afresh, so no key is remembered as held from an earlier load.
+  int load(const RomModule* list, std::string_view console_keys = "x") {
+    input_codes_free();
+    EXPECT_EQ(code_init(), 0);
+    plat::console::headless::reset();
+    plat::console::headless::push_bytes(console_keys);
     testing::internal::CaptureStdout();
     int result = load_rom_regions(list);
     out = testing::internal::GetCapturedStdout();
@@ -367,32 +384,25 @@ TEST_F(Roms, ThePromptWaitsForAKeyAndCtrlCAbandons) {
   struct Case {
     const char* name;
     int quiet;
-    int ctrl, c_key;  // held when the key came
+    const char* console_keys;  // the key, then Ctrl and C held when it came
     int result;
     bool prompted;
   };
   const Case cases[] = {
-      {"any key goes on", 0, 0, 0, 0, true},
-      {"ctrl alone goes on", 0, 1, 0, 0, true},
-      {"c alone goes on", 0, 0, 1, 0, true},
-      {"ctrl and c abandon", 0, 1, 1, 1, true},
-      {"a quiet host is not asked", 1, 1, 1, 0, false},
+      {"any key goes on", 0, "x", 0, true},
+      {"ctrl alone goes on", 0, "xy", 0, true},
+      {"ctrl and c abandon", 0, "xyz", 1, true},
+      {"a quiet host is not asked", 1, "xyz", 0, false},
   };
   write_tree({});
   const RomModule list[] = {rom_region(4, gfx1, 0), rom_load("gone.rom", 0, 4, 0), rom_end()};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     region_release(gfx1);
-    standin_reset();
-    standin_answer("input_code_down 95", c.ctrl);
-    standin_answer("input_code_down 2", c.c_key);
-    standin_record(true);
     run_options.quiet_host = c.quiet;
-    EXPECT_EQ(load(list), c.result);
+    EXPECT_EQ(load(list, c.console_keys), c.result);
     std::string report = after_progress(out);
     EXPECT_EQ(report.find("Press any key to continue\n") != std::string::npos, c.prompted) << report;
-    const auto& calls = standin_calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "input_code_poll_new_press"), c.prompted ? 1 : 0);
   }
 }
 

@@ -10,15 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "host/dirtymap.h"
 #include "host/entry.h"
+#include "host/frame.h"
+#include "host/options.h"
+#include "host/platform/backend.h"
+#include "host/platform/console.h"
 #include "src/drawing/drawgfx.h"
 #include "src/drawing/element.h"
+#include "src/inputcodes.h"
 #include "src/inputports.h"
 #include "src/machine.h"
+#include "src/memory.h"
 #include "src/osd.h"
 #include "src/roms.h"
 #include "src/run_sequence.h"
+#include "src/sndintrf.h"
 #include "src/standin.h"
+#include "chips/sn76496.h"
 
 namespace {
 
@@ -78,11 +87,13 @@ class RunSequence : public testing::Test {
     run_options = RunOptions{};
     run_options.debugger_pixels_across = 640;
     run_options.debugger_pixels_down = 480;
+    plat::set_backend(plat::Backend::headless);
     start_recording();
   }
   // The program has no font yet; these runs do. The test system has no CPU,
   // so the run ends on its first frame through the UI.
   static void start_recording() {
+    plat::console::headless::reset();  // the host's stop turns the lights off: its trace
     standin_reset();
     standin_answer("ui_font_create", 0);
     standin_answer("ui_frame_handler", 1);
@@ -191,83 +202,104 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
   setup.nvram_cb = test_nvram;
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(out, "");
+  // The input codes and ports, memory, sound, pixel accessors and the host's
+  // display and input are real: only the steps still standing in show here.
   const Calls expected = {
-      "check_driver_tables", "select_pixel_accessors",
+      "check_driver_tables",
       // host start
-      "window_startup", "dinput_open_all",
+      "window_startup",
       // machine preparation
-      "uisting_init", "code_init", "port_rows_expand", "port_rows_expand",
-      "init_devices", "port_config_load", "memory_init", "init_cb",
+      "uisting_init", "init_devices", "port_config_load", "init_cb",
       // video open
-      "osd_open_display", "ui_orientation_begin", "ui_orientation_end",
-      "osd_visible_rect_moved", "ui_font_create",
+      "window_size_for_game", "ui_area_from_screen", "ui_orientation_begin", "ui_orientation_end",
+      "ui_area_from_screen", "resize_for_visible_area", "ui_font_create",
       // machine run
-      "tilelayer_init", "spritegroup_init", "video_start_cb", "audio_chips_start",
+      "tilelayer_init", "spritegroup_init", "video_start_cb",
       "ui_legal_notice_screen", "ui_warnings_screen", "ui_session_init",
       "nvram_cb load nothing",
       // main loop: the reset, one frame ended by the UI, the end
-      "hiscore_read_definitions", "hiscore_mark_memory", "audio_chips_reset", "hiscore_poll",
-      "port_values_refresh", "audio_chips_frame", "osd_frame_dropped", "video_update_cb",
-      "ui_frame_handler", "hiscore_poll", "port_values_refresh",
-      "port_values_after_vblank", "hiscore_finish",
+      "hiscore_read_definitions", "hiscore_mark_memory", "hiscore_poll",
+      "video_update_cb", "ui_frame_handler", "hiscore_poll", "hiscore_finish",
       "port_config_save",
-      "audio_chips_stop", "video_stop_cb", "artwork_release_all",
-      "spritegroup_close", "tilelayer_close",
+      "video_stop_cb", "artwork_release_all", "spritegroup_close", "tilelayer_close",
       // video close
-      "element_set_free", "osd_end_display",
+      "element_set_free", "window_shutdown",
       // machine release
-      "devices_release_all", "memory_release", "port_rows_free", "port_rows_free",
-      "input_codes_free", "ui_text_free",
-      // host stop
-      "dinput_close_all"};
+      "devices_release_all", "ui_text_free"};
   EXPECT_EQ(standin_calls(), expected);
+  // What the real steps built is gone again, and the host stopped.
+  EXPECT_EQ(input_code_count(), 0u);
+  EXPECT_EQ(Machine->input_ports, nullptr);
+  EXPECT_FALSE(plat::console::headless::leds_history().empty());
 }
+
+// A sound chip whose start fails, and a CPU whose maps memory_init refuses.
+int failing_chip_start(const SoundSetup*) { return 1; }
+const SnPsgConfig one_psg = {1, {3579545}, {100}};
+const ReadMapRow ports_as_memory[] = {MEMPORT_READ_START(MEMPORT_TYPE_IO | MEMPORT_WIDTH_8), MEMPORT_END<ReadMapRow>()};
 
 TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
   struct Case {
-    const char* stage;  // the stand-in made to fail
+    const char* stage;  // the stand-in made to fail, or a real step the case breaks
+    void (*arrange)(MachineSetup&);
     const char* line;   // all of standard output
     const char* log;    // the error log's text for the stage, or ""
     bool host_stopped;  // osd_shutdown ran
     bool released;      // release_machine ran
-    bool codes_freed;   // the input code table was built and freed again
   };
   const char* prep = "Unable to initialize machine emulation\n";
   const char* video = "Unable to start video emulation\n";
+  auto bad_map = [](MachineSetup& m) {
+    m.cpus[0].type_word = CPU_Z80;
+    m.cpus[0].clock_hz = 3579545;
+    m.cpus[0].mem_read_map = ports_as_memory;
+  };
+  auto failing_sound = [](MachineSetup& m) {
+    m.sounds[0] = {SOUND_SN76496, &one_psg};
+    sound_chip_table[SOUND_SN76496].start = failing_chip_start;
+  };
   const Case cases[] = {
-      {"check_driver_tables", "", "", false, false, false},
-      {"window_startup", "Unable to initialize system\n", "", false, false, false},
-      {"dinput_open_all", "Unable to initialize system\n", "", false, false, false},
-      {"uisting_init", prep, "uisting_init failed\n", true, false, false},
-      {"code_init", prep, "code_init failed\n", true, false, false},
-      {"port_rows_expand", prep, "could not allocate Machine->input_ports\n", true, false, true},
-      {"init_devices", prep, "init_devices failed\n", true, false, true},
-      {"memory_init", prep, "memory_init failed\n", true, false, true},
-      {"element_set_decode", "Out of memory decoding gfx\n", "", true, true, true},
-      {"osd_open_display", video, "", true, true, true},
-      {"ui_font_create", video, "", true, true, true},
-      {"video_start_cb", video, "", true, true, true},
-      {"audio_chips_start", "Unable to start audio emulation\n", "", true, true, true},
+      {"check_driver_tables", nullptr, "", "", false, false},
+      {"window_startup", nullptr, "Unable to initialize system\n", "", false, false},
+      {"uisting_init", nullptr, prep, "uisting_init failed\n", true, false},
+      {"init_devices", nullptr, prep, "init_devices failed\n", true, false},
+      {"memory_init", bad_map,
+       "cpu #0 has port handlers in place of memory read handlers!\nUnable to initialize machine emulation\n",
+       "memory_init failed\n", true, false},
+      {"element_set_decode", nullptr, "Out of memory decoding gfx\n", "", true, true},
+      {"window_size_for_game", nullptr, video, "", true, true},
+      {"ui_font_create", nullptr, video, "", true, true},
+      {"video_start_cb", nullptr, video, "", true, true},
+      {"sound chip start", failing_sound, "Unable to start audio emulation\n", "", true, true},
   };
   static const ElementLayout layout = {8, 8, 1, 1, {0}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 8, 16, 24, 32, 40, 48, 56}, 64};
   static const ElementDecodeRow gfx[] = {{gfx_region, 0, &layout, 0, 1}, {-1, 0, nullptr, 0, 0}};
-  setup.gfx_decode_list = gfx;
+  const MachineSetup plain = setup;
+  const SoundChipEntry psg_row = sound_chip_table[SOUND_SN76496];
   log_switch = 1;  // before the log file exists, its texts go to standard error
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
+    setup = plain;
+    setup.gfx_decode_list = gfx;
     start_recording();
-    standin_answer(c.stage, 1);
+    if (c.arrange)
+      c.arrange(setup);
+    else
+      standin_answer(c.stage, 1);
     EXPECT_EQ(run(), 1);
+    sound_chip_table[SOUND_SN76496] = psg_row;
     EXPECT_EQ(out, c.line);
     if (c.log[0]) {
       EXPECT_EQ(err, std::string("oops no log file yet\n") + c.log);
     }
-    EXPECT_EQ(called("dinput_close_all"), c.host_stopped);
+    EXPECT_EQ(!plat::console::headless::leds_history().empty(), c.host_stopped);
     EXPECT_EQ(called("devices_release_all"), c.released);
-    EXPECT_EQ(called("input_codes_free"), c.codes_freed);
     if (c.released) {  // whatever video open had opened is closed again
-      EXPECT_TRUE(called("osd_end_display"));
+      EXPECT_TRUE(called("window_shutdown"));
     }
+    // Nothing the run built is left behind.
+    EXPECT_EQ(input_code_count(), 0u);
+    EXPECT_EQ(Machine->input_ports, nullptr);
     EXPECT_EQ(called(main_loop_step), false);
   }
 }
@@ -283,8 +315,8 @@ TEST_F(RunSequence, AMissingRomEndsPreparationWithTheReportAlone) {
                      "\rnothere.rom  NOT FOUND\n"
                      "ERROR: required files are missing, the game cannot be run.\n");
   EXPECT_EQ(err, "oops no log file yet\nreadroms failed\n");
-  EXPECT_TRUE(called("dinput_close_all"));
-  EXPECT_TRUE(called("input_codes_free"));
+  EXPECT_FALSE(plat::console::headless::leds_history().empty());  // the host stopped
+  EXPECT_EQ(input_code_count(), 0u);
   EXPECT_FALSE(called("init_devices"));
   EXPECT_FALSE(called("devices_release_all"));
 }
@@ -300,9 +332,9 @@ TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSav
     for (const char* skipped : {"ui_session_init", main_loop_step, "nvram_cb load nothing",
                                 "port_config_save"})
       EXPECT_FALSE(called(skipped)) << skipped;
-    for (const char* done : {"audio_chips_stop", "video_stop_cb", "osd_end_display", "devices_release_all",
-                             "dinput_close_all"})
+    for (const char* done : {"video_stop_cb", "window_shutdown", "devices_release_all"})
       EXPECT_TRUE(called(done)) << done;
+    EXPECT_FALSE(plat::console::headless::leds_history().empty());  // the host stopped
   }
 }
 
@@ -364,30 +396,33 @@ class FrameRefresh : public RunSequence {
 TEST_F(FrameRefresh, DrawsPresentsAndEndsAsTheHostAndTheUserDecide) {
   struct Case {
     const char* name;
-    int dropped;   // the host skips this frame
-    int user_end;  // the UI asks to end the run
+    int frameskip;  // with the cycle at its second frame: 11 skips it
+    int user_end;   // the UI asks to end the run
     int result;
     Calls calls;
   };
   const Case cases[] = {
       {"drawn and shown", 0, 0, 0,
-       {"audio_chips_frame", "osd_frame_dropped", "video_update_cb",
-        "ui_frame_handler", "osd_present_frame", "video_eof_cb"}},
-      {"dropped by the host", 1, 0, 0,
-       {"audio_chips_frame", "osd_frame_dropped", "ui_frame_handler", "osd_present_frame", "video_eof_cb"}},
-      {"ended by the user", 0, 1, 1,
-       {"audio_chips_frame", "osd_frame_dropped", "video_update_cb",
-        "ui_frame_handler"}},
+       {"video_update_cb", "ui_frame_handler", "redraw_window", "pump_messages", "video_eof_cb"}},
+      {"dropped by the host", 11, 0, 0, {"ui_frame_handler", "pump_messages", "video_eof_cb"}},
+      {"ended by the user", 0, 1, 1, {"video_update_cb", "ui_frame_handler"}},
   };
+  const int saved_frameskip = opt_frameskip, saved_auto = opt_autoframeskip, saved_throttle = opt_throttle;
+  opt_autoframeskip = 0;
+  opt_throttle = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    opt_frameskip = c.frameskip;
+    frame_state.frame_in_cycle = 1;
     standin_reset();
-    standin_answer("osd_frame_dropped", c.dropped);
     standin_answer("ui_frame_handler", c.user_end);
     standin_record(true);
     EXPECT_EQ(frame_refresh(), c.result);
     EXPECT_EQ(standin_calls(), c.calls);
   }
+  opt_frameskip = saved_frameskip;
+  opt_autoframeskip = saved_auto;
+  opt_throttle = saved_throttle;
 }
 
 TEST_F(FrameRefresh, ARedrawRequestMarksTheUiAreaAndReachesOnlyTheNextFrame) {
@@ -395,12 +430,20 @@ TEST_F(FrameRefresh, ARedrawRequestMarksTheUiAreaAndReachesOnlyTheNextFrame) {
   Machine->ui_y = 0;
   Machine->ui_width = 256;
   Machine->ui_height = 192;
+  const int saved_dirty = opt_dirty;
+  opt_dirty = 1;
+  frame_state.host_visible_area = {0, 255, 0, 191, 256, 192};
+  dirty_map_clear();
   mark_frame_for_redraw();
   render_screen();
   render_screen();
-  const Calls expected = {"osd_dirty_rect", "video_update_cb full",
-                          "video_update_cb"};
+  const Calls expected = {"video_update_cb full", "video_update_cb"};
   EXPECT_EQ(standin_calls(), expected);
+  // The UI area's 16 x 12 blocks and the map's spill row and column, nothing beyond.
+  for (int by = 0; by < 14; ++by)
+    for (int bx = 0; bx < 18; ++bx)
+      EXPECT_EQ(dirty_map[by * dirty_map_pitch + bx] != 0, bx <= 16 && by <= 12) << bx << "," << by;
+  opt_dirty = saved_dirty;
 }
 
 }  // namespace

@@ -1,0 +1,304 @@
+#include "src/drawing/copy.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "src/drawing/accessors.h"
+#include "src/drawing/copycore.h"
+#include "src/drawing/pixelmode.h"
+#include "src/machine.h"
+#include "src/osd.h"
+#include "src/ui/profiler.h"
+#include "src/ui/ui.h"
+
+namespace {
+
+constexpr int PROFILER_COPYBMP = 12;  // category "copybmp"
+
+// A mirrored position far off any bitmap stays far off without overflowing:
+// bitmap sides are at most 65536.
+int off_bitmap_safe(int64_t v) {
+  constexpr int64_t far = int64_t{1} << 30;
+  return static_cast<int>(std::clamp(v, -far, far));
+}
+
+// A range lo..hi mirrored against a side of size pixels.
+void mirror_range(int32_t& lo, int32_t& hi, int size) {
+  const int32_t old_lo = lo;
+  lo = off_bitmap_safe(int64_t{size} - 1 - hi);
+  hi = off_bitmap_safe(int64_t{size} - 1 - old_lo);
+}
+
+// Copies between bitmaps of host pens: the pens are already host pens.
+void map_copy_mode(int& mode, uint32_t& pen) {
+  if (mode == PXMODE_COPY) {
+    mode = PXMODE_COPY_RAW;
+  } else if (mode == PXMODE_KEYED) {
+    mode = PXMODE_KEYED_RAW;
+  } else if (mode == PXMODE_COLOUR_KEY) {
+    mode = PXMODE_KEYED_RAW;
+    pen = Machine->pen_table[pen];
+  }
+}
+
+CopyBitmapCore copy_core_for(int depth) {
+  if (depth == 8)
+    return copybitmap_depth8;
+  if (depth == 15 || depth == 16)
+    return copybitmap_depth16;
+  return copybitmap_depth32;
+}
+
+// v wrapped into 0..size; a negative multiple of size becomes size itself.
+int normalise_scroll(int32_t v, int size) {
+  if (v >= 0)
+    return static_cast<int>(v % size);
+  return static_cast<int>(size - (-int64_t{v}) % size);
+}
+
+// Length of the run of equal values that starts at i.
+int run_length(const int32_t* values, int count, int i) {
+  int n = 1;
+  while (i + n < count && values[i + n] == values[i])
+    ++n;
+  return n;
+}
+
+Rect band_x(const Rect& clip, int64_t from, int64_t to) {
+  Rect band = clip;
+  band.min_x = static_cast<int32_t>(std::max<int64_t>(from, clip.min_x));
+  band.max_x = static_cast<int32_t>(std::min<int64_t>(to, clip.max_x));
+  return band;
+}
+
+Rect band_y(const Rect& clip, int64_t from, int64_t to) {
+  Rect band = clip;
+  band.min_y = static_cast<int32_t>(std::max<int64_t>(from, clip.min_y));
+  band.max_y = static_cast<int32_t>(std::min<int64_t>(to, clip.max_y));
+  return band;
+}
+
+// The banded cases, in game coordinates: every copy is unflipped and in the
+// already mapped mode.
+struct Banded {
+  Bitmap* dest;
+  const Bitmap* src;
+  int mode;
+  uint32_t pen;
+  int sw, sh, dw, dh;
+  void copy(int x, int y, const Rect& clip) const { copybitmap_with_mode(dest, src, 0, 0, x, y, &clip, mode, pen); }
+};
+
+void banded_cols_only(const Banded& b, int cols, const int32_t* col_scroll, const Rect& clip) {
+  const int bw = b.sw / cols;
+  for (int i = 0, n; i < cols; i += n) {
+    n = run_length(col_scroll, cols, i);
+    const int v = normalise_scroll(col_scroll[i], b.sh);
+    const Rect band = band_x(clip, int64_t{i} * bw, int64_t{i + n} * bw - 1);
+    b.copy(0, v, band);
+    b.copy(0, v - b.sh, band);
+  }
+}
+
+void banded_rows_only(const Banded& b, int rows, const int32_t* row_scroll, const Rect& clip) {
+  const int bh = b.sh / rows;
+  for (int i = 0, n; i < rows; i += n) {
+    n = run_length(row_scroll, rows, i);
+    const int v = normalise_scroll(row_scroll[i], b.sw);
+    const Rect band = band_y(clip, int64_t{i} * bh, int64_t{i + n} * bh - 1);
+    b.copy(v, 0, band);
+    b.copy(v - b.sw, 0, band);
+  }
+}
+
+void banded_tiled(const Banded& b, int32_t row_value, int32_t col_value, const Rect& clip) {
+  const int x0 = normalise_scroll(row_value, b.sw), y0 = normalise_scroll(col_value, b.sh);
+  for (int x = x0 - b.sw; x < b.dw; x += b.sw)
+    for (int y = y0 - b.sh; y < b.dh; y += b.sh)
+      b.copy(x, y, clip);
+}
+
+// One row value shifts every column band across; each band also wraps in
+// from the left.
+void banded_one_row_many_cols(const Banded& b, int32_t row_value, int cols, const int32_t* col_scroll,
+                              const Rect& clip) {
+  const int sx = normalise_scroll(row_value, b.sw);
+  const int bw = b.sw / cols;
+  for (int i = 0, n; i < cols; i += n) {
+    n = run_length(col_scroll, cols, i);
+    const int v = normalise_scroll(col_scroll[i], b.sh);
+    const int64_t from = int64_t{i} * bw + sx, to = int64_t{i + n} * bw + sx - 1;
+    const Rect band = band_x(clip, from, to);
+    b.copy(sx, v, band);
+    b.copy(sx, v - b.sh, band);
+    const Rect wrapped = band_x(clip, from - b.sw, to - b.sw);
+    b.copy(sx - b.sw, v, wrapped);
+    b.copy(sx - b.sw, v - b.sh, wrapped);
+  }
+}
+
+void banded_many_rows_one_col(const Banded& b, int rows, const int32_t* row_scroll, int32_t col_value,
+                              const Rect& clip) {
+  const int sy = normalise_scroll(col_value, b.sh);
+  const int bh = b.sh / rows;
+  for (int i = 0, n; i < rows; i += n) {
+    n = run_length(row_scroll, rows, i);
+    const int v = normalise_scroll(row_scroll[i], b.sw);
+    const int64_t from = int64_t{i} * bh + sy, to = int64_t{i + n} * bh + sy - 1;
+    const Rect band = band_y(clip, from, to);
+    b.copy(v, sy, band);
+    b.copy(v - b.sw, sy, band);
+    const Rect wrapped = band_y(clip, from - b.sh, to - b.sh);
+    b.copy(v, sy - b.sh, wrapped);
+    b.copy(v - b.sw, sy - b.sh, wrapped);
+  }
+}
+
+template <typename P>
+void fill_rows(Bitmap* dest, const Rect& r, P value) {
+  const size_t width = static_cast<size_t>(r.max_x - r.min_x + 1);
+  P* first = static_cast<P*>(dest->line[r.min_y]) + r.min_x;
+  std::fill_n(first, width, value);
+  for (int y = r.min_y + 1; y <= r.max_y; ++y)
+    std::memcpy(static_cast<P*>(dest->line[y]) + r.min_x, first, width * sizeof(P));
+}
+
+void byte_fill_rows(Bitmap* dest, const Rect& r, int bytes_per_pixel, uint8_t value) {
+  const size_t bytes = static_cast<size_t>(r.max_x - r.min_x + 1) * bytes_per_pixel;
+  for (int y = r.min_y; y <= r.max_y; ++y)
+    std::memset(static_cast<uint8_t*>(dest->line[y]) + static_cast<size_t>(r.min_x) * bytes_per_pixel, value,
+                bytes);
+}
+
+}  // namespace
+
+void copybitmap(Bitmap* dest, const Bitmap* src, int flipx, int flipy, int sx, int sy, const Rect* clip, int mode,
+                uint32_t pen) {
+  map_copy_mode(mode, pen);
+  copybitmap_with_mode(dest, src, flipx, flipy, sx, sy, clip, mode, pen);
+}
+
+void copybitmap_with_mode(Bitmap* dest, const Bitmap* src, int flipx, int flipy, int sx, int sy, const Rect* clip,
+                          int mode, uint32_t pen) {
+  profiler_category_switch(PROFILER_COPYBMP);
+  Rect c{};
+  if (clip)
+    c = *clip;
+  const int orientation = Machine->orientation;
+  if (orientation & ORIENT_TRANSPOSE) {
+    std::swap(sx, sy);
+    std::swap(flipx, flipy);
+    std::swap(c.min_x, c.min_y);
+    std::swap(c.max_x, c.max_y);
+  }
+  if (orientation & ORIENT_MIRROR_X) {
+    sx = off_bitmap_safe(int64_t{dest->width} - src->width - sx);
+    mirror_range(c.min_x, c.max_x, dest->width);
+  }
+  if (orientation & ORIENT_MIRROR_Y) {
+    sy = off_bitmap_safe(int64_t{dest->height} - src->height - sy);
+    mirror_range(c.min_y, c.max_y, dest->height);
+  }
+  copy_core_for(dest->depth)(dest, src, flipx, flipy, sx, sy, clip ? &c : nullptr, mode, pen);
+  profiler_category_switch(PROFILER_END);
+}
+
+void copybitmap_banded(Bitmap* dest, const Bitmap* src, int rows, const int32_t* row_scroll, int cols,
+                       const int32_t* col_scroll, const Rect* clip, int mode, uint32_t pen) {
+  map_copy_mode(mode, pen);
+  copybitmap_banded_with_mode(dest, src, rows, row_scroll, cols, col_scroll, clip, mode, pen);
+}
+
+void copybitmap_banded_with_mode(Bitmap* dest, const Bitmap* src, int rows, const int32_t* row_scroll, int cols,
+                                 const int32_t* col_scroll, const Rect* clip, int mode, uint32_t pen) {
+  map_copy_mode(mode, pen);
+  const bool transpose = (Machine->orientation & ORIENT_TRANSPOSE) != 0;
+  Banded b{dest, src, mode, pen, src->width, src->height, dest->width, dest->height};
+  if (transpose) {
+    std::swap(b.sw, b.sh);
+    std::swap(b.dw, b.dh);
+  }
+  const Rect whole{0, b.dw - 1, 0, b.dh - 1};
+  const Rect& c = clip ? *clip : whole;
+  if (rows == 0 && cols == 0) {
+    b.copy(0, 0, c);
+    return;
+  }
+  // Scroll values wrap around the source's size: an empty source has none.
+  if (b.sw <= 0 || b.sh <= 0)
+    return;
+  profiler_category_switch(PROFILER_COPYBMP);
+  if (rows == 0 && cols > 0)
+    banded_cols_only(b, cols, col_scroll, c);
+  else if (cols == 0 && rows > 0)
+    banded_rows_only(b, rows, row_scroll, c);
+  else if (rows == 1 && cols == 1)
+    banded_tiled(b, row_scroll[0], col_scroll[0], c);
+  else if (rows == 1 && cols > 1)
+    banded_one_row_many_cols(b, row_scroll[0], cols, col_scroll, c);
+  else if (rows > 1 && cols == 1)
+    banded_many_rows_one_col(b, rows, row_scroll, col_scroll[0], c);
+  profiler_category_switch(PROFILER_END);
+}
+
+void copyrozbitmap(Bitmap* dest, const Bitmap* src, uint32_t startx, uint32_t starty, int incxx, int incxy,
+                   int incyx, int incyy, int wraparound, const Rect* clip, int mode, uint32_t pen, int priority) {
+  profiler_category_switch(PROFILER_COPYBMP);
+  if (mode == PXMODE_COPY) {
+    mode = PXMODE_KEYED;
+    pen = 0xffffffffu;  // no pixel of 8 or 16 bits equals it
+  } else if (mode == PXMODE_COLOUR_KEY) {
+    mode = PXMODE_KEYED;
+    pen = Machine->pen_table[pen];
+  }
+  if (mode != PXMODE_KEYED) {
+    ui_popup_message("copyrozbitmap unsupported trans %02x", mode);
+    profiler_category_switch(PROFILER_END);
+    return;
+  }
+  CopyRozBitmapCore core = dest->depth == 8                        ? copyrozbitmap_depth8
+                           : (dest->depth == 15 || dest->depth == 16) ? copyrozbitmap_depth16
+                                                                      : copyrozbitmap_depth32;
+  core(dest, src, startx, starty, incxx, incxy, incyx, incyy, wraparound, clip, mode, pen, priority);
+  profiler_category_switch(PROFILER_END);
+}
+
+void bitmap_clear_to_pen(Bitmap* dest, uint32_t pen, const Rect* clip) {
+  Rect r{0, dest->width - 1, 0, dest->height - 1};
+  if (clip) {
+    r = *clip;
+    const int orientation = Machine->orientation;
+    if (orientation & ORIENT_TRANSPOSE) {
+      std::swap(r.min_x, r.min_y);
+      std::swap(r.max_x, r.max_y);
+    }
+    if (orientation & ORIENT_MIRROR_X)
+      mirror_range(r.min_x, r.max_x, dest->width);
+    if (orientation & ORIENT_MIRROR_Y)
+      mirror_range(r.min_y, r.max_y, dest->height);
+  }
+  r.min_x = std::max(r.min_x, 0);
+  r.max_x = std::min(r.max_x, dest->width - 1);
+  r.min_y = std::max(r.min_y, 0);
+  r.max_y = std::min(r.max_y, dest->height - 1);
+  if (r.min_x > r.max_x || r.min_y > r.max_y)
+    return;
+  if (Machine->config && (Machine->config->video_flags & VIDEO_DIRTY_MARKING))
+    dirty_rect_sink(r.min_x, r.min_y, r.max_x, r.max_y);
+
+  if (dest->depth == 32) {
+    if (pen == 0)
+      byte_fill_rows(dest, r, 4, 0);
+    else
+      fill_rows<uint32_t>(dest, r, pen);
+  } else if (dest->depth == 15 || dest->depth == 16) {
+    // Byte fills reproduce a pen whose two bytes are equal.
+    if ((pen >> 8) == (pen & 0xff))
+      byte_fill_rows(dest, r, 2, static_cast<uint8_t>(pen));
+    else
+      fill_rows<uint16_t>(dest, r, static_cast<uint16_t>(pen));
+  } else {
+    byte_fill_rows(dest, r, 1, static_cast<uint8_t>(pen));
+  }
+}

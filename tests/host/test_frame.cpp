@@ -1,0 +1,721 @@
+// Frame pacing on the headless clock: the skip cycle, the throttle's due
+// times, the speed figure and the automatic skip, the dirty map, the display
+// hotkeys, the frame count limit and the average frame rate.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/dirtymap.h"
+#include "host/frame.h"
+#include "host/input.h"
+#include "host/options.h"
+#include "host/pens.h"
+#include "host/platform/backend.h"
+#include "host/platform/clock.h"
+#include "host/platform/console.h"
+#include "host/platform/input.h"
+#include "host/platform/window.h"
+#include "host/window.h"
+#include "src/inputcodes.h"
+#include "src/machine.h"
+#include "src/osd.h"
+#include "src/standin.h"
+#include "src/timer.h"
+
+namespace {
+
+namespace hclock = plat::clock::headless;
+
+constexpr int64_t rate = 1000000;  // ticks per second of the test clock
+
+struct Options {
+  int frameskip, autoframeskip, throttle, syncrefresh, dirty, frames_to_run;
+};
+
+Options save_options() {
+  return {opt_frameskip, opt_autoframeskip, opt_throttle, opt_syncrefresh, opt_dirty, opt_frames_to_run};
+}
+
+void restore_options(const Options& o) {
+  opt_frameskip = o.frameskip;
+  opt_autoframeskip = o.autoframeskip;
+  opt_throttle = o.throttle;
+  opt_syncrefresh = o.syncrefresh;
+  opt_dirty = o.dirty;
+  opt_frames_to_run = o.frames_to_run;
+}
+
+// A display opened at 60 frames a second on a 1 MHz headless clock that moves
+// one tick per reading, so every wait ends exactly at its due reading.
+struct Frames : testing::Test {
+  Options saved = save_options();
+  const MachineSetup* saved_config = Machine->config;
+  double saved_base = sched_base_seconds;
+  double saved_time = sched_time;
+  MachineSetup setup{};
+  Bitmap* bitmap = nullptr;
+
+  void SetUp() override {
+    plat::set_backend(plat::Backend::headless);
+    hclock::reset();
+    hclock::set_rate(rate);
+    hclock::set_step(1);
+    hclock::set_now(5000);
+    read_ticks = read_tsc_ticks;
+    ticks_per_second = rate;
+    plat::reset_frames_presented();
+    standin_reset();
+    frame_state = FrameState{};
+    host_quit_requested = 0;
+    sched_base_seconds = 0;
+    sched_time = 0;
+    opt_frameskip = 0;
+    opt_autoframeskip = 0;
+    opt_throttle = 1;
+    opt_syncrefresh = 0;
+    opt_dirty = 0;
+    opt_frames_to_run = 0;
+    setup.frame_rate = 60;
+    Machine->config = &setup;
+    bitmap = osd_alloc_bitmap(32, 32, 16);
+  }
+
+  void TearDown() override {
+    osd_release_bitmap(bitmap);
+    pens_close_display();
+    Machine->config = saved_config;
+    sched_base_seconds = saved_base;
+    sched_time = saved_time;
+    restore_options(saved);
+    frame_state = FrameState{};
+    host_quit_requested = 0;
+    dirty_map_clear();
+    standin_reset();
+    clock_reset_for_tests();
+    hclock::reset();
+    plat::reset_frames_presented();
+  }
+
+  void open(uint32_t flags = 0) { ASSERT_EQ(osd_open_display(256, 192, 16, 60, flags, 0), 0); }
+  void present() { osd_present_frame(bitmap, nullptr, 0); }
+
+  // Presents one frame; true when it was drawn (the window was asked to redraw).
+  bool present_and_see_drawn() {
+    standin_reset();
+    standin_record(true);
+    present();
+    standin_record(false);
+    for (const std::string& call : standin_calls())
+      if (call == "redraw_window")
+        return true;
+    return false;
+  }
+};
+
+// ---- the skip cycle ----
+
+TEST_F(Frames, EachLevelSkipsItsFramesOfTwelveAndNeverFrameZero) {
+  struct Row {
+    int level;
+    const char* skipped;  // 1 = skipped, by position in the cycle
+  };
+  const Row rows[] = {{0, "000000000000"}, {1, "000000000001"}, {2, "000001000001"}, {3, "000100010001"},
+                      {4, "001001001001"}, {5, "010010100101"}, {6, "010101010101"}, {7, "010110101101"},
+                      {8, "011011011011"}, {9, "011101110111"}, {10, "011111011111"}, {11, "011111111111"}};
+  opt_throttle = 0;
+  open();
+  for (const Row& row : rows) {
+    opt_frameskip = row.level;
+    frame_state.frame_in_cycle = 0;
+    std::string dropped, drawn;
+    for (int i = 0; i < 2 * frame_cycle; ++i) {
+      dropped += osd_frame_dropped() ? '1' : '0';
+      drawn += present_and_see_drawn() ? '0' : '1';
+    }
+    std::string expected = std::string(row.skipped) + row.skipped;
+    EXPECT_EQ(dropped, expected) << "level " << row.level << ": osd_frame_dropped";
+    EXPECT_EQ(drawn, expected) << "level " << row.level << ": frames drawn";
+  }
+  EXPECT_EQ(plat::frames_presented(), 12u * 2 * frame_cycle) << "every frame counts as presented";
+}
+
+TEST_F(Frames, OpeningClampsTheSkipLevelAndResetsTheLights) {
+  const std::pair<int, int> cases[] = {{12, 11}, {-1, 0}, {5, 5}};
+  for (auto [given, runs_as] : cases) {
+    opt_frameskip = given;
+    frame_state.last_led_bits = 3;
+    open();
+    EXPECT_EQ(opt_frameskip, runs_as) << "frameskip " << given;
+    EXPECT_EQ(frame_state.last_led_bits, -1) << "frameskip " << given;
+    EXPECT_TRUE(frame_state.first_frame_pending);
+  }
+}
+
+TEST_F(Frames, DirtyTrackingStaysOnlyForDriversThatMarkChanges) {
+  const std::pair<uint32_t, int> cases[] = {{0, 0}, {VIDEO_DIRTY_MARKING, 1}};
+  for (auto [flags, stays] : cases) {
+    opt_dirty = 1;
+    open(flags);
+    EXPECT_EQ(opt_dirty, stays) << "video flags " << flags;
+  }
+}
+
+// ---- the throttle ----
+
+TEST_F(Frames, DrawnFramesWaitForTheirSlotsCountedFromTheCycleStart) {
+  opt_frameskip = 3;  // positions 3, 7 and 11 skipped
+  open();
+  uint64_t first_presented = hclock::now();
+  present();
+  uint64_t cycle0 = hclock::now();
+  EXPECT_LT(cycle0 - first_presented, 8u) << "the first frame does not wait";
+
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    for (int pos = cycle == 0 ? 1 : 0; pos < frame_cycle; ++pos) {
+      uint64_t before = hclock::now();
+      present();
+      uint64_t after = hclock::now();
+      if (frame_skip_pattern[3][pos]) {
+        EXPECT_LT(after - before, 8u) << "cycle " << cycle << " frame " << pos << ": a skipped frame never waits";
+        continue;
+      }
+      // Slot k of a cycle: k frame times after its frame 0, which came 12
+      // frame times after the previous one (the few ticks are the readings).
+      uint64_t due = (pos == 0 ? cycle0 + 200000 : cycle0 + static_cast<uint64_t>(pos * rate / 60));
+      EXPECT_NEAR(static_cast<double>(after), static_cast<double>(due), 8) << "cycle " << cycle << " frame " << pos;
+      if (pos == 0)
+        cycle0 = after;
+    }
+  }
+}
+
+TEST_F(Frames, ALateCycleDoesNotCatchUp) {
+  open();
+  present();
+  uint64_t cycle0 = hclock::now();
+  for (int pos = 1; pos < frame_cycle; ++pos) present();
+  hclock::advance(500000);  // the emulation stalls for half a second
+  present();                // frame 0, late: drawn at once
+  uint64_t late0 = hclock::now();
+  EXPECT_NEAR(static_cast<double>(late0 - cycle0), 500000.0 + 11 * rate / 60, 20);
+  // The rest of the late cycle's slots have passed; the next cycle counts
+  // from the late frame 0, not from where the stalled cycle should have been.
+  for (int pos = 1; pos < frame_cycle; ++pos) present();
+  EXPECT_LT(hclock::now() - late0, 100u);
+  present();
+  EXPECT_NEAR(static_cast<double>(hclock::now() - late0), 200000.0, 8);
+}
+
+TEST_F(Frames, WithoutThrottleOrWithSyncRefreshNothingWaitsButTheSpeedStillUpdates) {
+  struct Case {
+    const char* name;
+    int throttle, syncrefresh;
+  };
+  const Case cases[] = {{"throttle off", 0, 0}, {"syncrefresh on", 1, 1}};
+  for (const Case& c : cases) {
+    opt_throttle = c.throttle;
+    opt_syncrefresh = c.syncrefresh;
+    frame_state = FrameState{};
+    open();
+    hclock::set_step(0);
+    for (int i = 0; i < frame_cycle; ++i) {
+      hclock::advance(20000);  // each frame takes 20 ms to emulate
+      uint64_t before = hclock::now();
+      present();
+      EXPECT_EQ(hclock::now(), before) << c.name << ": frame " << i;
+    }
+    hclock::advance(20000);
+    present();
+    EXPECT_EQ(frame_state.speed_percent, 83) << c.name;
+    hclock::set_step(1);
+  }
+}
+
+// ---- the speed figure ----
+
+TEST_F(Frames, SpeedIsTwelveFrameTimesOverTheMeasuredCycle) {
+  struct Case {
+    const char* name;
+    uint64_t ticks_per_frame;
+    int speed;
+  };
+  const Case cases[] = {{"real time", 16667, 100},  {"a little slow", 20000, 83}, {"half speed", 33334, 50},
+                        {"fast", 10000, 167},       {"very slow", 40000, 42},
+                        {"too fast to measure", 0, static_cast<int>(rate)}};
+  opt_throttle = 0;
+  for (const Case& c : cases) {
+    frame_state = FrameState{};
+    open();
+    hclock::set_step(0);
+    for (int i = 0; i <= frame_cycle; ++i) {
+      if (i > 0)
+        hclock::advance(c.ticks_per_frame);
+      present();
+      if (i == 0)
+        EXPECT_EQ(frame_state.speed_percent, 100) << c.name << ": the first cycle counts as real time";
+    }
+    EXPECT_EQ(frame_state.speed_percent, c.speed) << c.name;
+    hclock::set_step(1);
+  }
+}
+
+// ---- the automatic frame skip ----
+
+TEST(AutoFrameskip, StepsFromTheSpeedOfEachCycle) {
+  struct Case {
+    const char* name;
+    int frameskip, balance;
+    std::vector<int> speeds;
+    int frameskip_after, balance_after;
+  };
+  const Case cases[] = {
+      {"three full-speed cycles lower it", 3, 0, {100, 100, 100}, 2, 0},
+      {"two are not enough", 3, 0, {100, 120}, 3, 2},
+      {"never below 0", 0, 0, {100, 100, 100}, 0, 0},
+      {"half speed raises it by 4 at once", 2, 0, {50}, 6, 0},
+      {"79 % raises it at once", 2, 0, {79}, 3, 0},
+      {"80-99 % raises it every second cycle", 2, 0, {90, 90, 90}, 3, -1},
+      {"80-99 % does nothing above 7", 8, 0, {90, 90, 90}, 8, 0},
+      {"80-99 % at 7 still raises it to 8", 7, -1, {99}, 8, 0},
+      {"never above 11", 10, 0, {10}, 11, 0},
+      {"a slow cycle after fast ones", 4, 2, {85}, 4, 1},
+  };
+  Options saved = save_options();
+  FrameState saved_state = frame_state;
+  for (const Case& c : cases) {
+    opt_frameskip = c.frameskip;
+    frame_state.skip_balance = c.balance;
+    for (int speed : c.speeds) {
+      frame_state.speed_percent = speed;
+      adjust_autoframeskip();
+    }
+    EXPECT_EQ(opt_frameskip, c.frameskip_after) << c.name;
+    EXPECT_EQ(frame_state.skip_balance, c.balance_after) << c.name;
+  }
+  frame_state = saved_state;
+  restore_options(saved);
+}
+
+TEST_F(Frames, AutomaticSkipFollowsASlowEmulationOncePerCycleOnlyWhileThrottled) {
+  struct Case {
+    const char* name;
+    int throttle, autoframeskip;
+    int frameskip_after;
+  };
+  // 50 ms a frame (33 %): the balance drops by 11 a cycle, so the level rises by 5.
+  const Case cases[] = {{"throttled", 1, 1, 10}, {"not throttled", 0, 1, 0}, {"fixed skip", 1, 0, 0}};
+  for (const Case& c : cases) {
+    opt_throttle = c.throttle;
+    opt_autoframeskip = c.autoframeskip;
+    opt_frameskip = 0;
+    frame_state = FrameState{};
+    open();
+    present();
+    EXPECT_EQ(opt_frameskip, 0) << c.name << ": the first cycle runs at full speed";
+    for (int i = 1; i < 3 * frame_cycle; ++i) {
+      hclock::advance(50000);
+      present();
+      if (i == frame_cycle)
+        EXPECT_EQ(opt_frameskip, c.frameskip_after == 0 ? 0 : 5) << c.name << ": after one slow cycle";
+    }
+    EXPECT_EQ(opt_frameskip, c.frameskip_after) << c.name;
+  }
+}
+
+// ---- the dirty map ----
+
+std::set<std::pair<int, int>> marked_blocks() {
+  std::set<std::pair<int, int>> blocks;
+  for (int by = 0; by < dirty_map_rows; ++by)
+    for (int bx = 0; bx < dirty_map_pitch; ++bx)
+      if (dirty_map[by * dirty_map_pitch + bx])
+        blocks.insert({bx, by});
+  return blocks;
+}
+
+std::string blocks_text(const std::set<std::pair<int, int>>& blocks) {
+  std::string text;
+  for (auto [bx, by] : blocks) text += "(" + std::to_string(bx) + "," + std::to_string(by) + ")";
+  return text.empty() ? "none" : text;
+}
+
+TEST_F(Frames, DirtyRectanglesMarkTheBlocksTheyTouch) {
+  using Blocks = std::set<std::pair<int, int>>;
+  struct Case {
+    const char* name;
+    VisibleArea area;  // min_x, max_x, min_y, max_y
+    int x1, y1, x2, y2;
+    Blocks blocks;
+  };
+  const VisibleArea screen{0, 255, 0, 191};
+  const Case cases[] = {
+      {"one pixel", screen, 0, 0, 0, 0, {{0, 0}}},
+      {"one whole block also marks the next row and column", screen, 0, 0, 15, 15, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+      {"a pixel of block (1, 1)", screen, 16, 16, 16, 16, {{1, 1}}},
+      {"first pixel earlier in its block than the last: the next block too", screen, 4, 4, 8, 8,
+       {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+      {"first pixel later in its block: only the blocks touched", screen, 8, 8, 36, 18,
+       {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}},
+      {"wholly right of the area", screen, 256, 0, 300, 10, {}},
+      {"wholly below the area", screen, 0, 192, 10, 200, {}},
+      {"wholly left and above", screen, -20, -20, -1, -1, {}},
+      {"clipped at the far corner", screen, 250, 186, 400, 400, {{15, 11}, {16, 11}, {15, 12}, {16, 12}}},
+      {"clipped at the near corner", screen, -50, -50, 0, 0, {{0, 0}}},
+      {"relative to the visible area", {8, 263, 16, 207}, 8, 16, 8, 16, {{0, 0}}},
+      {"left of a moved area", {8, 263, 16, 207}, 0, 16, 7, 16, {}},
+  };
+  opt_dirty = 1;
+  for (const Case& c : cases) {
+    dirty_map_clear();
+    frame_state.host_visible_area = c.area;
+    VisibleArea& v = frame_state.host_visible_area;
+    v.width = v.max_x - v.min_x + 1;
+    v.height = v.max_y - v.min_y + 1;
+    osd_dirty_rect(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(blocks_text(marked_blocks()), blocks_text(c.blocks)) << c.name;
+  }
+}
+
+TEST_F(Frames, NoMarkFallsOutsideTheMapsBlocks) {
+  opt_dirty = 1;
+  dirty_map_clear();
+  frame_state.host_visible_area = {0, 8191, 0, 2399, 8192, 2400};
+  osd_dirty_rect(0, 0, 8191, 2399);
+  std::set<std::pair<int, int>> blocks = marked_blocks();
+  EXPECT_EQ(blocks.size(), static_cast<size_t>(dirty_map_pitch * dirty_map_rows));
+
+  // 4096 x 1200 exactly: the last block's extra column and row would be
+  // column 256 and row 75.
+  dirty_map_clear();
+  frame_state.host_visible_area = {0, 4095, 0, 1199, 4096, 1200};
+  osd_dirty_rect(4080, 1184, 4095, 1199);
+  EXPECT_EQ(blocks_text(marked_blocks()), "(255,74)");
+  dirty_map_clear();
+  osd_dirty_rect(4080, 0, 4095, 0);  // column 256 does not wrap into the next row
+  EXPECT_EQ(blocks_text(marked_blocks()), "(255,0)");
+}
+
+TEST_F(Frames, DirtyOffMarksNothingAndADrawnFrameClearsTheMap) {
+  opt_dirty = 0;
+  dirty_map_clear();
+  frame_state.host_visible_area = {0, 255, 0, 191, 256, 192};
+  osd_dirty_rect(0, 0, 100, 100);
+  EXPECT_TRUE(marked_blocks().empty());
+
+  opt_throttle = 0;
+  open(VIDEO_DIRTY_MARKING);
+  opt_dirty = 1;
+  frame_state.host_visible_area = {0, 255, 0, 191, 256, 192};
+  opt_frameskip = 11;
+  present();  // frame 0: drawn
+  osd_dirty_rect(0, 0, 100, 100);
+  present();  // skipped: the marks wait for the next drawn frame
+  EXPECT_FALSE(marked_blocks().empty());
+  frame_state.frame_in_cycle = 0;
+  present();
+  EXPECT_TRUE(marked_blocks().empty());
+}
+
+// ---- the visible area ----
+
+TEST_F(Frames, VisibleAreaChangesResizeTheWindowOnlyForARealArea) {
+  struct Case {
+    const char* name;
+    int min_x, max_x, min_y, max_y;
+    int width, height;
+    bool resized;
+  };
+  const Case cases[] = {{"the screen", 0, 255, 0, 191, 256, 192, true},
+                        {"offset", 8, 247, 16, 207, 240, 192, true},
+                        {"one pixel", 0, 0, 0, 0, 1, 1, false},
+                        {"one column", 10, 10, 0, 191, 1, 192, false}};
+  for (const Case& c : cases) {
+    standin_reset();
+    standin_record(true);
+    osd_visible_rect_moved(c.min_x, c.max_x, c.min_y, c.max_y);
+    const VisibleArea& v = frame_state.host_visible_area;
+    EXPECT_EQ(v.min_x, c.min_x) << c.name;
+    EXPECT_EQ(v.min_y, c.min_y) << c.name;
+    EXPECT_EQ(v.width, c.width) << c.name;
+    EXPECT_EQ(v.height, c.height) << c.name;
+    std::vector<std::string> expected = {"ui_area_from_screen"};
+    if (c.resized)
+      expected.push_back("resize_for_visible_area");
+    EXPECT_EQ(standin_calls(), expected) << c.name;
+  }
+}
+
+// ---- the frame count limit and the average ----
+
+TEST_F(Frames, FramesToRunEndsTheRunAfterThatManyDrawnFramesFromTheFirstSecond) {
+  struct Case {
+    int frames_to_run;
+    int counted_at_quit;  // drawn frames counted when the run is asked to end; 0: never
+  };
+  const Case cases[] = {{100, 99}, {2, 1}, {1, 1}, {0, 0}};
+  opt_throttle = 0;
+  for (const Case& c : cases) {
+    frame_state = FrameState{};
+    host_quit_requested = 0;
+    opt_frames_to_run = c.frames_to_run;
+    open();
+    sched_base_seconds = 0;
+    present();  // inside the first emulated second: not counted
+    EXPECT_EQ(frame_state.fps_start_ticks, 0u);
+    sched_base_seconds = 1;
+    sched_time = 0.01;
+    present();  // the measurement starts
+    int counted_at_quit = 0;
+    for (int i = 0; i < 200 && counted_at_quit == 0; ++i) {
+      present();
+      if (host_quit_requested)
+        counted_at_quit = frame_state.frames_displayed;
+    }
+    EXPECT_EQ(counted_at_quit, c.counted_at_quit) << "frames_to_run " << c.frames_to_run;
+  }
+}
+
+// 600 throttled frames at 60 per second on the self-advancing headless clock,
+// with the clock measured as the program measures it: they take ten seconds
+// to within 1 %, and the average printed at the end says 60 to within 1 %.
+TEST_F(Frames, SixHundredThrottledFramesTakeTenSecondsAndAverageSixty) {
+  clock_reset_for_tests();  // the first reading calibrates
+  hclock::set_step(hclock::default_step);
+  sched_base_seconds = 2;
+  open();
+  present();  // frame 0: calibrates the clock and starts the measurement
+  uint64_t start = hclock::now();
+  for (int i = 0; i < 600; ++i) {
+    hclock::advance(4000);  // the emulation's own work: a quarter of a frame
+    present();
+  }
+  double seconds = static_cast<double>(hclock::now() - start) / rate;
+  EXPECT_NEAR(seconds, 10.0, 0.1);
+  EXPECT_EQ(frame_state.frames_displayed, 600);
+
+  testing::internal::CaptureStdout();
+  osd_end_display();
+  std::string out = testing::internal::GetCapturedStdout();
+  double fps = 0;
+  int frames = 0;
+  ASSERT_EQ(std::sscanf(out.c_str(), "Average FPS: %lf (%d frames)\n", &fps, &frames), 2) << out;
+  EXPECT_NEAR(fps, 60.0, 0.6) << out;
+  EXPECT_EQ(frames, 600);
+}
+
+TEST_F(Frames, AverageIsPrintedOnlyWhenFramesWereCounted) {
+  open();
+  frame_state.frames_displayed = 120;
+  frame_state.fps_start_ticks = 1000;
+  frame_state.last_frame_ticks = 1000 + 2 * rate;
+  testing::internal::CaptureStdout();
+  osd_end_display();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Average FPS: 60.000000 (120 frames)\n");
+
+  open();
+  frame_state.frames_displayed = 0;
+  testing::internal::CaptureStdout();
+  osd_end_display();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// ---- the speed text ----
+
+TEST_F(Frames, SpeedTextIsRightAlignedOnTheFirstUiLine) {
+  MachineState saved = *Machine;
+  Machine->ui_width = 256;
+  Machine->ui_char_width = 6;
+  Machine->ui_char_height = 8;
+  struct Case {
+    const char* name;
+    int autoframeskip, frameskip, speed;
+    bool vector;
+    std::vector<std::string> calls;
+  };
+  // "fskp 0 100%  60/60 fps" is 22 characters: x = 256 - 132.
+  const Case cases[] = {
+      {"full speed", 0, 0, 100, false, {"ui_put_string 124 0 fskp 0 100%  60/60 fps"}},
+      {"auto, skipping 6, slow", 1, 6, 50, false, {"ui_put_string 124 0 auto 6  50%  15/60 fps"}},
+      {"skipping 11, fast", 0, 11, 1234, false, {"ui_put_string 124 0 fskp111234%  62/60 fps"}},
+      {"vector display", 0, 0, 100, true,
+       {"ui_put_string 124 0 fskp 0 100%  60/60 fps", "ui_put_string 154 8  7 vector updates"}},
+  };
+  for (const Case& c : cases) {
+    opt_autoframeskip = c.autoframeskip;
+    opt_frameskip = c.frameskip;
+    frame_state.host_fps = 60;
+    frame_state.speed_percent = c.speed;
+    frame_state.vector_display = c.vector;
+    frame_state.vector_updates_shown = 7;
+    frame_state.show_fps = true;
+    standin_reset();
+    standin_record(true);
+    draw_fps_text(bitmap);
+    EXPECT_EQ(standin_calls(), c.calls) << c.name;
+  }
+  *Machine = saved;
+  Machine->config = &setup;
+}
+
+// ---- the display hotkeys, pressed on the headless keyboard ----
+
+struct Hotkeys : Frames {
+  plat::window::Window window = plat::window::no_window;
+
+  void SetUp() override {
+    Frames::SetUp();
+    plat::window::headless::reset();
+    plat::input::headless::reset();
+    plat::console::headless::reset();
+    ASSERT_EQ(plat::window::create("frames", 0, 0, 320, 240, plat::window::Form::windowed, false, &window), plat::ok);
+    ASSERT_EQ(dinput_open_all(), 0);
+    ASSERT_EQ(code_init(), 0);
+    input_set_released(0);
+    input_main_window_report(true, false);
+    opt_throttle = 0;
+    open();
+  }
+
+  void TearDown() override {
+    input_main_window_report(false, false);
+    input_codes_free();
+    dinput_close_all();
+    plat::window::headless::reset();
+    plat::input::headless::reset();
+    plat::console::headless::reset();
+    Frames::TearDown();
+  }
+
+  static uint8_t scan(const char* name) {
+    int code = plat::input::find_scan_code(name);
+    EXPECT_GE(code, 0) << name;
+    return static_cast<uint8_t>(code);
+  }
+
+  // The keys go down for three frames, long enough for the input polls at
+  // the frames' ends to report the press to a hotkey test, then up for three.
+  void tap(std::initializer_list<const char*> keys) {
+    for (const char* k : keys) plat::input::headless::set_key(scan(k), true);
+    for (int i = 0; i < 3; ++i) present();
+    for (const char* k : keys) plat::input::headless::set_key(scan(k), false);
+    for (int i = 0; i < 3; ++i) present();
+  }
+
+  int calls_named(const std::string& prefix) {
+    int n = 0;
+    for (const std::string& call : standin_calls())
+      if (call.rfind(prefix, 0) == 0)
+        ++n;
+    return n;
+  }
+};
+
+TEST_F(Hotkeys, FrameskipKeysCycleThroughAutoAndEveryLevel) {
+  struct Step {
+    const char* key;
+    int autoframeskip, frameskip;  // after the press
+  };
+  // F9 raises, F8 lowers: auto, 0, 1, ..., 11, auto.
+  const Step steps[] = {{"F9", 0, 1},  {"F9", 0, 2},  {"F8", 0, 1}, {"F8", 0, 0}, {"F8", 1, 0},
+                        {"F8", 0, 11}, {"F9", 1, 0},  {"F9", 0, 0}, {"F8", 1, 0}, {"F9", 0, 0}};
+  opt_autoframeskip = 0;
+  opt_frameskip = 0;
+  int n = 0;
+  for (const Step& s : steps) {
+    tap({s.key});
+    EXPECT_EQ(opt_autoframeskip, s.autoframeskip) << "step " << n << " (" << s.key << ")";
+    EXPECT_EQ(opt_frameskip, s.frameskip) << "step " << n << " (" << s.key << ")";
+    ++n;
+  }
+}
+
+TEST_F(Hotkeys, AFrameskipKeyShowsTheSpeedTextForTwoSecondsOfDrawnFrames) {
+  standin_reset();
+  standin_record(true);
+  tap({"F9"});  // level 1: one frame of 12 skipped
+  EXPECT_EQ(frame_state.fps_display_countdown + calls_named("ui_put_string"), 120);
+  for (int i = 0; i < 240; ++i) present();
+  standin_record(false);
+  EXPECT_EQ(calls_named("ui_put_string"), 120);
+  EXPECT_EQ(frame_state.fps_display_countdown, 0);
+  EXPECT_FALSE(frame_state.show_fps);
+}
+
+TEST_F(Hotkeys, ShowFpsKeyTogglesTheTextButFirstStopsACountdown) {
+  tap({"F11"});
+  EXPECT_TRUE(frame_state.show_fps);
+  tap({"F9"});  // with the text on, no countdown starts
+  EXPECT_EQ(frame_state.fps_display_countdown, 0);
+  tap({"F11"});
+  EXPECT_FALSE(frame_state.show_fps);
+
+  tap({"F9"});
+  ASSERT_GT(frame_state.fps_display_countdown, 0);
+  tap({"F11"});  // hides the text at once instead of switching it on
+  EXPECT_EQ(frame_state.fps_display_countdown, 0);
+  EXPECT_FALSE(frame_state.show_fps);
+  standin_reset();
+  standin_record(true);
+  for (int i = 0; i < 12; ++i) present();
+  EXPECT_EQ(calls_named("ui_put_string"), 0);
+}
+
+TEST_F(Hotkeys, ThrottleKeyTogglesThrottlingAndTheKeysRestartTheAverage) {
+  sched_base_seconds = 2;
+  for (int i = 0; i < 10; ++i) present();
+  ASSERT_GT(frame_state.frames_displayed, 0);
+  uint64_t before = hclock::now();
+  tap({"F10"});
+  EXPECT_EQ(opt_throttle, 1);
+  // Time and count start again on a frame after the press.
+  EXPECT_GT(frame_state.fps_start_ticks, before);
+  EXPECT_LT(frame_state.frames_displayed, 6);
+  tap({"F10"});
+  EXPECT_EQ(opt_throttle, 0);
+}
+
+TEST_F(Hotkeys, AltEnterFlipsFullScreenOncePerHold) {
+  standin_reset();
+  standin_record(true);
+  tap({"Return"});
+  tap({"Left Alt"});
+  EXPECT_EQ(calls_named("fullscreen_flip"), 0) << "either key alone";
+
+  plat::input::headless::set_key(scan("Left Alt"), true);
+  plat::input::headless::set_key(scan("Return"), true);
+  for (int i = 0; i < 10; ++i) present();
+  EXPECT_EQ(calls_named("fullscreen_flip"), 1) << "held for ten frames";
+  plat::input::headless::set_key(scan("Left Alt"), false);
+  plat::input::headless::set_key(scan("Return"), false);
+  for (int i = 0; i < 3; ++i) present();
+  tap({"Right Alt", "Return"});
+  EXPECT_EQ(calls_named("fullscreen_flip"), 2) << "a second hold, with the right Alt";
+}
+
+TEST_F(Hotkeys, PauseReleasesTheInputAndDimsTheColours) {
+  using plat::input::Device;
+  ASSERT_TRUE(plat::input::headless::acquired(Device::keyboard));
+  pen_state.gamma_table_dirty = false;
+  pen_state.pens_changed = false;
+  osd_freeze(1);
+  EXPECT_FALSE(plat::input::headless::acquired(Device::keyboard));
+  EXPECT_FLOAT_EQ(pen_state.dim_factor, 0.65f);
+  EXPECT_TRUE(pen_state.gamma_table_dirty);
+  EXPECT_TRUE(pen_state.pens_changed);
+  osd_freeze(0);
+  EXPECT_TRUE(plat::input::headless::acquired(Device::keyboard));
+  EXPECT_FLOAT_EQ(pen_state.dim_factor, 1.0f);
+}
+
+TEST_F(Hotkeys, KeyboardLightsAreSetOnlyWhenTheLedBitsChange) {
+  const uint32_t bits[] = {0, 0, 1, 1, 5, 0};
+  for (uint32_t b : bits) osd_present_frame(bitmap, nullptr, b);
+  EXPECT_EQ(plat::console::headless::leds_history(), (std::vector<uint32_t>{0, 1, 5, 0}));
+}
+
+}  // namespace

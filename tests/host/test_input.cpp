@@ -1,0 +1,268 @@
+// The host's input devices on the headless platform: the key and joystick
+// lists with their host and standard codes, the reported key state across
+// polls, the axis thresholds and stick scaling, mouse capture, the console
+// and Esc answers without a window on screen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/clock.h"
+#include "host/input.h"
+#include "host/options.h"
+#include "host/platform/backend.h"
+#include "host/platform/clock.h"
+#include "host/platform/console.h"
+#include "host/platform/input.h"
+#include "host/platform/window.h"
+#include "src/osd.h"
+
+namespace {
+
+namespace pin = plat::input;
+
+constexpr uint32_t host_only = 0x8001;
+
+class HostInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_backend = plat::backend();
+    plat::set_backend(plat::Backend::headless);
+    pin::headless::reset();
+    plat::window::headless::reset();
+    plat::console::headless::reset();
+    plat::clock::headless::reset();
+    clock_reset_for_tests();
+    read_ticks();
+    plat::clock::headless::set_step(0);
+    plat::window::Window w;
+    ASSERT_EQ(plat::window::create("input", 0, 0, 100, 100, plat::window::Form::windowed, false, &w), plat::ok);
+  }
+  void TearDown() override {
+    dinput_close_all();
+    input_main_window_report(false, false);
+    opt_mouse = opt_joystick = 0;
+    plat::window::headless::reset();
+    pin::headless::reset();
+    plat::console::headless::reset();
+    plat::clock::headless::reset();
+    clock_reset_for_tests();
+    plat::set_backend(saved_backend);
+  }
+  void open(bool mouse, int joysticks) {
+    opt_mouse = mouse;
+    opt_joystick = joysticks > 0;
+    if (mouse)
+      pin::headless::set_mouse_count(1);
+    for (int j = 0; j < joysticks; ++j)
+      pin::headless::add_joystick("pad", 3, 8);
+    ASSERT_EQ(dinput_open_all(), 0);
+    input_set_released(0);
+    input_main_window_report(true, false);
+  }
+  static const HostCodeInfo* find(const HostCodeInfo* list, const std::string& name) {
+    for (; list->name; ++list)
+      if (name == list->name)
+        return list;
+    return nullptr;
+  }
+  plat::Backend saved_backend = plat::Backend::sdl;
+};
+
+TEST_F(HostInput, TheKeyListCarriesHostAndStandardCodes) {
+  open(false, 0);
+  struct Case {
+    uint8_t scan;
+    uint32_t host_code;
+    uint32_t standard;
+  };
+  const Case cases[] = {
+      {0x1e, 0x41411e, 0},          // A: scan, virtual key, ASCII
+      {0x01, 0x1b1b01, 58},         // Esc
+      {0x50, 0x6250, 38},           // keypad 2: no ASCII
+      {0xb7, 0xb7, 91},             // print screen: no virtual key
+      {0x9d, 0x119d, 96},           // right control
+      {0x64, 0x7c64, host_only},    // F13
+      {0xc5, 0xc5, host_only},      // a key outside the host table: its scan code alone
+  };
+  int count = 0;
+  for (const HostCodeInfo* k = osd_keyboard_items(); k->name; ++k)
+    ++count;
+  EXPECT_EQ(count, static_cast<int>(pin::key_table().size()));
+  for (const Case& c : cases) {
+    const HostCodeInfo* item = find(osd_keyboard_items(), pin::key_by_scan(c.scan)->name);
+    ASSERT_NE(item, nullptr) << std::hex << int(c.scan);
+    EXPECT_EQ(item->host_code, c.host_code) << std::hex << int(c.scan);
+    EXPECT_EQ(item->standard_code, c.standard) << std::hex << int(c.scan);
+  }
+}
+
+TEST_F(HostInput, TheJoystickListNamesMouseButtonsAxesAndButtons) {
+  open(true, 2);
+  struct Case {
+    const char* name;
+    uint32_t host_code;
+    uint32_t standard;
+  };
+  const Case cases[] = {
+      {"Mouse Button 0", 0x300, host_only}, {"Mouse Button 3", 0x303, host_only},
+      {"J1 X Axis -", 0x000, 105},          {"J1 X Axis +", 0x100, 106},
+      {"J1 Y Axis -", 0x001, 107},          {"J1 Y Axis +", 0x101, 108},
+      {"J1 Z Axis +", 0x102, host_only},    {"J1 Button 0", 0x200, 109},
+      {"J1 Button 5", 0x205, 114},          {"J1 Button 6", 0x206, host_only},
+      {"J2 Y Axis +", 0x1101, 118},         {"J2 Button 0", 0x1200, 119},
+  };
+  for (const Case& c : cases) {
+    const HostCodeInfo* item = find(osd_stick_items(), c.name);
+    ASSERT_NE(item, nullptr) << c.name;
+    EXPECT_EQ(item->host_code, c.host_code) << c.name;
+    EXPECT_EQ(item->standard_code, c.standard) << c.name;
+  }
+  EXPECT_STREQ(osd_stick_items()[0].name, "Mouse Button 0") << "mice come first";
+}
+
+TEST_F(HostInput, WithoutTheOptionsNoMouseOrJoystickIsListed) {
+  pin::headless::set_mouse_count(1);
+  pin::headless::add_joystick("pad", 3, 8);
+  ASSERT_EQ(dinput_open_all(), 0);
+  EXPECT_EQ(osd_stick_items()[0].name, nullptr);
+}
+
+TEST_F(HostInput, KeyChangesReachTheReportOnThePollAfter) {
+  open(false, 0);
+  const uint8_t a = 0x1e;
+  struct Step {
+    const char* name;
+    int change;  // 1 press, 0 release, -1 nothing, before the poll
+    int reported;
+  };
+  const Step steps[] = {
+      {"pressed: not yet reported", 1, 0},
+      {"no further change: reported", -1, 1},
+      {"released: still down", 0, 1},
+      {"then up", -1, 0},
+      {"a press", 1, 0},
+      {"released before the next report: reported once", 0, 1},
+      {"then up", -1, 0},
+  };
+  for (const Step& s : steps) {
+    if (s.change >= 0)
+      pin::headless::set_key(a, s.change == 1);
+    poll_input_devices();
+    EXPECT_EQ(osd_key_code_pressed(0x41411e) != 0, s.reported == 1) << s.name;
+  }
+}
+
+TEST_F(HostInput, WithoutFocusEveryKeyReadsUp) {
+  open(false, 0);
+  pin::headless::set_key(0x1e, true);
+  poll_input_devices();
+  poll_input_devices();
+  ASSERT_NE(osd_key_code_pressed(0x1e), 0);
+  plat::window::headless::set_focus(false);
+  poll_input_devices();
+  poll_input_devices();
+  EXPECT_EQ(osd_key_code_pressed(0x1e), 0);
+}
+
+TEST_F(HostInput, AKeyboardThatCannotBeReadFallsBackToTheSystemKeyState) {
+  open(false, 0);
+  input_set_released(1);  // frozen: the keyboard read fails and is not re-acquired
+  pin::headless::set_key(0x1e, true);
+  poll_input_devices();
+  poll_input_devices();
+  EXPECT_NE(osd_key_code_pressed(0x1e), 0);
+  EXPECT_FALSE(pin::headless::acquired(pin::Device::keyboard));
+}
+
+TEST_F(HostInput, AKeyQueryPollsAgainAfterAQuarterSecond) {
+  open(false, 0);
+  pin::headless::set_key(0x1e, true);
+  EXPECT_EQ(osd_key_code_pressed(0x1e), 0);
+  plat::clock::headless::advance(static_cast<uint64_t>(ticks_per_second / 4) + 1);
+  osd_key_code_pressed(0x1e);  // the change, seen by a poll of its own
+  plat::clock::headless::advance(static_cast<uint64_t>(ticks_per_second / 4) + 1);
+  EXPECT_NE(osd_key_code_pressed(0x1e), 0);
+}
+
+TEST_F(HostInput, AxesPassTheirThresholdsAndScaleToSticks) {
+  open(true, 1);
+  struct Case {
+    int32_t x;
+    int negative, positive;  // the X axis's two host joystick codes
+    int stick_x;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},          {8191, 0, 0, 32},      {8192, 0, 1, 32},   {-8192, 0, 0, -32},
+      {-8193, 1, 0, -32},    {32767, 0, 1, 128},    {-32768, 1, 0, -128},
+  };
+  for (const Case& c : cases) {
+    pin::JoystickState js{};
+    js.axes[0] = c.x;
+    js.buttons[2] = 0x80;
+    pin::headless::set_joystick(0, js);
+    poll_input_devices();
+    EXPECT_EQ(osd_joy_code_pressed(0x000), c.negative) << c.x;
+    EXPECT_EQ(osd_joy_code_pressed(0x100), c.positive) << c.x;
+    int x = 99, y = 99;
+    osd_stick_axes(0, &x, &y);
+    EXPECT_EQ(x, c.stick_x) << c.x;
+    EXPECT_EQ(y, 0);
+  }
+  EXPECT_EQ(osd_joy_code_pressed(0x202), 1);
+  EXPECT_EQ(osd_joy_code_pressed(0x203), 0);
+  EXPECT_EQ(osd_joy_code_pressed(0x1202), 0) << "a joystick not found";
+  EXPECT_EQ(osd_joy_code_pressed(0x0402), 0) << "an unknown kind";
+  int x = 99, y = 99;
+  osd_stick_axes(2, &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+}
+
+TEST_F(HostInput, MiceAreReadOnceCaptureIsOn) {
+  open(true, 0);
+  pin::MouseState m{};
+  m.dx = 5;
+  m.dy = -3;
+  m.buttons[1] = 0x80;
+  pin::headless::set_mouse(m);
+  poll_input_devices();
+  EXPECT_EQ(mouse_grab_active(), 0);
+  EXPECT_EQ(osd_joy_code_pressed(0x301), 0) << "not read before capture";
+  int x = 0, y = 0;
+  osd_stick_axes(3, &x, &y);  // any stick request switches capture on
+  EXPECT_EQ(mouse_grab_active(), 1);
+  EXPECT_TRUE(pin::headless::acquired(pin::Device::mouse));
+  poll_input_devices();
+  int dx = 0, dy = 0;
+  osd_mouse_delta(0, &dx, &dy);
+  EXPECT_EQ(dx, 5);
+  EXPECT_EQ(dy, -3);
+  EXPECT_EQ(osd_joy_code_pressed(0x301), 1);
+  osd_mouse_delta(1, &dx, &dy);
+  EXPECT_EQ(dx, 0) << "a mouse not found";
+  input_set_released(1);
+  EXPECT_EQ(mouse_grab_active(), 0);
+}
+
+TEST_F(HostInput, WithoutAWindowOnScreenKeysComeFromTheConsole) {
+  open(false, 0);
+  input_main_window_report(false, false);
+  pin::headless::set_key(0x1e, true);
+  poll_input_devices();
+  poll_input_devices();
+  plat::console::headless::push_bytes("x");
+  EXPECT_EQ(osd_key_code_pressed(0x2e), 1) << "any console key counts as the key asked for";
+  EXPECT_EQ(osd_key_code_pressed(0x1e), 0) << "the keyboard is not asked";
+  input_main_window_report(false, true);
+  const int esc[] = {0, 1, 0, 1};
+  for (int want : esc)
+    EXPECT_EQ(osd_key_code_pressed(0x1b1b01), want) << "after the window is gone";
+}
+
+TEST_F(HostInput, TheMillisecondClockIsTheHostClock) {
+  uint32_t before = osd_clock_ms();
+  plat::clock::headless::advance(1234000);  // ticks of 1 us
+  EXPECT_EQ(osd_clock_ms() - before, 1234u);
+}
+
+}  // namespace

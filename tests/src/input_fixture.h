@@ -1,0 +1,121 @@
+// The input tests' machine: the headless platform with one focused window on
+// screen, the host's input devices opened (keyboard, and optionally one
+// joystick of 3 axes and 8 buttons), the code table built, a frozen host
+// clock (so no key query polls on its own) and a machine record of 60 frames
+// per second. Keys are held by DirectInput scan code; hold() polls twice, as
+// a change reaches the host's reported key state on the poll after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "host/clock.h"
+#include "host/entry.h"
+#include "host/input.h"
+#include "host/options.h"
+#include "host/platform/backend.h"
+#include "host/platform/clock.h"
+#include "host/platform/console.h"
+#include "host/platform/input.h"
+#include "host/platform/window.h"
+#include "src/inputcodes.h"
+#include "src/inputports.h"
+#include "src/machine.h"
+
+namespace inputtest {
+
+namespace scan {
+constexpr uint8_t esc = 0x01, d1 = 0x02, d2 = 0x03, d3 = 0x04, d5 = 0x06, d7 = 0x08, d0 = 0x0b;
+constexpr uint8_t minus = 0x0c, equals = 0x0d, a = 0x1e, b = 0x30, g = 0x22, n = 0x31, r = 0x13, s = 0x1f;
+constexpr uint8_t lctrl = 0x1d, lshift = 0x2a, lalt = 0x38, f11 = 0x57, f13 = 0x64;
+constexpr uint8_t up = 0xc8, down = 0xd0, left = 0xcb, right = 0xcd, kp2 = 0x50, kp_minus = 0x4a;
+}  // namespace scan
+
+class InputMachine : public ::testing::Test {
+ protected:
+  void SetUp() override { start(false); }
+
+  void start(bool with_joystick) {
+    saved_backend = plat::backend();
+    plat::set_backend(plat::Backend::headless);
+    plat::input::headless::reset();
+    plat::window::headless::reset();
+    plat::console::headless::reset();
+    plat::clock::headless::reset();
+    clock_reset_for_tests();
+    read_ticks();  // calibrated while the clock still moves
+    plat::clock::headless::set_step(0);
+    plat::window::Window w;
+    ASSERT_EQ(plat::window::create("input", 0, 0, 100, 100, plat::window::Form::windowed, false, &w), plat::ok);
+    opt_joystick = with_joystick ? 1 : 0;
+    if (with_joystick)
+      ASSERT_EQ(plat::input::headless::add_joystick("pad", 3, 8), 0);
+    ASSERT_EQ(dinput_open_all(), 0);
+    input_set_released(0);
+    input_main_window_report(true, false);
+    ASSERT_EQ(code_init(), 0);
+    setup = MachineSetup{};
+    setup.frame_rate = 60.0f;
+    setup.vblank_duration = 2500;
+    saved = *Machine;
+    Machine->config = &setup;
+    Machine->input_ports = nullptr;
+    Machine->input_ports_default = nullptr;
+  }
+
+  void TearDown() override {
+    port_rows_free(Machine->input_ports);
+    *Machine = saved;
+    input_codes_free();
+    dinput_close_all();
+    input_main_window_report(false, false);
+    opt_joystick = 0;
+    plat::window::headless::reset();
+    plat::input::headless::reset();
+    plat::clock::headless::reset();
+    clock_reset_for_tests();
+    plat::set_backend(saved_backend);
+  }
+
+  // Exactly these keys held from now on.
+  void hold(std::initializer_list<uint8_t> keys) {
+    uint8_t state[256] = {};
+    for (uint8_t k : keys)
+      state[k] = 0x80;
+    plat::input::headless::set_keys(state);
+    poll_input_devices();
+    poll_input_devices();
+  }
+
+  void joystick(int x, int y, std::initializer_list<int> buttons = {}) {
+    plat::input::JoystickState js{};
+    js.axes[0] = x;
+    js.axes[1] = y;
+    for (int b : buttons)
+      js.buttons[b] = 0x80;
+    plat::input::headless::set_joystick(0, js);
+    poll_input_devices();
+  }
+
+  MachineSetup setup{};
+  MachineState saved{};
+  plat::Backend saved_backend = plat::Backend::sdl;
+};
+
+inline InputCombo combo(std::initializer_list<uint32_t> codes) {
+  InputCombo c;
+  combo_clear(&c);
+  int i = 0;
+  for (uint32_t code : codes)
+    c.codes[i++] = code;
+  return c;
+}
+
+inline std::string label(const InputCombo& c) {
+  char text[200];
+  combo_label(&c, text, sizeof text);
+  return text;
+}
+
+}  // namespace inputtest

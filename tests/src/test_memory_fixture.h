@@ -1,0 +1,187 @@
+// A machine for the memory tests: CPU entries with their maps, CPU regions,
+// memory_init with its standard output caught, and the error log caught while
+// a test reads it. The ColecoVision's maps are here with fake handlers that
+// record which of them ran and with what offset.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/entry.h"
+#include "src/cpuintrf.h"
+#include "src/machine.h"
+#include "src/memory.h"
+#include "src/memory_tables.h"
+#include "src/roms.h"
+#include "src/state.h"
+
+namespace memtest {
+
+// What the last fake handler saw.
+struct Call {
+  std::string name;
+  uint32_t offset = 0;
+  int data = -1;
+};
+inline Call last_call;
+
+inline int fake_read(const char* name, uint32_t offset, int answer) {
+  last_call = {name, offset, -1};
+  return answer;
+}
+inline void fake_write(const char* name, uint32_t offset, int data) { last_call = {name, offset, data}; }
+
+inline int vdp_data_r(uint32_t o) { return fake_read("vdp data", o, 0x11); }
+inline int vdp_status_r(uint32_t o) { return fake_read("vdp status", o, 0x22); }
+inline int controller_r(uint32_t o) { return fake_read("controller", o, 0x7F); }
+inline void vdp_data_w(uint32_t o, int d) { fake_write("vdp data", o, d); }
+inline void vdp_control_w(uint32_t o, int d) { fake_write("vdp control", o, d); }
+inline void keypad_mode_w(uint32_t o, int d) { fake_write("keypad mode", o, d); }
+inline void joystick_mode_w(uint32_t o, int d) { fake_write("joystick mode", o, d); }
+inline void psg_w(uint32_t o, int d) { fake_write("psg", o, d); }
+
+constexpr uint32_t MEM8 = MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8;
+constexpr uint32_t IO8 = MEMPORT_TYPE_IO | MEMPORT_WIDTH_8;
+
+inline WriteMapRow wrow(uint32_t start, uint32_t end, uintptr_t handler, uint8_t** base = nullptr,
+                        int* size = nullptr) {
+  return {start, end, handler, base, size};
+}
+
+// The ColecoVision's maps: BIOS, eight 1 KB RAM rows, cartridge; VDP,
+// controller mode, controller and sound ports.
+inline const ReadMapRow coleco_readmem[] = {
+    MEMPORT_READ_START(MEM8),
+    {0x0000, 0x1FFF, HANDLER_ROM},
+    {0x6000, 0x63FF, HANDLER_RAM}, {0x6400, 0x67FF, HANDLER_RAM}, {0x6800, 0x6BFF, HANDLER_RAM},
+    {0x6C00, 0x6FFF, HANDLER_RAM}, {0x7000, 0x73FF, HANDLER_RAM}, {0x7400, 0x77FF, HANDLER_RAM},
+    {0x7800, 0x7BFF, HANDLER_RAM}, {0x7C00, 0x7FFF, HANDLER_RAM},
+    {0x8000, 0xFFFF, HANDLER_ROM},
+    MEMPORT_END(),
+};
+inline const WriteMapRow coleco_writemem[] = {
+    MEMPORT_WRITE_START(MEM8),
+    wrow(0x0000, 0x1FFF, HANDLER_ROM),
+    wrow(0x6000, 0x63FF, HANDLER_RAM), wrow(0x6400, 0x67FF, HANDLER_RAM), wrow(0x6800, 0x6BFF, HANDLER_RAM),
+    wrow(0x6C00, 0x6FFF, HANDLER_RAM), wrow(0x7000, 0x73FF, HANDLER_RAM), wrow(0x7400, 0x77FF, HANDLER_RAM),
+    wrow(0x7800, 0x7BFF, HANDLER_RAM), wrow(0x7C00, 0x7FFF, HANDLER_RAM),
+    wrow(0x8000, 0xFFFF, HANDLER_ROM),
+    MEMPORT_END<WriteMapRow>(),
+};
+inline const ReadMapRow coleco_readport[] = {
+    MEMPORT_READ_START(IO8),
+    {0xA0, 0xA0, map_fn(vdp_data_r)},   {0xA1, 0xA1, map_fn(vdp_status_r)},
+    {0xBE, 0xBE, map_fn(vdp_data_r)},   {0xBF, 0xBF, map_fn(vdp_status_r)},
+    {0xE0, 0xFF, map_fn(controller_r)},
+    MEMPORT_END(),
+};
+inline const ReadMapRow coleco_writeport[] = {
+    MEMPORT_WRITE_START<ReadMapRow>(IO8),
+    {0x80, 0x80, map_fn(keypad_mode_w)},   {0x9F, 0x9F, map_fn(keypad_mode_w)},
+    {0xA0, 0xA0, map_fn(vdp_data_w)},      {0xA1, 0xA1, map_fn(vdp_control_w)},
+    {0xBE, 0xBE, map_fn(vdp_data_w)},      {0xBF, 0xBF, map_fn(vdp_control_w)},
+    {0xC0, 0xC0, map_fn(joystick_mode_w)}, {0xDF, 0xDF, map_fn(joystick_mode_w)},
+    {0xE0, 0xFF, map_fn(psg_w)},
+    MEMPORT_END(),
+};
+
+inline const RomModule some_roms[] = {rom_end()};  // external blocks need a ROM list
+
+// Machine set-up around memory_init; everything is put back afterwards.
+class MemoryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_machine = *Machine;
+    saved_rows[0] = cpu_intf[0];
+    saved_rows[1] = cpu_intf[1];
+    saved_cpu_total = cpu_total;
+    saved_active = active_cpu;
+    for (int c = 0; c < MAX_CPU; ++c) {
+      saved_slot_rows[c] = cpu_slots[c].intf;
+      cpu_slots[c].intf = nullptr;  // the static handlers read the Dummy row's address bits
+    }
+    active_cpu = -1;
+    for (RegionSlot& slot : Machine->regions) slot = RegionSlot{};
+    driver.name = "memtest";
+    driver.rom_list = some_roms;
+    Machine->config = &setup;
+    Machine->system = &driver;
+    state_registry_clear();
+    last_call = {};
+  }
+  void TearDown() override {
+    memory_release();
+    state_registry_clear();
+    for (RegionSlot& slot : Machine->regions) std::free(slot.base);
+    *Machine = saved_machine;
+    cpu_intf[0] = saved_rows[0];
+    cpu_intf[1] = saved_rows[1];
+    cpu_total = saved_cpu_total;
+    active_cpu = saved_active;
+    for (int c = 0; c < MAX_CPU; ++c) cpu_slots[c].intf = saved_slot_rows[c];
+    log_switch = 0;
+  }
+
+  // CPU c's region, zeroed; answers its memory.
+  uint8_t* region(int cpu, uint32_t length) {
+    for (RegionSlot& slot : Machine->regions) {
+      if (!slot.base) {
+        slot = RegionSlot{static_cast<uint8_t*>(std::calloc(length, 1)), length, 0x81u + cpu, 0};
+        return slot.base;
+      }
+    }
+    return nullptr;
+  }
+
+  // CPU c of type row; answers its entry for maps.
+  CpuSetup& cpu(int c, uint32_t type = CPU_Z80) {
+    setup.cpus[c].type_word = type;
+    if (cpu_total < c + 1)
+      cpu_total = c + 1;
+    return setup.cpus[c];
+  }
+
+  void coleco() {
+    CpuSetup& z80 = cpu(0);
+    z80.mem_read_map = coleco_readmem;
+    z80.mem_write_map = coleco_writemem;
+    z80.port_read_map = coleco_readport;
+    z80.port_write_map = coleco_writeport;
+  }
+
+  // memory_init with its standard output in out.
+  int init() {
+    testing::internal::CaptureStdout();
+    int result = memory_init();
+    out = testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  // The error log while fn runs (the log has no file here: lines go to
+  // standard error behind a notice, which is dropped).
+  template <typename Fn>
+  std::string logged(Fn fn) {
+    log_switch = 1;
+    testing::internal::CaptureStderr();
+    fn();
+    std::string err = testing::internal::GetCapturedStderr();
+    log_switch = 0;
+    const std::string notice = "oops no log file yet\n";
+    for (size_t at; (at = err.find(notice)) != std::string::npos;) err.erase(at, notice.size());
+    return err;
+  }
+
+  MachineState saved_machine{};
+  CpuIntfEntry saved_rows[2]{};
+  int saved_cpu_total = 0;
+  int saved_active = -1;
+  const CpuIntfEntry* saved_slot_rows[MAX_CPU]{};
+  MachineSetup setup{};
+  SystemDriver driver{};
+  std::string out;
+};
+
+}  // namespace memtest
