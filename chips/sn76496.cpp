@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "src/machine.h"
 #include "src/streams.h"
@@ -116,6 +117,9 @@ int sn_psg_clock(const SoundSetup* entry) {
 int sn_psg_start(const SoundSetup* entry) {
   const SnPsgConfig& cfg = *static_cast<const SnPsgConfig*>(entry->interface);
   const int count = std::min(cfg.chip_count, SN_PSG_MAX_CHIPS);  // the record holds four
+  // A chip of an earlier run that this machine lacks must not write to the
+  // stream that now sits on its old channel.
+  std::fill(std::begin(started), std::end(started), false);
   for (int i = 0; i < count; ++i) {
     char name[40];
     std::snprintf(name, sizeof name, "SN76496 #%d", i);

@@ -1,5 +1,6 @@
 #include "host/frame.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -29,8 +30,6 @@ namespace {
 
 FrameState& pace = frame_state;
 
-constexpr int profiler_blit = 15;  // category "Blit"
-constexpr int profiler_idle = 27;  // category "Idle"
 
 // How many emulated frames each drawn frame stands for: 1 plus the skipped
 // frames just before it, counted around the end of the cycle; 0 for skipped
@@ -58,6 +57,11 @@ constexpr CountPattern frame_count_pattern = make_frame_count_pattern();
 static_assert(frame_count_pattern.rows[1][0] == 2 && frame_count_pattern.rows[1][11] == 0);
 static_assert(frame_count_pattern.rows[7][5] == 3 && frame_count_pattern.rows[7][7] == 2);
 static_assert(frame_count_pattern.rows[10][6] == 6 && frame_count_pattern.rows[11][0] == 12);
+
+// The option as a row of the patterns. The option itself allows 12, and
+// anything may set it before the display opens or after, so every table read
+// goes through this.
+int skip_level() { return std::clamp(opt_frameskip, 0, max_frameskip); }
 
 // Signed distance from b to a on the wrapping 64-bit tick counter.
 int64_t ticks_between(uint64_t a, uint64_t b) { return static_cast<int64_t>(a - b); }
@@ -119,10 +123,7 @@ int osd_open_display(int width, int height, int depth, int fps, uint32_t video_f
   pace.host_fps = Machine->config ? Machine->config->frame_rate : fps;
   pace.last_led_bits = -1;
 
-  if (opt_frameskip < 0)
-    opt_frameskip = 0;
-  if (opt_frameskip > max_frameskip)
-    opt_frameskip = max_frameskip;
+  opt_frameskip = skip_level();
 
   pace.vector_display = (video_flags & VIDEO_VECTOR_DISPLAY) != 0;
   // Without the driver's marks the map would never show a change.
@@ -173,13 +174,16 @@ void osd_dirty_rect(int x1, int y1, int x2, int y2) {
   dirty_map_mark_rect(x1 - v.min_x, y1 - v.min_y, x2 - v.min_x, y2 - v.min_y, v.width, v.height);
 }
 
-int osd_frame_dropped() { return frame_skip_pattern[opt_frameskip][pace.frame_in_cycle]; }
+int osd_frame_dropped() { return frame_skip_pattern[skip_level()][pace.frame_in_cycle]; }
 
 void osd_present_frame(Bitmap* bitmap, Bitmap* debug_bitmap, uint32_t led_bits) {
   if (led_bits != pace.last_led_bits) {
     pace.last_led_bits = led_bits;
     osd_keyboard_lights(led_bits);
   }
+  // The hotkeys, the automatic skip and the speed text then see a level the
+  // tables have.
+  opt_frameskip = skip_level();
   if (pace.first_frame_pending) {
     pace.first_frame_pending = false;
     // As if the previous cycle had just ended: the first frame does not wait.
@@ -188,7 +192,7 @@ void osd_present_frame(Bitmap* bitmap, Bitmap* debug_bitmap, uint32_t led_bits) 
   }
   if (pace.frame_in_cycle == 0)
     pace.throttle_base_ticks = pace.cycle_start_ticks + frame_ticks(frame_cycle);
-  if (!frame_skip_pattern[opt_frameskip][pace.frame_in_cycle])
+  if (!frame_skip_pattern[skip_level()][pace.frame_in_cycle])
     render_and_throttle(bitmap);
   if (debug_bitmap)
     draw_debugger_bitmap(debug_bitmap);
@@ -205,7 +209,7 @@ void osd_present_frame(Bitmap* bitmap, Bitmap* debug_bitmap, uint32_t led_bits) 
 
 void render_and_throttle(Bitmap* bitmap) {
   if (opt_throttle && !opt_syncrefresh) {
-    profiler_category_switch(profiler_idle);
+    profiler_category_switch(PROFILER_IDLE);
     wait_until(pace.throttle_base_ticks + frame_ticks(pace.frame_in_cycle));
     profiler_category_switch(PROFILER_END);
   }
@@ -227,7 +231,7 @@ void render_and_throttle(Bitmap* bitmap) {
   if (pace.frame_in_cycle == 0)
     measure_speed(now);
 
-  pace.frame_count_acc += frame_count_pattern.rows[opt_frameskip][pace.frame_in_cycle];
+  pace.frame_count_acc += frame_count_pattern.rows[skip_level()][pace.frame_in_cycle];
   int per_second = static_cast<int>(pace.host_fps);
   if (pace.frame_count_acc >= per_second) {
     pace.frame_count_acc -= per_second;
@@ -241,7 +245,7 @@ void render_and_throttle(Bitmap* bitmap) {
   rebuild_gamma_table();
   apply_pen_changes(bitmap);
 
-  profiler_category_switch(profiler_blit);
+  profiler_category_switch(PROFILER_BLIT);
   redraw_window(bitmap);
   profiler_category_switch(PROFILER_END);
 

@@ -2,9 +2,10 @@
 // osd_end_display, osd_visible_rect_moved, osd_dirty_rect, osd_frame_dropped,
 // osd_present_frame, osd_take_snapshot and osd_freeze in src/osd.h).
 //
-// Frames run in cycles of 12. The option frameskip (0-11) is how many of each
-// 12 are not drawn, chosen by frame_skip_pattern; frame 0 of a cycle is always
-// drawn. A drawn frame waits on the host clock for its slot, counted from the
+// Frames run in cycles of 12. The option frameskip (0-11; a value outside runs
+// as the nearest level, and the display's calls store it so) is how many of
+// each 12 are not drawn, chosen by frame_skip_pattern; frame 0 of a cycle is
+// always drawn. A drawn frame waits on the host clock for its slot, counted from the
 // cycle's start (throttle on, syncrefresh off); skipped frames never wait. The
 // speed is measured once a cycle, from one frame 0 to the next, and drives the
 // automatic frame skip. The wait sleeps until about 2 ms before the slot and

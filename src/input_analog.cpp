@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int profiler_input = 20;
 
 enum class Axis { x, y };
 
@@ -132,7 +131,7 @@ void update_analog_port(int port) {
 void input_analog_read(int port) {
   if (port < 0 || port >= MAX_INPUT_PORTS || !port_state.analog_row[port])
     return;
-  profiler_category_switch(profiler_input);
+  profiler_category_switch(PROFILER_INPUT);
   const InputPort* r = port_state.analog_row[port];
   int s = sensitivity_of(r + 1);
   int previous = port_state.analog_previous[port];

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int profiler_input = 20;
 
 struct InputCodeEntry {
   uint32_t memory;     // 1: already reported, or ignored until released
@@ -258,7 +257,7 @@ const char* input_code_label(uint32_t code) {
 }
 
 int input_code_down(uint32_t code) {
-  profiler_category_switch(profiler_input);
+  profiler_category_switch(PROFILER_INPUT);
   int held = input_code_state(code);
   profiler_category_switch(PROFILER_END);
   return held;

@@ -122,9 +122,6 @@ void memory_switch_cpu(int cpu);
 // the block's memory, else ram_base + address (null when the CPU has no region).
 uint8_t* address_to_pointer(int cpu, uint32_t address);
 
-// Profiler categories of the accessors.
-constexpr int MEMORY_MARK_READ = 8;   // "Mem rd": the lookup, before a read handler runs
-constexpr int MEMORY_MARK_WRITE = 9;  // "Mem wr": the whole write
 // The accessors mark only while this is set (by the profiler while it is on):
 // an off profiler does nothing with a mark, and two calls per access would
 // cost more than the access itself.
@@ -147,7 +144,7 @@ inline unsigned mem_code_a16(const uint8_t* table, uint32_t a) {
   return code;
 }
 inline int mem_load_u8_a16(uint32_t address) {
-  memory_mark(MEMORY_MARK_READ);
+  memory_mark(PROFILER_MEMREAD);
   uint32_t a = address & mem_addr_mask;
   unsigned code = mem_code_a16(mem_read_lookup, a);
   if (code == HANDLER_RAM) {
@@ -157,7 +154,7 @@ inline int mem_load_u8_a16(uint32_t address) {
   return mem_read8_handler_call(a, code);
 }
 inline void mem_store_u8_a16(uint32_t address, int data) {
-  memory_mark(MEMORY_MARK_WRITE);
+  memory_mark(PROFILER_MEMWRITE);
   uint32_t a = address & mem_addr_mask;
   unsigned code = mem_code_a16(mem_write_lookup, a);
   if (code == HANDLER_RAM)

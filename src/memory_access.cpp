@@ -77,7 +77,7 @@ inline HandlerEntry* handlers_of() {
 // 8-bit bus: RAM directly, every other code through its handler.
 template <bool Port, class G>
 int load_bus8(uint32_t address) {
-  memory_mark(MEMORY_MARK_READ);
+  memory_mark(PROFILER_MEMREAD);
   uint32_t a = address & active_mask<Port>();
   unsigned code = code_of<G>(active_table<Port, false>(), a);
   const HandlerEntry& e = handlers_of<Port, false, 1>()[code];
@@ -91,7 +91,7 @@ int load_bus8(uint32_t address) {
 
 template <bool Port, class G>
 void store_bus8(uint32_t address, int data) {
-  memory_mark(MEMORY_MARK_WRITE);
+  memory_mark(PROFILER_MEMWRITE);
   uint32_t a = address & active_mask<Port>();
   unsigned code = code_of<G>(active_table<Port, true>(), a);
   if (code == HANDLER_RAM) {
@@ -149,7 +149,7 @@ inline void host_store(uint8_t* p, uint32_t v) {
 template <bool Port, class G, bool Big, int Size>
 uint32_t load_wide(uint32_t address) {
   constexpr int bus = G::bus_bytes;
-  memory_mark(MEMORY_MARK_READ);
+  memory_mark(PROFILER_MEMREAD);
   uint32_t a = address & active_mask<Port>();
   unsigned code = code_of<G>(active_table<Port, false>(), a);
   const HandlerEntry& e = handlers_of<Port, false, bus>()[code];
@@ -172,7 +172,7 @@ uint32_t load_wide(uint32_t address) {
 template <bool Port, class G, bool Big, int Size>
 void store_wide(uint32_t address, uint32_t data) {
   constexpr int bus = G::bus_bytes;
-  memory_mark(MEMORY_MARK_WRITE);
+  memory_mark(PROFILER_MEMWRITE);
   uint32_t a = address & active_mask<Port>();
   unsigned code = code_of<G>(active_table<Port, true>(), a);
   const HandlerEntry& e = handlers_of<Port, true, bus>()[code];

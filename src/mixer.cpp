@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int profiler_mixer = 17;  // the profiler's "Mixer" category
 constexpr int output_values = 16384;
 
 struct Mixer {
@@ -178,6 +177,21 @@ void play_pending(int c, int n) {
   }
 }
 
+// A playing sample's outputs up to count of the frame, and the filter's tail
+// when it ends.
+void play_up_to(int c, int count) {
+  MixdownChannel& ch = mix.channels[c];
+  int n = count - ch.samples_mixed;
+  if (ch.is_stream || !ch.playing || n <= 0)
+    return;
+  if (ch.is_16bit)
+    mixdown_pending16(c, n);
+  else
+    mixdown_pending8(c, n);
+  if (!ch.playing)
+    mixdown_drain_lowpass(c);
+}
+
 void catch_up_now(int c) { mixdown_catch_up(c, sound_frame_position(mix.frame_samples)); }
 
 void sample_begin(int c, const uint8_t* data, int length, int rate, int loop, int is_16bit) {
@@ -229,7 +243,7 @@ void mixdown_stop() {
   mix.enabled = 0;
 }
 
-int mixdown_take_channels(int count, const uint32_t* specs) {
+int mixdown_take_channels(int count, const uint32_t* level_specs) {
   if (mix.taken + count > MIXDOWN_CHANNELS) {
     log_to_error_file("Too many mixer channels (requested %d, available %d)\n", mix.taken + count,
                       MIXDOWN_CHANNELS);
@@ -239,12 +253,12 @@ int mixdown_take_channels(int count, const uint32_t* specs) {
   for (int k = 0; k < count; ++k) {
     const int c = first + k;
     MixdownChannel& ch = mix.channels[c];
-    int level = specs[k] & 0xff;
+    int level = level_specs[k] & 0xff;
     if (level > 100)
       level = level * 25 / 255;
     ch.default_level = level;
-    ch.pan = (specs[k] >> 8) & 3;
-    ch.gain = (specs[k] >> 10) & 3;
+    ch.pan = (level_specs[k] >> 8) & 3;
+    ch.gain = (level_specs[k] >> 10) & 3;
     ch.left_volume = ch.right_volume = 100;
     ch.level = level;
     if (!stored_levels_void) {
@@ -262,7 +276,7 @@ int mixdown_take_channels(int count, const uint32_t* specs) {
   return first;
 }
 
-int mixdown_take_channel(uint32_t spec) { return mixdown_take_channels(1, &spec); }
+int mixdown_take_channel(uint32_t level_spec) { return mixdown_take_channels(1, &level_spec); }
 
 void mixdown_label_channel(int c, const char* name) {
   MixdownChannel* ch = channel_at(c);
@@ -293,19 +307,9 @@ void mixdown_feed_from_stream(int c, const int16_t* samples, int bytes, int rate
 }
 
 void mixdown_frame() {
-  profiler_category_switch(profiler_mixer);
-  for (int c = 0; c < mix.taken; ++c) {
-    MixdownChannel& ch = mix.channels[c];
-    int n = mix.frame_samples - ch.samples_mixed;
-    if (!ch.is_stream && ch.playing && n > 0) {
-      if (ch.is_16bit)
-        mixdown_pending16(c, n);
-      else
-        mixdown_pending8(c, n);
-      if (!ch.playing)
-        mixdown_drain_lowpass(c);
-    }
-  }
+  profiler_category_switch(PROFILER_MIXER);
+  for (int c = 0; c < mix.taken; ++c)
+    play_up_to(c, mix.frame_samples);
   for (int c = 0; c < mix.taken; ++c) {
     MixdownChannel& ch = mix.channels[c];
     ch.samples_mixed = std::max(0, ch.samples_mixed - mix.frame_samples);
@@ -504,15 +508,7 @@ void mixdown_catch_up(int c, int count) {
   MixdownChannel* ch = channel_at(c);
   if (!ch || !sound_on())
     return;
-  int n = count - ch->samples_mixed;
-  if (!ch->is_stream && ch->playing && n > 0) {
-    if (ch->is_16bit)
-      mixdown_pending16(c, n);
-    else
-      mixdown_pending8(c, n);
-    if (!ch->playing)
-      mixdown_drain_lowpass(c);
-  }
+  play_up_to(c, count);
 }
 
 const MixdownChannel* mixdown_channel(int c) { return channel_at(c); }

@@ -7,7 +7,7 @@
 // interleaved left/right on a stereo machine), which answers how many samples
 // the next frame has.
 //
-// Level spec (when channels are taken): bits 0-7 level (above 100: a 0-255
+// Level word (when channels are taken): bits 0-7 level (above 100: a 0-255
 // value, scaled to 0-25), bits 8-9 pan (MIXDOWN_PAN_*), bits 10-11 gain (a
 // left shift). Volume factor of a side: (level x volume x 256 << gain) / 10000;
 // 256 is unity. With the machine's sample rate 0 nothing is mixed.
@@ -71,8 +71,8 @@ struct MixdownChannel {
 int mixdown_start();  // 0; opens the host's sound stream
 void mixdown_stop();  // closes it, frees every filter
 
-int mixdown_take_channels(int count, const uint32_t* specs);  // the first channel
-int mixdown_take_channel(uint32_t spec);
+int mixdown_take_channels(int count, const uint32_t* level_specs);  // the first channel
+int mixdown_take_channel(uint32_t level_spec);
 void mixdown_label_channel(int channel, const char* name);  // null: "<channel #n>"; pan suffix added
 const char* mixdown_channel_label(int channel);             // null when unnamed
 

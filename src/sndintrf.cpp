@@ -17,7 +17,6 @@ SoundChipEntry sound_chip_table[SOUND_TYPES] = {
 
 namespace {
 
-constexpr int profiler_sound = 16;  // the profiler's "Sound" category
 
 struct SoundState {
   SchedTimer* frame_timer;  // age = time since the last sound update
@@ -107,7 +106,7 @@ void audio_chips_stop() {
 }
 
 void audio_chips_frame() {
-  profiler_category_switch(profiler_sound);
+  profiler_category_switch(PROFILER_SOUND);
   const int entries = entry_count();
   for (int i = 0; i < entries; ++i) {
     const SoundChipEntry* row = row_of(&Machine->config->sounds[i]);

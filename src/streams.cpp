@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int profiler_sound = 16;  // the profiler's "Sound" category
 
 struct FeedSlot {
   int joined = 1;  // channels of the stream, on its first slot
@@ -50,7 +49,7 @@ void render(int c, int count) {
   count = std::min(count, FEED_BUFFER_SAMPLES - s.position);
   if (count <= 0)
     return;
-  profiler_category_switch(profiler_sound);
+  profiler_category_switch(PROFILER_SOUND);
   if (s.mono) {
     s.mono(s.param, s.buffer.get() + s.position, count);
     s.position += count;
@@ -82,6 +81,15 @@ void rc_lowpass(FeedSlot& s, int count) {
   s.memory = x[count - 1];
 }
 
+// The stream's callback on its first slot, with no filter yet.
+void stream_bind(FeedSlot& s, int param, FeedCallback mono, FeedMultiCallback multi) {
+  s.param = param;
+  s.mono = mono;
+  s.multi = multi;
+  s.r1 = s.r2 = s.r3 = s.cap = 0;
+  s.memory = 0;
+}
+
 }  // namespace
 
 int feed_open(const char* name, uint32_t level_spec, int rate, int param, FeedCallback callback) {
@@ -90,12 +98,7 @@ int feed_open(const char* name, uint32_t level_spec, int rate, int param, FeedCa
   mixdown_label_channel(c, name);
   if (!open_slot(c, rate))
     return -1;
-  FeedSlot& s = slots[c];
-  s.param = param;
-  s.mono = callback;
-  s.multi = nullptr;
-  s.r1 = s.r2 = s.r3 = s.cap = 0;
-  s.memory = 0;
+  stream_bind(slots[c], param, callback, nullptr);
   return c;
 }
 
@@ -108,12 +111,7 @@ int feed_open_multi(int count, const char** names, const uint32_t* level_specs, 
     if (!open_slot(first + k, rate))
       return -1;
   }
-  FeedSlot& s = slots[first];
-  s.param = param;
-  s.mono = nullptr;
-  s.multi = callback;
-  s.r1 = s.r2 = s.r3 = s.cap = 0;
-  s.memory = 0;
+  stream_bind(slots[first], param, nullptr, callback);
   return first;
 }
 

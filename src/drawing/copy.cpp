@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int PROFILER_COPYBMP = 12;  // category "copybmp"
 
 // A mirrored position far off any bitmap stays far off without overflowing:
 // bitmap sides are at most 65536.
@@ -90,25 +89,29 @@ struct Banded {
   void copy(int x, int y, const Rect& clip) const { copybitmap_with_mode(dest, src, 0, 0, x, y, &clip, mode, pen); }
 };
 
-void banded_cols_only(const Banded& b, int cols, const int32_t* col_scroll, const Rect& clip) {
-  const int bw = b.sw / cols;
-  for (int i = 0, n; i < cols; i += n) {
-    n = run_length(col_scroll, cols, i);
-    const int v = normalise_scroll(col_scroll[i], b.sh);
-    const Rect band = band_x(clip, int64_t{i} * bw, int64_t{i + n} * bw - 1);
-    b.copy(0, v, band);
-    b.copy(0, v - b.sh, band);
-  }
-}
-
-void banded_rows_only(const Banded& b, int rows, const int32_t* row_scroll, const Rect& clip) {
-  const int bh = b.sh / rows;
-  for (int i = 0, n; i < rows; i += n) {
-    n = run_length(row_scroll, rows, i);
-    const int v = normalise_scroll(row_scroll[i], b.sw);
-    const Rect band = band_y(clip, int64_t{i} * bh, int64_t{i + n} * bh - 1);
-    b.copy(v, 0, band);
-    b.copy(v - b.sw, 0, band);
+// The bands of one scroll array, each run of equal values one band.
+// columns: bands of source columns, scrolled down by their values (against
+// sh); otherwise bands of rows, scrolled across (against sw). shift moves
+// every band along the band axis (the one value of the other array, already
+// normalised); with wraps the bands also come in again one source size back.
+void banded_runs(const Banded& b, bool columns, int count, const int32_t* values, int shift, bool wraps,
+                 const Rect& clip) {
+  const int band_axis = columns ? b.sw : b.sh, scroll_axis = columns ? b.sh : b.sw;
+  const int band = band_axis / count;
+  for (int i = 0, n; i < count; i += n) {
+    n = run_length(values, count, i);
+    const int v = normalise_scroll(values[i], scroll_axis);
+    const int64_t from = int64_t{i} * band + shift, to = int64_t{i + n} * band + shift - 1;
+    for (int pass = 0; pass <= (wraps ? 1 : 0); ++pass) {
+      const int back = pass * band_axis;  // the wrapped pass: one source size back
+      const Rect r = columns ? band_x(clip, from - back, to - back) : band_y(clip, from - back, to - back);
+      for (int s : {v, v - scroll_axis}) {
+        if (columns)
+          b.copy(shift - back, s, r);
+        else
+          b.copy(s, shift - back, r);
+      }
+    }
   }
 }
 
@@ -117,42 +120,6 @@ void banded_tiled(const Banded& b, int32_t row_value, int32_t col_value, const R
   for (int x = x0 - b.sw; x < b.dw; x += b.sw)
     for (int y = y0 - b.sh; y < b.dh; y += b.sh)
       b.copy(x, y, clip);
-}
-
-// One row value shifts every column band across; each band also wraps in
-// from the left.
-void banded_one_row_many_cols(const Banded& b, int32_t row_value, int cols, const int32_t* col_scroll,
-                              const Rect& clip) {
-  const int sx = normalise_scroll(row_value, b.sw);
-  const int bw = b.sw / cols;
-  for (int i = 0, n; i < cols; i += n) {
-    n = run_length(col_scroll, cols, i);
-    const int v = normalise_scroll(col_scroll[i], b.sh);
-    const int64_t from = int64_t{i} * bw + sx, to = int64_t{i + n} * bw + sx - 1;
-    const Rect band = band_x(clip, from, to);
-    b.copy(sx, v, band);
-    b.copy(sx, v - b.sh, band);
-    const Rect wrapped = band_x(clip, from - b.sw, to - b.sw);
-    b.copy(sx - b.sw, v, wrapped);
-    b.copy(sx - b.sw, v - b.sh, wrapped);
-  }
-}
-
-void banded_many_rows_one_col(const Banded& b, int rows, const int32_t* row_scroll, int32_t col_value,
-                              const Rect& clip) {
-  const int sy = normalise_scroll(col_value, b.sh);
-  const int bh = b.sh / rows;
-  for (int i = 0, n; i < rows; i += n) {
-    n = run_length(row_scroll, rows, i);
-    const int v = normalise_scroll(row_scroll[i], b.sw);
-    const int64_t from = int64_t{i} * bh + sy, to = int64_t{i + n} * bh + sy - 1;
-    const Rect band = band_y(clip, from, to);
-    b.copy(v, sy, band);
-    b.copy(v - b.sw, sy, band);
-    const Rect wrapped = band_y(clip, from - b.sh, to - b.sh);
-    b.copy(v, sy - b.sh, wrapped);
-    b.copy(v - b.sw, sy - b.sh, wrapped);
-  }
 }
 
 template <typename P>
@@ -181,7 +148,7 @@ void copybitmap(Bitmap* dest, const Bitmap* src, int flipx, int flipy, int sx, i
 
 void copybitmap_with_mode(Bitmap* dest, const Bitmap* src, int flipx, int flipy, int sx, int sy, const Rect* clip,
                           int mode, uint32_t pen) {
-  profiler_category_switch(PROFILER_COPYBMP);
+  profiler_category_switch(PROFILER_COPYBITMAP);
   Rect c{};
   if (clip)
     c = *clip;
@@ -228,23 +195,23 @@ void copybitmap_banded_with_mode(Bitmap* dest, const Bitmap* src, int rows, cons
   // Scroll values wrap around the source's size: an empty source has none.
   if (b.sw <= 0 || b.sh <= 0)
     return;
-  profiler_category_switch(PROFILER_COPYBMP);
+  profiler_category_switch(PROFILER_COPYBITMAP);
   if (rows == 0 && cols > 0)
-    banded_cols_only(b, cols, col_scroll, c);
+    banded_runs(b, true, cols, col_scroll, 0, false, c);
   else if (cols == 0 && rows > 0)
-    banded_rows_only(b, rows, row_scroll, c);
+    banded_runs(b, false, rows, row_scroll, 0, false, c);
   else if (rows == 1 && cols == 1)
     banded_tiled(b, row_scroll[0], col_scroll[0], c);
   else if (rows == 1 && cols > 1)
-    banded_one_row_many_cols(b, row_scroll[0], cols, col_scroll, c);
+    banded_runs(b, true, cols, col_scroll, normalise_scroll(row_scroll[0], b.sw), true, c);
   else if (rows > 1 && cols == 1)
-    banded_many_rows_one_col(b, rows, row_scroll, col_scroll[0], c);
+    banded_runs(b, false, rows, row_scroll, normalise_scroll(col_scroll[0], b.sh), true, c);
   profiler_category_switch(PROFILER_END);
 }
 
 void copyrozbitmap(Bitmap* dest, const Bitmap* src, uint32_t startx, uint32_t starty, int incxx, int incxy,
                    int incyx, int incyy, int wraparound, const Rect* clip, int mode, uint32_t pen, int priority) {
-  profiler_category_switch(PROFILER_COPYBMP);
+  profiler_category_switch(PROFILER_COPYBITMAP);
   if (mode == PXMODE_COPY) {
     mode = PXMODE_KEYED;
     pen = 0xffffffffu;  // no pixel of 8 or 16 bits equals it

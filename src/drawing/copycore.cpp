@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -80,27 +81,12 @@ void copybitmap_core(Bitmap* dest, const Bitmap* src, int flipx, int flipy, int 
                      int mode, uint32_t pen) {
   // Clipped like an element: the bitmap's edges and the clip each narrow the
   // source's rectangle. 64 bits, so no position overflows.
-  int64_t left = sx, right = int64_t{sx} + src->width - 1;
-  if (left < 0)
-    left = 0;
-  if (clip && left < clip->min_x)
-    left = clip->min_x;
-  if (right >= dest->width)
-    right = dest->width - 1;
-  if (clip && right > clip->max_x)
-    right = clip->max_x;
-  if (left > right)
-    return;
-  int64_t top = sy, bottom = int64_t{sy} + src->height - 1;
-  if (top < 0)
-    top = 0;
-  if (clip && top < clip->min_y)
-    top = clip->min_y;
-  if (bottom >= dest->height)
-    bottom = dest->height - 1;
-  if (clip && bottom > clip->max_y)
-    bottom = clip->max_y;
-  if (top > bottom)
+  const Rect c = clip ? *clip : Rect{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
+  const int64_t left = std::max<int64_t>({sx, 0, c.min_x});
+  const int64_t right = std::min<int64_t>({int64_t{sx} + src->width - 1, dest->width - 1, c.max_x});
+  const int64_t top = std::max<int64_t>({sy, 0, c.min_y});
+  const int64_t bottom = std::min<int64_t>({int64_t{sy} + src->height - 1, dest->height - 1, c.max_y});
+  if (left > right || top > bottom)
     return;
 
   const ptrdiff_t ls = left - sx, ts = top - sy;
@@ -230,6 +216,26 @@ void roz_paths(Bitmap* dest, const Bitmap* src, RozWalk k, bool wrap, uint32_t p
   }
 }
 
+// One mirror of the walk, on x or on y, over a span of n steps: both cross
+// terms change sign, the start along the axis moves to the span's far end,
+// mirrored against limit (the source side in 16.16), the other start follows
+// the new cross term back, and the range is mirrored against the
+// destination's size.
+void mirror_walk(RozWalk& k, bool on_x, uint32_t limit, int size) {
+  int& lo = on_x ? k.left : k.top;
+  int& hi = on_x ? k.right : k.bottom;
+  uint32_t& along = on_x ? k.startx : k.starty;
+  uint32_t& other = on_x ? k.starty : k.startx;
+  const uint32_t n = uint32_t(hi - lo);
+  k.incxy = 0u - k.incxy;
+  k.incyx = 0u - k.incyx;
+  along = limit - along - 1 - (on_x ? k.incxx : k.incyy) * n;
+  other -= (on_x ? k.incxy : k.incyx) * n;
+  const int new_lo = size - 1 - hi;
+  hi = size - 1 - lo;
+  lo = new_lo;
+}
+
 template <typename P>
 void copyrozbitmap_core(Bitmap* dest, const Bitmap* src, uint32_t startx, uint32_t starty, int incxx, int incxy,
                         int incyx, int incyy, int wraparound, const Rect* clip, int, uint32_t pen, int priority) {
@@ -262,26 +268,10 @@ void copyrozbitmap_core(Bitmap* dest, const Bitmap* src, uint32_t startx, uint32
     std::swap(k.incxx, k.incyy);
     std::swap(k.incxy, k.incyx);
   }
-  if (orientation & ORIENT_MIRROR_X) {
-    const uint32_t n = uint32_t(k.right - k.left);
-    k.incxy = 0u - k.incxy;
-    k.incyx = 0u - k.incyx;
-    k.startx = xlimit - k.startx - 1 - k.incxx * n;
-    k.starty = k.starty - k.incxy * n;
-    const int left = dest->width - 1 - k.right;
-    k.right = dest->width - 1 - k.left;
-    k.left = left;
-  }
-  if (orientation & ORIENT_MIRROR_Y) {
-    const uint32_t n = uint32_t(k.bottom - k.top);
-    k.incxy = 0u - k.incxy;
-    k.incyx = 0u - k.incyx;
-    k.starty = ylimit - k.starty - 1 - k.incyy * n;
-    k.startx = k.startx - k.incyx * n;
-    const int top = dest->height - 1 - k.bottom;
-    k.bottom = dest->height - 1 - k.top;
-    k.top = top;
-  }
+  if (orientation & ORIENT_MIRROR_X)
+    mirror_walk(k, true, xlimit, dest->width);
+  if (orientation & ORIENT_MIRROR_Y)
+    mirror_walk(k, false, ylimit, dest->height);
 
   const bool wrap = wraparound != 0;
   if (priority == 0) {

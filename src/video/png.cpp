@@ -275,8 +275,6 @@ bool read_integer(const char*& text, int32_t* out) {
 
 }  // namespace
 
-const char build_version[] = "0.37 BETA 15 (Dec 12 2001)";
-
 int pngfile_check_magic(FakeFileHandle* file) {
   uint8_t magic[8];
   if (osd_handle_read(file, magic, 8) != 8) {

@@ -21,9 +21,6 @@
 struct Bitmap;
 struct FakeFileHandle;
 
-// The program's version text, written into every screenshot's "Software" text.
-extern const char build_version[];
-
 // Buffers are malloc'd; palette, transparency and image belong to the caller
 // after a successful load (free them with free). The reader frees compressed
 // and filtered itself.

@@ -14,6 +14,7 @@
 #include "src/machine.h"
 #include "src/osd.h"
 #include "src/video/palette.h"
+#include "src/version.h"
 #include "src/video/png.h"
 
 namespace {

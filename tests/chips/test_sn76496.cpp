@@ -214,4 +214,16 @@ TEST_F(Sn76496, AWriteHalfwayThroughAFrameTakesEffectHalfway) {
   EXPECT_GT(*std::max_element(out.begin() + at, out.end()), 10000);
 }
 
+// A second machine with fewer chips: a chip only the first one had takes no
+// writes, so it cannot catch up the stream that now holds its old channel.
+TEST_F(Sn76496, AChipOfAnEarlierRunTakesNoWrites) {
+  start_psg({2, {coleco_clock, coleco_clock, 0, 0}, {100, 100, 0, 0}});
+  stop();
+  start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}});
+  sn_psg_write(1, 0x85);
+  EXPECT_EQ(sn_psg_chip(1)->registers[0], 0);
+  sn_psg_write(0, 0x85);
+  EXPECT_EQ(sn_psg_chip(0)->registers[0], 5);
+}
+
 }  // namespace

@@ -156,6 +156,38 @@ TEST_F(Frames, OpeningClampsTheSkipLevelAndResetsTheLights) {
   }
 }
 
+// The option allows 12, and nothing stops a value from arriving before the
+// display opens or after it: the patterns are still read inside their rows.
+TEST_F(Frames, ASkipLevelOutsideTheTableRunsAsTheNearestLevel) {
+  const std::pair<int, int> cases[] = {{12, 11}, {-1, 0}, {1000, 11}};
+  opt_throttle = 0;
+  for (auto [given, runs_as] : cases) {
+    std::string expected;
+    for (int pos = 0; pos < frame_cycle; ++pos)
+      expected += frame_skip_pattern[runs_as][pos] ? '1' : '0';
+
+    opt_frameskip = given;
+    std::string before_open;
+    for (int pos = 0; pos < frame_cycle; ++pos) {
+      frame_state.frame_in_cycle = pos;
+      before_open += osd_frame_dropped() ? '1' : '0';
+    }
+    EXPECT_EQ(before_open, expected) << "frameskip " << given << " before the display opens";
+
+    open();
+    opt_frameskip = given;
+    frame_state.frame_in_cycle = 0;
+    std::string dropped, drawn;
+    for (int pos = 0; pos < frame_cycle; ++pos) {
+      dropped += osd_frame_dropped() ? '1' : '0';
+      drawn += present_and_see_drawn() ? '0' : '1';
+    }
+    EXPECT_EQ(dropped, expected) << "frameskip " << given << " set after the display opened";
+    EXPECT_EQ(drawn, expected) << "frameskip " << given << " set after the display opened";
+    EXPECT_EQ(opt_frameskip, runs_as) << "frameskip " << given;
+  }
+}
+
 TEST_F(Frames, DirtyTrackingStaysOnlyForDriversThatMarkChanges) {
   const std::pair<uint32_t, int> cases[] = {{0, 0}, {VIDEO_DIRTY_MARKING, 1}};
   for (auto [flags, stays] : cases) {
@@ -256,8 +288,9 @@ TEST_F(Frames, SpeedIsTwelveFrameTimesOverTheMeasuredCycle) {
       if (i > 0)
         hclock::advance(c.ticks_per_frame);
       present();
-      if (i == 0)
+      if (i == 0) {
         EXPECT_EQ(frame_state.speed_percent, 100) << c.name << ": the first cycle counts as real time";
+      }
     }
     EXPECT_EQ(frame_state.speed_percent, c.speed) << c.name;
     hclock::set_step(1);
@@ -320,8 +353,9 @@ TEST_F(Frames, AutomaticSkipFollowsASlowEmulationOncePerCycleOnlyWhileThrottled)
     for (int i = 1; i < 3 * frame_cycle; ++i) {
       hclock::advance(50000);
       present();
-      if (i == frame_cycle)
+      if (i == frame_cycle) {
         EXPECT_EQ(opt_frameskip, c.frameskip_after == 0 ? 0 : 5) << c.name << ": after one slow cycle";
+      }
     }
     EXPECT_EQ(opt_frameskip, c.frameskip_after) << c.name;
   }
@@ -340,7 +374,14 @@ std::set<std::pair<int, int>> marked_blocks() {
 
 std::string blocks_text(const std::set<std::pair<int, int>>& blocks) {
   std::string text;
-  for (auto [bx, by] : blocks) text += "(" + std::to_string(bx) + "," + std::to_string(by) + ")";
+  for (auto [bx, by] : blocks) {
+    // Appended piece by piece: GCC 12 warns falsely on "(" + std::string.
+    text += '(';
+    text += std::to_string(bx);
+    text += ',';
+    text += std::to_string(by);
+    text += ')';
+  }
   return text.empty() ? "none" : text;
 }
 

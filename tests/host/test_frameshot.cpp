@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 class FrameShot : public testing::Test {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
-    *Machine = MachineState{};
-    setup.total_colors = 256;
-    driver.name = "coleco";
-    driver.config = &setup;
-    Machine->system = &driver;
-    Machine->config = &setup;
     dir = fs::path(testing::TempDir()) / ("plen_frameshot_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -36,7 +29,6 @@ class FrameShot : public testing::Test {
   }
   void TearDown() override {
     osd_release_bitmap(bitmap);
-    *Machine = saved_machine;
     unsetenv("PLEN_FRAME_SHOT");
     frame_shot_reset();
     fs::remove_all(dir);
@@ -66,9 +58,7 @@ class FrameShot : public testing::Test {
     Machine->visible_rect = Machine->screen_visible_rect = visible;
   }
 
-  MachineState saved_machine{};
-  MachineSetup setup{};
-  SystemDriver driver{};
+  png_check::ShotMachine machine;
   Bitmap* bitmap = nullptr;
   fs::path dir;
   std::string shot;

@@ -408,30 +408,14 @@ TEST(PngPixels, PruningDropsUnusedEntriesAndRenumbers) {
 
 class PngWriter : public testing::Test {
  protected:
-  void SetUp() override {
-    saved_machine = *Machine;
-    *Machine = MachineState{};
-    setup.total_colors = 256;
-    driver.name = "coleco";
-    driver.maker = "Coleco";
-    driver.description = "ColecoVision";
-    driver.config = &setup;
-    Machine->system = &driver;
-    Machine->config = &setup;
-  }
-  void TearDown() override {
-    osd_release_bitmap(bitmap);
-    *Machine = saved_machine;
-  }
+  void TearDown() override { osd_release_bitmap(bitmap); }
   Bitmap* make(int width, int height, int depth) {
     Machine->colour_depth = depth;
     bitmap = osd_alloc_bitmap(width, height, depth);
     return bitmap;
   }
 
-  MachineState saved_machine{};
-  MachineSetup setup{};
-  SystemDriver driver{};
+  png_check::ShotMachine machine;
   Bitmap* bitmap = nullptr;
 };
 

@@ -232,6 +232,29 @@ inline Rgb expected_colour(int depth, uint32_t pixel) {
   }
 }
 
+// A running machine for the writer: a fresh MachineState with the coleco
+// driver ("Coleco", "ColecoVision") and a set-up of 256 colours; the machine
+// as it was is put back at the end.
+struct ShotMachine {
+  MachineState saved = *Machine;
+  MachineSetup setup{};
+  SystemDriver driver{};
+
+  ShotMachine() {
+    *Machine = MachineState{};
+    setup.total_colors = 256;
+    driver.name = "coleco";
+    driver.maker = "Coleco";
+    driver.description = "ColecoVision";
+    driver.config = &setup;
+    Machine->system = &driver;
+    Machine->config = &setup;
+  }
+  ~ShotMachine() { *Machine = saved; }
+  ShotMachine(const ShotMachine&) = delete;
+  ShotMachine& operator=(const ShotMachine&) = delete;
+};
+
 // Installs the pens behind expected_colour for the machine's colour depth
 // (pen table: game colour i is pen i, all 256 of them) and puts back what
 // was there.
