@@ -9,6 +9,7 @@
 #include "host/clock.h"
 #include "host/entry.h"
 #include "host/options.h"
+#include "host/window.h"
 #include "host/platform/clock.h"
 #include "host/platform/console.h"
 #include "host/platform/input.h"
@@ -88,7 +89,6 @@ struct HostInput {
   uint64_t last_poll = 0;
   uint8_t esc_toggle = 1;
   bool window_on_screen = false;
-  bool quit_requested = false;
   std::vector<HostCodeInfo> keys{{nullptr, 0, 0}};
   std::vector<HostCodeInfo> joys{{nullptr, 0, 0}};
 };
@@ -217,10 +217,9 @@ void capture_mouse() {
 }  // namespace
 
 int dinput_open_all() {
-  bool on_screen = in.window_on_screen, quit = in.quit_requested;  // the window's, not ours
+  bool on_screen = in.window_on_screen;  // the window's, not ours
   in = HostInput{};
   in.window_on_screen = on_screen;
-  in.quit_requested = quit;
   in.keys.clear();
   in.joys.clear();
   if (pin::open() != plat::ok)
@@ -245,10 +244,9 @@ int dinput_open_all() {
 void dinput_close_all() {
   if (in.opened)
     pin::close();
-  bool on_screen = in.window_on_screen, quit = in.quit_requested;
+  bool on_screen = in.window_on_screen;
   in = HostInput{};
   in.window_on_screen = on_screen;
-  in.quit_requested = quit;
 }
 
 void input_set_released(int released) {
@@ -302,10 +300,7 @@ void poll_input_devices() {
 
 int mouse_grab_active() { return !in.released && in.mouse_capture && in.mice > 0 ? 1 : 0; }
 
-void input_main_window_report(bool on_screen, bool quit_requested) {
-  in.window_on_screen = on_screen;
-  in.quit_requested = quit_requested;
-}
+void input_main_window_report(bool on_screen) { in.window_on_screen = on_screen; }
 
 const HostCodeInfo* osd_keyboard_items() { return in.keys.empty() ? nullptr : in.keys.data(); }
 const HostCodeInfo* osd_stick_items() { return in.joys.empty() ? nullptr : in.joys.data(); }
@@ -314,7 +309,7 @@ int osd_key_code_pressed(uint32_t host_key) {
   uint8_t scan = host_key & 0xff;
   if (ticks_per_second == 0 || read_ticks() - in.last_poll > static_cast<uint64_t>(ticks_per_second / 4))
     poll_input_devices();
-  if (scan == 1 && in.quit_requested) {
+  if (scan == 1 && host_quit_requested) {
     in.esc_toggle ^= 1;
     return in.esc_toggle;
   }

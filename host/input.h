@@ -29,7 +29,8 @@ void poll_input_devices();              // reads all devices
 int mouse_grab_active();                // not released, capture on and a mouse found
 
 // What the window module reports for key queries: whether the main window
-// exists and is visible, and whether it was destroyed (then queries of Esc
-// answer 0, 1, 0, 1... so the user interface sees it pressed and released).
-// Until a report both are false.
-void input_main_window_report(bool on_screen, bool quit_requested);
+// exists and is visible (until a report, it is not). While the window
+// module's host_quit_requested is set (the window was destroyed, or the
+// frames to run are done), queries of Esc answer 0, 1, 0, 1... so the user
+// interface sees it pressed and released.
+void input_main_window_report(bool on_screen);

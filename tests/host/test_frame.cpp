@@ -617,13 +617,13 @@ struct Hotkeys : Frames {
     ASSERT_EQ(dinput_open_all(), 0);
     ASSERT_EQ(code_init(), 0);
     input_set_released(0);
-    input_main_window_report(true, false);
+    input_main_window_report(true);
     opt_throttle = 0;
     open();
   }
 
   void TearDown() override {
-    input_main_window_report(false, false);
+    input_main_window_report(false);
     input_codes_free();
     dinput_close_all();
     plat::window::headless::reset();

@@ -14,6 +14,7 @@
 #include "host/platform/console.h"
 #include "host/platform/input.h"
 #include "host/platform/window.h"
+#include "host/window.h"
 #include "src/osd.h"
 
 namespace {
@@ -39,7 +40,7 @@ class HostInput : public ::testing::Test {
   }
   void TearDown() override {
     dinput_close_all();
-    input_main_window_report(false, false);
+    input_main_window_report(false);
     opt_mouse = opt_joystick = 0;
     plat::window::headless::reset();
     pin::headless::reset();
@@ -57,7 +58,7 @@ class HostInput : public ::testing::Test {
       pin::headless::add_joystick("pad", 3, 8);
     ASSERT_EQ(dinput_open_all(), 0);
     input_set_released(0);
-    input_main_window_report(true, false);
+    input_main_window_report(true);
   }
   static const HostCodeInfo* find(const HostCodeInfo* list, const std::string& name) {
     for (; list->name; ++list)
@@ -246,17 +247,18 @@ TEST_F(HostInput, MiceAreReadOnceCaptureIsOn) {
 
 TEST_F(HostInput, WithoutAWindowOnScreenKeysComeFromTheConsole) {
   open(false, 0);
-  input_main_window_report(false, false);
+  input_main_window_report(false);
   pin::headless::set_key(0x1e, true);
   poll_input_devices();
   poll_input_devices();
   plat::console::headless::push_bytes("x");
   EXPECT_EQ(osd_key_code_pressed(0x2e), 1) << "any console key counts as the key asked for";
   EXPECT_EQ(osd_key_code_pressed(0x1e), 0) << "the keyboard is not asked";
-  input_main_window_report(false, true);
+  host_quit_requested = 1;
   const int esc[] = {0, 1, 0, 1};
   for (int want : esc)
     EXPECT_EQ(osd_key_code_pressed(0x1b1b01), want) << "after the window is gone";
+  host_quit_requested = 0;
 }
 
 TEST_F(HostInput, TheMillisecondClockIsTheHostClock) {

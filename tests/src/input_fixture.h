@@ -53,7 +53,7 @@ class InputMachine : public ::testing::Test {
       ASSERT_EQ(plat::input::headless::add_joystick("pad", 3, 8), 0);
     ASSERT_EQ(dinput_open_all(), 0);
     input_set_released(0);
-    input_main_window_report(true, false);
+    input_main_window_report(true);
     ASSERT_EQ(code_init(), 0);
     setup = MachineSetup{};
     setup.frame_rate = 60.0f;
@@ -69,7 +69,7 @@ class InputMachine : public ::testing::Test {
     *Machine = saved;
     input_codes_free();
     dinput_close_all();
-    input_main_window_report(false, false);
+    input_main_window_report(false);
     opt_joystick = 0;
     plat::window::headless::reset();
     plat::input::headless::reset();
