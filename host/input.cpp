@@ -214,14 +214,17 @@ void capture_mouse() {
   }
 }
 
+// Everything back to closed, but for what the window module reported.
+void reset_state() {
+  bool on_screen = in.window_on_screen;
+  in = HostInput{};
+  in.window_on_screen = on_screen;
+}
+
 }  // namespace
 
 int dinput_open_all() {
-  bool on_screen = in.window_on_screen;  // the window's, not ours
-  in = HostInput{};
-  in.window_on_screen = on_screen;
-  in.keys.clear();
-  in.joys.clear();
+  reset_state();
   if (pin::open() != plat::ok)
     return 1;
   if (verbose_switch)
@@ -244,9 +247,7 @@ int dinput_open_all() {
 void dinput_close_all() {
   if (in.opened)
     pin::close();
-  bool on_screen = in.window_on_screen;
-  in = HostInput{};
-  in.window_on_screen = on_screen;
+  reset_state();
 }
 
 void input_set_released(int released) {

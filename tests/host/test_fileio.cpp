@@ -142,6 +142,14 @@ std::string contents_of(FakeFileHandle* h) {
   return s;
 }
 
+// An opened handle's contents, kind and CRC; the handle is closed.
+void expect_handle(FakeFileHandle* h, const std::string& want, int kind, uint32_t crc) {
+  EXPECT_EQ(contents_of(h), want);
+  EXPECT_EQ(h->kind, kind);
+  EXPECT_EQ(h->crc, crc);
+  osd_handle_close(h);
+}
+
 // ---------------------------------------------------------------- ROMs
 
 struct RomCase {
@@ -216,10 +224,7 @@ TEST_F(FileTree, RomSearchOrder) {
       continue;
     }
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(contents_of(h), c.want);
-    EXPECT_EQ(h->kind, c.kind);
-    EXPECT_EQ(h->crc, crc_of(c.want));
-    osd_handle_close(h);
+    expect_handle(h, c.want, c.kind, crc_of(c.want));
   }
 }
 
@@ -286,10 +291,7 @@ TEST_F(FileTree, ImageReadOrder) {
     SCOPED_TRACE(c.name);
     FakeFileHandle* h = open_image_row(row++, c.files, c.archives, c.file, FK_IMAGE_READ, c.mode);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(contents_of(h), c.want);
-    EXPECT_EQ(h->kind, c.kind);
-    EXPECT_EQ(h->crc, crc_of(c.want));
-    osd_handle_close(h);
+    expect_handle(h, c.want, c.kind, crc_of(c.want));
   }
 }
 
@@ -324,10 +326,7 @@ TEST_F(FileTree, ImageUpdateOrder) {
       continue;
     }
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(contents_of(h), c.want);
-    EXPECT_EQ(h->kind, c.kind);
-    EXPECT_EQ(h->crc, c.kind == 2 ? crc_of(c.want) : 0u);
-    osd_handle_close(h);
+    expect_handle(h, c.want, c.kind, c.kind == 2 ? crc_of(c.want) : 0u);
   }
 }
 
@@ -478,10 +477,7 @@ TEST_F(FileTree, ArchiveMembersOfInputLogsAndArtworkCarryNoCrc) {
     SCOPED_TRACE(c.name);
     FakeFileHandle* h = osd_fopen("coleco", c.file, c.kind, 0);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->kind, 2);
-    EXPECT_EQ(h->crc, 0u);
-    EXPECT_EQ(contents_of(h), c.want);
-    osd_handle_close(h);
+    expect_handle(h, c.want, 2, 0u);
   }
   FakeFileHandle* w = osd_fopen("coleco", nullptr, FK_INPUT_LOG, 1);
   ASSERT_NE(w, nullptr) << "writing ignores the archive";
