@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "src/osd.h"
-#include "src/standin.h"
 
 const DeviceTypeName device_type_names[DEVICE_TYPE_COUNT + 1] = {
     {0, "NONE", "NONE"},
@@ -67,22 +66,21 @@ const char* devtype_short_label(int type) {
   return known_type(type) ? device_type_names[type].brief_name : "UNKNOWN";
 }
 
-int devices_validity_check() {
+int devices_table_check(const DeviceTypeName* table, int rows) {
   int result = 0;
   int i = 0;
-  for (; device_type_names[i].type != DEVICE_TYPE_COUNT; ++i) {
-    if (device_type_names[i].type != i) {
+  for (; i < rows && table[i].type != DEVICE_TYPE_COUNT; ++i) {
+    if (table[i].type != i) {
       console_printf("PLEN Validity Error - Device struct array order mismatch\n");
       result = 1;
     }
   }
-  if (i < DEVICE_TYPE_COUNT - 1) {
+  // the end row belongs at index 13, after a row for each type
+  if (i < DEVICE_TYPE_COUNT) {
     console_printf("PLEN Validity Error - Device struct entry missing\n");
     result = 1;
   }
   return result;
 }
 
-int init_devices(const SystemDriver*) { return standin_call("init_devices"); }
-
-void devices_release_all() { standin_call("devices_release_all"); }
+int devices_validity_check() { return devices_table_check(device_type_names, DEVICE_TYPE_COUNT + 1); }

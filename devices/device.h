@@ -1,8 +1,10 @@
-// Device types and the images named on the command line. A system's devices
-// take software images (cartridges, disks, tapes, ...); each type has a long
-// name and a brief name, both of which are also the command-line options that
-// attach an image. Registration only records the names in run_options; the
-// images are handed to the devices when a machine starts.
+// Device types, the images named on the command line and the device
+// lifecycle. A system's devices take software images (cartridges, disks,
+// tapes, ...); each type has a long name and a brief name, both of which are
+// also the command-line options that attach an image. Registration only
+// records the names in run_options; at machine start they go to per-type image
+// records (5 per type, no more than the device's instances) and each declared
+// device instance is initialised; at machine stop the records are freed.
 #pragma once
 
 #include <cstdint>
@@ -57,10 +59,56 @@ struct DeviceEntry {
 
 constexpr int32_t DEVICE_RESET_MACHINE = 1;
 
+constexpr int MAX_DEV_INSTANCES = 5;  // image records per device type
+
+// The image attached to one device instance. Texts are own copies, null when
+// absent.
+struct ImageRecord {
+  char* name;      // file name; image_fopen leaves the extension it was found with
+  uint32_t crc;    // 0 when none was found
+  int32_t length;  // bytes
+  char* info[5];   // the five fields of the image's CRC-database line
+};
+
 // Checks the device-type table's order and completeness; 1 after a console
-// line for each fault, else 0.
+// line for each fault, else 0. The table form checks any table of rows rows.
 int devices_validity_check();
-// Machine start and stop of the driver's devices. Not built yet: stand-ins
-// that start no device (0 ok).
+int devices_table_check(const DeviceTypeName* table, int rows);
+
+// Machine start and stop. images_assign_to_types hands the registered names to
+// the per-type records; init_devices checks every name has a device of its
+// type with a free instance, assigns them and calls init for every declared
+// instance (0 ok, 1 failure). devices_release_all calls exit for the attached
+// images of the running system's devices and frees every record.
+int images_assign_to_types();
 int init_devices(const SystemDriver* driver);
 void devices_release_all();
+// A new image (null: none) for instance id of the running system's device of
+// type: exit, new record, a reset request for DEVICE_RESET_MACHINE devices,
+// init. 0 ok, 1 failure.
+int instance_image_replace(int type, int id, const char* name);
+
+// Queries; a (type, id) outside the attached images answers 0 or null.
+ImageRecord* image_record(int type, int id);
+int images_of_type_count(int type);
+const char* device_instance_label(int type, int id);  // "cartridge #1"; valid for 39 more calls
+const char* mounted_image_path(int type, int id);
+int mounted_image_size(int type, int id);
+uint32_t mounted_image_checksum(int type, int id);
+const char* image_info_field(int type, int id, int field);  // field 1-5
+void device_set_crc(int type, int id, uint32_t crc);
+// Extension n (from 0) of the running system's device of type, null past the last.
+const char* devtype_nth_extension(int type, int n);
+int system_has_cassette();  // 1 when the running system has a cassette device
+
+// The running system's first device of type with that slot set answers; with
+// none, the default in brackets.
+int image_io_status(int type, int id, int new_status);       // [0]
+int image_io_seek(int type, int id, int offset, int whence);  // [0]
+int image_io_tell(int type, int id);                          // [0]
+int device_aux_call1(int type, int id, int a, int b);         // [1]
+void device_aux_call2(int type, int id);
+int device_aux_call3(int type, int id);                       // [0]
+void device_aux_call4(int type, int id, int a);
+int device_aux_call5(int type, int id, int a, int b);         // [1]
+void device_aux_call6(int type, int id, int a, int b);

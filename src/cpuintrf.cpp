@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "src/cpu/z80/z80.h"
 #include "src/machine.h"
 #include "src/mainloop.h"
 #include "src/memory.h"
@@ -57,49 +58,6 @@ unsigned stubcpu_disassemble_one(char* buffer, unsigned) {
   return 1;
 }
 
-// ---------------------------------------------------------------------------
-// Row 1: the Z80. Until the core exists, these functions stand in for it: a
-// context of a few bytes so that a Z80 machine can be set up, and a run that
-// consumes its whole budget at once.
-
-struct Z80StandinContext {
-  uint16_t pc;
-  uint16_t sp;
-};
-Z80StandinContext z80_standin_live;
-int32_t z80_standin_cycles_left;
-
-int z80_standin_run(int cycles) {
-  z80_standin_cycles_left = 0;
-  return cycles;
-}
-
-int z80_standin_copy_context_out(void* buffer) {
-  if (buffer)
-    std::memcpy(buffer, &z80_standin_live, sizeof z80_standin_live);
-  return static_cast<int>(sizeof z80_standin_live);
-}
-
-void z80_standin_copy_context_in(const void* buffer) {
-  if (buffer)
-    std::memcpy(&z80_standin_live, buffer, sizeof z80_standin_live);
-}
-
-unsigned z80_standin_pc_peek() { return z80_standin_live.pc; }
-void z80_standin_pc_poke(unsigned pc) { z80_standin_live.pc = static_cast<uint16_t>(pc); }
-unsigned z80_standin_sp_peek() { return z80_standin_live.sp; }
-void z80_standin_sp_poke(unsigned sp) { z80_standin_live.sp = static_cast<uint16_t>(sp); }
-
-const char* z80_standin_describe(const void*, int index) {
-  switch (index) {
-    case CPU_INFO_NAME: return "Z80";
-    case CPU_INFO_FAMILY: return "Zilog Z80";
-    case CPU_INFO_VERSION: return "3.3";
-    case CPU_INFO_FILE: return "src/cpu/z80/z80";
-    default: return "";
-  }
-}
-
 }  // namespace
 
 CpuIntfEntry cpu_intf[CPU_INTF_ROWS] = {
@@ -113,12 +71,12 @@ CpuIntfEntry cpu_intf[CPU_INTF_ROWS] = {
      mem_load_u8_a16, mem_store_u8_a16, nullptr, nullptr, 0, mem_fetch_base_a16,
      0, 16, 0, 1, 1},
     {1,
-     stubcpu_init, stubcpu_reset, stubcpu_exit, z80_standin_run, nullptr,
-     z80_standin_copy_context_out, z80_standin_copy_context_in, nullptr, nullptr,
-     z80_standin_pc_peek, z80_standin_pc_poke, z80_standin_sp_peek, z80_standin_sp_poke,
-     stubcpu_read_register, stubcpu_write_register, stubcpu_nmi_line, stubcpu_irq_line,
-     stubcpu_install_irq_callback, nullptr, z80_standin_describe, stubcpu_disassemble_one,
-     1, 0xff, &z80_standin_cycles_left, 1.0, -1, IRQ_USE_STORED_VECTOR, -2, 8,
+     z80_power_on, z80_cold_start, z80_power_off, z80_run, z80_idle_cycles,
+     z80_copy_context_out, z80_copy_context_in, z80_timing_table, z80_timing_table_replace,
+     z80_pc_peek, z80_pc_poke, z80_sp_peek, z80_sp_poke,
+     z80_register_peek, z80_register_poke, z80_nmi_pin, z80_int_pin,
+     z80_ack_hook_install, nullptr, z80_describe, stubcpu_disassemble_one,
+     1, 0xff, &z80_cycles_left, 1.0, -1, IRQ_USE_STORED_VECTOR, -2, 8,
      mem_load_u8_a16, mem_store_u8_a16, nullptr, nullptr, 0, mem_fetch_base_a16,
      0, 16, 0, 1, 4},
 };

@@ -14,8 +14,8 @@
 // queries work on the active CPU, or CPU 0 when none is active. The
 // intf_row_* queries work on a CPU type (bits 8-15 ignored).
 //
-// Until the Z80 core exists, row 1 carries the Z80's data fields with
-// stand-in slots: a context of a few bytes and a run that spends its budget.
+// Row 1 is the Z80 core (src/cpu/z80); its listing slot is the Dummy CPU's
+// "???" until the Z80 disassembler exists.
 //
 // State save: module "cpu", instance 0 (interrupt enables and vectors, line
 // states and vectors, the watchdog count); each core registers its own items

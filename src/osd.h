@@ -111,6 +111,10 @@ int osd_set_exists(const char* name, int kind);
 // Length and CRC-32 of a ROM file of game's set without loading it into a
 // handle: 0 when found, -1 otherwise. crc given in finds a zip member by CRC.
 int osd_fchecksum(const char* game, const char* filename, unsigned int* length, unsigned int* crc);
+// The CRC database files ("<CRC_directory>/<name>.crc") of the chosen system
+// and of its parent ("" when none), set by the host before the machine starts.
+extern char crc_file_path[256];
+extern char parent_crc_file_path[256];
 // The one-line loading notice ("loading <name>", null clears it); answers 0.
 int osd_show_loading_message(const char* name);
 

@@ -433,6 +433,7 @@ void vh_teardown() {
   osd_end_display();
   bitmap_delete(Machine->screen_bitmap);
   Machine->screen_bitmap = nullptr;
+  presented_bitmap = nullptr;
   bitmap_delete(Machine->debug_bitmap);
   Machine->debug_bitmap = nullptr;
   palette_close();

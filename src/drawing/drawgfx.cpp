@@ -1,7 +1,159 @@
 #include "src/drawing/drawgfx.h"
 
-#include "src/standin.h"
+#include <algorithm>
+#include <utility>
+
+#include "src/drawing/accessors.h"
+#include "src/drawing/drawcore.h"
+#include "src/drawing/element.h"
+#include "src/drawing/pixelmode.h"
+#include "src/machine.h"
+#include "src/mainloop.h"
+#include "src/osd.h"
+#include "src/ui/profiler.h"
+#include "src/ui/ui.h"
+#include "src/video/tilemap.h"
 
 int direct_color_enabled = 0;
+uint8_t pen_draw_kind_table[256];
+uint8_t alpha_table[257][256];
+const uint8_t* alpha_src_row = alpha_table[256];
+const uint8_t* alpha_dst_row = alpha_table[0];
 
-void blend_tables_build() { standin_call("blend_tables_build"); }
+void blend_tables_build() {
+  for (int level = 0; level <= 256; ++level)
+    for (int v = 0; v < 256; ++v)
+      alpha_table[level][v] = static_cast<uint8_t>((v * level) >> 8);
+  alpha_src_row = alpha_table[256];
+  alpha_dst_row = alpha_table[0];
+}
+
+namespace {
+
+// A mirrored position far off any bitmap stays far off without overflowing:
+// bitmap sides are at most 65536.
+int off_bitmap_safe(int64_t v) {
+  constexpr int64_t far = int64_t{1} << 30;
+  return static_cast<int>(std::clamp(v, -far, far));
+}
+
+void mirror_range(int32_t& lo, int32_t& hi, int size) {
+  const int32_t old_lo = lo;
+  lo = off_bitmap_safe(int64_t{size} - 1 - hi);
+  hi = off_bitmap_safe(int64_t{size} - 1 - old_lo);
+}
+
+DrawGfxCore core_for(int depth) {
+  if (depth == 8)
+    return drawgfx_depth8;
+  if (depth == 15 || depth == 16)
+    return drawgfx_depth16;
+  return drawgfx_depth32;
+}
+
+void draw_oriented(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy, int sx,
+                   int sy, const Rect* clip, int mode, int pen, Bitmap* pri, uint32_t mask) {
+  if (!gfx) {
+    ui_popup_message("drawgfx() gfx == 0");
+    return;
+  }
+  // Modes past the table are no raw modes; the core reports them.
+  const bool raw = static_cast<unsigned>(mode) < pixel_mode_count && raw_mode_flags[mode] != 0;
+  if (!gfx->colortable && !raw) {
+    ui_popup_message("drawgfx() gfx->colortable == 0");
+    return;
+  }
+  // Nothing to wrap against: no element, or no colour code to draw with.
+  if (gfx->element_count <= 0 || (!raw && gfx->total_colors == 0))
+    return;
+  code %= static_cast<uint32_t>(gfx->element_count);
+  if (!raw)
+    color %= gfx->total_colors;
+
+  if (!direct_color_enabled) {
+    if (mode == PXMODE_BLEND_PEN && (cpu_frame_number() & 1)) {
+      // Odd frames hide the blended pen as well: it shows every other frame.
+      mode = PXMODE_KEYSET;
+      pen = static_cast<int>(1u << (pen & 31) | 1u << ((pen >> 8) & 31));
+    } else if (mode == PXMODE_BLEND_PEN || mode == PXMODE_BLEND) {
+      mode = PXMODE_KEYED;
+      pen &= 0xff;
+    }
+  }
+
+  if (gfx->used_pen_mask && (mode == PXMODE_KEYED || mode == PXMODE_KEYSET)) {
+    const uint32_t hidden = mode == PXMODE_KEYED ? 1u << (pen & 31) : static_cast<uint32_t>(pen);
+    const uint32_t used = gfx->used_pen_mask[code];
+    if ((used & ~hidden) == 0)
+      return;
+    if ((used & hidden) == 0)
+      mode = PXMODE_COPY;
+  }
+
+  Rect c{};
+  if (clip)
+    c = *clip;
+  const int orientation = Machine->orientation;
+  if (orientation & ORIENT_TRANSPOSE) {
+    std::swap(sx, sy);
+    std::swap(flipx, flipy);
+    std::swap(c.min_x, c.min_y);
+    std::swap(c.max_x, c.max_y);
+  }
+  // The set is stored in the bitmap's axes already: only the position is
+  // mirrored, and the flip toggled.
+  if (orientation & ORIENT_MIRROR_X) {
+    sx = off_bitmap_safe(int64_t{dest->width} - gfx->width - sx);
+    mirror_range(c.min_x, c.max_x, dest->width);
+    flipx = !flipx;
+  }
+  if (orientation & ORIENT_MIRROR_Y) {
+    sy = off_bitmap_safe(int64_t{dest->height} - gfx->height - sy);
+    mirror_range(c.min_y, c.max_y, dest->height);
+    flipy = !flipy;
+  }
+  core_for(dest->depth)(dest, gfx, code, color, flipx, flipy, sx, sy, clip ? &c : nullptr, mode, pen, pri, mask);
+}
+
+}  // namespace
+
+void drawgfx(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy, int sx,
+             int sy, const Rect* clip, int mode, int pen) {
+  profiler_category_switch(PROFILER_DRAWGFX);
+  draw_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, nullptr, 0);
+  profiler_category_switch(PROFILER_END);
+}
+
+void pdrawgfx(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy, int sx,
+              int sy, const Rect* clip, int mode, int pen, uint32_t priority_mask) {
+  profiler_category_switch(PROFILER_DRAWGFX);
+  draw_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, pixel_rank_map,
+                priority_mask | 0x80000000u);
+  profiler_category_switch(PROFILER_END);
+}
+
+void pdrawgfx_overdraw(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy,
+                       int sx, int sy, const Rect* clip, int mode, int pen, uint32_t priority_mask) {
+  profiler_category_switch(PROFILER_DRAWGFX);
+  draw_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, pixel_rank_map, priority_mask);
+  profiler_category_switch(PROFILER_END);
+}
+
+void draw_cross_marker(Bitmap* bitmap, int x, int y, const Rect* clip) {
+  const uint32_t pen = Machine->ui_font->colortable[1];
+  auto plot = [&](int px, int py) {
+    if (px >= clip->min_x && px <= clip->max_x && py >= clip->min_y && py <= clip->max_y)
+      pen_put(bitmap, px, py, pen);
+  };
+  for (int i = 1; i <= 5; ++i) {
+    plot(x + i, y);
+    plot(x - i, y);
+    plot(x, y + i);
+    plot(x, y - i);
+  }
+}
+
+void pen_put_both(Bitmap* a, Bitmap* b, int x, int y, uint32_t pen) {
+  pen_put(a, x, y, pen);
+  pen_put(b, x, y, pen);
+}

@@ -18,3 +18,6 @@ ElementSet* debugger_font_create() {
 void debugger_open() { standin_call("debugger_open"); }
 
 void debugger_shut() { standin_call("debugger_shut"); }
+
+// Stand-in: records the call (a test counts the instructions it precedes).
+void debugger_hook() { standin_call("debugger_hook"); }

@@ -10,3 +10,6 @@ extern int debugger_poll_countdown;  // instructions to the next break-key poll;
 ElementSet* debugger_font_create();  // the debugger font, or null
 void debugger_open();   // the start of the main loop, when the debugger is on
 void debugger_shut();   // its end
+// Called by a CPU core before each instruction while debugger_active is set
+// (the core has set the instruction's address; it reads PC again afterwards).
+void debugger_hook();

@@ -1,10 +1,13 @@
-// Image registration, the device-type labels and the bounded text copies.
+// Image registration, the device-type table with its check and labels, and
+// the bounded text copies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "devices/device.h"
 #include "devices/text.h"
@@ -99,6 +102,50 @@ TEST_F(Registration, QuietHostPrintsNothingButStillRegisters) {
 TEST(DeviceTypes, TableIsInTypeOrderAndEndsWithTypeThirteen) {
   for (int i = 0; i <= DEVICE_TYPE_COUNT; ++i)
     EXPECT_EQ(device_type_names[i].type, i) << "row " << i;
+}
+
+TEST(DeviceTypes, TheTableCheckFindsRowsOutOfOrderAndMissingRows) {
+  using Table = std::vector<DeviceTypeName>;
+  const Table good(device_type_names, device_type_names + DEVICE_TYPE_COUNT + 1);
+  auto without = [&](int row) {
+    Table t = good;
+    t.erase(t.begin() + row);
+    return t;
+  };
+  auto swapped = [&](int a, int b) {
+    Table t = good;
+    std::swap(t[a], t[b]);
+    return t;
+  };
+  const std::string order = "PLEN Validity Error - Device struct array order mismatch\n";
+  const std::string missing = "PLEN Validity Error - Device struct entry missing\n";
+  struct Case {
+    const char* name;
+    Table table;
+    int result;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"the program's table", good, 0, ""},
+      {"two rows swapped", swapped(1, 2), 1, order + order},
+      {"the last type's row missing", without(12), 1, missing},
+      {"a middle row missing", without(5), 1, std::string() + order + order + order + order + order + order + order + missing},
+      {"the end row left empty", [&] {
+         Table t = good;
+         t.back() = DeviceTypeName{};
+         return t;
+       }(), 1, order},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    int result = devices_table_check(c.table.data(), static_cast<int>(c.table.size()));
+    std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(console, c.console) << c.name;
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(devices_validity_check(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(DeviceTypes, LabelsAndUnknownOutsideTheTable) {

@@ -22,10 +22,12 @@
 #include "src/cpuintrf.h"
 #include "src/machine.h"
 #include "src/memory.h"
+#include "src/regions.h"
 #include "src/osd.h"
 #include "src/run_sequence.h"
 #include "src/state.h"
 #include "src/timer.h"
+#include "tests/support/sanitizer.h"
 
 namespace {
 
@@ -346,13 +348,8 @@ TEST_F(CpuIntf, ACoreWithoutAContextAbortsTheSetUp) {
 }
 
 TEST_F(CpuIntf, AContextThatCannotBeAllocatedAbortsTheSetUp) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer refuses the request itself before the program can report it";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer refuses the request itself before the program can report it";
-#endif
-#endif
+  if (under_asan)
+    GTEST_SKIP() << "AddressSanitizer refuses the request itself before the program can report it";
   setup.cpus[0].type_word = CPU_Z80;
   setup.cpus[0].clock_hz = 1000000;
   Machine->config = &setup;
@@ -380,14 +377,38 @@ TEST_F(CpuIntf, ShutdownPowersEveryCoreOffAndFreesTheContexts) {
   EXPECT_TRUE(core.events.empty());
 }
 
-TEST_F(CpuIntf, AZ80MachineCanBeSetUpOnTheRowAsBuilt) {
+// Row 1 is the Z80 core: a machine of one Z80 with RAM runs its NOPs.
+TEST_F(CpuIntf, AZ80MachineRunsOnTheRowAsBuilt) {
   cpu_intf[CPU_Z80] = saved_row;
-  configure(1);
+  static const ReadMapRow readmem[] = {
+      MEMPORT_READ_START(MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8), {0x0000, 0xFFFF, HANDLER_RAM}, MEMPORT_END()};
+  static const WriteMapRow writemem[] = {MEMPORT_WRITE_START(MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8),
+                                         {0x0000, 0xFFFF, HANDLER_RAM, nullptr, nullptr},
+                                         MEMPORT_END<WriteMapRow>()};
+  setup = MachineSetup{};
+  setup.frame_rate = 60.0f;
+  setup.cpus[0].type_word = CPU_Z80;
+  setup.cpus[0].clock_hz = 3579545;
+  setup.cpus[0].mem_read_map = readmem;
+  setup.cpus[0].mem_write_map = writemem;
+  Machine->config = &setup;
+  for (RegionSlot& slot : Machine->regions) slot = RegionSlot{};
+  cpu_setup_all();
+  ASSERT_EQ(region_alloc(0x81, 0x10000, 0), 0);
+  ASSERT_EQ(memory_init(), 1);
+  cpu_reset_one(0);
   EXPECT_EQ(cpu_count(), 1);
-  EXPECT_NE(cpu_context_buffer(0), nullptr);
-  *saved_row.cycles_left_ptr = 77;
-  EXPECT_EQ(saved_row.run(1000), 1000);
-  EXPECT_LE(*saved_row.cycles_left_ptr, 0);
+  EXPECT_EQ(cpu_needs_context_copy(0), 0);
+
+  cpu_activate(0);
+  EXPECT_EQ(saved_row.run(1000), 1000) << "250 NOPs";
+  EXPECT_EQ(*saved_row.cycles_left_ptr, 0);
+  EXPECT_EQ(slice_cpu_pc(), 250u);
+  EXPECT_STREQ(slice_cpu_name(), "Z80");
+  EXPECT_EQ(slice_cpu_register(3), 0x0040u) << "AF after reset";
+  active_cpu = -1;
+  memory_release();
+  region_release(0x81);
 }
 
 // ---------------------------------------------------------------------------

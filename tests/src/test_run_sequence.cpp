@@ -28,12 +28,20 @@
 #include "src/sndintrf.h"
 #include "src/standin.h"
 #include "chips/sn76496.h"
+#include "devices/device.h"
+#include "tests/support/sanitizer.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
 constexpr const char* main_loop_step = "hiscore_read_definitions";  // the main loop's first step
+constexpr const char* release_step = "ui_text_free";                 // the machine release's last step
+const std::string devices_ready = "Device Initialision Complete!\n";  // every device start prints it
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 bool called(const char* name) {
   const Calls& calls = standin_calls();
@@ -88,6 +96,7 @@ class RunSequence : public testing::Test {
     run_options.debugger_pixels_across = 640;
     run_options.debugger_pixels_down = 480;
     plat::set_backend(plat::Backend::headless);
+    frame_state = FrameState{};  // no frames counted by an earlier test's run
     start_recording();
   }
   // The program has no font yet; these runs do. The test system has no CPU,
@@ -157,10 +166,11 @@ TEST_F(RunSequence, ColourDepthFromTheDriverAndTheBppOption) {
     driver.flags = c.driver_flags;
     run_options.bpp = c.bpp;
     start_recording();
+    alpha_src_row = nullptr;
     EXPECT_EQ(run(), 0) << out;
     EXPECT_EQ(Machine->colour_depth, c.depth);
     EXPECT_EQ(direct_color_enabled, c.direct);
-    EXPECT_EQ(called("blend_tables_build"), c.direct == 1);
+    EXPECT_EQ(alpha_src_row == alpha_table[256], c.direct == 1) << "blend tables built";
   }
 }
 
@@ -201,15 +211,16 @@ TEST_F(RunSequence, OrientationFromTheDriverAndTheRotationOptions) {
 TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
   setup.nvram_cb = test_nvram;
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(out, "");
-  // The input codes and ports, memory, sound, pixel accessors and the host's
-  // display and input are real: only the steps still standing in show here.
+  EXPECT_EQ(out, devices_ready);
+  // The input codes and ports, devices, memory, element decoding, sound, pixel
+  // accessors and the host's display and input are real: only the steps still
+  // standing in show here.
   const Calls expected = {
       "check_driver_tables",
       // host start
       "window_startup",
       // machine preparation
-      "uisting_init", "init_devices", "port_config_load", "init_cb",
+      "uisting_init", "port_config_load", "init_cb",
       // video open
       "window_size_for_game", "ui_area_from_screen", "ui_orientation_begin", "ui_orientation_end",
       "ui_area_from_screen", "resize_for_visible_area", "ui_font_create",
@@ -223,9 +234,9 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
       "port_config_save",
       "video_stop_cb", "artwork_release_all", "spritegroup_close", "tilelayer_close",
       // video close
-      "element_set_free", "window_shutdown",
+      "window_shutdown",
       // machine release
-      "devices_release_all", "ui_text_free"};
+      "ui_text_free"};
   EXPECT_EQ(standin_calls(), expected);
   // What the real steps built is gone again, and the host stopped.
   EXPECT_EQ(input_code_count(), 0u);
@@ -233,8 +244,11 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
   EXPECT_FALSE(plat::console::headless::leds_history().empty());
 }
 
-// A sound chip whose start fails, and a CPU whose maps memory_init refuses.
+// A sound chip whose start fails, a CPU whose maps memory_init refuses, a
+// device whose start fails and an element bank too large for memory.
 int failing_chip_start(const SoundSetup*) { return 1; }
+int failing_device_init(int) { return 1; }
+DeviceEntry failing_device[2] = {{1, 1, "rom\0"}, {}};
 const SnPsgConfig one_psg = {1, {3579545}, {100}};
 const ReadMapRow ports_as_memory[] = {MEMPORT_READ_START(MEMPORT_TYPE_IO | MEMPORT_WIDTH_8), MEMPORT_END<ReadMapRow>()};
 
@@ -246,6 +260,7 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
     const char* log;    // the error log's text for the stage, or ""
     bool host_stopped;  // osd_shutdown ran
     bool released;      // release_machine ran
+    void (*arrange_driver)(SystemDriver&) = nullptr;
   };
   const char* prep = "Unable to initialize machine emulation\n";
   const char* video = "Unable to start video emulation\n";
@@ -258,42 +273,66 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
     m.sounds[0] = {SOUND_SN76496, &one_psg};
     sound_chip_table[SOUND_SN76496].start = failing_chip_start;
   };
+  auto failing_devices = [](SystemDriver& d) {
+    failing_device[0].init = failing_device_init;
+    d.device_list = failing_device;
+  };
+  static const ElementLayout layout = {8, 8, 1, 1, {0}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 8, 16, 24, 32, 40, 48, 56}, 64};
+  static const ElementDecodeRow gfx[] = {{gfx_region, 0, &layout, 0, 1}, {-1, 0, nullptr, 0, 0}};
+  // every element of the bank reads the same bytes (stride 0), so it fits its region
+  static const ElementLayout huge_layout = {64, 64, 0x7fffffffu, 1, {0}, {}, {}, 0};
+  static const ElementDecodeRow huge_gfx[] = {{gfx_region, 0, &huge_layout, 0, 1}, {-1, 0, nullptr, 0, 0}};
+  auto huge_bank = [](MachineSetup& m) { m.gfx_decode_list = huge_gfx; };
+  const std::string ready_then_prep = devices_ready + prep;
+  const std::string ready_then_video = devices_ready + video;
+  const std::string bad_map_line =
+      devices_ready + "cpu #0 has port handlers in place of memory read handlers!\n" + prep;
+  const std::string no_gfx_memory = devices_ready + "Out of memory decoding gfx\n";
+  const std::string no_audio = devices_ready + "Unable to start audio emulation\n";
   const Case cases[] = {
       {"check_driver_tables", nullptr, "", "", false, false},
       {"window_startup", nullptr, "Unable to initialize system\n", "", false, false},
       {"uisting_init", nullptr, prep, "uisting_init failed\n", true, false},
-      {"init_devices", nullptr, prep, "init_devices failed\n", true, false},
-      {"memory_init", bad_map,
-       "cpu #0 has port handlers in place of memory read handlers!\nUnable to initialize machine emulation\n",
-       "memory_init failed\n", true, false},
-      {"element_set_decode", nullptr, "Out of memory decoding gfx\n", "", true, true},
-      {"window_size_for_game", nullptr, video, "", true, true},
-      {"ui_font_create", nullptr, video, "", true, true},
-      {"video_start_cb", nullptr, video, "", true, true},
-      {"sound chip start", failing_sound, "Unable to start audio emulation\n", "", true, true},
+      {"init_devices", nullptr,
+       "Initialising cartridge device #1\n"
+       "Driver Reports Initialisation [for cartridge device] failed\n"
+       "Ensure image is valid and exists and (if needed) can be created\n"
+       "Also remember that some systems cannot boot without a valid image!\n"
+       "Unable to initialize machine emulation\n",
+       "init_devices failed\n", true, false, failing_devices},
+      {"memory_init", bad_map, bad_map_line.c_str(), "memory_init failed\n", true, false},
+      {"element_set_decode", huge_bank, no_gfx_memory.c_str(), "", true, true},
+      {"window_size_for_game", nullptr, ready_then_video.c_str(), "", true, true},
+      {"ui_font_create", nullptr, ready_then_video.c_str(), "", true, true},
+      {"video_start_cb", nullptr, ready_then_video.c_str(), "", true, true},
+      {"sound chip start", failing_sound, no_audio.c_str(), "", true, true},
   };
-  static const ElementLayout layout = {8, 8, 1, 1, {0}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 8, 16, 24, 32, 40, 48, 56}, 64};
-  static const ElementDecodeRow gfx[] = {{gfx_region, 0, &layout, 0, 1}, {-1, 0, nullptr, 0, 0}};
   const MachineSetup plain = setup;
   const SoundChipEntry psg_row = sound_chip_table[SOUND_SN76496];
   log_switch = 1;  // before the log file exists, its texts go to standard error
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
+    if (c.arrange == huge_bank && under_asan)
+      continue;  // the sanitizer's allocator aborts instead of failing
     setup = plain;
     setup.gfx_decode_list = gfx;
+    driver.device_list = nullptr;
     start_recording();
     if (c.arrange)
       c.arrange(setup);
+    else if (c.arrange_driver)
+      c.arrange_driver(driver);
     else
       standin_answer(c.stage, 1);
     EXPECT_EQ(run(), 1);
     sound_chip_table[SOUND_SN76496] = psg_row;
+    driver.device_list = nullptr;
     EXPECT_EQ(out, c.line);
     if (c.log[0]) {
-      EXPECT_EQ(err, std::string("oops no log file yet\n") + c.log);
+      EXPECT_TRUE(ends_with(err, std::string("oops no log file yet\n") + c.log)) << err;
     }
     EXPECT_EQ(!plat::console::headless::leds_history().empty(), c.host_stopped);
-    EXPECT_EQ(called("devices_release_all"), c.released);
+    EXPECT_EQ(called(release_step), c.released);
     if (c.released) {  // whatever video open had opened is closed again
       EXPECT_TRUE(called("window_shutdown"));
     }
@@ -317,8 +356,7 @@ TEST_F(RunSequence, AMissingRomEndsPreparationWithTheReportAlone) {
   EXPECT_EQ(err, "oops no log file yet\nreadroms failed\n");
   EXPECT_FALSE(plat::console::headless::leds_history().empty());  // the host stopped
   EXPECT_EQ(input_code_count(), 0u);
-  EXPECT_FALSE(called("init_devices"));
-  EXPECT_FALSE(called("devices_release_all"));
+  EXPECT_FALSE(called(release_step));  // nor were the devices started: their line is missing above
 }
 
 TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSaved) {
@@ -328,11 +366,11 @@ TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSav
     start_recording();
     standin_answer(screen, 1);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, devices_ready);
     for (const char* skipped : {"ui_session_init", main_loop_step, "nvram_cb load nothing",
                                 "port_config_save"})
       EXPECT_FALSE(called(skipped)) << skipped;
-    for (const char* done : {"video_stop_cb", "window_shutdown", "devices_release_all"})
+    for (const char* done : {"video_stop_cb", "window_shutdown", release_step})
       EXPECT_TRUE(called(done)) << done;
     EXPECT_FALSE(plat::console::headless::leds_history().empty());  // the host stopped
   }
@@ -378,9 +416,8 @@ TEST_F(RunSequence, ABankOutsideItsRegionFailsVideoOpenInsteadOfBeingRead) {
   static const ElementLayout layout = {8, 8, 1, 1, {0}, {}, {}, 64};
   const ElementDecodeRow gfx[] = {{0x8a, 0, &layout, 0, 1}, {-1, 0, nullptr, 0, 0}};
   setup.gfx_decode_list = gfx;
-  EXPECT_EQ(run(), 1);
-  EXPECT_EQ(out, "Unable to start video emulation\n");
-  EXPECT_FALSE(called("element_set_decode"));
+  EXPECT_EQ(run(), 1);  // the sanitizer run would catch a read past the region
+  EXPECT_EQ(out, devices_ready + "Unable to start video emulation\n");
 }
 
 // frame_refresh on its own, with the test system as the running machine.
@@ -390,6 +427,15 @@ class FrameRefresh : public RunSequence {
     RunSequence::SetUp();
     Machine->system = &driver;
     Machine->config = &setup;
+    // A frame is presented from the screen bitmap, as in a run.
+    Machine->screen_bitmap = osd_alloc_bitmap(256, 192, 8);
+    presented_bitmap = Machine->screen_bitmap;
+  }
+  void TearDown() override {
+    osd_release_bitmap(Machine->screen_bitmap);
+    Machine->screen_bitmap = nullptr;
+    presented_bitmap = nullptr;
+    RunSequence::TearDown();
   }
 };
 
