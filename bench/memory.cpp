@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "bench/bench_machine.h"
 #include "src/cpuintrf.h"
 #include "src/machine.h"
 #include "src/memory.h"
@@ -59,13 +60,7 @@ bool machine_ready = [] {
   setup.cpus[0].port_write_map = writeport;
   driver.name = "coleco";
   driver.rom_list = roms;
-  Machine->config = &setup;
-  Machine->system = &driver;
-  Machine->regions[0] = RegionSlot{static_cast<uint8_t*>(std::calloc(0x10000, 1)), 0x10000, 0x81, 0};
-  cpu_total = 1;
-  if (memory_init() != 1)
-    std::abort();
-  memory_switch_cpu(0);
+  bench_machine_start(setup, driver);
   return true;
 }();
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/bench_machine.h"
 #include "src/cpu/z80/z80.h"
 #include "src/cpuintrf.h"
 #include "src/machine.h"
@@ -50,15 +51,7 @@ bool machine_ready = [] {
   setup.cpus[0].mem_read_map = readmem;
   setup.cpus[0].mem_write_map = writemem;
   driver.name = "z80bench";
-  Machine->config = &setup;
-  Machine->system = &driver;
-  auto* ram = static_cast<uint8_t*>(std::calloc(0x10000, 1));
-  std::memcpy(ram, program, sizeof program);
-  Machine->regions[0] = RegionSlot{ram, 0x10000, 0x81, 0};
-  cpu_total = 1;
-  if (memory_init() != 1)
-    std::abort();
-  memory_switch_cpu(0);
+  std::memcpy(bench_machine_start(setup, driver), program, sizeof program);
   active_cpu = 0;
   z80_cold_start(nullptr);
   return true;

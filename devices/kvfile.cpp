@@ -319,15 +319,20 @@ void write_array(KvFile* f, const char* section, int index, const char* key, con
   std::fputc('\n', f->file);
 }
 
+// The entry for key in the given section, loaded first; null when any of
+// them is missing.
+const KvEntry* lookup(KvFile* f, const char* section, int index, const char* key) {
+  if (!f || !section || !key)
+    return nullptr;
+  kvfile_section_load(f, section, index);
+  return find_entry(f, key);
+}
+
 template <typename T>
 void read_array(KvFile* f, const char* section, int index, const char* key, T* values, int count) {
   if (!values || count <= 0)
     return;
-  const KvEntry* e = nullptr;
-  if (f && section && key) {
-    kvfile_section_load(f, section, index);
-    e = find_entry(f, key);
-  }
+  const KvEntry* e = lookup(f, section, index, key);
   if (!e) {
     std::memset(values, 0, sizeof(T) * count);
     return;
@@ -389,7 +394,10 @@ void kvfile_section_load(KvFile* f, const char* section, int index) {
   make_current(f, section, index);
   for (;;) {
     long start = std::ftell(f->file);
-    if (read_line(f->file, line) != LineRead::complete)
+    LineRead got = read_line(f->file, line);
+    if (got == LineRead::too_long)
+      skip_rest_of_line(f->file);  // nor is it a line for the next load
+    if (got != LineRead::complete)
       return;
     if (line[0] == '[') {
       // the next section's header stays unread for the next load
@@ -406,11 +414,7 @@ void kvfile_section_load(KvFile* f, const char* section, int index) {
 void kvfile_string_value(KvFile* f, const char* section, int index, const char* key, char* buffer, int size) {
   if (!buffer || size <= 0)
     return;
-  const KvEntry* e = nullptr;
-  if (f && section && key) {
-    kvfile_section_load(f, section, index);
-    e = find_entry(f, key);
-  }
+  const KvEntry* e = lookup(f, section, index, key);
   if (!e) {
     std::memset(buffer, 0, size);
     return;

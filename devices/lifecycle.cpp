@@ -62,6 +62,12 @@ const DeviceEntry* listed_device(const DeviceEntry* list, int type) {
   return nullptr;
 }
 
+// The console line refusing an image for which its device has no instance.
+void refuse_extra_image(const CmdlineImage& image, int takes) {
+  console_printf(" ERROR: Too many images for Device [%s] - [%s] refused, it takes %d\n",
+                 devtype_long_label(image.type), image.name, takes);
+}
+
 // Every registered name has a device of its type, and no type more names than
 // instances to take them.
 int check_registered_images(const DeviceEntry* list) {
@@ -75,8 +81,7 @@ int check_registered_images(const DeviceEntry* list) {
     }
     int instances = device->count < MAX_DEV_INSTANCES ? device->count : MAX_DEV_INSTANCES;
     if (++named[image.type] > instances) {
-      console_printf(" ERROR: Too many images for Device [%s] - [%s] refused, it takes %d\n",
-                     devtype_long_label(image.type), image.name, instances);
+      refuse_extra_image(image, instances);
       return 1;
     }
   }
@@ -100,8 +105,7 @@ int images_assign_to_types() {
     }
     int& count = record_counts[image.type];
     if (count >= MAX_DEV_INSTANCES) {
-      console_printf(" ERROR: Too many images for Device [%s] - [%s] refused, it takes %d\n",
-                     devtype_long_label(image.type), image.name, MAX_DEV_INSTANCES);
+      refuse_extra_image(image, MAX_DEV_INSTANCES);
       return 1;
     }
     char* copy = image.name ? strdup(image.name) : nullptr;

@@ -6,6 +6,7 @@
 
 #include "src/drawing/accessors.h"
 #include "src/drawing/copycore.h"
+#include "src/drawing/orientation.h"
 #include "src/drawing/pixelmode.h"
 #include "src/machine.h"
 #include "src/osd.h"
@@ -14,20 +15,6 @@
 
 namespace {
 
-
-// A mirrored position far off any bitmap stays far off without overflowing:
-// bitmap sides are at most 65536.
-int off_bitmap_safe(int64_t v) {
-  constexpr int64_t far = int64_t{1} << 30;
-  return static_cast<int>(std::clamp(v, -far, far));
-}
-
-// A range lo..hi mirrored against a side of size pixels.
-void mirror_range(int32_t& lo, int32_t& hi, int size) {
-  const int32_t old_lo = lo;
-  lo = off_bitmap_safe(int64_t{size} - 1 - hi);
-  hi = off_bitmap_safe(int64_t{size} - 1 - old_lo);
-}
 
 // Copies between bitmaps of host pens: the pens are already host pens.
 void map_copy_mode(int& mode, uint32_t& pen) {
@@ -152,21 +139,7 @@ void copybitmap_with_mode(Bitmap* dest, const Bitmap* src, int flipx, int flipy,
   Rect c{};
   if (clip)
     c = *clip;
-  const int orientation = Machine->orientation;
-  if (orientation & ORIENT_TRANSPOSE) {
-    std::swap(sx, sy);
-    std::swap(flipx, flipy);
-    std::swap(c.min_x, c.min_y);
-    std::swap(c.max_x, c.max_y);
-  }
-  if (orientation & ORIENT_MIRROR_X) {
-    sx = off_bitmap_safe(int64_t{dest->width} - src->width - sx);
-    mirror_range(c.min_x, c.max_x, dest->width);
-  }
-  if (orientation & ORIENT_MIRROR_Y) {
-    sy = off_bitmap_safe(int64_t{dest->height} - src->height - sy);
-    mirror_range(c.min_y, c.max_y, dest->height);
-  }
+  orient_placement(Machine->orientation, dest, src->width, src->height, false, sx, sy, flipx, flipy, c);
   copy_core_for(dest->depth)(dest, src, flipx, flipy, sx, sy, clip ? &c : nullptr, mode, pen);
   profiler_category_switch(PROFILER_END);
 }
@@ -235,15 +208,7 @@ void bitmap_clear_to_pen(Bitmap* dest, uint32_t pen, const Rect* clip) {
   Rect r{0, dest->width - 1, 0, dest->height - 1};
   if (clip) {
     r = *clip;
-    const int orientation = Machine->orientation;
-    if (orientation & ORIENT_TRANSPOSE) {
-      std::swap(r.min_x, r.min_y);
-      std::swap(r.max_x, r.max_y);
-    }
-    if (orientation & ORIENT_MIRROR_X)
-      mirror_range(r.min_x, r.max_x, dest->width);
-    if (orientation & ORIENT_MIRROR_Y)
-      mirror_range(r.min_y, r.max_y, dest->height);
+    orient_rect(r, Machine->orientation, dest);
   }
   r.min_x = std::max(r.min_x, 0);
   r.max_x = std::min(r.max_x, dest->width - 1);

@@ -6,6 +6,7 @@
 #include "src/drawing/accessors.h"
 #include "src/drawing/drawcore.h"
 #include "src/drawing/element.h"
+#include "src/drawing/orientation.h"
 #include "src/drawing/pixelmode.h"
 #include "src/machine.h"
 #include "src/mainloop.h"
@@ -29,19 +30,6 @@ void blend_tables_build() {
 }
 
 namespace {
-
-// A mirrored position far off any bitmap stays far off without overflowing:
-// bitmap sides are at most 65536.
-int off_bitmap_safe(int64_t v) {
-  constexpr int64_t far = int64_t{1} << 30;
-  return static_cast<int>(std::clamp(v, -far, far));
-}
-
-void mirror_range(int32_t& lo, int32_t& hi, int size) {
-  const int32_t old_lo = lo;
-  lo = off_bitmap_safe(int64_t{size} - 1 - hi);
-  hi = off_bitmap_safe(int64_t{size} - 1 - old_lo);
-}
 
 DrawGfxCore core_for(int depth) {
   if (depth == 8)
@@ -93,25 +81,9 @@ void draw_oriented(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t 
   Rect c{};
   if (clip)
     c = *clip;
-  const int orientation = Machine->orientation;
-  if (orientation & ORIENT_TRANSPOSE) {
-    std::swap(sx, sy);
-    std::swap(flipx, flipy);
-    std::swap(c.min_x, c.min_y);
-    std::swap(c.max_x, c.max_y);
-  }
   // The set is stored in the bitmap's axes already: only the position is
   // mirrored, and the flip toggled.
-  if (orientation & ORIENT_MIRROR_X) {
-    sx = off_bitmap_safe(int64_t{dest->width} - gfx->width - sx);
-    mirror_range(c.min_x, c.max_x, dest->width);
-    flipx = !flipx;
-  }
-  if (orientation & ORIENT_MIRROR_Y) {
-    sy = off_bitmap_safe(int64_t{dest->height} - gfx->height - sy);
-    mirror_range(c.min_y, c.max_y, dest->height);
-    flipy = !flipy;
-  }
+  orient_placement(Machine->orientation, dest, gfx->width, gfx->height, true, sx, sy, flipx, flipy, c);
   core_for(dest->depth)(dest, gfx, code, color, flipx, flipy, sx, sy, clip ? &c : nullptr, mode, pen, pri, mask);
 }
 

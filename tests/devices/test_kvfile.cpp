@@ -142,6 +142,14 @@ TEST_F(KvFileTest, ReadingOnlyGoesForwardAndKeepsEarlierEntries) {
   kvfile_close(f);
 }
 
+TEST_F(KvFileTest, TheRestOfAnOverLongEntryLineIsNoLineForTheNextLoad) {
+  // the 2047 characters of "long=xxx..." end right before a "[b]" of the same line
+  KvFile* f = open_text("[a]\nlong=" + std::string(2042, 'x') + "[b]\nkey=hidden\n[b]\nkey=real\n");
+  EXPECT_EQ(string_value(f, "a", 0, "long"), "");
+  EXPECT_EQ(string_value(f, "b", 0, "key"), "real");
+  kvfile_close(f);
+}
+
 TEST_F(KvFileTest, OpenRefusesNoPathAnEmptyOneAndAMissingFile) {
   EXPECT_EQ(kvfile_open_read(nullptr), nullptr);
   EXPECT_EQ(kvfile_open_read(""), nullptr);

@@ -59,8 +59,9 @@ TEST_F(DrawCores, EveryModeAndCombinationMatchesTheModel) {
                 dest.fill_noise(0x1ffff, rng());  // values with and without a shade entry
               const int sx = static_cast<int>(rng() % (24 + w + 2)) - w - 1;
               const int sy = static_cast<int>(rng() % (20 + h + 2)) - h - 1;
-              Rect clip{static_cast<int>(rng() % 12), static_cast<int>(8 + rng() % 16), static_cast<int>(rng() % 10),
-                        static_cast<int>(6 + rng() % 14)};
+              // Clips reach past the bitmap's edges too: the edges still bound the draw.
+              Rect clip{static_cast<int>(rng() % 16) - 4, static_cast<int>(8 + rng() % 24),
+                        static_cast<int>(rng() % 14) - 4, static_cast<int>(6 + rng() % 20)};
               const Rect* c = trial == 0 ? nullptr : &clip;
               int pen = static_cast<int>(rng() % 16);
               if (mode == PXMODE_COLOUR_KEY)

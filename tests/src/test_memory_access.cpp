@@ -70,7 +70,7 @@ TEST_F(Access, Z80AccessorsOnTheColecoMaps) {
     SCOPED_TRACE(c.name);
     last_call = {};
     int loaded = -1;
-    std::string log = logged([&] {
+    std::string log = error_log_of([&] {
       switch (c.op) {
         case LOAD: loaded = mem_load_u8_a16(c.address); break;
         case STORE: mem_store_u8_a16(c.address, c.data); break;
@@ -129,7 +129,7 @@ TEST_F(Access, TheFetchBaseFollowsTheBlockOfTheProgramCounter) {
 
   // Mapped I/O: a warning, the code taken, the bases left.
   uint8_t* before = argument_base;
-  std::string log = logged([] { mem_fetch_base_a16(0x4010); });
+  std::string log = error_log_of([] { mem_fetch_base_a16(0x4010); });
   EXPECT_EQ(log, "cpu #0 (PC=00000000): warning - op-code execute on mapped I/O\n");
   EXPECT_EQ(opbase_code, 32);
   EXPECT_EQ(argument_base, before);
@@ -305,15 +305,15 @@ TEST_F(Access, WideUnmappedAccessesLogTheirLanes) {
   memory_switch_cpu(0);
   ram[0x11] = 0x99;
   int byte = 0;
-  std::string log = logged([&] { byte = mem_load_u8_a16_le16(0x11); });
+  std::string log = error_log_of([&] { byte = mem_load_u8_a16_le16(0x11); });
   EXPECT_EQ(byte, 0x99) << "unmapped memory of a 16-bit-address CPU reads as RAM";
   EXPECT_EQ(log, "cpu #0 (PC=00000000): unmapped memory word read from 00000010 & FF00\n");
-  log = logged([] { mem_store_u16_a16_le16(0x20, 0x1234); });
+  log = error_log_of([] { mem_store_u16_a16_le16(0x20, 0x1234); });
   EXPECT_EQ(log, "cpu #0 (PC=00000000): unmapped memory word write to 00000020 = 1234 & FFFF\n");
   EXPECT_EQ(ram[0x20], 0x34);
   EXPECT_EQ(ram[0x21], 0x12);
   // Past the region the bus is open.
-  log = logged([&] { byte = static_cast<int>(mem_load_u16_a16_le16(0x4000)); });
+  log = error_log_of([&] { byte = static_cast<int>(mem_load_u16_a16_le16(0x4000)); });
   EXPECT_EQ(byte, 0);
 }
 

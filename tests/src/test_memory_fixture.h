@@ -13,6 +13,7 @@
 #include "host/entry.h"
 #include "src/cpuintrf.h"
 #include "src/machine.h"
+#include "tests/support/error_log.h"
 #include "src/memory.h"
 #include "src/memory_tables.h"
 #include "src/roms.h"
@@ -158,20 +159,6 @@ class MemoryTest : public testing::Test {
     int result = memory_init();
     out = testing::internal::GetCapturedStdout();
     return result;
-  }
-
-  // The error log while fn runs (the log has no file here: lines go to
-  // standard error behind a notice, which is dropped).
-  template <typename Fn>
-  std::string logged(Fn fn) {
-    log_switch = 1;
-    testing::internal::CaptureStderr();
-    fn();
-    std::string err = testing::internal::GetCapturedStderr();
-    log_switch = 0;
-    const std::string notice = "oops no log file yet\n";
-    for (size_t at; (at = err.find(notice)) != std::string::npos;) err.erase(at, notice.size());
-    return err;
   }
 
   MachineState saved_machine{};

@@ -158,7 +158,7 @@ TEST_F(Install, BankSelectorsRedirectWhatAnEightBitBankReadsAndWrites) {
   mem_store_u8_a16(0x0001, 0xE1);
   EXPECT_EQ(ram[0x0101], 0xE1);
   bank_target_select(2, 0x8, HANDLER_ROM);
-  std::string log = logged([] { mem_store_u8_a16(0x0001, 0xE2); });
+  std::string log = error_log_of([] { mem_store_u8_a16(0x0001, 0xE2); });
   EXPECT_EQ(log, "cpu #0 (PC=00000000): byte write to ROM 00000009 = E2\n");
   bank_target_select(1, 0, HANDLER_BANK2);
   mem_store_u8_a16(0x2003, 0xE3);

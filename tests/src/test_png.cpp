@@ -125,7 +125,7 @@ TEST(PngReader, PicturesOfAnotherEncoderReadBackWhole) {
 TEST(PngReader, LogsTheChunksItReadsAndSkipsTheOnesItDoesNotKnow) {
   Bytes bytes = fixture("pal8_split.png");
   PngImage p{};
-  png_check::LogCapture log;
+  LogCapture log;
   ASSERT_EQ(load(bytes, &p, false), 1);
   std::string text = log.stop();
   for (const char* line : {"Reading PNG chunk IHDR\n", "PNG IHDR information:\n", "Width: 33, Height: 9\n",
@@ -146,7 +146,7 @@ TEST(PngReader, LogsTheChunksItReadsAndSkipsTheOnesItDoesNotKnow) {
 TEST(PngReader, AnUnknownFilterKeepsTheRowsBytesAndLogsEachOne) {
   Bytes bytes = fixture("filter7.png");
   PngImage p{};
-  png_check::LogCapture log;
+  LogCapture log;
   ASSERT_EQ(load(bytes, &p, false), 1);
   std::string text = log.stop();
   EXPECT_EQ(png_check::count_of(text, "Unknown filter type 7\n"), 4) << "one line per byte of the row";
@@ -174,7 +174,7 @@ TEST(PngReader, FindsTheScreenPlacementText) {
     Bytes bytes = fixture(c.file);
     FakeFileHandle h = png_check::memory_handle(bytes);
     PngImage p{};
-    png_check::LogCapture log;
+    LogCapture log;
     EXPECT_EQ(pngfile_screen_rect_text(&h, &p), c.result);
     std::string text = log.stop();
     EXPECT_EQ(std::vector<int32_t>(p.screen_rect, p.screen_rect + 4), c.rect);
@@ -311,7 +311,7 @@ TEST(PngReader, DamagedFilesFailWithTheirReason) {
       SCOPED_TRACE(std::string(c.name) + (stream ? " from a stream" : " from memory"));
       Bytes bytes = c.file;
       PngImage p{};
-      png_check::LogCapture log;
+      LogCapture log;
       EXPECT_EQ(load(bytes, &p, stream), 0);
       std::string text = log.stop();
       EXPECT_NE(text.find(c.line), std::string::npos) << "log:\n" << text;
@@ -388,7 +388,7 @@ TEST(PngPixels, PruningDropsUnusedEntriesAndRenumbers) {
     p.transparent_count = static_cast<uint32_t>(c.alpha.size());
     p.transparency = static_cast<uint8_t*>(std::malloc(c.alpha.size()));
     std::memcpy(p.transparency, c.alpha.data(), c.alpha.size());
-    png_check::LogCapture log;
+    LogCapture log;
     pngfile_prune_palette(&p);
     std::string text = log.stop();
     EXPECT_EQ(text.find("unused pen") != std::string::npos, c.line != nullptr) << text;
@@ -518,7 +518,7 @@ TEST_F(PngWriter, FailuresWriteNoMoreAndSayWhy) {
       ASSERT_NE(h.file, nullptr);
       std::setvbuf(h.file, nullptr, _IONBF, 0);
     }
-    png_check::LogCapture log;
+    LogCapture log;
     EXPECT_EQ(pngfile_store_bitmap(&h, bitmap), 0);
     std::string text = log.stop();
     EXPECT_NE(text.find(c.line), std::string::npos) << text;
@@ -529,7 +529,7 @@ TEST_F(PngWriter, FailuresWriteNoMoreAndSayWhy) {
   // A bitmap whose depth is not the machine's is not misread.
   Machine->colour_depth = 32;
   png_check::TempFile file;
-  png_check::LogCapture log;
+  LogCapture log;
   EXPECT_EQ(pngfile_store_bitmap(&file.handle, bitmap), 0);
   EXPECT_NE(log.stop().find("Unknown color depth\n"), std::string::npos);
   EXPECT_TRUE(file.bytes().empty());

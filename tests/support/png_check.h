@@ -23,6 +23,7 @@
 #include "host/fileio.h"
 #include "host/pens.h"
 #include "src/machine.h"
+#include "tests/support/error_log.h"
 #include "src/osd.h"
 #include "src/video/palette.h"
 
@@ -186,24 +187,6 @@ inline FakeFileHandle memory_handle(std::vector<uint8_t>& bytes) {
   h.kind = 1;
   return h;
 }
-
-// Log lines of the code run between start and stop (log on, no log file:
-// the lines go to standard error, each behind a notice that is dropped here).
-struct LogCapture {
-  int saved = log_switch;
-  LogCapture() {
-    log_switch = 1;
-    testing::internal::CaptureStderr();
-  }
-  std::string stop() {
-    log_switch = saved;
-    std::string text = testing::internal::GetCapturedStderr();
-    const std::string notice = "oops no log file yet\n";
-    for (size_t at; (at = text.find(notice)) != std::string::npos;)
-      text.erase(at, notice.size());
-    return text;
-  }
-};
 
 inline int count_of(const std::string& text, const std::string& part) {
   int n = 0;

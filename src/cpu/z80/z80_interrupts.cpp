@@ -12,13 +12,14 @@ namespace {
 
 // The devices of the chain. irq_max, request_irq and service_irq also come
 // from saved states, so each use is bounded by the four slots and by the
-// devices present.
+// devices present: a slot that reset left empty is never called.
 int chain_length() { return z80_live.irq_max < 4 ? z80_live.irq_max : 4; }
 
 const Z80DaisyEntry* chain_device(int device) {
   if (device < 0 || device >= chain_length())
     return nullptr;
-  return &z80_live.daisy[device];
+  const Z80DaisyEntry* d = &z80_live.daisy[device];
+  return d->interrupt_entry && d->return_from_interrupt ? d : nullptr;
 }
 
 // Device n under service blocks every lower one; the highest requesting

@@ -325,7 +325,7 @@ TEST_F(Z80Daisy, AnAnswerNamingADeviceOutsideTheChainIsIgnoredWithALogLine) {
     chain(two_devices);
     ack_answer = answer;
     Z80Context before = context();
-    std::string log = logged([this] { row().int_pin(0, 1); });
+    std::string log = error_log_of([this] { row().int_pin(0, 1); });
     EXPECT_NE(log.find("Z80 #0 daisy chain"), std::string::npos) << log;
     Z80Context after = context();
     EXPECT_EQ(std::memcmp(after.int_state, before.int_state, 4), 0);
@@ -366,6 +366,29 @@ TEST_F(Z80Daisy, RetiReturnsTheServicedDeviceOnly) {
     EXPECT_EQ(reg(Z80_IFF1), 0u) << "RETI leaves the flip-flops";
     EXPECT_EQ(context().service_irq, c.dc1 ? 1 : -1) << "the device reports its new state itself";
   }
+}
+
+// A saved state can claim a chain on a machine that has none: the empty
+// slots are never called.
+TEST_F(Z80Interrupts, AStateClaimingDevicesTheMachineLacksCallsNoDevice) {
+  Z80Context c = context();
+  c.irq_max = 2;
+  c.request_irq = 0;
+  c.service_irq = 1;
+  c.IM = 1;
+  row().copy_context_in(&c);
+  load(STACK - 2, {0x00, 0x30});
+  set(Z80_SP, STACK - 2);
+  code(CODE, {0xFB, 0x00, 0xED, 0x4D});  // EI; NOP; RETI
+  run(0);
+  EXPECT_EQ(hex(reg(Z80_PC)), "0x1002") << "nothing entered after the NOP";
+  run(0);
+  EXPECT_EQ(hex(reg(Z80_PC)), "0x3000");
+  ack_answer = 0x001;
+  std::string log = error_log_of([this] { row().int_pin(0, 1); });
+  EXPECT_NE(log.find("daisy chain"), std::string::npos) << log;
+  EXPECT_EQ(hex(reg(Z80_PC)), "0x3000");
+  EXPECT_EQ(context().pending_cycles, 0);
 }
 
 TEST_F(Z80Daisy, AnAcceptWithNoDeviceRequestingLeavesHaltButEntersNothing) {

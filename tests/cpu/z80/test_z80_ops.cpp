@@ -111,6 +111,32 @@ TEST_F(Z80Ops, CbRotatesShiftsAndBitOperations) {
   for (const OpCase& c : cases) check(c);
 }
 
+// The (HL) forms on the watched page: how often each touches the byte.
+TEST_F(Z80Ops, HlFormsReadOnceAndWriteBackOnlyWhenTheyChangeTheByte) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;
+    size_t reads, writes;
+  };
+  const Case cases[] = {
+      {"INC (HL)", {0x34}, 1, 1},       {"LD (HL),n", {0x36, 0x12}, 0, 1},
+      {"ADD A,(HL)", {0x86}, 1, 0},     {"RLC (HL)", {0xCB, 0x06}, 1, 1},
+      {"BIT 0,(HL)", {0xCB, 0x46}, 1, 0}, {"RES 0,(HL)", {0xCB, 0x86}, 1, 1},
+      {"SET 7,(HL)", {0xCB, 0xFE}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::copy(c.code.begin(), c.code.end(), ram + CODE);
+    row().pc_poke(CODE);
+    set(Z80_HL, 0xFF80);
+    watched_reads.clear();
+    watched_writes.clear();
+    run(0);
+    EXPECT_EQ(watched_reads, std::vector<uint32_t>(c.reads, 0xFF80));
+    EXPECT_EQ(watched_writes, std::vector<uint32_t>(c.writes, 0xFF80));
+  }
+}
+
 // Loads, exchanges and the stack, where the result is a register or memory.
 TEST_F(Z80Ops, LoadsExchangesAndTheStackWrapAt16Bits) {
   code(CODE, {0xC5});  // PUSH BC with SP 0x0001: C at 0xFFFF, B at 0x0000

@@ -233,7 +233,7 @@ TEST_F(Z80Registers, UndefinedPrefixedOpcodesLogOneLineAndGoOn) {
     std::copy(c.code.begin(), c.code.end(), ram + 0x1000);
     row().pc_poke(0x1000);
     set(Z80_BC, 0);
-    EXPECT_EQ(logged([this] { run(0); }), c.line);
+    EXPECT_EQ(error_log_of([this] { run(0); }), c.line);
     EXPECT_EQ(hex(reg(Z80_PC)), hex(0x1000 + static_cast<unsigned>(c.code.size())));
     EXPECT_EQ(hex(reg(Z80_BC)), hex(c.bc));
   }

@@ -17,6 +17,7 @@
 #include "src/cpu/z80/z80.h"
 #include "src/cpuintrf.h"
 #include "src/machine.h"
+#include "tests/support/error_log.h"
 #include "src/memory.h"
 #include "src/regions.h"
 #include "src/run_sequence.h"
@@ -159,20 +160,6 @@ class Z80Machine : public testing::Test {
   }
   int run(int cycles) { return row().run(cycles); }
   int32_t counter() { return *row().cycles_left_ptr; }
-
-  // The error log while fn runs (no file here: its lines go to standard
-  // error behind a notice, which is dropped).
-  template <typename Fn>
-  std::string logged(Fn fn) {
-    log_switch = 1;
-    testing::internal::CaptureStderr();
-    fn();
-    std::string err = testing::internal::GetCapturedStderr();
-    log_switch = 0;
-    const std::string notice = "oops no log file yet\n";
-    for (size_t at; (at = err.find(notice)) != std::string::npos;) err.erase(at, notice.size());
-    return err;
-  }
 
   MachineState saved_machine{};
   MachineSetup setup{};

@@ -1,0 +1,33 @@
+// The error log's lines written while a test's code runs. The tests have no
+// log file: with the log on, each line goes to standard error behind a
+// notice, which is dropped here.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/entry.h"
+
+// Log lines of the code run between construction and stop().
+struct LogCapture {
+  int saved = log_switch;
+  LogCapture() {
+    log_switch = 1;
+    testing::internal::CaptureStderr();
+  }
+  std::string stop() {
+    log_switch = saved;
+    std::string text = testing::internal::GetCapturedStderr();
+    const std::string notice = "oops no log file yet\n";
+    for (size_t at; (at = text.find(notice)) != std::string::npos;) text.erase(at, notice.size());
+    return text;
+  }
+};
+
+template <typename Fn>
+std::string error_log_of(Fn fn) {
+  LogCapture capture;
+  fn();
+  return capture.stop();
+}
