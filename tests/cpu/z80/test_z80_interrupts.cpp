@@ -34,6 +34,17 @@ class Z80Interrupts : public Z80Machine {
     row().ack_hook_install(test_ack);
     set(Z80_SP, STACK);
   }
+  // A fresh CPU (no daisy chain) between table cases.
+  void reset() {
+    row().hard_reset(nullptr);
+    prepare();
+  }
+  // A fresh CPU in mode 1 with its interrupt line raised.
+  void reset_with_im1_request() {
+    reset();
+    set(Z80_IM, 1);
+    row().int_pin(0, 1);
+  }
   unsigned pushed() { return ram[STACK - 2] | ram[STACK - 1] << 8; }
   void enable() {
     set(Z80_IFF1, 1);
@@ -70,8 +81,7 @@ TEST_F(Z80Interrupts, OnlyAnAssertingEdgeEntersTheNmi) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    row().hard_reset(nullptr);
-    prepare();
+    reset();
     for (int state : c.states) row().nmi_pin(state);
     EXPECT_EQ(context().pending_cycles, 11 * c.entries);
     EXPECT_EQ(hex(reg(Z80_SP)), hex(STACK - 2 * c.entries));
@@ -99,8 +109,7 @@ TEST_F(Z80Interrupts, EachModeEntersWithItsPushAndCycles) {
   load(0x1234, {0x78, 0x56});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    row().hard_reset(nullptr);
-    prepare();
+    reset();
     row().pc_poke(0x4321);
     set(Z80_IM, c.im);
     set(Z80_I, 0x12);
@@ -166,10 +175,7 @@ TEST_F(Z80Interrupts, TheInstructionAfterEi) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    row().hard_reset(nullptr);
-    prepare();
-    set(Z80_IM, 1);
-    row().int_pin(0, 1);
+    reset_with_im1_request();
     code(CODE, {0xFB, c.second});
     EXPECT_EQ(run(0), c.cycles);
     EXPECT_EQ(hex(reg(Z80_PC)), hex(c.pc));
@@ -204,10 +210,7 @@ TEST_F(Z80Interrupts, RetnRestoresIff1AndTakesAWaitingInterruptAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    row().hard_reset(nullptr);
-    prepare();
-    set(Z80_IM, 1);
-    row().int_pin(0, 1);
+    reset_with_im1_request();
     set(Z80_IFF2, c.iff2);
     set(Z80_SP, STACK - 2);
     load(STACK - 2, {0x00, 0x30});
