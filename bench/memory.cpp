@@ -10,34 +10,15 @@
 #include "src/machine.h"
 #include "src/memory.h"
 #include "src/roms.h"
+#include "systems/coleco.h"
 
 namespace {
 
 int vdp_r(uint32_t) { return 0x1F; }
 void vdp_w(uint32_t, int) {}
 
-constexpr uint32_t MEM8 = MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8;
 constexpr uint32_t IO8 = MEMPORT_TYPE_IO | MEMPORT_WIDTH_8;
 
-const ReadMapRow readmem[] = {
-    MEMPORT_READ_START(MEM8),
-    {0x0000, 0x1FFF, HANDLER_ROM},
-    {0x6000, 0x63FF, HANDLER_RAM}, {0x6400, 0x67FF, HANDLER_RAM}, {0x6800, 0x6BFF, HANDLER_RAM},
-    {0x6C00, 0x6FFF, HANDLER_RAM}, {0x7000, 0x73FF, HANDLER_RAM}, {0x7400, 0x77FF, HANDLER_RAM},
-    {0x7800, 0x7BFF, HANDLER_RAM}, {0x7C00, 0x7FFF, HANDLER_RAM},
-    {0x8000, 0xFFFF, HANDLER_ROM},
-    MEMPORT_END(),
-};
-const WriteMapRow writemem[] = {
-    MEMPORT_WRITE_START(MEM8),
-    {0x0000, 0x1FFF, HANDLER_ROM, nullptr, nullptr},
-    {0x6000, 0x63FF, HANDLER_RAM, nullptr, nullptr}, {0x6400, 0x67FF, HANDLER_RAM, nullptr, nullptr},
-    {0x6800, 0x6BFF, HANDLER_RAM, nullptr, nullptr}, {0x6C00, 0x6FFF, HANDLER_RAM, nullptr, nullptr},
-    {0x7000, 0x73FF, HANDLER_RAM, nullptr, nullptr}, {0x7400, 0x77FF, HANDLER_RAM, nullptr, nullptr},
-    {0x7800, 0x7BFF, HANDLER_RAM, nullptr, nullptr}, {0x7C00, 0x7FFF, HANDLER_RAM, nullptr, nullptr},
-    {0x8000, 0xFFFF, HANDLER_ROM, nullptr, nullptr},
-    MEMPORT_END<WriteMapRow>(),
-};
 const ReadMapRow readport[] = {
     MEMPORT_READ_START(IO8), {0xA0, 0xA0, map_fn(vdp_r)}, {0xA1, 0xA1, map_fn(vdp_r)},
     {0xBE, 0xBE, map_fn(vdp_r)}, {0xBF, 0xBF, map_fn(vdp_r)}, {0xE0, 0xFF, map_fn(vdp_r)}, MEMPORT_END(),
@@ -54,8 +35,8 @@ SystemDriver driver{};
 // Once: the ColecoVision's CPU 0 with its 64 KB region, maps built, active.
 bool machine_ready = [] {
   setup.cpus[0].type_word = CPU_Z80;
-  setup.cpus[0].mem_read_map = readmem;
-  setup.cpus[0].mem_write_map = writemem;
+  setup.cpus[0].mem_read_map = coleco_readmem;
+  setup.cpus[0].mem_write_map = coleco_writemem;
   setup.cpus[0].port_read_map = readport;
   setup.cpus[0].port_write_map = writeport;
   driver.name = "coleco";

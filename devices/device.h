@@ -21,6 +21,7 @@ struct DeviceTypeName {
 // Type 0 is "NONE", images attach to types 1-12; 13 is the number of types and
 // the type of the table's end row.
 constexpr int DEVICE_TYPE_COUNT = 13;
+constexpr int DEVICE_TYPE_CARTRIDGE = 1;
 
 extern const DeviceTypeName device_type_names[DEVICE_TYPE_COUNT + 1];  // in type order, end row last
 

@@ -3,21 +3,126 @@
 #include "chips/sn76496.h"
 #include "chips/tms9928a.h"
 #include "devices/device.h"
+#include "devices/image.h"
+#include "src/cpuintrf.h"
+#include "src/osd.h"
+#include "src/regions.h"
 #include "src/roms.h"
 #include "src/sndintrf.h"
-#include "src/standin.h"
 #include "systems/system.h"
+
+int coleco_joy_mode = 0;
+int coleco_last_vdp_line = 0;
 
 namespace {
 
 constexpr int32_t coleco_clock = 3579545;  // Z80 and SN76496 alike
 constexpr uint32_t cpu0_region = 0x81;
+constexpr uint32_t cart_start = 0x8000;
+constexpr int cart_max = 0x8000;
+
+constexpr uint32_t MEM8 = MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8;
+constexpr uint32_t IO8 = MEMPORT_TYPE_IO | MEMPORT_WIDTH_8;
+
+constexpr WriteMapRow wrow(uint32_t start, uint32_t end, uintptr_t handler) {
+  return {start, end, handler, nullptr, nullptr};
+}
+
+}  // namespace
+
+// The eight RAM rows are eight separate 1 KB ranges, each at its own address.
+const ReadMapRow coleco_readmem[] = {
+    MEMPORT_READ_START(MEM8),
+    {0x0000, 0x1FFF, HANDLER_ROM},
+    {0x6000, 0x63FF, HANDLER_RAM}, {0x6400, 0x67FF, HANDLER_RAM}, {0x6800, 0x6BFF, HANDLER_RAM},
+    {0x6C00, 0x6FFF, HANDLER_RAM}, {0x7000, 0x73FF, HANDLER_RAM}, {0x7400, 0x77FF, HANDLER_RAM},
+    {0x7800, 0x7BFF, HANDLER_RAM}, {0x7C00, 0x7FFF, HANDLER_RAM},
+    {0x8000, 0xFFFF, HANDLER_ROM},
+    MEMPORT_END(),
+};
+
+const WriteMapRow coleco_writemem[] = {
+    MEMPORT_WRITE_START(MEM8),
+    wrow(0x0000, 0x1FFF, HANDLER_ROM),
+    wrow(0x6000, 0x63FF, HANDLER_RAM), wrow(0x6400, 0x67FF, HANDLER_RAM), wrow(0x6800, 0x6BFF, HANDLER_RAM),
+    wrow(0x6C00, 0x6FFF, HANDLER_RAM), wrow(0x7000, 0x73FF, HANDLER_RAM), wrow(0x7400, 0x77FF, HANDLER_RAM),
+    wrow(0x7800, 0x7BFF, HANDLER_RAM), wrow(0x7C00, 0x7FFF, HANDLER_RAM),
+    wrow(0x8000, 0xFFFF, HANDLER_ROM),
+    MEMPORT_END<WriteMapRow>(),
+};
+
+const ReadMapRow coleco_readport[] = {
+    MEMPORT_READ_START(IO8),
+    {0xA0, 0xA0, map_fn(tms_vdp_data_port_r)}, {0xA1, 0xA1, map_fn(tms_vdp_status_r)},
+    {0xBE, 0xBE, map_fn(tms_vdp_data_port_r)}, {0xBF, 0xBF, map_fn(tms_vdp_status_r)},
+    {0xE0, 0xFF, map_fn(coleco_controller_r)},
+    MEMPORT_END(),
+};
+
+const ReadMapRow coleco_writeport[] = {
+    MEMPORT_WRITE_START<ReadMapRow>(IO8),
+    {0x80, 0x80, map_fn(coleco_keypad_mode_w)},   {0x9F, 0x9F, map_fn(coleco_keypad_mode_w)},
+    {0xA0, 0xA0, map_fn(tms_vdp_data_port_w)},    {0xA1, 0xA1, map_fn(tms_vdp_control_w)},
+    {0xBE, 0xBE, map_fn(tms_vdp_data_port_w)},    {0xBF, 0xBF, map_fn(tms_vdp_control_w)},
+    {0xC0, 0xC0, map_fn(coleco_joystick_mode_w)}, {0xDF, 0xDF, map_fn(coleco_joystick_mode_w)},
+    {0xE0, 0xFF, map_fn(sn_psg_port_write_0)},
+    MEMPORT_END(),
+};
+
+namespace {
+
+constexpr const char* T = IP_NAME_FROM_TABLE;
+
+constexpr InputPortDef port_start() { return {0, 0, PORT_START, nullptr}; }
+constexpr InputPortDef key(uint16_t mask, const char* name) { return {mask, 0xFFFF, IPT_TILT_SWITCH, name}; }
+// The key alone is the row's sequence.
+constexpr InputPortDef key_code(uint16_t code) { return {code, IC_FROM_TABLE, IPT_CONTINUATION, nullptr}; }
+constexpr InputPortDef row(uint16_t mask, uint32_t type) { return {mask, 0xFFFF, type, T}; }
+
+}  // namespace
+
+// Every bit active low. Ports 0-2 are controller 1's keypad halves and
+// joystick, 3-5 controller 2's.
+const InputPortDef coleco_input_ports[] = {
+    port_start(),
+    key(0x01, "0 (pad 1)"), key_code(26), key(0x02, "1 (pad 1)"), key_code(27),
+    key(0x04, "2 (pad 1)"), key_code(28), key(0x08, "3 (pad 1)"), key_code(29),
+    key(0x10, "4 (pad 1)"), key_code(30), key(0x20, "5 (pad 1)"), key_code(31),
+    key(0x40, "6 (pad 1)"), key_code(32), key(0x80, "7 (pad 1)"), key_code(33),
+    port_start(),
+    key(0x01, "8 (pad 1)"), key_code(34), key(0x02, "9 (pad 1)"), key_code(35),
+    key(0x04, "# (pad 1)"), key_code(60), key(0x08, ". (pad 1)"), key_code(61),
+    row(0x40, IPT_BUTTON_2),
+    row(0xB0, IPT_UNLISTED),
+    port_start(),
+    row(0x01, IPT_STICK_UP), row(0x02, IPT_STICK_RIGHT), row(0x04, IPT_STICK_DOWN), row(0x08, IPT_STICK_LEFT),
+    row(0x40, IPT_BUTTON_1),
+    row(0xB0, IPT_UNLISTED),
+    port_start(),
+    key(0x01, "0 (pad 2)"), key_code(36), key(0x02, "1 (pad 2)"), key_code(37),
+    key(0x04, "2 (pad 2)"), key_code(38), key(0x08, "3 (pad 2)"), key_code(39),
+    key(0x10, "4 (pad 2)"), key_code(40), key(0x20, "5 (pad 2)"), key_code(41),
+    key(0x40, "6 (pad 2)"), key_code(42), key(0x80, "7 (pad 2)"), key_code(43),
+    port_start(),
+    key(0x01, "8 (pad 2)"), key_code(44), key(0x02, "9 (pad 2)"), key_code(45),
+    key(0x04, "# (pad 2)"), key_code(87), key(0x08, ". (pad 2)"), key_code(88),
+    row(0x40, IPT_BUTTON_2 | IPF_PLAYER2),
+    row(0xB0, IPT_UNLISTED),
+    port_start(),
+    row(0x01, IPT_STICK_UP | IPF_PLAYER2), row(0x02, IPT_STICK_RIGHT | IPF_PLAYER2),
+    row(0x04, IPT_STICK_DOWN | IPF_PLAYER2), row(0x08, IPT_STICK_LEFT | IPF_PLAYER2),
+    row(0x40, IPT_BUTTON_1 | IPF_PLAYER2),
+    row(0xB0, IPT_UNLISTED),
+    {0, 0, IPT_TERMINATOR, nullptr},
+};
+
+namespace {
 
 const SnPsgConfig coleco_psg = {1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}};
 
 const MachineSetup coleco_setup = {
-    {{CPU_Z80, coleco_clock, nullptr, nullptr, nullptr, nullptr, coleco_frame_interrupt, 1,
-      nullptr, 0, nullptr}},
+    {{CPU_Z80, coleco_clock, coleco_readmem, coleco_writemem, coleco_readport, coleco_writeport,
+      coleco_frame_interrupt, 1, nullptr, 0, nullptr}},
     60.0f,
     2500,
     1,
@@ -59,27 +164,83 @@ const DeviceEntry coleco_devices[] = {
     {},
 };
 
+bool cart_header_valid(const uint8_t* cart) {
+  return (cart[0] == 0xAA && cart[1] == 0x55) || (cart[0] == 0x55 && cart[1] == 0xAA);
+}
+
+// Key codes of the keypad bits, in the order that decides between two keys
+// held: K1 bits 0-7, then K2 bits 0-3.
+constexpr uint8_t coleco_keypad_codes[12] = {0x0A, 0x0D, 0x07, 0x0C, 0x02, 0x03,
+                                             0x0E, 0x05, 0x01, 0x0B, 0x06, 0x09};
+
 }  // namespace
 
 const SystemDriver coleco = {"systems/coleco", &root, "coleco", "Colecovision", "1982", "Coleco",
-                             &coleco_setup, nullptr, nullptr, rom_coleco, coleco_devices, 0};
+                             &coleco_setup, coleco_input_ports, nullptr, rom_coleco, coleco_devices, 0};
 
 const SystemDriver colecoa = {"systems/coleco", &coleco, "colecoa",
                               "Colecovision (Thick Characters)", "1982", "Coleco",
-                              &coleco_setup, nullptr, nullptr, rom_colecoa, coleco_devices, 0};
+                              &coleco_setup, coleco_input_ports, nullptr, rom_colecoa, coleco_devices, 0};
 
-// Stand-ins until the driver's own functions land: no cartridge is loaded and
-// no controller is read; the video start answers the recorder.
-int coleco_cart_load(int) { return standin_call("coleco_cart_load"); }
+int coleco_cart_load(int id) {
+  const char* name = mounted_image_path(DEVICE_TYPE_CARTRIDGE, id);
+  if (!name || !*name) {
+    log_to_error_file("Coleco - warning: no cartridge specified!\n");
+    return 0;
+  }
+  FakeFileHandle* file = image_fopen(DEVICE_TYPE_CARTRIDGE, id, FK_IMAGE_READ, IMG_ACCESS_READ);
+  if (!file) {
+    log_to_error_file("Coleco - Unable to locate cartridge: %s\n", name);
+    return 1;
+  }
+  uint8_t* cart = region_base(cpu0_region) + cart_start;
+  osd_handle_read(file, cart, cart_max);
+  int result = 0;
+  if (cart_header_valid(cart)) {
+    log_to_error_file("Coleco - Image verify PASS\n");
+  } else {
+    log_to_error_file("Coleco - Image verify FAIL\n");
+    result = 1;
+  }
+  osd_handle_close(file);
+  return result;
+}
 
-uint8_t coleco_controller_r(int) { return 0xFF; }
+int coleco_controller_r(uint32_t offset) {
+  bool second = offset & 2;
+  if (coleco_joy_mode)
+    return second ? input_port_5(0) : input_port_2(0);
+  int k1 = second ? input_port_3(0) : input_port_0(0);
+  int k2 = second ? input_port_4(0) : input_port_1(0);
+  int keys = (k1 & 0xFF) | ((k2 & 0x0F) << 8);  // active low, in table order
+  int code = 0x0F;
+  for (int bit = 0; bit < 12; ++bit) {
+    if (!(keys & (1 << bit))) {
+      code = coleco_keypad_codes[bit];
+      break;
+    }
+  }
+  return (k2 & 0x70) | code;
+}
 
-void coleco_keypad_mode_w(int, uint8_t) {}
+void coleco_keypad_mode_w(uint32_t, int) { coleco_joy_mode = 0; }
 
-void coleco_joystick_mode_w(int, uint8_t) {}
+void coleco_joystick_mode_w(uint32_t, int) { coleco_joy_mode = 1; }
 
-int coleco_frame_interrupt() { return -1; }  // the Z80's no-interrupt code
+int coleco_frame_interrupt() {
+  tms_vdp_vblank();
+  return no_interrupt_source();
+}
 
-int coleco_display_open() { return standin_call("coleco_display_open"); }
+int coleco_display_open() {
+  if (tms_vdp_power_up(1, 0x4000) != 0)
+    return 1;
+  tms_vdp_int_hook_set(coleco_vdp_line_change);
+  return 0;
+}
 
-void coleco_vdp_line_change(int) {}
+void coleco_vdp_line_change(int state) {
+  if (state && !coleco_last_vdp_line)
+    cpu_nmi_input_schedule(0, PIN_PULSE);
+  coleco_last_vdp_line = state;
+}

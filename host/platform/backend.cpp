@@ -8,6 +8,7 @@ namespace {
 
 struct BackendState {
   bool chosen = false;
+  bool from_environment = false;
   Backend which = Backend::sdl;
   uint32_t frames = 0;
 };
@@ -21,6 +22,7 @@ Backend backend() {
     const char* env = std::getenv("PLEN_PLATFORM");
     state.which = (env && std::strcmp(env, "headless") == 0) ? Backend::headless : Backend::sdl;
     state.chosen = true;
+    state.from_environment = true;
   }
   return state.which;
 }
@@ -28,6 +30,12 @@ Backend backend() {
 void set_backend(Backend which) {
   state.which = which;
   state.chosen = true;
+  state.from_environment = false;
+}
+
+bool program_run() {
+  backend();
+  return state.from_environment;
 }
 
 void note_frame_presented() { ++state.frames; }

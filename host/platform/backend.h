@@ -13,6 +13,9 @@ enum class Backend { sdl, headless };
 Backend backend();               // the backend in use (read from PLEN_PLATFORM on first call)
 void set_backend(Backend which); // tests: choose before the first service call
 inline bool headless() { return backend() == Backend::headless; }
+// True when the environment chose the backend (the program's own run), false
+// when a test set it.
+bool program_run();
 
 // The host counts the frames it has presented; scripted headless input and
 // frame shots are keyed on this count (0 before the first frame).

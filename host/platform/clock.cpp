@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <time.h>
+
 namespace plat::clock {
 namespace {
 
@@ -15,11 +17,26 @@ struct FakeClock {
   bool high_resolution = true;  // false: the host clock must fall back to milliseconds
   uint32_t raise_calls = 0;
   bool raised = false;
+  uint64_t last_real_micros = 0;  // program runs only
 };
 
 FakeClock fake;
 
+uint64_t real_micros() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
+}
+
 uint64_t fake_read() {
+  // The program run headless still measures its own speed ("Average FPS",
+  // the benchmarks): each reading also adds the real time since the last.
+  if (plat::program_run()) {
+    uint64_t now = real_micros();
+    if (fake.last_real_micros != 0)
+      fake.now += static_cast<uint64_t>(static_cast<unsigned __int128>(now - fake.last_real_micros) * fake.rate / 1000000u);
+    fake.last_real_micros = now;
+  }
   uint64_t value = fake.now;
   fake.now += fake.step;
   return value;

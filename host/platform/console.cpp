@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 
 namespace plat::console {
@@ -92,13 +94,22 @@ bool posix_key_waiting_consume() {
   return true;
 }
 
+// A headless run of the program with no input script has nobody at its
+// console: like a real console at its end, it answers one key, so that a
+// start-up prompt does not wait for ever.
+bool unscripted_program_run() {
+  const char* platform = std::getenv("PLEN_PLATFORM");
+  const char* script = std::getenv("PLEN_INPUT_SCRIPT");
+  return platform && std::strcmp(platform, "headless") == 0 && !(script && *script);
+}
+
 bool fake_key_waiting_consume() {
   if (!fake.bytes.empty()) {
     fake.bytes.pop_front();
     return true;
   }
   if (plat::input::headless::script_console_key()) return true;
-  if (fake.eof && !fake.eof_answered) {
+  if ((fake.eof || unscripted_program_run()) && !fake.eof_answered) {
     fake.eof_answered = true;
     return true;
   }

@@ -9,6 +9,7 @@
 #include "host/entry.h"
 #include "input_fixture.h"
 #include "src/regions.h"
+#include "systems/coleco.h"
 
 namespace {
 
@@ -25,40 +26,12 @@ InputPortDef keys(uint32_t key, uint32_t joy) {
 // The ColecoVision's two controllers: keypad halves and joystick of each,
 // every bit active low.
 std::vector<InputPortDef> coleco_ports() {
-  static const char* const pad1[] = {"0 (pad 1)", "1 (pad 1)", "2 (pad 1)", "3 (pad 1)", "4 (pad 1)", "5 (pad 1)",
-                                     "6 (pad 1)", "7 (pad 1)", "8 (pad 1)", "9 (pad 1)", "# (pad 1)", ". (pad 1)"};
-  static const char* const pad2[] = {"0 (pad 2)", "1 (pad 2)", "2 (pad 2)", "3 (pad 2)", "4 (pad 2)", "5 (pad 2)",
-                                     "6 (pad 2)", "7 (pad 2)", "8 (pad 2)", "9 (pad 2)", "# (pad 2)", ". (pad 2)"};
-  const uint32_t keys1[] = {26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 60, 61};
-  const uint32_t keys2[] = {36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 87, 88};
   std::vector<InputPortDef> d;
-  for (int c = 0; c < 2; ++c) {
-    const char* const* names = c == 0 ? pad1 : pad2;
-    const uint32_t* k = c == 0 ? keys1 : keys2;
-    uint32_t player = c == 0 ? 0 : IPF_PLAYER2;
-    d.push_back(port_start());
-    for (int n = 0; n < 8; ++n) {
-      d.push_back({static_cast<uint16_t>(1 << n), 0xffff, IPT_TILT_SWITCH, names[n]});
-      d.push_back(keys(k[n], IC_FROM_TABLE));
-    }
-    d.push_back(port_start());
-    for (int n = 0; n < 4; ++n) {
-      d.push_back({static_cast<uint16_t>(1 << n), 0xffff, IPT_TILT_SWITCH, names[8 + n]});
-      d.push_back(keys(k[8 + n], IC_FROM_TABLE));
-    }
-    d.push_back({0x40, 0xffff, IPT_BUTTON_2 | player, T});
-    d.push_back({0xb0, 0xffff, IPT_UNLISTED, T});
-    d.push_back(port_start());
-    d.push_back({0x01, 0xffff, IPT_STICK_UP | player, T});
-    d.push_back({0x02, 0xffff, IPT_STICK_RIGHT | player, T});
-    d.push_back({0x04, 0xffff, IPT_STICK_DOWN | player, T});
-    d.push_back({0x08, 0xffff, IPT_STICK_LEFT | player, T});
-    d.push_back({0x40, 0xffff, IPT_BUTTON_1 | player, T});
-    d.push_back({0xb0, 0xffff, IPT_UNLISTED, T});
+  for (const InputPortDef* row = coleco_input_ports;; ++row) {
+    d.push_back(*row);
+    if (row->type == IPT_TERMINATOR)
+      return d;
   }
-  // ports 0-2 of controller 1, then 3-5 of controller 2
-  d.push_back(end());
-  return d;
 }
 
 class Ports : public InputMachine {

@@ -18,6 +18,7 @@
 #include "src/memory_tables.h"
 #include "src/roms.h"
 #include "src/state.h"
+#include "systems/coleco.h"
 
 namespace memtest {
 
@@ -52,34 +53,16 @@ inline WriteMapRow wrow(uint32_t start, uint32_t end, uintptr_t handler, uint8_t
   return {start, end, handler, base, size};
 }
 
-// The ColecoVision's maps: BIOS, eight 1 KB RAM rows, cartridge; VDP,
-// controller mode, controller and sound ports.
-inline const ReadMapRow coleco_readmem[] = {
-    MEMPORT_READ_START(MEM8),
-    {0x0000, 0x1FFF, HANDLER_ROM},
-    {0x6000, 0x63FF, HANDLER_RAM}, {0x6400, 0x67FF, HANDLER_RAM}, {0x6800, 0x6BFF, HANDLER_RAM},
-    {0x6C00, 0x6FFF, HANDLER_RAM}, {0x7000, 0x73FF, HANDLER_RAM}, {0x7400, 0x77FF, HANDLER_RAM},
-    {0x7800, 0x7BFF, HANDLER_RAM}, {0x7C00, 0x7FFF, HANDLER_RAM},
-    {0x8000, 0xFFFF, HANDLER_ROM},
-    MEMPORT_END(),
-};
-inline const WriteMapRow coleco_writemem[] = {
-    MEMPORT_WRITE_START(MEM8),
-    wrow(0x0000, 0x1FFF, HANDLER_ROM),
-    wrow(0x6000, 0x63FF, HANDLER_RAM), wrow(0x6400, 0x67FF, HANDLER_RAM), wrow(0x6800, 0x6BFF, HANDLER_RAM),
-    wrow(0x6C00, 0x6FFF, HANDLER_RAM), wrow(0x7000, 0x73FF, HANDLER_RAM), wrow(0x7400, 0x77FF, HANDLER_RAM),
-    wrow(0x7800, 0x7BFF, HANDLER_RAM), wrow(0x7C00, 0x7FFF, HANDLER_RAM),
-    wrow(0x8000, 0xFFFF, HANDLER_ROM),
-    MEMPORT_END<WriteMapRow>(),
-};
-inline const ReadMapRow coleco_readport[] = {
+// The ColecoVision's memory maps are the driver's own; its port maps here
+// lead to recording handlers.
+inline const ReadMapRow recording_readport[] = {
     MEMPORT_READ_START(IO8),
     {0xA0, 0xA0, map_fn(vdp_data_r)},   {0xA1, 0xA1, map_fn(vdp_status_r)},
     {0xBE, 0xBE, map_fn(vdp_data_r)},   {0xBF, 0xBF, map_fn(vdp_status_r)},
     {0xE0, 0xFF, map_fn(controller_r)},
     MEMPORT_END(),
 };
-inline const ReadMapRow coleco_writeport[] = {
+inline const ReadMapRow recording_writeport[] = {
     MEMPORT_WRITE_START<ReadMapRow>(IO8),
     {0x80, 0x80, map_fn(keypad_mode_w)},   {0x9F, 0x9F, map_fn(keypad_mode_w)},
     {0xA0, 0xA0, map_fn(vdp_data_w)},      {0xA1, 0xA1, map_fn(vdp_control_w)},
@@ -147,10 +130,10 @@ class MemoryTest : public testing::Test {
 
   void coleco() {
     CpuSetup& z80 = cpu(0);
-    z80.mem_read_map = coleco_readmem;
-    z80.mem_write_map = coleco_writemem;
-    z80.port_read_map = coleco_readport;
-    z80.port_write_map = coleco_writeport;
+    z80.mem_read_map = ::coleco_readmem;
+    z80.mem_write_map = ::coleco_writemem;
+    z80.port_read_map = recording_readport;
+    z80.port_write_map = recording_writeport;
   }
 
   // memory_init with its standard output in out.

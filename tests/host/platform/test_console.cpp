@@ -71,6 +71,21 @@ TEST_F(HeadlessConsole, EndOfFileAnswerIsNotRearmedBySettingItAgain) {
   EXPECT_EQ(answers(2), "10");
 }
 
+// The program run headless with no input script: nobody can answer a
+// prompt, so the console behaves as one at its end. With a script, the
+// script's frame-0 presses are the only answers.
+TEST_F(HeadlessConsole, AnUnscriptedProgramRunAnswersOnce) {
+  setenv("PLEN_PLATFORM", "headless", 1);
+  EXPECT_EQ(answers(3), "100");
+  hcon::reset();
+  setenv("PLEN_INPUT_SCRIPT", "/nonexistent/script", 1);
+  EXPECT_EQ(answers(3), "000");
+  unsetenv("PLEN_INPUT_SCRIPT");
+  unsetenv("PLEN_PLATFORM");
+  hcon::reset();
+  EXPECT_EQ(answers(3), "000") << "a test's own headless console is not the program's";
+}
+
 TEST_F(HeadlessConsole, LightsAreRecordedAndReadBack) {
   EXPECT_EQ(plat::console::leds_read(), 0u);
   EXPECT_EQ(hcon::leds_last(), 0u);
