@@ -1,25 +1,25 @@
-// Z80 execution speed: emulated MHz (T-states per second) of an instruction
-// mix running from RAM on the real memory system: loads and stores through
-// (HL), 8-bit arithmetic, CB shifts and bit tests, an accumulator rotate,
-// the stack, a call and return, and the DJNZ and JR loop branches.
+// Z80 execution speed: emulated MHz (T-states per second) on the real memory
+// system. Two loads: an instruction mix running from RAM (loads and stores
+// through (HL), 8-bit arithmetic, CB shifts and bit tests, an accumulator
+// rotate, the stack, a call and return, and the DJNZ and JR loop branches),
+// and single groups of the zexdoc instruction exerciser under the tests' CP/M
+// harness (its CRC routine and test loop are what a real program of mixed
+// instructions looks like; the data folder is a sibling of the repository).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bench/bench_machine.h"
 #include "src/cpu/z80/z80.h"
 #include "src/cpuintrf.h"
 #include "src/machine.h"
 #include "src/memory.h"
+#include "tests/cpu/z80/cpm_harness.h"
 
 namespace {
-
-constexpr uint32_t MEM8 = MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8;
-
-const ReadMapRow readmem[] = {MEMPORT_READ_START(MEM8), {0x0000, 0xFFFF, HANDLER_RAM}, MEMPORT_END()};
-const WriteMapRow writemem[] = {
-    MEMPORT_WRITE_START(MEM8), {0x0000, 0xFFFF, HANDLER_RAM, nullptr, nullptr}, MEMPORT_END<WriteMapRow>()};
 
 // 64 rounds of the inner loop per outer loop; 113 T-states per round.
 const uint8_t program[] = {
@@ -46,19 +46,24 @@ const uint8_t program[] = {
 MachineSetup setup{};
 SystemDriver driver{};
 
-bool machine_ready = [] {
+// One machine for both loads: RAM everywhere and the harness's BDOS port.
+uint8_t* ram = [] {
   setup.cpus[0].type_word = CPU_Z80;
-  setup.cpus[0].mem_read_map = readmem;
-  setup.cpus[0].mem_write_map = writemem;
+  setup.cpus[0].mem_read_map = cpm::readmem;
+  setup.cpus[0].mem_write_map = cpm::writemem;
+  setup.cpus[0].port_read_map = cpm::readport;
+  setup.cpus[0].port_write_map = cpm::writeport;
   driver.name = "z80bench";
-  std::memcpy(bench_machine_start(setup, driver), program, sizeof program);
+  uint8_t* memory = bench_machine_start(setup, driver);
   active_cpu = 0;
-  z80_cold_start(nullptr);
-  return true;
+  return memory;
 }();
 
 void BM_Z80InstructionMix(benchmark::State& state) {
   const int slice = static_cast<int>(state.range(0));
+  std::memset(ram, 0, 0x10000);
+  std::memcpy(ram, program, sizeof program);
+  z80_cold_start(nullptr);
   int64_t cycles = 0;
   for (auto _ : state) cycles += z80_run(slice);
   // T-states per second: "850M/s" reads as 850 emulated MHz
@@ -66,5 +71,33 @@ void BM_Z80InstructionMix(benchmark::State& state) {
 }
 // a ColecoVision frame is about 59659 cycles; a scheduler slice often much less
 BENCHMARK(BM_Z80InstructionMix)->Arg(1000)->Arg(60000);
+
+// zexdoc with group n alone, started again at each warm boot.
+void BM_Z80Zexdoc(benchmark::State& state) {
+  std::string source = __FILE__;
+  const std::string path = cpm::data_dir(source.substr(0, source.rfind("/bench/"))) + "/zexdoc.com";
+  std::vector<uint8_t> zexdoc;
+  if (!cpm::read_file(path, cpm::PROGRAM_MAX, zexdoc) || zexdoc.empty()) {
+    state.SkipWithError(("cannot read " + path).c_str());
+    return;
+  }
+  const int group = static_cast<int>(state.range(0));
+  auto start = [&] {
+    cpm::install(ram, zexdoc);
+    cpm::select_group(ram, cpm::group_table(ram), group);
+    z80_cold_start(nullptr);
+    z80_pc_poke(cpm::PROGRAM);
+  };
+  start();
+  int64_t cycles = 0;
+  for (auto _ : state) {
+    cycles += z80_run(60000);
+    if (z80_register_peek(Z80_HALT))
+      start();
+  }
+  state.counters["T_states"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+}
+// <adc,sbc> hl,rr; aluop a,nn; aluop a,(<ix,iy>+1); daa,cpl,scf,ccf; ld r,r'
+BENCHMARK(BM_Z80Zexdoc)->Arg(1)->Arg(5)->Arg(8)->Arg(13)->Arg(50);
 
 }  // namespace

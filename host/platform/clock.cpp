@@ -29,13 +29,14 @@ uint64_t real_micros() {
 }
 
 uint64_t fake_read() {
-  // The program run headless still measures its own speed ("Average FPS",
-  // the benchmarks): each reading also adds the real time since the last.
+  // The program run headless measures its own speed ("Average FPS", the
+  // benchmarks) and paces a throttled run: its clock is the real one.
   if (plat::program_run()) {
     uint64_t now = real_micros();
     if (fake.last_real_micros != 0)
       fake.now += static_cast<uint64_t>(static_cast<unsigned __int128>(now - fake.last_real_micros) * fake.rate / 1000000u);
     fake.last_real_micros = now;
+    return fake.now;
   }
   uint64_t value = fake.now;
   fake.now += fake.step;
@@ -81,7 +82,7 @@ void raise_priority(bool raise) {
 }
 
 void sleep_ms(uint32_t ms) {
-  if (plat::headless()) {
+  if (plat::headless() && !plat::program_run()) {
     fake.now += ms_to_ticks(ms, fake.rate);
     return;
   }

@@ -1,13 +1,16 @@
 // The Zilog Z80 processor core: row 1 of cpu_intf. One live Z80Context holds
 // the processor; the CPU interface copies it in and out when a machine has
-// several Z80s or the debugger is on. Unprefixed and CB instructions are
-// carried out with their exact flags and T-states; of the ED set only the
-// interrupt returns RETN and RETI are built yet, and every other ED, DD and
-// FD opcode acts as an undefined one (one error-log line, then the Z80's own
-// undefined-opcode behaviour). Interrupts: edge-triggered NMI, the maskable
-// line in modes 0, 1 and 2, the one-instruction delay after EI, the leaving
-// of HALT and a daisy chain of up to four devices (higher index, higher
-// priority). The disassembly slot is the CPU interface's stub for now.
+// several Z80s or the debugger is on. Every instruction of the unprefixed,
+// CB, ED, DD, FD and DD/FD-CB sets is carried out with its flags (the
+// undocumented bits 5 and 3 included) and T-states; an undefined ED, DD or
+// FD opcode writes one error-log line and goes on as the Z80 does (ED: a
+// no-operation; DD, FD: the unprefixed opcode). Busy loops (counted delay
+// loops, jumps to themselves or back over one NOP, EI or LD SP,nn) give
+// their cycles back to the slice at once. Interrupts: edge-triggered NMI,
+// the maskable line in modes 0, 1 and 2, the one-instruction delay after
+// EI, the leaving of HALT and a daisy chain of up to four devices (higher
+// index, higher priority). The disassembly slot is the CPU interface's stub
+// for now.
 //
 // Cycles: z80_run charges every instruction its table cost before it runs,
 // so a run carries out at least one instruction and may overshoot its

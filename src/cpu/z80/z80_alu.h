@@ -107,7 +107,7 @@ Z80_INLINE void add16(Z80Pair& dst, uint16_t v) {
   unsigned d = dst.w.l, r = d + v;
   F() = static_cast<uint8_t>((F() & (SF | ZF | PF)) | (((d & 0x0FFF) + (v & 0x0FFF)) > 0x0FFF ? HF : 0) |
                              (r >> 16) | ((r >> 8) & (YF | XF)));
-  dst.w.l = static_cast<uint16_t>(r);
+  set16(dst, r);
 }
 
 // Rotates and shifts by their 3-bit code: RLC, RRC, RL, RR, SLA, SRA, SLL,

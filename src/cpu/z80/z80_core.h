@@ -64,15 +64,24 @@ Z80_INLINE void opbase_check() {
     mem_fetch_base_a16(pc);
 }
 
+// A 16-bit register is written as its whole slot (the upper half 0) and
+// addresses are read from the whole slot: a narrower store followed by a
+// wider load of the same place cannot be forwarded by the host's store
+// buffer and stalls the load.
+Z80_INLINE void set16(Z80Pair& r, uint32_t v) { r.d = v & 0xFFFF; }
+Z80_INLINE void pc_step(int n) { set16(cpu().PC, cpu().PC.d + n); }
+
 Z80_INLINE uint8_t fetch_opcode() {
-  uint8_t op = opcode_base[cpu().PC.d & mem_addr_mask];
-  cpu().PC.w.l++;
+  uint32_t pc = cpu().PC.d;
+  uint8_t op = opcode_base[pc & mem_addr_mask];
+  set16(cpu().PC, pc + 1);
   return op;
 }
 
 Z80_INLINE uint8_t fetch_arg() {
-  uint8_t v = argument_base[cpu().PC.d & mem_addr_mask];
-  cpu().PC.w.l++;
+  uint32_t pc = cpu().PC.d;
+  uint8_t v = argument_base[pc & mem_addr_mask];
+  set16(cpu().PC, pc + 1);
   return v;
 }
 
@@ -80,7 +89,7 @@ Z80_INLINE uint16_t fetch_arg16() {
   uint32_t pc = cpu().PC.d;
   uint16_t v = static_cast<uint16_t>(argument_base[pc & mem_addr_mask] |
                                      argument_base[(pc + 1) & (mem_addr_mask & 0xFFFF)] << 8);
-  cpu().PC.w.l = static_cast<uint16_t>(pc + 2);
+  set16(cpu().PC, pc + 2);
   return v;
 }
 
@@ -97,12 +106,14 @@ Z80_INLINE void wm16(uint32_t address, uint16_t v) {
 }
 
 Z80_INLINE void push(uint16_t v) {
-  cpu().SP.w.l -= 2;
-  wm16(cpu().SP.d, v);
+  uint32_t sp = (cpu().SP.d - 2) & 0xFFFF;
+  cpu().SP.d = sp;
+  wm16(sp, v);
 }
 Z80_INLINE uint16_t pop() {
-  uint16_t v = rm16(cpu().SP.d);
-  cpu().SP.w.l += 2;
+  uint32_t sp = cpu().SP.d;
+  uint16_t v = rm16(sp);
+  set16(cpu().SP, sp + 2);
   return v;
 }
 

@@ -50,7 +50,7 @@ void z80_nmi_pin(int state) {
   z.insn_start_pc = -1;
   if (z.HALT) {
     z.HALT = 0;
-    z.PC.w.l++;  // return to the instruction after the HALT
+    pc_step(1);  // return to the instruction after the HALT
   }
   z.IFF1 = 0;
   push(z.PC.w.l);
@@ -93,7 +93,7 @@ void z80_accept_interrupt() {
   z.insn_start_pc = -1;
   if (z.HALT) {
     z.HALT = 0;
-    z.PC.w.l++;
+    pc_step(1);
   }
   int vector;
   if (z.irq_max) {

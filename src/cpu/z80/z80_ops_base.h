@@ -9,6 +9,7 @@
 #include "src/cpu/z80/z80_ops_ed.h"
 #include "src/cpu/z80/z80_ops_xy.h"
 #include "src/cpu/z80/z80_ops_ei.h"
+#include "src/cpu/z80/z80_speedups.h"
 #include "src/cpuintrf.h"
 
 namespace z80 {
@@ -18,7 +19,7 @@ Z80_INLINE void charge_extra(unsigned op) { z80_cycles_left -= cycles(EXTRA, op)
 // A relative jump: the offset counts from the byte after it.
 Z80_INLINE void jump_relative(unsigned op) {
   int8_t e = static_cast<int8_t>(fetch_arg());
-  cpu().PC.w.l = static_cast<uint16_t>(cpu().PC.w.l + e);
+  pc_step(e);
   charge_extra(op);
   opbase_check();
 }
@@ -40,7 +41,7 @@ Z80_INLINE void cb_step() {
 
 Z80_INLINE void halt() {
   Z80Context& z = cpu();
-  z.PC.w.l--;  // back onto the HALT byte: every later fetch finds it again
+  pc_step(-1);  // back onto the HALT byte: every later fetch finds it again
   z.HALT = 1;
   if (!in_ei_delay)
     z80_idle_cycles(z80_cycles_left);
@@ -58,15 +59,17 @@ Z80_INLINE void op_base() {
         uint32_t t = c.AF.d; c.AF.d = c.AF2.d; c.AF2.d = t;
       } else if constexpr (y == 2) {  // DJNZ
         if (--c.BC.b.h) jump_relative(Op);
-        else c.PC.w.l++;
+        else pc_step(1);
       } else if constexpr (y == 3) {  // JR
+        int operand = c.PC.w.l;
         jump_relative(Op);
+        jump_loop_check(Op, operand);
       } else {  // JR cc
         if (condition<y - 4>()) jump_relative(Op);
-        else c.PC.w.l++;
+        else pc_step(1);
       }
     } else if constexpr (z == 1) {
-      if constexpr (q == 0) pair<p>().w.l = fetch_arg16();
+      if constexpr (q == 0) set16(pair<p>(), fetch_arg16());
       else add16(c.HL, pair<p>().w.l);
     } else if constexpr (z == 2) {
       if constexpr (p == 0 || p == 1) {  // LD (BC),A / LD (DE),A and back
@@ -76,13 +79,17 @@ Z80_INLINE void op_base() {
         uint16_t nn = fetch_arg16();
         effective_address = nn;
         if constexpr (Op == 0x22) wm16(nn, c.HL.w.l);
-        else if constexpr (Op == 0x2A) c.HL.w.l = rm16(nn);
+        else if constexpr (Op == 0x2A) set16(c.HL, rm16(nn));
         else if constexpr (Op == 0x32) wm(nn, A());
         else A() = rm(nn);
       }
     } else if constexpr (z == 3) {
-      if constexpr (q == 0) pair<p>().w.l++;
-      else pair<p>().w.l--;
+      if constexpr (q == 0) {
+        set16(pair<p>(), pair<p>().d + 1);
+      } else {
+        set16(pair<p>(), pair<p>().d - 1);
+        if constexpr (p < 3) delay_loop_check<p>();  // not after DEC SP
+      }
     } else if constexpr (z == 4) {
       write_r<y>(inc8(read_r<y>()));
     } else if constexpr (z == 5) {
@@ -105,7 +112,7 @@ Z80_INLINE void op_base() {
         F() = (F() & (SF | ZF | PF)) | (a & CF) | (A() & (YF | XF));
       } else if constexpr (y == 4) {  // DAA
         uint8_t f = F();
-        c.AF.w.l = daa_results[a | (f & CF) << 8 | (f & HF) << 5 | (f & NF) << 9];
+        c.AF.d = daa_results[a | (f & CF) << 8 | (f & HF) << 5 | (f & NF) << 9];
       } else if constexpr (y == 5) {  // CPL
         A() = static_cast<uint8_t>(~a);
         F() = (F() & (SF | ZF | PF | CF)) | HF | NF | (A() & (YF | XF));
@@ -132,7 +139,7 @@ Z80_INLINE void op_base() {
       }
     } else if constexpr (z == 1) {
       if constexpr (q == 0) {
-        pair<p, true>().w.l = pop();
+        set16(pair<p, true>(), pop());
       } else if constexpr (p == 0) {  // RET
         c.PC.d = pop();
         opbase_check();
@@ -145,7 +152,7 @@ Z80_INLINE void op_base() {
         c.PC.d = c.HL.w.l;
         opbase_check();
       } else {
-        c.SP.w.l = c.HL.w.l;
+        c.SP.d = c.HL.w.l;
       }
     } else if constexpr (z == 2) {  // JP cc,nn
       uint16_t nn = fetch_arg16();
@@ -155,8 +162,10 @@ Z80_INLINE void op_base() {
       }
     } else if constexpr (z == 3) {
       if constexpr (y == 0) {  // JP nn
+        int operand = c.PC.w.l;
         c.PC.d = fetch_arg16();
         opbase_check();
+        jump_loop_check(Op, operand);
       } else if constexpr (y == 1) {
         cb_step();
       } else if constexpr (y == 2) {  // OUT (n),A
@@ -168,7 +177,7 @@ Z80_INLINE void op_base() {
       } else if constexpr (y == 4) {  // EX (SP),HL: both reads before both writes
         uint16_t v = rm16(c.SP.d);
         wm16(c.SP.d, c.HL.w.l);
-        c.HL.w.l = v;
+        c.HL.d = v;
       } else if constexpr (y == 5) {
         uint32_t t = c.DE.d; c.DE.d = c.HL.d; c.HL.d = t;
       } else if constexpr (y == 6) {
@@ -181,7 +190,7 @@ Z80_INLINE void op_base() {
         call(fetch_arg16());
         charge_extra(Op);
       } else {
-        c.PC.w.l += 2;
+        pc_step(2);
       }
     } else if constexpr (z == 5) {
       if constexpr (q == 0) push(pair<p, true>().w.l);

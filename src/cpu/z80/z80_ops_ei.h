@@ -31,9 +31,9 @@ Z80_INLINE void ei_step() {
     if (op != 0xFB || consumed == 0x10000)
       break;
     z80_cycles_left -= cycles(BASE, 0xFB);
-    z.PC.w.l++;
+    pc_step(1);
   }
-  z.PC.w.l++;
+  pc_step(1);
   z80_cycles_left -= cycles(BASE, op);
   if (z.irq_state || z.request_irq >= 0) {
     in_ei_delay = 1;

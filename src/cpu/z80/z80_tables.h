@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace z80 {
@@ -67,6 +68,55 @@ static_assert(flag_sz_bit[0] == (ZF | PF) && flag_sz_bit[0x20] == YF);
 static_assert(flag_szp[0] == (ZF | PF) && flag_szp[0x01] == 0 && flag_szp[0x81] == (SF | PF));
 static_assert(flag_inc[0x80] == (SF | HF | VF) && flag_inc[0] == (ZF | HF));
 static_assert(flag_dec[0x7F] == (YF | HF | XF | VF | NF) && flag_dec[0xFF] == (SF | YF | HF | XF | NF));
+
+// Block input and output, P/V: bit 0 of T [(C & 3) << 2 | (data & 3)] ^
+// block_io_b_flags [B] ^ (C >> 2) ^ (data >> 2), B after its decrement. T is
+// the even parity of the low three bits of C + 1 + data (INI, OUTI and their
+// repeats) or of C - 1 + data (IND, OUTD and theirs) as far as the low two
+// bits of C and data carry them; the B table is the odd parity of B - 1.
+using NibbleTable = std::array<uint8_t, 16>;
+
+constexpr NibbleTable make_block_io_flags(int step) {
+  NibbleTable t{};
+  for (int i = 0; i < 16; ++i)
+    t[i] = even_parity(static_cast<unsigned>((i >> 2) + step + (i & 3) + 8) & 7) ? 1 : 0;
+  return t;
+}
+constexpr ByteTable make_block_io_b_flags() {
+  ByteTable t{};
+  for (unsigned b = 0; b < 256; ++b) t[b] = even_parity((b - 1) & 0xFF) ? 0 : 1;
+  return t;
+}
+inline constexpr NibbleTable block_io_inc_flags = make_block_io_flags(1);
+inline constexpr NibbleTable block_io_dec_flags = make_block_io_flags(-1);
+inline constexpr ByteTable block_io_b_flags = make_block_io_b_flags();
+
+// Sixteen entries as a row of bits, the first entry the highest bit.
+template <size_t N>
+constexpr unsigned bit_row(const std::array<uint8_t, N>& t, size_t first) {
+  unsigned bits = 0;
+  for (size_t i = first; i < first + 16; ++i) bits = bits << 1 | t[i];
+  return bits;
+}
+static_assert(bit_row(block_io_inc_flags, 0) == 0b0010'0101'1011'0110);
+static_assert(bit_row(block_io_dec_flags, 0) == 0b0100'1001'0010'0101);
+constexpr bool block_io_b_rows_hold() {
+  constexpr unsigned rows[16] = {
+      /*  0 */ 0b0011'0100'1100'1011, /*  1 */ 0b0100'1011'0011'0100,
+      /*  2 */ 0b1100'1011'0011'0100, /*  3 */ 0b1011'0100'1100'1011,
+      /*  4 */ 0b0100'1011'0011'0100, /*  5 */ 0b1011'0100'1100'1011,
+      /*  6 */ 0b0011'0100'1100'1011, /*  7 */ 0b0100'1011'0011'0100,
+      /*  8 */ 0b1100'1011'0011'0100, /*  9 */ 0b1011'0100'1100'1011,
+      /* 10 */ 0b0011'0100'1100'1011, /* 11 */ 0b0100'1011'0011'0100,
+      /* 12 */ 0b1011'0100'1100'1011, /* 13 */ 0b0100'1011'0011'0100,
+      /* 14 */ 0b1100'1011'0011'0100, /* 15 */ 0b1011'0100'1100'1011,
+  };
+  for (size_t k = 0; k < 16; ++k)
+    if (bit_row(block_io_b_flags, 16 * k) != rows[k])
+      return false;
+  return true;
+}
+static_assert(block_io_b_rows_hold());
 
 // New AF after DAA, indexed by A | C << 8 | H << 9 | N << 10.
 constexpr std::array<uint16_t, 2048> make_daa() {

@@ -73,6 +73,15 @@ inline const ReadMapRow writeport[] = {
     MEMPORT_END(),
 };
 
+// The four maps of the test CPU; the watched ones unless a test brings its own.
+struct Z80Maps {
+  const ReadMapRow* readmem;
+  const WriteMapRow* writemem;
+  const ReadMapRow* readport;
+  const ReadMapRow* writeport;
+};
+inline const Z80Maps watched_maps = {readmem, writemem, readport, writeport};
+
 // "0x12AB", so that a failing comparison shows both values in hex.
 inline std::string hex(unsigned v, int digits = 4) {
   char text[16];
@@ -95,17 +104,17 @@ class Z80Machine : public testing::Test {
     standin_reset();
   }
 
-  // A fresh machine: type word (flags), daisy-chain list or null.
-  void start(uint32_t type_word, const Z80DaisyEntry* daisy) {
+  // A fresh machine: type word (flags), daisy-chain list or null, maps.
+  void start(uint32_t type_word, const Z80DaisyEntry* daisy, const Z80Maps& maps = watched_maps) {
     setup = MachineSetup{};
     setup.frame_rate = 60.0f;
     CpuSetup& cpu = setup.cpus[0];
     cpu.type_word = type_word;
     cpu.clock_hz = 3579545;
-    cpu.mem_read_map = readmem;
-    cpu.mem_write_map = writemem;
-    cpu.port_read_map = readport;
-    cpu.port_write_map = writeport;
+    cpu.mem_read_map = maps.readmem;
+    cpu.mem_write_map = maps.writemem;
+    cpu.port_read_map = maps.readport;
+    cpu.port_write_map = maps.writeport;
     cpu.reset_argument = daisy;
     driver.name = "z80test";
     driver.config = &setup;
@@ -135,9 +144,9 @@ class Z80Machine : public testing::Test {
     state_registry_clear();
     ram = nullptr;
   }
-  void restart(uint32_t type_word, const Z80DaisyEntry* daisy) {
+  void restart(uint32_t type_word, const Z80DaisyEntry* daisy, const Z80Maps& maps = watched_maps) {
     stop();
-    start(type_word, daisy);
+    start(type_word, daisy, maps);
   }
 
   const CpuIntfEntry& row() { return cpu_intf[CPU_Z80]; }
