@@ -175,9 +175,10 @@ void multicolour(Bitmap* b) {
   for (int row = 0, i = 0; row < 24; ++row) {
     for (int col = 0; col < 32; ++col, ++i) {
       const int c = vram[(vdp.name_base + i) & m];
-      if (!(vdp.name_dirty[i] || vdp.pattern_dirty[c] || vdp.colour_dirty_any))
-        continue;
+      // the variation's bytes lie in the widened block p, which a write marks
       const int p = Variation ? ((((row >> 3) << 8) | c) & vdp.pattern_mask) : c;
+      if (!(vdp.name_dirty[i] || vdp.pattern_dirty[p] || vdp.colour_dirty_any))
+        continue;
       const int at = vdp.pattern_base + p * 8 + (row & 3) * 2;
       for (int k = 0; k < 2; ++k) {
         const int colours = vram[(at + k) & m];

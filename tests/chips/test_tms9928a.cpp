@@ -215,8 +215,9 @@ TEST_F(TmsVdp, TheInterruptLineRisesAtTheFrameFlagWhileEnabledAndFallsAtAStatusR
     }
     EXPECT_EQ(tms_line_changes, c.changes) << c.name;
     EXPECT_EQ(chip().interrupt_line, c.changes.empty() ? 0 : c.changes.back()) << c.name;
-    if (c.steps.back().op == VBLANK)
+    if (c.steps.back().op == VBLANK) {
       EXPECT_EQ(line, chip().interrupt_line) << c.name;
+    }
   }
 }
 
@@ -251,12 +252,15 @@ TEST_F(TmsVdp, AWrittenByteMarksEveryTableItLiesIn) {
     EXPECT_EQ(names, c.name_entry >= 0) << c.name;
     EXPECT_EQ(colours, c.colour_entry >= 0) << c.name;
     EXPECT_EQ(patterns, c.pattern_entry >= 0) << c.name;
-    if (c.name_entry >= 0)
+    if (c.name_entry >= 0) {
       EXPECT_EQ(chip().name_dirty[c.name_entry], 1) << c.name;
-    if (c.colour_entry >= 0)
+    }
+    if (c.colour_entry >= 0) {
       EXPECT_EQ(chip().colour_dirty[c.colour_entry], 1) << c.name;
-    if (c.pattern_entry >= 0)
+    }
+    if (c.pattern_entry >= 0) {
       EXPECT_EQ(chip().pattern_dirty[c.pattern_entry], 1) << c.name;
+    }
   }
 }
 

@@ -164,6 +164,37 @@ TEST_F(TmsVdp, MulticolourVariationWidensTheNameByTheScreenThird) {
   EXPECT_EQ(picture(0, 64, 8, 8), third1);
 }
 
+// The variations' cells below the first third take their bytes from a wider
+// pattern table: a byte changed there alone redraws the cell that shows it.
+// Colours at 0x2000 and names at 0x3800 lie outside the patterns (0-0x17FF).
+TEST_F(TmsVdp, AVariationsCellIsRedrawnWhenItsWidenedPatternChanges) {
+  struct Case {
+    const char* name;
+    int r1, name_at;
+    std::initializer_list<int> bytes;  // at 0x0808, block 0x101 (third 1, name 1)
+    int x, w;
+    std::string line64;  // x .. x + w - 1 of line 64
+  };
+  const Case cases[] = {
+      {"text 1 variation", 0x50, 0x3800 + 8 * 40, {0xFC}, 8, 6, "FFFFFF"},
+      {"multicolour variation", 0x48, 0x3800 + 8 * 32, {0x9A}, 0, 8, "9999AAAA"},
+  };
+  for (const Case& c : cases) {
+    power(1, 0x4000);
+    reg(0, 0x02);
+    reg(1, c.r1);
+    reg(2, 0x0E);  // names 0x3800
+    reg(3, 0x80);  // colours 0x2000
+    reg(4, 0x03);  // patterns 0, mask 0x3FF
+    reg(7, 0xF4);
+    poke(c.name_at, {0x01});  // row 8, column 0
+    render();
+    poke(0x0808, c.bytes);
+    render(0);
+    EXPECT_EQ(picture(c.x, 64, c.w, 1)[0], c.line64) << c.name;
+  }
+}
+
 TEST_F(TmsVdp, TheBogusModesDrawStripesInR7sColours) {
   for (int r0 : {0x00, 0x02}) {
     power(1, 0x4000);
@@ -286,8 +317,10 @@ TEST_F(TmsVdp, RedrawingOnlyWhatChangedGivesTheSamePictureAsRedrawingAll) {
 }
 
 TEST_F(TmsVdp, EveryOrientationAndMarkingShowsTheSamePicture) {
-  auto draw = [this] {
-    graphic2_layout(0x42);
+  // graphic 2 with sprites, and the text variation with its border fills
+  auto draw = [this](int r1) {
+    graphic2_layout(r1);
+    reg(7, 0x4C);
     std::mt19937 random(3);
     for (int a = 0; a < 0x1800; ++a) poke(a, {static_cast<int>(random() & 0xFF)});
     for (int a = 0x2000; a < 0x3800; ++a) poke(a, {static_cast<int>(random() & 0xFF)});
@@ -297,7 +330,6 @@ TEST_F(TmsVdp, EveryOrientationAndMarkingShowsTheSamePicture) {
     render();
     return whole_screen();
   };
-  const std::vector<uint32_t> upright = draw();
   struct Case {
     const char* name;
     int depth, orientation;
@@ -309,14 +341,20 @@ TEST_F(TmsVdp, EveryOrientationAndMarkingShowsTheSamePicture) {
       {"upright with dirty marking", 8, 0, VIDEO_DIRTY_MARKING},
       {"sixteen bits, rotated", 16, ORIENT_TRANSPOSE | ORIENT_MIRROR_Y, 0},
   };
-  for (const Case& c : cases) {
-    setup.video_flags = c.video_flags;
-    machine(c.depth, c.orientation);
+  for (int r1 : {0x42, 0x50}) {
+    setup.video_flags = 0;
+    machine(8, 0);
     power(1, 0x4000);
-    const std::vector<uint32_t> shown = draw();
-    ASSERT_EQ(shown.size(), upright.size());
-    for (size_t i = 0; i < shown.size(); ++i)
-      ASSERT_EQ(digit(shown[i]), digit(upright[i])) << c.name << " at " << i % 256 << ", " << i / 256;
+    const std::vector<uint32_t> upright = draw(r1);
+    for (const Case& c : cases) {
+      setup.video_flags = c.video_flags;
+      machine(c.depth, c.orientation);
+      power(1, 0x4000);
+      const std::vector<uint32_t> shown = draw(r1);
+      ASSERT_EQ(shown.size(), upright.size());
+      for (size_t i = 0; i < shown.size(); ++i)
+        ASSERT_EQ(digit(shown[i]), digit(upright[i])) << c.name << ", R1 " << r1 << " at " << i % 256 << ", " << i / 256;
+    }
   }
 }
 
