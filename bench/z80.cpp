@@ -84,11 +84,15 @@ void BM_Z80Zexdoc(benchmark::State& state) {
   const int group = static_cast<int>(state.range(0));
   auto start = [&] {
     cpm::install(ram, zexdoc);
-    cpm::select_group(ram, cpm::group_table(ram), group);
+    bool selected = cpm::select_group(ram, cpm::group_table(ram), group);
     z80_cold_start(nullptr);
     z80_pc_poke(cpm::PROGRAM);
+    return selected;
   };
-  start();
+  if (!start()) {
+    state.SkipWithError("the exerciser has no group table to select from");
+    return;
+  }
   int64_t cycles = 0;
   for (auto _ : state) {
     cycles += z80_run(60000);

@@ -72,12 +72,13 @@ inline bool read_file(const std::string& path, size_t limit, std::vector<uint8_t
   return ok;
 }
 
-// The program, the warm boot and the BDOS in a cleared memory.
+// The program, the warm boot and the BDOS in a cleared memory; a program
+// longer than PROGRAM_MAX is cut there.
 inline void install(uint8_t* memory, const std::vector<uint8_t>& program) {
   ram = memory;
   output.clear();
   std::memset(ram, 0, 0x10000);
-  std::memcpy(ram + PROGRAM, program.data(), program.size());
+  std::memcpy(ram + PROGRAM, program.data(), program.size() < PROGRAM_MAX ? program.size() : PROGRAM_MAX);
   ram[0x0000] = 0x76;  // HALT
   const uint8_t jump[] = {0xC3, BDOS_STUB & 0xFF, BDOS_STUB >> 8};
   std::memcpy(ram + 0x0005, jump, sizeof jump);
@@ -103,10 +104,15 @@ inline int group_count(const uint8_t* memory, int table) {
 }
 
 // Group n (from 1) alone: its entry first, then the end of the table.
-inline void select_group(uint8_t* memory, int table, int n) {
+// False, and memory untouched, when there is no table or group n would lie
+// past the end of memory.
+inline bool select_group(uint8_t* memory, int table, int n) {
+  if (table < 0 || n < 1 || table + 2 * (n > 2 ? n : 2) > 0x10000)
+    return false;
   uint8_t* entry = memory + table;
   std::memmove(entry, entry + 2 * (n - 1), 2);
   entry[2] = entry[3] = 0;
+  return true;
 }
 
 }  // namespace cpm

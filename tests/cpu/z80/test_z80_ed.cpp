@@ -1,9 +1,12 @@
 // The ED set: 16-bit arithmetic with carry, loads through (nn), NEG, IM, the
 // I and R transfers, RRD and RLD, the block transfers and compares with
 // their repeats, and input and output through (C) including the block forms
-// and their flags. Undefined ED forms are covered with the other undefined
-// opcodes' log lines (test_z80_registers.cpp).
+// and their flags; the undefined ED opcodes as no-operations (the other
+// prefixes' log lines are in test_z80_registers.cpp).
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iterator>
 
 #include "src/cpu/z80/z80_core.h"
 #include "tests/cpu/z80/z80_steps.h"
@@ -94,6 +97,24 @@ TEST_F(Z80Ed, BlockTransfersAndComparesStepRepeatAndSetTheirFlags) {
        2},
   };
   for (const StepCase& c : cases) check(c);
+}
+
+// One from each undefined range: no register, memory or port changes, 8
+// cycles, R + 2, and the line names the byte after ED.
+TEST_F(Z80Ed, UndefinedOpcodesAreEightCycleNoOperations) {
+  const RegValue before[] = {{Z80_AF, 0x5AD7}, {Z80_BC, 0x0203}, {Z80_DE, 0x3000}, {Z80_HL, 0x2000}};
+  for (uint8_t op : {0x00, 0x3F, 0x77, 0x7F, 0x80, 0x9F, 0xA4, 0xAF, 0xB7, 0xBC, 0xC0, 0xFF}) {
+    StepCase c{"", {0xED, op}, {std::begin(before), std::end(before)}, {{0x2000, 0x11}},
+               {std::begin(before), std::end(before)}, {{0x2000, 0x11}, {0x3000, 0x00}}, 8, 2};
+    c.after.push_back({Z80_PC, CODE + 2});
+    port_reads.clear();
+    port_writes.clear();
+    char line[40];
+    std::snprintf(line, sizeof line, "Z80 #0 ill. opcode $ed $%02x\n", op);
+    SCOPED_TRACE(hex(op, 2));
+    EXPECT_EQ(error_log_of([&] { check(c); }), line);
+    EXPECT_TRUE(port_reads.empty() && port_writes.empty());
+  }
 }
 
 // 16-bit ports, so the port address shows B before or after its decrement.

@@ -165,6 +165,9 @@ TEST_F(Z80Index, UndefinedFormsLogAndRunTheUnprefixedOpcode) {
        "Z80 #0 ill. opcode $3e $12\n"},
       {{"DD 33: INC SP as it stands", {0xDD, 0x33}, {{Z80_SP, 0x1000}}, {}, {{Z80_SP, 0x1001}}, {}, 4, 2},
        "Z80 #0 ill. opcode $33 $00\n"},
+      {{"DD 20 e, Z clear: the taken jump's extra on the prefix's 4", {0xDD, 0x20, 0x05}, {{Z80_AF, 0}}, {},
+        {{Z80_PC, 0x1008}}, {}, 4 + 5, 2},
+       "Z80 #0 ill. opcode $20 $05\n"},
   };
   for (const Case& c : cases) {
     row().hard_reset(nullptr);

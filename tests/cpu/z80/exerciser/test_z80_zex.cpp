@@ -113,7 +113,7 @@ TEST_P(ZexGroup, PrintsWhatTheChipPrints) {
   const int table = cpm::group_table(ram);
   ASSERT_GE(table, 0) << "no group table in " << com;
   ASSERT_EQ(cpm::group_count(ram, table), GROUPS);
-  cpm::select_group(ram, table, c.group);
+  ASSERT_TRUE(cpm::select_group(ram, table, c.group));
   row().pc_poke(cpm::PROGRAM);
 
   // the group's own T-states, an eighth more, and the header's
