@@ -1,6 +1,8 @@
 #include "host/window.h"
 
+#include "host/input.h"
 #include "host/platform/console.h"
+#include "host/platform/window.h"
 #include "src/standin.h"
 
 WindowColour window_palette[256];
@@ -19,7 +21,22 @@ void set_window_palette_entry(uint32_t pen, uint8_t red, uint8_t green, uint8_t 
   palette_changed = 1;
 }
 
-int window_size_for_game(int, int, int, uint32_t, int) { return standin_call("window_size_for_game"); }
+namespace {
+plat::window::Window main_window = plat::window::no_window;
+}
+
+// The main window is not built yet. Opening the display puts a plain one on
+// screen where the platform can make one (headless so far), so that the
+// machine's keys come from the keyboard; the start-up prompts before it read
+// the console.
+int window_size_for_game(int width, int height, int, uint32_t, int) {
+  int result = standin_call("window_size_for_game");
+  if (result == 0 && main_window == plat::window::no_window &&
+      plat::window::create("PLEN", 0, 0, width, height, plat::window::Form::windowed, false, &main_window) ==
+          plat::ok)
+    input_main_window_report(true);
+  return result;
+}
 
 void resize_for_visible_area(int, int, int, int) { standin_call("resize_for_visible_area"); }
 
@@ -31,4 +48,11 @@ void pump_messages() { standin_call("pump_messages"); }
 
 void fullscreen_flip() { standin_call("fullscreen_flip"); }
 
-void window_shutdown() { standin_call("window_shutdown"); }
+void window_shutdown() {
+  standin_call("window_shutdown");
+  if (main_window != plat::window::no_window) {
+    plat::window::destroy(main_window);
+    main_window = plat::window::no_window;
+    input_main_window_report(false);
+  }
+}

@@ -708,7 +708,10 @@ int32_t counter_now() {
 
 int cpu_slice_cycles_run() { return slice_budget - counter_now(); }
 int cpu_cycles_left() { return counter_now(); }
-int cpu_cycles_since_reset() { return slice_budget + cpu_slots[current()].total_cycles - counter_now(); }
+int cpu_cycles_since_reset() {
+  uint32_t total = static_cast<uint32_t>(cpu_slots[current()].total_cycles);
+  return static_cast<int>(static_cast<uint32_t>(slice_budget) + total - static_cast<uint32_t>(counter_now()));
+}
 
 // ---------------------------------------------------------------------------
 // Operations on other CPUs, their contexts swapped around the call.

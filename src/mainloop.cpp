@@ -290,7 +290,9 @@ void run_slice(int cpu, int cycles) {
   profiler_category_switch(PROFILER_CPU1 + cpu);
   int ran = slot.intf->run(cycles);
   profiler_category_switch(PROFILER_END);
-  slot.total_cycles += ran;
+  // Wraps after 2^31 cycles (ten minutes) instead of overflowing; callers take
+  // differences.
+  slot.total_cycles = static_cast<int>(static_cast<uint32_t>(slot.total_cycles) + static_cast<uint32_t>(ran));
   cpu_deactivate(cpu);
   active_cpu = -1;
   cpu_time_advance(cpu, ran);

@@ -2,43 +2,138 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
+#include "src/drawing/accessors.h"
+#include "src/drawing/drawgfx.h"
 #include "src/drawing/element.h"
+#include "src/drawing/pixelmode.h"
+#include "src/inputcodes.h"
+#include "src/inputports.h"
 #include "src/machine.h"
+#include "src/mainloop.h"
+#include "src/osd.h"
 #include "src/standin.h"
+#include "src/ui/uifont.h"
 
-// Answer 0 gives a blank 6 x 8 font; without one, as in the program, null.
+int ui_orientation_depth = 0;
+int32_t ui_saved_orientation = 0;
+
+// The cell follows the pixel shape first: tall pixels get a wide cell (a tall
+// one when the screen is turned), so text keeps its proportions on the
+// display; large areas get the doubled cell.
+static const ElementLayout* ui_font_layout() {
+  const uint32_t shape = Machine->config->video_flags & (VIDEO_PIXEL_TALL | VIDEO_PIXEL_WIDE);
+  if (shape == VIDEO_PIXEL_TALL)
+    return Machine->system->flags & ORIENT_TRANSPOSE ? &ui_font_layout_6x16 : &ui_font_layout_12x8;
+  if (Machine->ui_width >= 420 && Machine->ui_height >= 420)
+    return &ui_font_layout_12x16;
+  return &ui_font_layout_6x8;
+}
+
 ElementSet* ui_font_create() {
-  if (standin_call("ui_font_create", 1) != 0)
-    return nullptr;
-  auto* font = static_cast<ElementSet*>(std::calloc(1, sizeof(ElementSet)));
+  // Decoded inside the bracket, so the glyphs stand upright in the UI
+  // orientation.
+  ui_orientation_begin();
+  const ElementLayout* layout = ui_font_layout();
+  Machine->ui_char_width = layout->width;
+  Machine->ui_char_height = layout->height;
+  ElementSet* font = element_set_decode(ui_font_data, layout);
   if (font) {
-    Machine->ui_char_width = 6;
-    Machine->ui_char_height = 8;
+    std::memset(ui_font_colortable, 0, sizeof ui_font_colortable);
+    font->colortable = ui_font_colortable;
+    font->total_colors = 2;
   }
+  ui_orientation_end();
   return font;
 }
 
-void ui_orientation_begin() { standin_call("ui_orientation_begin"); }
+void ui_orientation_begin() {
+  if (ui_orientation_depth == 0) {
+    ui_saved_orientation = Machine->orientation;
+    Machine->orientation = Machine->ui_orientation;
+    select_pixel_accessors();
+  }
+  ++ui_orientation_depth;
+}
 
-void ui_orientation_end() { standin_call("ui_orientation_end"); }
+void ui_orientation_end() {
+  --ui_orientation_depth;
+  if (ui_orientation_depth == 0) {
+    Machine->orientation = ui_saved_orientation;
+    select_pixel_accessors();
+  }
+}
 
 int ui_legal_notice_screen(Bitmap*) { return standin_call("ui_legal_notice_screen"); }
 
 int ui_warnings_screen(Bitmap*) { return standin_call("ui_warnings_screen"); }
 
-void ui_session_init() { standin_call("ui_session_init"); }
-
-int ui_frame_handler(Bitmap*) { return standin_call("ui_frame_handler"); }
-
-void ui_put_string(Bitmap*, const char* text, int x, int y) {
-  std::string call = "ui_put_string " + std::to_string(x) + " " + std::to_string(y) + " " + text;
-  standin_call(call.c_str());
+void ui_session_init() {
+  standin_call("ui_session_init");
+  ui_orientation_depth = 0;
 }
 
-void ui_area_from_screen(int, int, int, int) { standin_call("ui_area_from_screen"); }
+// The keys that need no menu: snapshot, quit (no menu is open: the setup
+// menu is not built yet) and reset. The rest of the frame's work (menus,
+// adjusters, state prompt, pause, pop-ups, profiler and colour displays) is
+// still a stand-in, whose answer can end the run.
+int ui_frame_handler(Bitmap* bitmap) {
+  if (standin_call("ui_frame_handler") != 0)
+    return 1;
+  if (ui_key_hit(IPT_UI_SNAPSHOT))
+    osd_take_snapshot(bitmap);
+  if (ui_key_hit(IPT_UI_CANCEL))
+    return 1;
+  if (ui_key_hit(IPT_UI_RESET_MACHINE))
+    machine_restart_request();
+  return 0;
+}
+
+void ui_put_string(Bitmap* bitmap, const char* text, int x, int y) {
+  ui_orientation_begin();
+  const int sy = Machine->ui_y + y;
+  int sx = Machine->ui_x + x;
+  for (const char* p = text; *p; ++p, sx += Machine->ui_char_width)
+    drawgfx(bitmap, Machine->ui_font, static_cast<uint8_t>(*p), 0, 0, 0, sx, sy, nullptr, PXMODE_COPY, 0);
+  ui_orientation_end();
+}
+
+void ui_area_from_screen(int min_x, int min_y, int max_x, int max_y) {
+  const MachineSetup& config = *Machine->config;
+  const int ui = Machine->ui_orientation;
+  if (config.video_flags & VIDEO_VECTOR_DISPLAY) {
+    if (ui & ORIENT_TRANSPOSE) {
+      std::swap(min_x, min_y);
+      std::swap(max_x, max_y);
+    }
+  } else {
+    int width = config.screen_width;
+    int height = config.screen_height;
+    if (Machine->orientation & ORIENT_TRANSPOSE)
+      std::swap(width, height);
+    if (ui & ORIENT_MIRROR_X) {
+      const int x = min_x;
+      min_x = width - 1 - max_x;
+      max_x = width - 1 - x;
+    }
+    if (ui & ORIENT_MIRROR_Y) {
+      const int y = min_y;
+      min_y = height - 1 - max_y;
+      max_y = height - 1 - y;
+    }
+    if (ui & ORIENT_TRANSPOSE) {
+      std::swap(min_x, min_y);
+      std::swap(max_x, max_y);
+    }
+  }
+  Machine->ui_x = min_x;
+  Machine->ui_y = min_y;
+  Machine->ui_width = max_x - min_x + 1;
+  Machine->ui_height = max_y - min_y + 1;
+}
 
 void ui_popup_message(const char* format, ...) {
   va_list args;

@@ -1,26 +1,46 @@
-// The on-screen user interface: its font and orientation bracket, the start-up
-// screens and the per-frame work. Not built yet: these are stand-ins. There is
-// no UI font, so ui_font_create answers null and a machine's video cannot
-// start; the screens are passed over and the frame handler never ends a run.
-// The pop-up text shows nothing yet: the stand-in records the formatted text as
-// a stand-in call of that name, so tests can read what would be shown.
+// The on-screen user interface: its drawing frame and the per-frame work.
+//
+// Real: the UI font (uifont.h data decoded at a cell size chosen from the
+// pixel shape and the UI area), the UI area (the host's visible area in UI
+// coordinates), the UI orientation bracket and ui_put_string. All UI drawing
+// runs inside the bracket, in coordinates relative to the UI area's top left.
+//
+// Not built yet, stand-ins: the start-up screens are passed over, the frame
+// handler never ends a run and ui_session_init resets only the bracket. The
+// pop-up text shows nothing: it records the formatted text as a stand-in call
+// of that name, so tests can read what would be shown.
 #pragma once
+
+#include <cstdint>
 
 struct Bitmap;
 struct ElementSet;
 
-ElementSet* ui_font_create();           // the UI font, or null; sets the cell size
-void ui_orientation_begin();            // drawing in the UI orientation (nests)
+// Orientation bracket state: nesting depth (0 outside every bracket) and the
+// machine orientation the outermost bracket put aside.
+extern int ui_orientation_depth;
+extern int32_t ui_saved_orientation;
+
+// The UI font decoded for the UI orientation, or null when memory runs out.
+// Sets ui_char_width and ui_char_height: 6 x 16 or 12 x 8 for tall pixels
+// (6 x 16 when the driver's screen is transposed), else 12 x 16 when the UI
+// area is at least 420 both ways, else 6 x 8. Its colours: ui_font_colortable.
+ElementSet* ui_font_create();
+// Only the outermost pair switches the machine to Machine->ui_orientation and
+// back, selecting the pixel accessors again. An end without a begin drives
+// the depth below 0 and does nothing else.
+void ui_orientation_begin();
 void ui_orientation_end();
 int ui_legal_notice_screen(Bitmap* bitmap);  // 1 when the user cancelled
 int ui_warnings_screen(Bitmap* bitmap);      // 1 when the user cancelled
 void ui_session_init();                 // UI state reset before the main loop
 int ui_frame_handler(Bitmap* bitmap);   // 1 when the user asks to end the run
-// Text in the UI font at (x, y) of the UI area. Stand-in: records
-// "ui_put_string <x> <y> <text>" and draws nothing.
+// Each byte of text as its glyph in colour 0, the i-th at (ui_x + x + i *
+// ui_char_width, ui_y + y); no wrapping, no dirty marking.
 void ui_put_string(Bitmap* bitmap, const char* text, int x, int y);
-// The UI area follows the visible area (screen-bitmap coordinates). Stand-in:
-// records the call; the UI area stays as it is.
+// The UI area from the visible area (inclusive, screen-bitmap coordinates):
+// mirrored and transposed into UI coordinates on a raster screen, only
+// transposed on a vector one.
 void ui_area_from_screen(int min_x, int min_y, int max_x, int max_y);
 // A one-line text shown on screen for two seconds, formatted like printf.
 void ui_popup_message(const char* format, ...) __attribute__((format(printf, 1, 2)));

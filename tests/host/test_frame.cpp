@@ -1,9 +1,11 @@
 // Frame pacing on the headless clock: the skip cycle, the throttle's due
 // times, the speed figure and the automatic skip, the dirty map, the display
-// hotkeys, the frame count limit and the average frame rate.
+// hotkeys, the frame count limit and the average frame rate. The speed text
+// is drawn with the real UI font and read back from the bitmap's pixels.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,11 +23,14 @@
 #include "host/platform/input.h"
 #include "host/platform/window.h"
 #include "host/window.h"
+#include "src/drawing/element.h"
 #include "src/inputcodes.h"
 #include "src/machine.h"
 #include "src/osd.h"
 #include "src/standin.h"
 #include "src/timer.h"
+#include "src/ui/ui.h"
+#include "src/ui/uifont.h"
 
 namespace {
 
@@ -50,11 +55,78 @@ void restore_options(const Options& o) {
   opt_frames_to_run = o.frames_to_run;
 }
 
+// ---- text on the frame, read back through the UI font's glyphs ----
+
+constexpr uint16_t text_background_pen = 1;
+constexpr uint16_t text_pen = 2;
+constexpr int cell_width = 6;  // the 6 x 8 cell of a UI area under 420 pixels
+constexpr int cell_height = 8;
+
+uint16_t pixel_at(const Bitmap* b, int x, int y) { return static_cast<const uint16_t*>(b->line[y])[x]; }
+
+void clear_bitmap(Bitmap* b) {
+  for (int y = 0; y < b->height; ++y)
+    std::memset(b->line[y], 0, static_cast<size_t>(b->width) * sizeof(uint16_t));
+}
+
+// The glyph shown in the cell at (x, y), printable ones first; '?' when the
+// cell holds anything but the two text pens or no glyph has its rows.
+char glyph_at(const Bitmap* b, int x, int y) {
+  uint8_t rows[cell_height] = {};
+  for (int r = 0; r < cell_height; ++r)
+    for (int c = 0; c < cell_width; ++c) {
+      uint16_t p = pixel_at(b, x + c, y + r);
+      if (p == text_pen)
+        rows[r] = static_cast<uint8_t>(rows[r] | 0x80 >> c);
+      else if (p != text_background_pen)
+        return '?';
+    }
+  auto matches = [&](int g) {
+    for (int r = 0; r < cell_height; ++r)
+      if ((ui_font_data[g * 8 + r] & 0xfc) != rows[r])
+        return false;
+    return true;
+  };
+  for (int g = 0x20; g < 0x7f; ++g)
+    if (matches(g))
+      return static_cast<char>(g);
+  for (int g = 0; g < UI_FONT_GLYPHS; ++g)
+    if (matches(g))
+      return static_cast<char>(g);
+  return '?';
+}
+
+// Each band of 8 rows holding any drawn pixel, as "<x> <y> <text>": x the
+// band's first drawn column, the text its cells up to the last drawn column.
+// A line drawn off the bands or with a stray pixel reads with '?' in it.
+std::vector<std::string> shown_text(const Bitmap* b) {
+  std::vector<std::string> lines;
+  for (int y = 0; y + cell_height <= b->height; y += cell_height) {
+    int first = -1, last = -1;
+    for (int x = 0; x < b->width; ++x)
+      for (int r = 0; r < cell_height; ++r)
+        if (pixel_at(b, x, y + r) != 0) {
+          if (first < 0)
+            first = x;
+          last = x;
+        }
+    if (first < 0)
+      continue;
+    std::string text;
+    for (int x = first; x <= last; x += cell_width)
+      text += x + cell_width - 1 <= last ? glyph_at(b, x, y) : '?';
+    lines.push_back(std::to_string(first) + " " + std::to_string(y) + " " + text);
+  }
+  return lines;
+}
+
 // A display opened at 60 frames a second on a 1 MHz headless clock that moves
 // one tick per reading, so every wait ends exactly at its due reading.
 struct Frames : testing::Test {
   Options saved = save_options();
-  const MachineSetup* saved_config = Machine->config;
+  MachineState saved_machine = *Machine;
+  uint32_t saved_ui_colours[4] = {};
+  ElementSet* font = nullptr;
   double saved_base = sched_base_seconds;
   double saved_time = sched_time;
   MachineSetup setup{};
@@ -81,14 +153,22 @@ struct Frames : testing::Test {
     opt_dirty = 0;
     opt_frames_to_run = 0;
     setup.frame_rate = 60;
+    setup.screen_width = 256;
+    setup.screen_height = 192;
     Machine->config = &setup;
-    bitmap = osd_alloc_bitmap(32, 32, 16);
+    Machine->orientation = 0;
+    Machine->ui_orientation = 0;
+    std::memcpy(saved_ui_colours, ui_font_colortable, sizeof saved_ui_colours);
+    bitmap = osd_alloc_bitmap(256, 192, 16);
+    clear_bitmap(bitmap);
   }
 
   void TearDown() override {
     osd_release_bitmap(bitmap);
     pens_close_display();
-    Machine->config = saved_config;
+    element_set_free(font);
+    std::memcpy(ui_font_colortable, saved_ui_colours, sizeof saved_ui_colours);
+    *Machine = saved_machine;
     sched_base_seconds = saved_base;
     sched_time = saved_time;
     restore_options(saved);
@@ -99,6 +179,19 @@ struct Frames : testing::Test {
     clock_reset_for_tests();
     hclock::reset();
     plat::reset_frames_presented();
+  }
+
+  // As in a run: the host reports the whole screen as the visible area, then
+  // the UI font is built for it, here in pens the text can be read back in.
+  void show_ui_text() {
+    osd_visible_rect_moved(0, 255, 0, 191);
+    font = ui_font_create();
+    ASSERT_NE(font, nullptr);
+    Machine->ui_font = font;
+    ASSERT_EQ(Machine->ui_char_width, cell_width);
+    ASSERT_EQ(Machine->ui_char_height, cell_height);
+    const uint32_t pens[4] = {text_background_pen, text_pen, text_pen, text_background_pen};
+    std::memcpy(ui_font_colortable, pens, sizeof pens);
   }
 
   void open(uint32_t flags = 0) { ASSERT_EQ(osd_open_display(256, 192, 16, 60, flags, 0), 0); }
@@ -484,7 +577,12 @@ TEST_F(Frames, VisibleAreaChangesResizeTheWindowOnlyForARealArea) {
     EXPECT_EQ(v.min_y, c.min_y) << c.name;
     EXPECT_EQ(v.width, c.width) << c.name;
     EXPECT_EQ(v.height, c.height) << c.name;
-    std::vector<std::string> expected = {"ui_area_from_screen"};
+    // The UI area follows every area, a one-pixel one too.
+    EXPECT_EQ(Machine->ui_x, c.min_x) << c.name;
+    EXPECT_EQ(Machine->ui_y, c.min_y) << c.name;
+    EXPECT_EQ(Machine->ui_width, c.width) << c.name;
+    EXPECT_EQ(Machine->ui_height, c.height) << c.name;
+    std::vector<std::string> expected;
     if (c.resized)
       expected.push_back("resize_for_visible_area");
     EXPECT_EQ(standin_calls(), expected) << c.name;
@@ -568,23 +666,19 @@ TEST_F(Frames, AverageIsPrintedOnlyWhenFramesWereCounted) {
 // ---- the speed text ----
 
 TEST_F(Frames, SpeedTextIsRightAlignedOnTheFirstUiLine) {
-  MachineState saved = *Machine;
-  Machine->ui_width = 256;
-  Machine->ui_char_width = 6;
-  Machine->ui_char_height = 8;
+  show_ui_text();
   struct Case {
     const char* name;
     int autoframeskip, frameskip, speed;
     bool vector;
-    std::vector<std::string> calls;
+    std::vector<std::string> lines;  // "<x> <y> <text>" as read from the bitmap
   };
   // "fskp 0 100%  60/60 fps" is 22 characters: x = 256 - 132.
   const Case cases[] = {
-      {"full speed", 0, 0, 100, false, {"ui_put_string 124 0 fskp 0 100%  60/60 fps"}},
-      {"auto, skipping 6, slow", 1, 6, 50, false, {"ui_put_string 124 0 auto 6  50%  15/60 fps"}},
-      {"skipping 11, fast", 0, 11, 1234, false, {"ui_put_string 124 0 fskp111234%  62/60 fps"}},
-      {"vector display", 0, 0, 100, true,
-       {"ui_put_string 124 0 fskp 0 100%  60/60 fps", "ui_put_string 154 8  7 vector updates"}},
+      {"full speed", 0, 0, 100, false, {"124 0 fskp 0 100%  60/60 fps"}},
+      {"auto, skipping 6, slow", 1, 6, 50, false, {"124 0 auto 6  50%  15/60 fps"}},
+      {"skipping 11, fast", 0, 11, 1234, false, {"124 0 fskp111234%  62/60 fps"}},
+      {"vector display", 0, 0, 100, true, {"124 0 fskp 0 100%  60/60 fps", "154 8  7 vector updates"}},
   };
   for (const Case& c : cases) {
     opt_autoframeskip = c.autoframeskip;
@@ -594,13 +688,10 @@ TEST_F(Frames, SpeedTextIsRightAlignedOnTheFirstUiLine) {
     frame_state.vector_display = c.vector;
     frame_state.vector_updates_shown = 7;
     frame_state.show_fps = true;
-    standin_reset();
-    standin_record(true);
+    clear_bitmap(bitmap);
     draw_fps_text(bitmap);
-    EXPECT_EQ(standin_calls(), c.calls) << c.name;
+    EXPECT_EQ(shown_text(bitmap), c.lines) << c.name;
   }
-  *Machine = saved;
-  Machine->config = &setup;
 }
 
 // ---- the display hotkeys, pressed on the headless keyboard ----
@@ -620,6 +711,7 @@ struct Hotkeys : Frames {
     input_main_window_report(true);
     opt_throttle = 0;
     open();
+    show_ui_text();
   }
 
   void TearDown() override {
@@ -646,6 +738,21 @@ struct Hotkeys : Frames {
     for (const char* k : keys) plat::input::headless::set_key(scan(k), false);
     for (int i = 0; i < 3; ++i) present();
   }
+
+  // Presents one frame and notes the text it showed; the bitmap is cleared
+  // after it, as the emulation would repaint the next frame.
+  void present() {
+    Frames::present();
+    std::vector<std::string> lines = shown_text(bitmap);
+    if (!lines.empty()) {
+      ++speed_text_frames;
+      last_text = lines;
+    }
+    clear_bitmap(bitmap);
+  }
+
+  int speed_text_frames = 0;
+  std::vector<std::string> last_text;
 
   int calls_named(const std::string& prefix) {
     int n = 0;
@@ -676,20 +783,26 @@ TEST_F(Hotkeys, FrameskipKeysCycleThroughAutoAndEveryLevel) {
 }
 
 TEST_F(Hotkeys, AFrameskipKeyShowsTheSpeedTextForTwoSecondsOfDrawnFrames) {
-  standin_reset();
-  standin_record(true);
   tap({"F9"});  // level 1: one frame of 12 skipped
-  EXPECT_EQ(frame_state.fps_display_countdown + calls_named("ui_put_string"), 120);
+  EXPECT_EQ(frame_state.fps_display_countdown + speed_text_frames, 120);
   for (int i = 0; i < 240; ++i) present();
-  standin_record(false);
-  EXPECT_EQ(calls_named("ui_put_string"), 120);
+  EXPECT_EQ(speed_text_frames, 120);
   EXPECT_EQ(frame_state.fps_display_countdown, 0);
   EXPECT_FALSE(frame_state.show_fps);
+  // The text shown was the speed line at the new level, ending at the area's right edge.
+  ASSERT_EQ(last_text.size(), 1u);
+  int x = -1, y = -1, start = -1;
+  ASSERT_EQ(std::sscanf(last_text[0].c_str(), "%d %d %n", &x, &y, &start), 2) << last_text[0];
+  const std::string text = last_text[0].substr(static_cast<size_t>(start));
+  EXPECT_EQ(text.rfind("fskp 1", 0), 0u) << text;  // " 1": the level, then the speed
+  EXPECT_EQ(y, 0) << last_text[0];
+  EXPECT_EQ(x + static_cast<int>(text.size()) * cell_width, 256) << last_text[0];
 }
 
 TEST_F(Hotkeys, ShowFpsKeyTogglesTheTextButFirstStopsACountdown) {
   tap({"F11"});
   EXPECT_TRUE(frame_state.show_fps);
+  EXPECT_GT(speed_text_frames, 0);
   tap({"F9"});  // with the text on, no countdown starts
   EXPECT_EQ(frame_state.fps_display_countdown, 0);
   tap({"F11"});
@@ -700,10 +813,9 @@ TEST_F(Hotkeys, ShowFpsKeyTogglesTheTextButFirstStopsACountdown) {
   tap({"F11"});  // hides the text at once instead of switching it on
   EXPECT_EQ(frame_state.fps_display_countdown, 0);
   EXPECT_FALSE(frame_state.show_fps);
-  standin_reset();
-  standin_record(true);
+  speed_text_frames = 0;
   for (int i = 0; i < 12; ++i) present();
-  EXPECT_EQ(calls_named("ui_put_string"), 0);
+  EXPECT_EQ(speed_text_frames, 0);
 }
 
 TEST_F(Hotkeys, ThrottleKeyTogglesThrottlingAndTheKeysRestartTheAverage) {

@@ -46,6 +46,11 @@ struct Pens : testing::Test {
   ElementSet font{};
   uint32_t ui_table[4] = {99, 99, 99, 99};
   ElementSet* saved_font = Machine->ui_font;
+  // The program always has the machine's set-up when it opens the display:
+  // the UI area is taken from its screen size.
+  MachineSetup machine_setup{};
+  const MachineSetup* saved_config = Machine->config;
+  int saved_ui_area[4] = {Machine->ui_x, Machine->ui_y, Machine->ui_width, Machine->ui_height};
   float saved_gamma = opt_gamma;
   int saved_dirty = opt_dirty;
   int saved_log = log_switch;
@@ -59,6 +64,10 @@ struct Pens : testing::Test {
     std::memcpy(saved_shifts + 6, pos32_shift, 12);
     font.colortable = ui_table;
     Machine->ui_font = &font;
+    machine_setup.frame_rate = 60;
+    machine_setup.screen_width = 100;
+    machine_setup.screen_height = 100;
+    Machine->config = &machine_setup;
     opt_gamma = 1.0f;
     opt_dirty = 0;
   }
@@ -68,6 +77,11 @@ struct Pens : testing::Test {
     std::memcpy(pos16_shift, saved_shifts + 3, 12);
     std::memcpy(pos32_shift, saved_shifts + 6, 12);
     Machine->ui_font = saved_font;
+    Machine->config = saved_config;
+    Machine->ui_x = saved_ui_area[0];
+    Machine->ui_y = saved_ui_area[1];
+    Machine->ui_width = saved_ui_area[2];
+    Machine->ui_height = saved_ui_area[3];
     opt_gamma = saved_gamma;
     opt_dirty = saved_dirty;
     log_switch = saved_log;

@@ -956,6 +956,9 @@ TEST_F(CpuIntf, CycleQueriesOfTheActiveCpu) {
   EXPECT_EQ(cpu_slice_cycles_run(), 70);
   EXPECT_EQ(cpu_cycles_left(), 30);
   EXPECT_EQ(cpu_cycles_since_reset(), 1070);
+  // Past 2^31 cycles (ten minutes of play) the count wraps, as differences need.
+  cpu_slots[1].total_cycles = INT32_MAX;
+  EXPECT_EQ(cpu_cycles_since_reset(), INT32_MIN + 69);
 }
 
 // ---------------------------------------------------------------------------

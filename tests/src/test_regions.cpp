@@ -89,6 +89,18 @@ void expect_rect(const Rect& got, const Rect& want) {
   EXPECT_EQ(got.max_y, want.max_y);
 }
 
+// The UI area the host made of the visible area it was told.
+struct UiArea {
+  int x, y, width, height;
+};
+
+void expect_ui_area(const UiArea& want) {
+  EXPECT_EQ(Machine->ui_x, want.x);
+  EXPECT_EQ(Machine->ui_y, want.y);
+  EXPECT_EQ(Machine->ui_width, want.width);
+  EXPECT_EQ(Machine->ui_height, want.height);
+}
+
 TEST_F(MachineServices, RegionsAreFoundBySlotOrByType) {
   ASSERT_EQ(region_alloc(3, 0x100, 0), 0) << "a slot of its own";
   EXPECT_EQ(region_size(3), 0x100u);
@@ -121,25 +133,33 @@ TEST_F(MachineServices, RegionsAreFoundBySlotOrByType) {
 TEST_F(MachineServices, TheVisibleAreaFollowsTheOrientationIntoScreenCoordinates) {
   struct Case {
     const char* name;
-    int orientation;
+    int orientation, ui_orientation;
     uint32_t video_flags;
     int width, height;  // the screen bitmap
     Rect game, screen;
+    UiArea ui;  // the host's UI area, from the screen rectangle
   };
+  // The UI area is the screen rectangle seen in the UI orientation: where the
+  // user turned the screen (ror, rol, flipx), that turn is undone.
   const Case cases[] = {
-      {"none", 0, 0, 256, 192, {8, 247, 16, 183}, {8, 247, 16, 183}},
-      {"90 degrees, whole area", 5, 0, 192, 256, {0, 255, 0, 191}, {0, 191, 0, 255}},
-      {"90 degrees", 5, 0, 192, 256, {8, 247, 16, 183}, {8, 175, 8, 247}},
-      {"mirror x", 1, 0, 256, 192, {0, 239, 0, 191}, {16, 255, 0, 191}},
-      {"mirror y", 2, 0, 256, 192, {0, 255, 8, 191}, {0, 255, 0, 183}},
-      {"180 degrees", 3, 0, 256, 192, {10, 100, 20, 50}, {155, 245, 141, 171}},
-      {"transpose", 4, 0, 192, 256, {10, 100, 20, 50}, {20, 50, 10, 100}},
-      {"270 degrees", 6, 0, 192, 256, {10, 100, 20, 50}, {20, 50, 155, 245}},
-      {"vector display", 5, VIDEO_VECTOR_DISPLAY, 640, 480, {10, 100, 20, 50}, {0, 639, 0, 479}},
+      {"none", 0, 0, 0, 256, 192, {8, 247, 16, 183}, {8, 247, 16, 183}, {8, 16, 240, 168}},
+      {"90 degrees, whole area", 5, 0, 0, 192, 256, {0, 255, 0, 191}, {0, 191, 0, 255}, {0, 0, 192, 256}},
+      {"90 degrees", 5, 0, 0, 192, 256, {8, 247, 16, 183}, {8, 175, 8, 247}, {8, 8, 168, 240}},
+      {"90 degrees by the user", 5, 5, 0, 192, 256, {8, 247, 16, 183}, {8, 175, 8, 247}, {8, 16, 240, 168}},
+      {"mirror x", 1, 0, 0, 256, 192, {0, 239, 0, 191}, {16, 255, 0, 191}, {16, 0, 240, 192}},
+      {"mirror x by the user", 1, 1, 0, 256, 192, {0, 239, 0, 191}, {16, 255, 0, 191}, {0, 0, 240, 192}},
+      {"mirror y", 2, 0, 0, 256, 192, {0, 255, 8, 191}, {0, 255, 0, 183}, {0, 0, 256, 184}},
+      {"180 degrees", 3, 0, 0, 256, 192, {10, 100, 20, 50}, {155, 245, 141, 171}, {155, 141, 91, 31}},
+      {"transpose", 4, 0, 0, 192, 256, {10, 100, 20, 50}, {20, 50, 10, 100}, {20, 10, 31, 91}},
+      {"270 degrees", 6, 0, 0, 192, 256, {10, 100, 20, 50}, {20, 50, 155, 245}, {20, 155, 31, 91}},
+      {"vector display", 5, 0, VIDEO_VECTOR_DISPLAY, 640, 480, {10, 100, 20, 50}, {0, 639, 0, 479}, {0, 0, 640, 480}},
+      {"vector display turned by the user", 5, 5, VIDEO_VECTOR_DISPLAY, 640, 480, {10, 100, 20, 50},
+       {0, 639, 0, 479}, {0, 0, 480, 640}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Machine->orientation = c.orientation;
+    Machine->ui_orientation = c.ui_orientation;
     setup.video_flags = c.video_flags;
     screen(c.width, c.height);
     standin_reset();
@@ -147,7 +167,8 @@ TEST_F(MachineServices, TheVisibleAreaFollowsTheOrientationIntoScreenCoordinates
     viewport_change(c.game.min_x, c.game.max_x, c.game.min_y, c.game.max_y);
     expect_rect(Machine->visible_rect, c.game);
     expect_rect(Machine->screen_visible_rect, c.screen);
-    EXPECT_EQ(standin_calls(), (std::vector<std::string>{"ui_area_from_screen", "resize_for_visible_area"}));
+    expect_ui_area(c.ui);
+    EXPECT_EQ(standin_calls(), (std::vector<std::string>{"resize_for_visible_area"}));
   }
 }
 
@@ -164,24 +185,31 @@ TEST_F(MachineServices, MirroringMovesTheDefaultAreaAndFlipsTheTileMapsOnlyOnACh
     int on;
     std::vector<std::string> calls;
     Rect visible;  // afterwards
+    UiArea ui;     // afterwards; `untouched` where the host was not told
   };
   const std::vector<std::string> none;
+  const UiArea untouched = {-7, -7, 0, 0};
+  const std::vector<std::string> moved = {"tilelayer_set_flip 1", "resize_for_visible_area"};
   const Step steps[] = {
-      {"x on", set_screen_mirror_x, 1, {"tilelayer_set_flip 1", "ui_area_from_screen", "resize_for_visible_area"}, {16, 255, 8, 191}},
-      {"x on again", set_screen_mirror_x, 5, none, {16, 255, 8, 191}},
-      {"x with -3 is still on", set_screen_mirror_x, -3, none, {16, 255, 8, 191}},
-      {"y on", set_screen_mirror_y, 1, {"tilelayer_set_flip 3", "ui_area_from_screen", "resize_for_visible_area"}, {16, 255, 0, 183}},
+      {"x on", set_screen_mirror_x, 1, moved, {16, 255, 8, 191}, {16, 8, 240, 184}},
+      {"x on again", set_screen_mirror_x, 5, none, {16, 255, 8, 191}, untouched},
+      {"x with -3 is still on", set_screen_mirror_x, -3, none, {16, 255, 8, 191}, untouched},
+      {"y on", set_screen_mirror_y, 1, {"tilelayer_set_flip 3", "resize_for_visible_area"}, {16, 255, 0, 183},
+       {16, 0, 240, 184}},
       {"both off, x first", set_screen_mirror, 0,
-       {"tilelayer_set_flip 2", "ui_area_from_screen", "resize_for_visible_area", "tilelayer_set_flip 0", "ui_area_from_screen", "resize_for_visible_area"},
-       {0, 239, 8, 191}},
+       {"tilelayer_set_flip 2", "resize_for_visible_area", "tilelayer_set_flip 0", "resize_for_visible_area"},
+       {0, 239, 8, 191}, {0, 8, 240, 184}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
+    Machine->ui_x = Machine->ui_y = untouched.x;
+    Machine->ui_width = Machine->ui_height = untouched.width;
     standin_reset();
     standin_record(true);
     s.op(s.on);
     EXPECT_EQ(standin_calls(), s.calls);
     expect_rect(Machine->visible_rect, s.visible);
+    expect_ui_area(s.ui);
     render_screen();  // a change asks for a full redraw
     EXPECT_EQ(last_full_refresh, s.calls.empty() ? 0 : 1);
   }

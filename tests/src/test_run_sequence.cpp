@@ -1,11 +1,13 @@
 // The run sequence on a test system: colour depth and orientation from the
 // driver and the options, the order of the start-up and shutdown steps, the
 // one failure line of each failing stage, the start-up screens, and the frame
-// refresh. The services below the sequence are stand-ins that record their
-// calls; a test makes one of them fail by giving it an answer.
+// refresh. The services below the sequence still standing in record their
+// calls; a test makes one of them fail by giving it an answer. The UI font,
+// the UI area and the UI orientation bracket are real and record nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "src/run_sequence.h"
 #include "src/sndintrf.h"
 #include "src/standin.h"
+#include "src/ui/ui.h"
 #include "chips/sn76496.h"
 #include "devices/device.h"
 #include "tests/support/sanitizer.h"
@@ -48,8 +51,25 @@ bool called(const char* name) {
   return std::find(calls.begin(), calls.end(), name) != calls.end();
 }
 
+constexpr int gfx_region = 0x89;
+constexpr uint32_t gfx_region_bytes = 0x800;
+
+// The driver's first element bank as the video start found it decoded.
+struct DecodedBank {
+  bool present;
+  int element_count;
+  uint8_t first_pixel;  // pixel (0, 0) of element 0
+};
+DecodedBank decoded_bank{};
+uint32_t gfx_marked_bit = UINT32_MAX;  // the one bit set in the graphics region
+
 // The test system's callbacks report to the same recorder as the stand-ins.
-int test_video_start() { return standin_call("video_start_cb"); }
+int test_video_start() {
+  const ElementSet* set = Machine->gfx[0];
+  decoded_bank = {set != nullptr, set ? set->element_count : 0,
+                  set && set->element_count > 0 ? set->pixel_data[0] : uint8_t{0xff}};
+  return standin_call("video_start_cb");
+}
 void test_video_stop() { standin_call("video_stop_cb"); }
 void test_video_update(Bitmap*, int full) { standin_call(full ? "video_update_cb full" : "video_update_cb"); }
 void test_video_eof() { standin_call("video_eof_cb"); }
@@ -57,16 +77,16 @@ void test_nvram(FakeFileHandle* f, int write) {
   standin_call(write ? "nvram_cb save" : f ? "nvram_cb load" : "nvram_cb load nothing");
 }
 
-constexpr int gfx_region = 0x89;
-constexpr uint32_t gfx_region_bytes = 0x800;
-
-// Stands in for the ROM loader: the graphics region the decode list reads.
+// Stands in for the ROM loader: the graphics region the decode list reads,
+// clear but for gfx_marked_bit (bits counted from the top bit of each byte).
 void test_init() {
   standin_call("init_cb");
   RegionSlot& slot = Machine->regions[0];
   slot.base = static_cast<uint8_t*>(std::calloc(gfx_region_bytes, 1));
   slot.length = gfx_region_bytes;
   slot.type = gfx_region;
+  if (slot.base && gfx_marked_bit < 8 * gfx_region_bytes)
+    slot.base[gfx_marked_bit / 8] = static_cast<uint8_t>(0x80 >> gfx_marked_bit % 8);
 }
 
 const InputPortDef test_ports[] = {{0, 0, IPT_TERMINATOR, nullptr}};
@@ -76,6 +96,8 @@ class RunSequence : public testing::Test {
  protected:
   void SetUp() override {
     saved_system = system_list[0];
+    saved_running = Machine->system;
+    saved_config = Machine->config;
     setup.frame_rate = 60.0f;
     setup.screen_width = 256;
     setup.screen_height = 192;
@@ -97,19 +119,22 @@ class RunSequence : public testing::Test {
     run_options.debugger_pixels_down = 480;
     plat::set_backend(plat::Backend::headless);
     frame_state = FrameState{};  // no frames counted by an earlier test's run
+    gfx_marked_bit = UINT32_MAX;
+    decoded_bank = {};
     start_recording();
   }
-  // The program has no font yet; these runs do. The test system has no CPU,
-  // so the run ends on its first frame through the UI.
+  // The test system has no CPU, so the run ends on its first frame through the UI.
   static void start_recording() {
     plat::console::headless::reset();  // the host's stop turns the lights off: its trace
     standin_reset();
-    standin_answer("ui_font_create", 0);
     standin_answer("ui_frame_handler", 1);
     standin_record(true);
   }
   void TearDown() override {
     system_list[0] = saved_system;
+    // A run leaves the machine pointing at this fixture's driver and set-up.
+    Machine->system = saved_running;
+    Machine->config = saved_config;
     standin_reset();
     log_switch = 0;
     run_options = RunOptions{};
@@ -128,6 +153,8 @@ class RunSequence : public testing::Test {
   }
 
   const SystemDriver* saved_system = nullptr;
+  const SystemDriver* saved_running = nullptr;
+  const MachineSetup* saved_config = nullptr;
   MachineSetup setup{};
   SystemDriver driver{};
   std::string out, err;
@@ -210,20 +237,21 @@ TEST_F(RunSequence, OrientationFromTheDriverAndTheRotationOptions) {
 
 TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
   setup.nvram_cb = test_nvram;
+  Machine->ui_x = Machine->ui_y = Machine->ui_width = Machine->ui_height = -1;
+  Machine->ui_char_width = Machine->ui_char_height = 0;
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(out, devices_ready);
   // The input codes and ports, devices, memory, element decoding, sound, pixel
-  // accessors and the host's display and input are real: only the steps still
-  // standing in show here.
+  // accessors, the host's display and input, and the UI font, UI area and UI
+  // orientation bracket are real: only the steps still standing in show here.
   const Calls expected = {
       "check_driver_tables",
       // host start
       "window_startup",
       // machine preparation
       "uisting_init", "port_config_load", "init_cb",
-      // video open
-      "window_size_for_game", "ui_area_from_screen", "ui_orientation_begin", "ui_orientation_end",
-      "ui_area_from_screen", "resize_for_visible_area", "ui_font_create",
+      // video open: the display, the visible area (the UI area follows it), the UI font
+      "window_size_for_game", "resize_for_visible_area",
       // machine run
       "tilelayer_init", "spritegroup_init", "video_start_cb",
       "ui_legal_notice_screen", "ui_warnings_screen", "ui_session_init",
@@ -238,7 +266,17 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
       // machine release
       "ui_text_free"};
   EXPECT_EQ(standin_calls(), expected);
+  // The real video-open steps took place: the UI area is the default visible
+  // area, the font's cell was chosen for it, and the bracket is closed.
+  EXPECT_EQ(Machine->ui_x, 0);
+  EXPECT_EQ(Machine->ui_y, 0);
+  EXPECT_EQ(Machine->ui_width, 256);
+  EXPECT_EQ(Machine->ui_height, 192);
+  EXPECT_EQ(Machine->ui_char_width, 6);
+  EXPECT_EQ(Machine->ui_char_height, 8);
+  EXPECT_EQ(ui_orientation_depth, 0);
   // What the real steps built is gone again, and the host stopped.
+  EXPECT_EQ(Machine->ui_font, nullptr);
   EXPECT_EQ(input_code_count(), 0u);
   EXPECT_EQ(Machine->input_ports, nullptr);
   EXPECT_FALSE(plat::console::headless::leds_history().empty());
@@ -283,6 +321,14 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
   static const ElementLayout huge_layout = {64, 64, 0x7fffffffu, 1, {0}, {}, {}, 0};
   static const ElementDecodeRow huge_gfx[] = {{gfx_region, 0, &huge_layout, 0, 1}, {-1, 0, nullptr, 0, 0}};
   auto huge_bank = [](MachineSetup& m) { m.gfx_decode_list = huge_gfx; };
+  // The UI font fails only when memory runs out for its 256 small glyphs,
+  // which a test cannot bring about alone. Its row is the next step of video
+  // open instead, the debugger font, with the same failure line; the UI font
+  // has been built by then and must be freed with the rest.
+  auto failing_debugger_font = [](MachineSetup&) {
+    run_options.debug = 1;
+    standin_answer("debugger_font_create", 1);
+  };
   const std::string ready_then_prep = devices_ready + prep;
   const std::string ready_then_video = devices_ready + video;
   const std::string bad_map_line =
@@ -303,7 +349,7 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
       {"memory_init", bad_map, bad_map_line.c_str(), "memory_init failed\n", true, false},
       {"element_set_decode", huge_bank, no_gfx_memory.c_str(), "", true, true},
       {"window_size_for_game", nullptr, ready_then_video.c_str(), "", true, true},
-      {"ui_font_create", nullptr, ready_then_video.c_str(), "", true, true},
+      {"debugger_font_create", failing_debugger_font, ready_then_video.c_str(), "", true, true},
       {"video_start_cb", nullptr, ready_then_video.c_str(), "", true, true},
       {"sound chip start", failing_sound, no_audio.c_str(), "", true, true},
   };
@@ -327,6 +373,7 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
     EXPECT_EQ(run(), 1);
     sound_chip_table[SOUND_SN76496] = psg_row;
     driver.device_list = nullptr;
+    run_options.debug = 0;
     EXPECT_EQ(out, c.line);
     if (c.log[0]) {
       EXPECT_TRUE(ends_with(err, std::string("oops no log file yet\n") + c.log)) << err;
@@ -337,6 +384,8 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
       EXPECT_TRUE(called("window_shutdown"));
     }
     // Nothing the run built is left behind.
+    EXPECT_EQ(Machine->ui_font, nullptr);
+    EXPECT_EQ(Machine->debug_font, nullptr);
     EXPECT_EQ(input_code_count(), 0u);
     EXPECT_EQ(Machine->input_ports, nullptr);
     EXPECT_EQ(called(main_loop_step), false);
@@ -384,6 +433,10 @@ TEST_F(RunSequence, AnExistingSettingsFileSkipsOnlyTheLegalNotice) {
   EXPECT_TRUE(called(main_loop_step));
 }
 
+// Read from the bank as decoded, whatever else is decoded after it: element
+// n of these layouts is plane 0's bit alone (no column or row offsets) at
+// plane0 + 64 n, and the region holds one set bit, where plane 0 should
+// start, so element 0 shows 1 only when its offset resolved there.
 TEST_F(RunSequence, GfxFractionsResolveAgainstTheRegionSize) {
   struct Case {
     const char* name;
@@ -400,15 +453,21 @@ TEST_F(RunSequence, GfxFractionsResolveAgainstTheRegionSize) {
       {"half of the region", fraction(1, 2, 0), fraction(1, 2, 0), bits / 64 / 2, bits / 2},
       {"a third, with an addend", fraction(1, 3, 0), fraction(2, 3, 5), bits / 64 / 3, 2 * bits / 3 + 5},
       {"zero denominator", fraction(1, 0, 0), fraction(1, 0, 7), 0, 0},
+      {"zero denominator in an offset", 1, fraction(1, 0, 7), 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ElementLayout layout = {8, 8, c.total, 1, {c.plane0}, {}, {}, 64};
     const ElementDecodeRow gfx[] = {{gfx_region, 0, &layout, 0, 1}, {-1, 0, nullptr, 0, 0}};
     setup.gfx_decode_list = gfx;
+    gfx_marked_bit = c.expected_plane0;
+    decoded_bank = {};
     EXPECT_EQ(run(), 0) << out;
-    EXPECT_EQ(element_decode_last_layout.total, c.expected_total);
-    EXPECT_EQ(element_decode_last_layout.plane_bit_offsets[0], c.expected_plane0);
+    ASSERT_TRUE(decoded_bank.present);
+    EXPECT_EQ(static_cast<uint32_t>(decoded_bank.element_count), c.expected_total);
+    if (c.expected_total > 0) {
+      EXPECT_EQ(decoded_bank.first_pixel, 1) << "plane 0 does not start at bit " << c.expected_plane0;
+    }
   }
 }
 

@@ -1,0 +1,241 @@
+// End-to-end runs of the real program on the ColecoVision: the free BIOS
+// that demo/ builds, the test cartridge of tests/roms/coleco (or the demo
+// cartridge, or none), the headless platform with scripted keys and a frame
+// shot; checked by exit status, error log and the picture.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/png_check.h"
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using png_check::Rgb;
+
+// The video chip's colours the pictures use.
+constexpr Rgb dark_red{0xD4, 0x52, 0x4D};     // 6
+constexpr Rgb dark_blue{0x54, 0x55, 0xED};    // 4
+constexpr Rgb medium_green{0x21, 0xC8, 0x42}; // 2
+constexpr Rgb light_yellow{0xE6, 0xCE, 0x80}; // 11
+constexpr Rgb white{0xFF, 0xFF, 0xFF};        // 15
+
+constexpr int screen_w = 256, screen_h = 192;
+
+// The shot's frame. The count the test cartridge shows there, worked out
+// from the machine's timing (3579545 / 60 = 59659 cycles a frame; the
+// vertical blank of frame k comes 2500 us, 8949 cycles, before the frame's
+// end, at (k + 1) x 59659 - 8949: 50710, 110369, 170028, 229687, 289346...):
+// - the BIOS reaches the cartridge after about 234,600 cycles, nearly all
+//   of them the clearing of the 16 KB of video memory (57 cycles for each
+//   four bytes);
+// - the cartridge's set-up takes about 28,000 more, so it starts waiting
+//   for a frame flag near cycle 262,000, between the vertical blanks of
+//   frames 3 and 4 and well clear of both;
+// - it sees the flag of frame 4 and turns the frame interrupt on with the
+//   flag read, so the NMIs come at the vertical blanks of frames 5, 6, ...;
+// - the frame drawn at a vertical blank is drawn before that blank's NMI is
+//   taken, so the frame shot at count F (the frame drawn at the vertical
+//   blank of frame F) shows the NMIs of frames 5 to F - 1: F - 5 of them.
+constexpr int shot_frame = 40;
+constexpr int nmis_at_shot = shot_frame - 5;
+
+// Keypad mode, nothing held: no key code (0x0F), fire 2 up (bit 6), bits 4
+// and 5 high, bit 7 low. Key 3 held: its code 0x0C.
+constexpr int keypad_idle = 0x7F;
+constexpr int keypad_3 = 0x7C;
+
+// What the test cartridge draws: row 4, columns 8-23, the count's 16 bits,
+// most significant first (white 1, dark red 0); row 8, columns 12-19, the
+// keypad byte, bit 7 first (light yellow 1, medium green 0); the backdrop
+// everywhere else. Cells are 8 x 8 and solid.
+std::vector<Rgb> e2e_picture(int count, int keypad) {
+  std::vector<Rgb> picture(screen_w * screen_h, dark_blue);
+  auto cell = [&](int row, int column, Rgb colour) {
+    for (int y = row * 8; y < row * 8 + 8; ++y)
+      for (int x = column * 8; x < column * 8 + 8; ++x)
+        picture[y * screen_w + x] = colour;
+  };
+  for (int bit = 0; bit < 16; ++bit)
+    cell(4, 8 + bit, (count >> (15 - bit)) & 1 ? white : dark_red);
+  for (int bit = 0; bit < 8; ++bit)
+    cell(8, 12 + bit, (keypad >> (7 - bit)) & 1 ? light_yellow : medium_green);
+  return picture;
+}
+
+// The values a picture of the test cartridge shows, read at cell centres;
+// -1 for a cell of neither colour.
+int bits_shown(const png_check::Decoded& shot, int row, int first_column, int bits, Rgb one, Rgb zero) {
+  int value = 0;
+  for (int bit = 0; bit < bits; ++bit) {
+    Rgb c = shot.at((first_column + bit) * 8 + 4, row * 8 + 4);
+    if (c != one && c != zero)
+      return -1;
+    value = value << 1 | (c == one ? 1 : 0);
+  }
+  return value;
+}
+
+struct ColecoRun {
+  testsupport::RunResult result;
+  std::string log;          // error.log
+  bool shot_written = false;
+  png_check::Decoded shot;
+};
+
+class ColecoE2e : public testing::Test {
+ protected:
+  testsupport::TempDir dir;
+
+  // Puts a cartridge image into the run folder (the software path).
+  void add_cartridge(const std::string& name, std::vector<uint8_t> bytes) {
+    std::ofstream out(dir.path / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // keys: the input script; frame 0 answers the prompt the ROM report ends
+  // with (the free BIOS is not the checksum the ROM list knows). The frame
+  // count to run starts after the first emulated second, so every run goes
+  // on past the shot's frame.
+  ColecoRun run(const std::vector<std::string>& extra, const std::string& keys = "") {
+    testsupport::write_file(dir.path / "keys.txt", "0 Space down\n1 Space up\n" + keys);
+    std::vector<std::string> args = {"60", PLEN_EXE, "coleco", "-biospath", PLEN_DEMO_DIR, "-softwarepath", ".",
+                                     "-frames_to_run", "5", "-nothrottle", "-log"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    fs::path shot = dir.path / "shot.png";
+    fs::remove(shot);  // nothing of an earlier run in the same folder counts
+    fs::remove(dir.path / "error.log");
+    // Through timeout(1): a run that does not end fails instead of hanging
+    // the suite.
+    ColecoRun r;
+    r.result = testsupport::run_program(
+        "/usr/bin/timeout", args, dir.path,
+        {"PLEN_PLATFORM=headless", "COLUMNS", "PLEN_INPUT_SCRIPT=" + (dir.path / "keys.txt").string(),
+         "PLEN_FRAME_SHOT=" + std::to_string(shot_frame) + ":" + shot.string()});
+    r.log = testsupport::read_file(dir.path / "error.log");
+    r.shot_written = fs::exists(shot);
+    if (r.shot_written)
+      r.shot = png_check::decode(png_check::read_file(shot.string()));
+    return r;
+  }
+
+  // Compares a shot with the picture it must be; a mismatch keeps the shot
+  // beside the test as <name>.png.
+  void expect_picture(const ColecoRun& r, const std::vector<Rgb>& expected, const std::string& name) {
+    ASSERT_TRUE(r.shot_written) << r.result.out << r.result.err;
+    ASSERT_EQ(r.shot.error, "");
+    ASSERT_EQ(r.shot.width, uint32_t{screen_w});
+    ASSERT_EQ(r.shot.height, uint32_t{screen_h});
+    size_t wrong = 0, first = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (r.shot.pixels[i] != expected[i] && wrong++ == 0)
+        first = i;
+    if (wrong == 0)
+      return;
+    fs::copy_file(dir.path / "shot.png", fs::current_path() / (name + ".png"),
+                  fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << wrong << " pixels differ; first at x " << first % screen_w << ", y " << first / screen_w
+                  << ": " << r.shot.pixels[first] << " instead of " << expected[first] << " (shot kept as "
+                  << name << ".png)";
+  }
+};
+
+std::vector<uint8_t> e2e_cartridge() {
+  std::vector<uint8_t> rom = png_check::read_file(COLECO_E2E_ROM);
+  EXPECT_GT(rom.size(), 2u) << COLECO_E2E_ROM;
+  return rom;
+}
+
+TEST_F(ColecoE2e, CountsEveryFrameInterruptAndShowsTheKeypad) {
+  add_cartridge("e2e.rom", e2e_cartridge());
+  // Key 3 of pad 1 (the 3 key) from frame 20 to the end.
+  ColecoRun r = run({"-cart", "e2e.rom"}, "20 3 down\n");
+  EXPECT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+  EXPECT_NE(r.result.out.find("coleco.rom   WRONG CRC"), std::string::npos) << r.result.out;
+  EXPECT_NE(r.log.find("Coleco - Image verify PASS"), std::string::npos) << r.log;
+  ASSERT_TRUE(r.shot_written) << r.result.out << r.result.err;
+  ASSERT_EQ(r.shot.error, "");
+  EXPECT_EQ(bits_shown(r.shot, 4, 8, 16, white, dark_red), nmis_at_shot);
+  EXPECT_EQ(bits_shown(r.shot, 8, 12, 8, light_yellow, medium_green), keypad_3);
+  expect_picture(r, e2e_picture(nmis_at_shot, keypad_3), "coleco_e2e_keypad");
+}
+
+// Both byte orders of the header start the cartridge; anything else stops
+// the machine before it runs.
+TEST_F(ColecoE2e, CartridgeHeaderDecidesWhetherTheMachineStarts) {
+  struct Case {
+    const char* name;
+    uint8_t first, second;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"AA 55", 0xAA, 0x55, true},
+      {"55 AA", 0x55, 0xAA, true},
+      {"AA AA", 0xAA, 0xAA, false},
+      {"55 55", 0x55, 0x55, false},
+      {"00 00", 0x00, 0x00, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> rom = e2e_cartridge();
+    rom[0] = c.first;
+    rom[1] = c.second;
+    add_cartridge("header.rom", rom);
+    ColecoRun r = run({"-cart", "header.rom"});
+    if (c.starts) {
+      EXPECT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+      expect_picture(r, e2e_picture(nmis_at_shot, keypad_idle), "coleco_e2e_header");
+    } else {
+      EXPECT_NE(r.result.status, 0) << r.result.out << r.result.err;
+      EXPECT_NE(r.result.status, 124) << "timed out";
+      EXPECT_NE(r.log.find("Coleco - Image verify FAIL"), std::string::npos) << r.log;
+      EXPECT_FALSE(r.shot_written);
+    }
+  }
+}
+
+// With no cartridge the BIOS shows its message: white text on the dark
+// blue backdrop, on text rows 10 and 13 only.
+TEST_F(ColecoE2e, NoCartridgeShowsTheBiosMessage) {
+  ColecoRun r = run({});
+  EXPECT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+  EXPECT_NE(r.log.find("Coleco - warning: no cartridge specified!"), std::string::npos) << r.log;
+  ASSERT_TRUE(r.shot_written) << r.result.out << r.result.err;
+  ASSERT_EQ(r.shot.error, "");
+  int text = 0, misplaced = 0, other = 0;
+  for (int y = 0; y < screen_h; ++y)
+    for (int x = 0; x < screen_w; ++x) {
+      Rgb c = r.shot.at(x, y);
+      if (c == white) {
+        ++text;
+        misplaced += y / 8 != 10 && y / 8 != 13;
+      } else if (c != dark_blue) {
+        ++other;
+      }
+    }
+  EXPECT_GT(text, 100);
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_EQ(other, 0);
+}
+
+// The demo cartridge boots on the free BIOS and draws its title: the top
+// left block of the "P" (cell row 2, column 5) is white, its gap to the
+// right and below is the dark blue band.
+TEST_F(ColecoE2e, DemoCartridgeDrawsItsTitle) {
+  add_cartridge("demo.rom", png_check::read_file(PLEN_DEMO_DIR "/demo.rom"));
+  ColecoRun r = run({"-cart", "demo.rom"});
+  EXPECT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+  ASSERT_TRUE(r.shot_written) << r.result.out << r.result.err;
+  ASSERT_EQ(r.shot.error, "");
+  EXPECT_EQ(r.shot.at(5 * 8, 2 * 8), white);
+  EXPECT_EQ(r.shot.at(5 * 8 + 6, 2 * 8 + 6), white);
+  EXPECT_EQ(r.shot.at(5 * 8 + 7, 2 * 8), dark_blue);
+  EXPECT_EQ(r.shot.at(5 * 8, 2 * 8 + 7), dark_blue);
+}
+
+}  // namespace
