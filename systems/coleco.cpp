@@ -190,7 +190,9 @@ int coleco_cart_load(int id) {
   }
   FakeFileHandle* file = image_fopen(DEVICE_TYPE_CARTRIDGE, id, FK_IMAGE_READ, IMG_ACCESS_READ);
   if (!file) {
-    log_to_error_file("Coleco - Unable to locate cartridge: %s\n", name);
+    // The lookup tries names of its own and may move the record's; it puts
+    // the name back as it was.
+    log_to_error_file("Coleco - Unable to locate cartridge: %s\n", mounted_image_path(DEVICE_TYPE_CARTRIDGE, id));
     return 1;
   }
   uint8_t* cart = region_base(cpu0_region) + cart_start;
