@@ -18,9 +18,6 @@
 ; Ports: the video chip's data at 0xBE, its control and status at 0xBF;
 ; the sound generator at 0xFF. RAM is 0x6000-0x7FFF.
 
-VDP_DATA:       equ 0xBE
-VDP_CTRL:       equ 0xBF
-PSG:            equ 0xFF
 CART:           equ 0x8000
 CART_START:     equ CART + 0x0A
 STACK_TOP:      equ 0x7400
@@ -63,16 +60,7 @@ boot:
         ; A status read forgets any half-written control pair.
         in a, (VDP_CTRL)
         ld hl, vdp_known
-        ld d, 0x80              ; register write command for R0
-.reg:   ld a, (hl)
-        out (VDP_CTRL), a
-        ld a, d
-        out (VDP_CTRL), a
-        inc hl
-        inc d
-        ld a, d
-        cp 0x88
-        jr nz, .reg
+        call write_registers
 
         ld hl, 0x0000
         call vram_write_at
@@ -169,15 +157,7 @@ no_cartridge:
 .wait:  halt                    ; nothing can wake it: no NMI, no INT
         jr .wait
 
-; Sets the video address in HL for writing. Keeps every register but A.
-vram_write_at:
-        ld a, l
-        out (VDP_CTRL), a
-        ld a, h
-        and 0x3F
-        or 0x40
-        out (VDP_CTRL), a
-        ret
+        include 'vdp.asm'
 
 ; Attenuation 15 (off) for tone channels 0-2 and the noise channel.
 psg_mute:

@@ -12,9 +12,6 @@
 ; colour bytes of cell row r, column c, pixel line l are at
 ; r x 256 + c x 8 + l from the start of their tables.
 
-VDP_DATA:       equ 0xBE
-VDP_CTRL:       equ 0xBF
-PSG:            equ 0xFF
 KEYPAD_MODE:    equ 0x80    ; any write: controllers answer with the keypad
 JOYSTICK_MODE:  equ 0xC0    ; any write: controllers answer with the joystick
 PAD1:           equ 0xFC    ; controller 1
@@ -45,18 +42,7 @@ TITLE_ROW:      equ 2
 TONE_C5:        equ 214         ; 523 Hz
 TONE_G5:        equ 143         ; 782 Hz
 
-        org 0x8000
-        db 0xAA, 0x55
-        dw 0, 0, 0, 0           ; BIOS service tables: not used
-        dw start
-        jp ignore               ; RST 08h
-        jp ignore               ; RST 10h
-        jp ignore               ; RST 18h
-        jp ignore               ; RST 20h
-        jp ignore               ; RST 28h
-        jp ignore               ; RST 30h
-        jp ignore               ; RST 38h
-        jp nmi
+        include 'cart_header.asm'
 
 ignore: ret
 
@@ -303,29 +289,7 @@ play_tones:
 .tone1: out (PSG), a
         ret
 
-; HL: eight values for R0-R7.
-write_registers:
-        ld d, 0x80
-.reg:   ld a, (hl)
-        out (VDP_CTRL), a
-        ld a, d
-        out (VDP_CTRL), a
-        inc hl
-        inc d
-        ld a, d
-        cp 0x88
-        jr nz, .reg
-        ret
-
-; Sets the video address in HL for writing. Keeps every register but A.
-vram_write_at:
-        ld a, l
-        out (VDP_CTRL), a
-        ld a, h
-        and 0x3F
-        or 0x40
-        out (VDP_CTRL), a
-        ret
+        include 'vdp.asm'
 
 ; A: a character. HL: its eight pattern rows; a space for a character the
 ; table does not hold.

@@ -4,6 +4,7 @@
 // shot; checked by exit status, error log and the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,7 @@ struct ColecoRun {
   std::string log;          // error.log
   bool shot_written = false;
   png_check::Decoded shot;
+  std::vector<uint8_t> wav;  // the sound the run made (PLEN_AUDIO_OUT)
 };
 
 class ColecoE2e : public testing::Test {
@@ -108,7 +110,9 @@ class ColecoE2e : public testing::Test {
                                      "-frames_to_run", "5", "-nothrottle", "-log"};
     args.insert(args.end(), extra.begin(), extra.end());
     fs::path shot = dir.path / "shot.png";
+    fs::path sound = dir.path / "sound.wav";
     fs::remove(shot);  // nothing of an earlier run in the same folder counts
+    fs::remove(sound);
     fs::remove(dir.path / "error.log");
     // Through timeout(1): a run that does not end fails instead of hanging
     // the suite.
@@ -116,11 +120,14 @@ class ColecoE2e : public testing::Test {
     r.result = testsupport::run_program(
         "/usr/bin/timeout", args, dir.path,
         {"PLEN_PLATFORM=headless", "COLUMNS", "PLEN_INPUT_SCRIPT=" + (dir.path / "keys.txt").string(),
-         "PLEN_FRAME_SHOT=" + std::to_string(shot_frame) + ":" + shot.string()});
+         "PLEN_FRAME_SHOT=" + std::to_string(shot_frame) + ":" + shot.string(),
+         "PLEN_AUDIO_OUT=" + sound.string()});
     r.log = testsupport::read_file(dir.path / "error.log");
     r.shot_written = fs::exists(shot);
     if (r.shot_written)
       r.shot = png_check::decode(png_check::read_file(shot.string()));
+    if (fs::exists(sound))
+      r.wav = png_check::read_file(sound.string());
     return r;
   }
 
@@ -163,6 +170,20 @@ TEST_F(ColecoE2e, CountsEveryFrameInterruptAndShowsTheKeypad) {
   EXPECT_EQ(bits_shown(r.shot, 4, 8, 16, white, dark_red), nmis_at_shot);
   EXPECT_EQ(bits_shown(r.shot, 8, 12, 8, light_yellow, medium_green), keypad_3);
   expect_picture(r, e2e_picture(nmis_at_shot, keypad_3), "coleco_e2e_keypad");
+}
+
+// With the handler's status read patched out, the line stays high after the
+// first NMI (frame 5): the vertical blanks after it set the frame flag again
+// but do not raise the line, so no NMI follows and the count stays at 1.
+TEST_F(ColecoE2e, ALineLeftHighGivesNoFurtherNmi) {
+  std::vector<uint8_t> rom = e2e_cartridge();
+  ASSERT_GT(rom.size(), 0x25u);
+  ASSERT_EQ(rom[0x24], 1) << "the status-read switch of the test cartridge";
+  rom[0x24] = 0;
+  add_cartridge("high.rom", rom);
+  ColecoRun r = run({"-cart", "high.rom"});
+  EXPECT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+  expect_picture(r, e2e_picture(1, keypad_idle), "coleco_e2e_line_high");
 }
 
 // Both byte orders of the header start the cartridge; anything else stops
@@ -236,6 +257,57 @@ TEST_F(ColecoE2e, DemoCartridgeDrawsItsTitle) {
   EXPECT_EQ(r.shot.at(5 * 8 + 6, 2 * 8 + 6), white);
   EXPECT_EQ(r.shot.at(5 * 8 + 7, 2 * 8), dark_blue);
   EXPECT_EQ(r.shot.at(5 * 8, 2 * 8 + 7), dark_blue);
+}
+
+// The demo with key 7 of pad 1, the stick's right and fire 1 held from frame
+// 20. Its NMIs start near frame 10 (the set-up fills 12 KB of patterns and
+// colours after the BIOS's 16 KB), so the NMIs of frames 20 to 39, twenty of
+// them, read the keys before the shot: the ball, 48 at the start, is 40 to
+// the right; it shows light red for fire 1; the big sign (cell rows 13-19,
+// columns 13-17) is the 7 of the glyph table; tone channel 0 plays the C
+// of period 214: 3579545 / (32 x 214) = 522.7 Hz.
+TEST_F(ColecoE2e, DemoCartridgeMovesTheBallShowsTheKeyAndPlaysTheFireTone) {
+  add_cartridge("demo.rom", png_check::read_file(PLEN_DEMO_DIR "/demo.rom"));
+  ColecoRun r = run({"-cart", "demo.rom"}, "20 7 down\n20 Right down\n20 Left Ctrl down\n");
+  EXPECT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+  ASSERT_TRUE(r.shot_written) << r.result.out << r.result.err;
+  ASSERT_EQ(r.shot.error, "");
+
+  constexpr Rgb light_red{0xFF, 0x79, 0x78};  // 9
+  int ball_left = -1;
+  for (int x = 0; x < screen_w && ball_left < 0; ++x)
+    if (r.shot.at(x, 128) == light_red)  // the ball's widest line: 119 + 1 + 8
+      ball_left = x;
+  EXPECT_EQ(ball_left, 48 + 2 * 20);
+
+  const uint8_t seven[7] = {0x7C, 0x04, 0x08, 0x10, 0x20, 0x20, 0x20};  // bits 6-2
+  for (int row = 0; row < 7; ++row)
+    for (int column = 0; column < 5; ++column) {
+      bool block = seven[row] & (0x40 >> column);
+      EXPECT_EQ(r.shot.at((13 + column) * 8, (13 + row) * 8), block ? white : dark_blue)
+          << "sign row " << row << ", column " << column;
+    }
+
+  // 16-bit mono WAV: the last half second, its crossings of the middle level.
+  const std::vector<uint8_t>& w = r.wav;
+  ASSERT_GT(w.size(), 44u) << "no sound written";
+  uint32_t rate = w[24] | w[25] << 8 | w[26] << 16 | uint32_t(w[27]) << 24;
+  ASSERT_EQ(w[22], 1) << "mono";
+  size_t at = 12;
+  while (at + 8 <= w.size() && std::string(w.begin() + at, w.begin() + at + 4) != "data")
+    at += 8 + (w[at + 4] | w[at + 5] << 8 | w[at + 6] << 16 | size_t(w[at + 7]) << 24);
+  ASSERT_LE(at + 8, w.size()) << "no data chunk";
+  std::vector<int> samples;
+  for (size_t i = at + 8; i + 1 < w.size(); i += 2)
+    samples.push_back(static_cast<int16_t>(w[i] | w[i + 1] << 8));
+  ASSERT_GT(samples.size(), size_t{rate});
+  std::vector<int> tail(samples.end() - rate / 2, samples.end());
+  auto [low, high] = std::minmax_element(tail.begin(), tail.end());
+  ASSERT_GT(*high - *low, 1000) << "silent";
+  int middle = (*low + *high) / 2, crossings = 0;
+  for (size_t i = 1; i < tail.size(); ++i)
+    crossings += (tail[i - 1] < middle) != (tail[i] < middle);
+  EXPECT_NEAR(crossings, 522.7, 3);  // two a period over half a second: 2 x 522.7 / 2
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/error_log.h"
 #include "support/process.h"
 #include "systems/coleco.h"
+#include "tests/cpu/z80/z80_machine.h"
 #include "tests/src/input_fixture.h"
 
 namespace {
@@ -198,37 +199,20 @@ TEST_F(ColecoCart, NoCartridgeRunsOnTheBiosAndAMissingOneFails) {
   EXPECT_EQ(log, "Coleco - Unable to locate cartridge: absent.rom\n");
 }
 
-// CPU 0 as the machine configures it, with its 64 KB region and real maps,
-// released from reset and active.
-class ColecoCpu : public testing::Test {
+// CPU 0 with the machine's real maps over a 64 KB region, released from
+// reset and active.
+class ColecoCpu : public z80test::Z80Machine {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
-    saved_line = coleco_last_vdp_line;
-    for (RegionSlot& slot : Machine->regions) slot = RegionSlot{};
-    Machine->system = &coleco;
-    Machine->config = coleco.config;
-    state_registry_clear();
-    cpu_setup_all();
-    ASSERT_EQ(region_alloc(0x81, 0x10000, 0), 0);
-    ram = region_base(0x81);
-    testing::internal::CaptureStdout();
-    int ok = memory_init();
-    std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(ok, 1) << out;
+    Z80Machine::SetUp();
+    restart(CPU_Z80, nullptr, {coleco_readmem, coleco_writemem, coleco_readport, coleco_writeport});
     cpu_wait_reasons_update(0, 0, WAIT_ANY_REASON);
-    cpu_reset_one(0);
-    cpu_activate(0);
+    saved_line = coleco_last_vdp_line;
     coleco_last_vdp_line = 0;
   }
   void TearDown() override {
-    active_cpu = -1;
-    memory_release();
-    cpu_shutdown_all();
-    region_release(0x81);
-    state_registry_clear();
     coleco_last_vdp_line = saved_line;
-    *Machine = saved_machine;
+    Z80Machine::TearDown();
   }
   // One scheduling point: the due timers fire; no slice is run.
   static void fire() {
@@ -236,11 +220,9 @@ class ColecoCpu : public testing::Test {
     if (sched_due_slice(&cpu, &cycles))
       cpu_time_advance(cpu, 0);
   }
-  const CpuIntfEntry& row() { return cpu_intf[CPU_Z80]; }
 
-  MachineState saved_machine{};
   int saved_line = 0;
-  uint8_t* ram = nullptr;
+  uint8_t*& ram = z80test::ram;
 };
 
 // Each NMI pushes the PC: the stack's depth counts them.

@@ -13,9 +13,12 @@
 ; one comes at every vertical blank after it. The NMI handler updates the
 ; count and then both rows, so a frame drawn at a vertical blank shows the
 ; NMIs of the vertical blanks before it.
+;
+; The byte at 0x8024 (1) makes the NMI handler read the status, which lowers
+; the interrupt line. A test that sets it to 0 leaves the line high after
+; the first NMI: no vertical blank after it raises the line again, so the
+; count stays at 1.
 
-VDP_DATA:       equ 0xBE
-VDP_CTRL:       equ 0xBF
 KEYPAD_MODE:    equ 0x80
 PAD1:           equ 0xFC
 
@@ -37,18 +40,9 @@ ZERO_KEY:       equ 0x20
 count:          equ 0x6000      ; 16 bits
 key:            equ 0x6002
 
-        org 0x8000
-        db 0xAA, 0x55
-        dw 0, 0, 0, 0
-        dw start
-        jp ignore               ; RST 08h
-        jp ignore               ; RST 10h
-        jp ignore               ; RST 18h
-        jp ignore               ; RST 20h
-        jp ignore               ; RST 28h
-        jp ignore               ; RST 30h
-        jp ignore               ; RST 38h
-        jp nmi
+        include 'cart_header.asm'
+read_status:
+        db 1                    ; at 0x8024: 0 leaves the line high
 
 ignore: ret
 
@@ -58,16 +52,7 @@ start:
         ld (count), hl
 
         ld hl, registers
-        ld d, 0x80
-.reg:   ld a, (hl)
-        out (VDP_CTRL), a
-        ld a, d
-        out (VDP_CTRL), a
-        inc hl
-        inc d
-        ld a, d
-        cp 0x88
-        jr nz, .reg
+        call write_registers
 
         ; Patterns 0x00-0x27: 0x00-0x07 blank, the four solid codes and
         ; the rest of their groups solid.
@@ -124,7 +109,11 @@ idle:   halt
 nmi:    push af
         push bc
         push hl
+        ld a, (read_status)
+        or a
+        jr z, .count_up
         in a, (VDP_CTRL)        ; lowers the interrupt line
+.count_up:
         ld hl, (count)
         inc hl
         ld (count), hl
@@ -162,14 +151,7 @@ nmi:    push af
         pop af
         retn
 
-; Sets the video address in HL for writing.
-vram_write_at:
-        ld a, l
-        out (VDP_CTRL), a
-        ld a, h
-        or 0x40
-        out (VDP_CTRL), a
-        ret
+        include 'vdp.asm'
 
 ; R0-R7: graphics I, 16 KB, display and frame interrupt off, backdrop 4.
 registers:
