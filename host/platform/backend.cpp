@@ -33,6 +33,8 @@ void set_backend(Backend which) {
   state.from_environment = false;
 }
 
+void backend_choose_again() { state.chosen = false; }
+
 bool program_run() {
   backend();
   return state.from_environment;

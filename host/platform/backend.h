@@ -16,6 +16,7 @@ inline bool headless() { return backend() == Backend::headless; }
 // True when the environment chose the backend (the program's own run), false
 // when a test set it.
 bool program_run();
+void backend_choose_again();     // tests: the next query reads PLEN_PLATFORM again
 
 // The host counts the frames it has presented; scripted headless input and
 // frame shots are keyed on this count (0 before the first frame).

@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 
 namespace plat::console {
@@ -98,9 +97,8 @@ bool posix_key_waiting_consume() {
 // console: like a real console at its end, it answers one key, so that a
 // start-up prompt does not wait for ever.
 bool unscripted_program_run() {
-  const char* platform = std::getenv("PLEN_PLATFORM");
   const char* script = std::getenv("PLEN_INPUT_SCRIPT");
-  return platform && std::strcmp(platform, "headless") == 0 && !(script && *script);
+  return plat::program_run() && !(script && *script);
 }
 
 bool fake_key_waiting_consume() {

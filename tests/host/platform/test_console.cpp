@@ -76,12 +76,14 @@ TEST_F(HeadlessConsole, EndOfFileAnswerIsNotRearmedBySettingItAgain) {
 // script's frame-0 presses are the only answers.
 TEST_F(HeadlessConsole, AnUnscriptedProgramRunAnswersOnce) {
   setenv("PLEN_PLATFORM", "headless", 1);
+  plat::backend_choose_again();
   EXPECT_EQ(answers(3), "100");
   hcon::reset();
   setenv("PLEN_INPUT_SCRIPT", "/nonexistent/script", 1);
   EXPECT_EQ(answers(3), "000");
   unsetenv("PLEN_INPUT_SCRIPT");
   unsetenv("PLEN_PLATFORM");
+  plat::set_backend(plat::Backend::headless);
   hcon::reset();
   EXPECT_EQ(answers(3), "000") << "a test's own headless console is not the program's";
 }
