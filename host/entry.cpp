@@ -4,6 +4,8 @@
 
 #include "host/input.h"
 #include "host/window.h"
+#include "host/platform/input.h"
+#include "host/platform/signals.h"
 #include "src/osd.h"
 
 RunOptions run_options;
@@ -26,6 +28,11 @@ void error_log_close() {
     std::fclose(error_log);
     error_log = nullptr;
   }
+}
+
+int process_start() {
+  plat::signals::install();
+  return plat::input::program_script_check() == plat::ok ? 0 : 1;
 }
 
 int log_to_error_file(const char* format, ...) {

@@ -12,3 +12,8 @@ extern int verbose_switch;  // option verbose: extra one-line reports
 // errno set when it cannot be opened.
 int error_log_open();
 void error_log_close();
+
+// Before anything else runs: SIGINT and SIGTERM end the run the normal way,
+// and a headless run's input script is read (1, with its line printed, when
+// it cannot be used).
+int process_start();

@@ -73,6 +73,7 @@ constexpr HostKeyRow host_keys[] = {
 static_assert(sizeof host_keys / sizeof host_keys[0] == 106, "the host key table has 106 rows");
 
 constexpr int max_list = 256;
+constexpr uint32_t key_wait_sleep_ms = 4;  // between the polls of a key wait: no core spins
 constexpr int max_mice = 4;
 constexpr int joy_kind_negative = 0, joy_kind_positive = 1, joy_kind_button = 2, joy_kind_mouse = 3;
 
@@ -89,6 +90,7 @@ struct HostInput {
   uint64_t last_poll = 0;
   uint8_t esc_toggle = 1;
   bool window_on_screen = false;
+  bool console_key = false;  // a console key press read by a poll, not yet asked for
   std::vector<HostCodeInfo> keys{{nullptr, 0, 0}};
   std::vector<HostCodeInfo> joys{{nullptr, 0, 0}};
 };
@@ -263,6 +265,10 @@ void input_set_released(int released) {
 void poll_input_devices() {
   bool focus = plat::window::has_focus();
   in.last_poll = read_ticks();
+  // One console press per poll, kept until a query takes it: the queries of
+  // one poll then never see two keys (say Ctrl and C) from one arrow key.
+  if (!in.window_on_screen && !in.console_key)
+    in.console_key = plat::console::key_waiting_consume();
   if (!focus) {
     std::memset(in.current, 0, sizeof in.current);
     latch_key_releases();
@@ -316,7 +322,20 @@ int osd_key_code_pressed(uint32_t host_key) {
   }
   if (in.window_on_screen)
     return static_cast<int8_t>(in.reported[scan]) != 0 ? 1 : 0;
-  return plat::console::key_waiting_consume() ? 1 : 0;
+  bool key = in.console_key;
+  in.console_key = false;
+  return key ? 1 : 0;
+}
+
+int osd_key_wait_begin() {
+  pump_messages();
+  poll_input_devices();
+  return host_quit_requested ? 1 : 0;
+}
+
+int osd_key_wait_idle() {
+  plat::clock::sleep_ms(key_wait_sleep_ms);
+  return osd_key_wait_begin();
 }
 
 int osd_joy_code_pressed(uint32_t host_joy) {

@@ -14,9 +14,9 @@
 // second passed without one. A key change reaches the reported state on the
 // first poll without a further change; a press that began and ended between
 // two polls is still reported once. Without the keyboard focus every key
-// reads up. While the main window is not on screen, key queries answer
-// whether a console key was waiting (and consume it): any key then counts as
-// the one asked for. Mice are read once mouse capture is on, which the first
+// reads up. While the main window is not on screen, each poll reads at most
+// one console key press and the first key query after it takes it: that key
+// then counts as the one asked for, and the poll's other queries answer up. Mice are read once mouse capture is on, which the first
 // request for stick positions or mouse movement switches on for the run.
 #pragma once
 

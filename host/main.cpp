@@ -11,6 +11,8 @@
 #include "src/run_sequence.h"
 
 int main(int argc, char** argv) {
+  if (process_start() != 0)
+    return 1;
   uint32_t leds_at_start = read_keyboard_leds();
 
   int game = configure_and_select_game(argc, argv);

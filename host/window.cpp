@@ -2,6 +2,7 @@
 
 #include "host/input.h"
 #include "host/platform/console.h"
+#include "host/platform/signals.h"
 #include "host/platform/window.h"
 #include "src/standin.h"
 
@@ -44,7 +45,31 @@ void redraw_window(Bitmap*) { standin_call("redraw_window"); }
 
 void draw_debugger_bitmap(Bitmap*) { standin_call("draw_debugger_bitmap"); }
 
-void pump_messages() { standin_call("pump_messages"); }
+namespace {
+
+// The main window's destroyed message: the run ends the normal way. A quit
+// signal with no window open arrives the same way, naming no window.
+void on_window_event(const plat::window::Event& e, void*) {
+  if (e.kind != plat::window::EventKind::destroyed)
+    return;
+  if (e.window != main_window && e.window != plat::window::no_window)
+    return;
+  host_quit_requested = 1;
+  if (main_window != plat::window::no_window) {
+    main_window = plat::window::no_window;
+    input_main_window_report(false);
+  }
+}
+
+}  // namespace
+
+void pump_messages() {
+  standin_call("pump_messages");
+  plat::window::pump(on_window_event, nullptr);
+  // Whichever window the signal's event named, the run ends.
+  if (plat::signals::quit_requested())
+    host_quit_requested = 1;
+}
 
 void fullscreen_flip() { standin_call("fullscreen_flip"); }
 

@@ -111,6 +111,11 @@ int osd_set_exists(const char* name, int kind);
 // Length and CRC-32 of a ROM file of game's set without loading it into a
 // handle: 0 when found, -1 otherwise. crc given in finds a zip member by CRC.
 int osd_fchecksum(const char* game, const char* filename, unsigned int* length, unsigned int* crc);
+// After an image lookup (FK_IMAGE_READ) of game's filename found nothing: 1
+// with a short reason in text when one of its places holds what could not be
+// taken ("it is a folder", "unreadable (Permission denied)", "not read from
+// <zip archive>"), 0 when every place is empty.
+int osd_image_fault(const char* game, const char* filename, char* text, int size);
 // The CRC database files ("<CRC_directory>/<name>.crc") of the chosen system
 // and of its parent ("" when none), set by the host before the machine starts.
 extern char crc_file_path[256];
@@ -197,5 +202,11 @@ int osd_key_code_pressed(uint32_t host_key);  // non-zero when the key is down
 int osd_joy_code_pressed(uint32_t host_joy);  // 1 when the button is down or the axis pushed
 void osd_stick_axes(int player, int* x, int* y);     // joystick player's X and Y, -128..128 (0 when absent)
 void osd_mouse_delta(int player, int* dx, int* dy);  // that mouse's movement read by the last poll
+// Key waits (a prompt waiting for a press): begin polls the devices at once;
+// each idle step between two looks at the keys sleeps a few milliseconds,
+// takes in the window's events and polls again. Both answer 1 once the run
+// must end (the window closed, SIGINT or SIGTERM), else 0.
+int osd_key_wait_begin();
+int osd_key_wait_idle();
 // A monotonic millisecond clock, wrapping at 2^32 (the input recording's window).
 uint32_t osd_clock_ms();

@@ -422,11 +422,16 @@ int missing_rom_report(RomLoadState& s) {
   if (s.errors == 0 && run_options.quiet_host == 0) {
     std::fputs("Press any key to continue\n", stdout);
     std::fflush(stdout);
-    uint32_t code;
-    do
-      code = input_code_poll_new_press();
-    while (code == IC_NONE || code == IC_KEY_LCONTROL);
-    if (input_code_down(IC_KEY_LCONTROL) && input_code_down(IC_KEY_C))
+    // A closed window or a quit signal at the prompt abandons the run, as
+    // Ctrl+C does.
+    int ending = osd_key_wait_begin();
+    while (!ending) {
+      uint32_t code = input_code_poll_new_press();
+      if (code != IC_NONE && code != IC_KEY_LCONTROL)
+        break;
+      ending = osd_key_wait_idle();
+    }
+    if (ending || (input_code_down(IC_KEY_LCONTROL) && input_code_down(IC_KEY_C)))
       return 1;
   }
   if (s.errors) {

@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 
-#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -47,17 +46,20 @@ int stdin_ready() {
   return n > 0 ? 1 : 0;
 }
 
-// Not a terminal: true only when stdin has reached its end (or is closed).
-// Waiting data is left unread: piped bytes are not key presses.
-bool stdin_at_eof() {
+// Not a terminal: each byte read answers one key; the end of the stream (or
+// a stdin that cannot be read) answers one key once, then none.
+bool stream_key_consume() {
+  if (term.eof_answered) return false;
   int ready = stdin_ready();
-  if (ready < 0) return true;
   if (ready == 0) return false;  // an open pipe with nothing in it yet
-  int pending = 0;
-  if (ioctl(STDIN_FILENO, FIONREAD, &pending) == 0) return pending == 0;
-  // No byte count for this kind of file: select said a read will not block.
-  uint8_t byte;
-  return read(STDIN_FILENO, &byte, 1) == 0;
+  if (ready > 0) {
+    uint8_t byte;
+    ssize_t n = read(STDIN_FILENO, &byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  }
+  term.eof_answered = true;
+  return true;
 }
 
 // The terminal is switched to non-canonical, no-echo input for the query
@@ -76,8 +78,10 @@ bool terminal_key_consume() {
     raw.c_cc[VTIME] = 0;
     switched = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
   }
-  uint8_t byte;
-  bool key = stdin_ready() > 0 && read(STDIN_FILENO, &byte, 1) == 1;
+  // Everything waiting is one press: a key such as an arrow sends several
+  // bytes at once.
+  uint8_t bytes[64];
+  bool key = stdin_ready() > 0 && read(STDIN_FILENO, bytes, sizeof bytes) >= 1;
   if (switched) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return key;
 }
@@ -88,9 +92,7 @@ bool posix_key_waiting_consume() {
     term.is_terminal = isatty(STDIN_FILENO) != 0;
   }
   if (term.is_terminal) return terminal_key_consume();
-  if (term.eof_answered || !stdin_at_eof()) return false;
-  term.eof_answered = true;
-  return true;
+  return stream_key_consume();
 }
 
 // A headless run of the program with no input script has nobody at its

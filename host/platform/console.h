@@ -3,13 +3,15 @@
 //
 // SDL backend (POSIX console):
 // - key_waiting_consume never blocks. With stdin a terminal in the
-//   foreground, each query consumes one waiting byte, typed or not with a
-//   line end; the terminal is in non-canonical, no-echo input only during
-//   the query, so no way of ending the run leaves it changed. A terminal
-//   held by another process group is never touched. With stdin not a
-//   terminal, its data is never taken as keys: at end of file (or closed) the
-//   first query answers one key press, every later query none, so a prompt
-//   waiting for a key ends once without seeing keys held forever.
+//   foreground, each query consumes what is waiting as one key press (an
+//   arrow key's several bytes are one press), typed or not with a line end;
+//   the terminal is in non-canonical, no-echo input only during the query,
+//   so no way of ending the run leaves it changed. A terminal held by
+//   another process group is never touched. With stdin not a terminal, each
+//   byte read answers one key press; at end of file (or closed, or
+//   unreadable) the first query answers one key press, every later query
+//   none, so a prompt waiting for a key ends once without seeing keys held
+//   forever.
 // - leds_read answers the modifier state of the event subsystem, only once
 //   the video subsystem is initialised (0 before). Lights cannot be set
 //   through SDL: leds_set changes nothing.

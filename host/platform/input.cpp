@@ -198,5 +198,6 @@ void note_mouse_wheel(int32_t steps) {
 }
 
 Result load_script(const char* path) { return fake_backend::load_script(path); }
+Result program_script_check() { return fake_backend::program_script_check(); }
 
 }  // namespace plat::input

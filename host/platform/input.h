@@ -25,7 +25,7 @@
 // whose frame <= plat::frames_presented(). While no frame has been presented,
 // each frame-0 "down" also answers one console key query (start-up prompts).
 // Bad lines are reported on stderr with the file name and line and skipped;
-// a file that cannot be read to its end (a folder) loads nothing.
+// a file that cannot be a script loads nothing (see load_script).
 //
 // Every function dispatches on plat::backend().
 #pragma once
@@ -96,13 +96,19 @@ int mouse_count();                             // 0 or 1
 Result mouse(MouseState& out);
 void note_mouse_wheel(int32_t steps);          // the event pump's wheel steps (positive: away from the user)
 
-Result load_script(const char* path);  // replaces the input script; err_generic if unreadable
+// Replaces the input script. A script that is missing, a folder, not a
+// regular file, not text or over max_script_bytes is refused whole
+// (err_generic) with one line on stderr; bad lines are reported and skipped.
+Result load_script(const char* path);
+// The program's own headless run reads PLEN_INPUT_SCRIPT at once, so a bad
+// script stops the run before it starts (ok when there is none to read).
+Result program_script_check();
 
 namespace headless {
 
 constexpr int max_script_events = 65536;  // lines beyond are reported and ignored
 constexpr int max_script_line = 255;      // longer lines are reported and skipped
-constexpr uint32_t max_script_bytes = 16u << 20;  // read at most; the rest is reported and ignored
+constexpr uint32_t max_script_bytes = 16u << 20;  // a longer file is refused
 
 void reset();  // all keys up, no joysticks, no mouse, all unacquired; script unloaded (lazy load re-armed)
 void set_key(uint8_t scan, bool down);

@@ -31,6 +31,7 @@ int mouse_count();
 Result mouse(MouseState& out);
 void note_mouse_wheel(int32_t steps);
 Result load_script(const char* path);
+Result program_script_check();
 }  // namespace fake_backend
 
 }  // namespace plat::input

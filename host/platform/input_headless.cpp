@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace plat::input {
 namespace {
 
@@ -126,12 +128,15 @@ LineKind parse_line(std::string_view line, ScriptEvent& event, std::string& prob
   return LineKind::event;
 }
 
-enum class ReadLine { line, end, cut };
+enum class ReadLine { line, end, cut, binary };
+
+// A script is text: a byte below 32 other than a blank or a line end, or DEL,
+// means the file is something else.
+bool is_text_byte(int c) { return c >= 32 ? c != 127 : c == '\t' || c == '\n' || is_blank(static_cast<char>(c)); }
 
 // Reads one line of at most max_script_line characters into line. A longer
 // line is read to its end and reported as overlong. Stops (cut) once budget
-// bytes have been read, as a device such as /dev/zero never ends; the line
-// cut short is not used.
+// bytes have been read, and at the first byte that is not text (binary).
 ReadLine read_line(FILE* file, std::string& line, bool& overlong, uint32_t& budget) {
   line.clear();
   overlong = false;
@@ -140,6 +145,7 @@ ReadLine read_line(FILE* file, std::string& line, bool& overlong, uint32_t& budg
   for (;;) {
     if (budget == 0) return ReadLine::cut;
     --budget;
+    if (!is_text_byte(c)) return ReadLine::binary;
     if (c == '\n') return ReadLine::line;
     if (static_cast<int>(line.size()) < headless::max_script_line) line += static_cast<char>(c);
     else overlong = true;
@@ -174,15 +180,27 @@ void apply_script() {
 
 namespace fake_backend {
 
+// A script that cannot be one is refused whole, in one line: running on
+// with part of it, or none, would wait at a prompt for ever.
+static Result refuse(const char* path, const std::string& why) {
+  std::fprintf(stderr, "input script %s: %s\n", path, why.c_str());
+  fake.script.events.clear();
+  return err_generic;
+}
+
 Result load_script(const char* path) {
   fake.script = Script{};
   fake.script.settled = true;
   if (!path) return err_generic;
+  // Looked at before opening: opening a pipe with no writer would wait.
+  struct stat st{};
+  if (stat(path, &st) != 0) return refuse(path, std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return refuse(path, "a folder, not a file");
+  if (!S_ISREG(st.st_mode)) return refuse(path, "not a regular file");
+  const std::string too_long = "more than " + std::to_string(headless::max_script_bytes) + " bytes: not an input script";
+  if (st.st_size > static_cast<off_t>(headless::max_script_bytes)) return refuse(path, too_long);
   FILE* file = std::fopen(path, "r");
-  if (!file) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
-    return err_generic;
-  }
+  if (!file) return refuse(path, std::strerror(errno));
   std::vector<ScriptEvent>& events = fake.script.events;
   std::string line;
   line.reserve(headless::max_script_line);
@@ -207,19 +225,22 @@ Result load_script(const char* path) {
     }
     events.push_back(event);
   }
-  if (got == ReadLine::cut)
-    report(path, number + 1, "more than " + std::to_string(headless::max_script_bytes) + " bytes; the rest is ignored");
-  // fopen accepts a folder; only the read fails.
-  if (std::ferror(file)) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
-    std::fclose(file);
-    events.clear();
-    return err_generic;
-  }
+  bool failed = std::ferror(file) != 0;
+  int read_errno = errno;
   std::fclose(file);
+  if (failed) return refuse(path, std::strerror(read_errno));
+  if (got == ReadLine::binary) return refuse(path, "line " + std::to_string(number + 1) + " is not text: not an input script");
+  if (got == ReadLine::cut) return refuse(path, too_long);  // it grew while read
   std::stable_sort(events.begin(), events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
   return ok;
+}
+
+Result program_script_check() {
+  if (!plat::headless() || !plat::program_run()) return ok;
+  const char* path = std::getenv("PLEN_INPUT_SCRIPT");
+  if (!path || !*path) return ok;
+  return load_script(path);
 }
 
 Result open() { return ok; }

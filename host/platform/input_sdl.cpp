@@ -1,5 +1,6 @@
 // The SDL backend of the input devices.
 #include "host/platform/input_backend.h"
+#include "host/platform/signals.h"
 
 #include <SDL.h>
 
@@ -32,7 +33,10 @@ constexpr int32_t wheel_units = 120;
 
 // Without a joystick subsystem the keyboard alone still serves the run.
 Result open() {
-  if (!sdl.joystick_subsystem && SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) sdl.joystick_subsystem = true;
+  if (!sdl.joystick_subsystem) {
+    plat::signals::prepare_sdl();
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) sdl.joystick_subsystem = true;
+  }
   return ok;
 }
 

@@ -1,11 +1,11 @@
 #include "host/platform/window.h"
 
 #include <algorithm>
-#include <csignal>
 #include <limits>
 #include <vector>
 
 #include "host/platform/backend.h"
+#include "host/platform/signals.h"
 
 namespace plat::window {
 namespace {
@@ -26,38 +26,8 @@ struct Fake {
 
 Fake fake;
 
-// Signals only set a flag; the pump turns it into a destroyed event.
-volatile std::sig_atomic_t quit_signalled = 0;
-bool handlers_installed = false;
-struct sigaction old_int, old_term;
-
-void on_quit_signal(int sig) {
-  if (quit_signalled) {
-    // Nobody pumped since the last one: let this one end the process.
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    return;
-  }
-  quit_signalled = 1;
-}
-
-void install_handlers() {
-  if (handlers_installed) return;
-  struct sigaction sa = {};
-  sa.sa_handler = on_quit_signal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, &old_int);
-  sigaction(SIGTERM, &sa, &old_term);
-  handlers_installed = true;
-}
-
-void remove_handlers() {
-  if (!handlers_installed) return;
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGTERM, &old_term, nullptr);
-  handlers_installed = false;
-  quit_signalled = 0;
-}
+// A quit signal reaches the sink once, as a destroyed event.
+bool quit_delivered = false;
 
 headless::WindowState* find(Window w) {
   if (w == no_window || w > fake.windows.size()) return nullptr;
@@ -89,7 +59,6 @@ bool any_alive() {
 void end_window(headless::WindowState& s) {
   s.alive = false;
   s.visible = false;
-  if (!any_alive()) remove_handlers();
 }
 
 Window oldest_alive() {
@@ -130,7 +99,6 @@ Result create(const char* title, int32_t x, int32_t y, int32_t w, int32_t h, For
   s.created_hidden = hidden;
   s.visible = !hidden;
   fake.windows.push_back(std::move(s));
-  install_handlers();
   *out = static_cast<Window>(fake.windows.size());
   return ok;
 }
@@ -249,16 +217,18 @@ void cursor_visible(bool show) {
 }
 
 void pump(EventSink sink, void* context) {
-  if (!plat::headless()) return;
   // Only what was queued before this pump: a sink that queues more waits for the next.
   std::vector<Event> events;
-  events.swap(fake.queue);
-  if (quit_signalled) {
-    quit_signalled = 0;
-    events.push_back({EventKind::destroyed, oldest_alive(), 0, 0});
+  if (plat::headless()) events.swap(fake.queue);
+  if (plat::signals::quit_requested() && !quit_delivered) {
+    quit_delivered = true;
+    // With no window open the run still ends the same way: the event names none.
+    events.push_back({EventKind::destroyed, plat::headless() ? oldest_alive() : no_window, 0, 0});
   }
-  for (const Event& e : events)
-    if (apply(e) && sink) sink(e, context);
+  for (const Event& e : events) {
+    bool deliver = (e.kind == EventKind::destroyed && e.window == no_window) || (plat::headless() && apply(e));
+    if (deliver && sink) sink(e, context);
+  }
 }
 
 namespace headless {
@@ -284,8 +254,8 @@ uint32_t cursor_calls() { return fake.cursor_calls; }
 void queue_event(const Event& event) { fake.queue.push_back(event); }
 
 void reset() {
-  remove_handlers();
   fake = Fake{};
+  quit_delivered = false;
 }
 
 }  // namespace headless

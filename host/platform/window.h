@@ -9,9 +9,10 @@
 //
 // The pump delivers expose, resized, maximised, focus gained or lost and
 // destroyed. A close request, SIGINT and SIGTERM all arrive as destroyed (for
-// the window closed; for a signal, the oldest window still open) and the
-// window is gone when the sink sees it, so the host's normal shutdown runs
-// and saves what it must. destroy() delivers no event: the caller runs its
+// the window closed; for a signal, once, the oldest window still open, or
+// no_window when none is) and the window is gone when the sink sees it, so
+// the host's normal shutdown runs and saves what it must. The signals
+// themselves are caught by plat::signals. destroy() delivers no event: the caller runs its
 // own destroyed handling. Events for windows already gone are dropped.
 // Keyboard input never comes through the pump.
 //
@@ -23,9 +24,7 @@
 // pump delivers the events the test queued, in order, after applying them
 // (resized sets the client size, focus events set the focus, destroyed ends
 // the window). The headless keyboard shares this focus: without it every key
-// reads up, as SDL's do. The first create() installs SIGINT and SIGTERM handlers (gone
-// again with the last window, or reset); a second signal before the first
-// reached the pump ends the process as usual.
+// reads up, as SDL's do.
 // Defaults: work area {0, 0, 1920, 1040}, desktop 1920 x 1080 XRGB8888 at
 // 60 Hz, focus on.
 #pragma once
@@ -111,7 +110,7 @@ bool focused();                              // the focus alone, window or not (
 bool cursor_shown();                         // the last cursor_visible argument (true after reset)
 uint32_t cursor_calls();
 void queue_event(const Event& event);        // delivered by the next pump
-void reset();                                // no windows, defaults, signal handlers removed
+void reset();                                // no windows, defaults; a quit signal may be delivered again
 
 }  // namespace headless
 

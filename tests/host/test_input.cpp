@@ -12,6 +12,7 @@
 #include "host/platform/backend.h"
 #include "host/platform/clock.h"
 #include "host/platform/console.h"
+#include "host/platform/signals.h"
 #include "host/platform/input.h"
 #include "host/platform/window.h"
 #include "host/window.h"
@@ -251,14 +252,38 @@ TEST_F(HostInput, WithoutAWindowOnScreenKeysComeFromTheConsole) {
   pin::headless::set_key(0x1e, true);
   poll_input_devices();
   poll_input_devices();
-  plat::console::headless::push_bytes("x");
+  plat::console::headless::push_bytes("xy");
+  poll_input_devices();
   EXPECT_EQ(osd_key_code_pressed(0x2e), 1) << "any console key counts as the key asked for";
+  EXPECT_EQ(osd_key_code_pressed(0x1d), 0) << "one press answers one query: never Ctrl and C at once";
   EXPECT_EQ(osd_key_code_pressed(0x1e), 0) << "the keyboard is not asked";
+  poll_input_devices();
+  EXPECT_EQ(osd_key_code_pressed(0x1e), 1) << "the next byte, at the next poll";
   host_quit_requested = 1;
   const int esc[] = {0, 1, 0, 1};
   for (int want : esc)
     EXPECT_EQ(osd_key_code_pressed(0x1b1b01), want) << "after the window is gone";
   host_quit_requested = 0;
+}
+
+// A key wait reads the console at once, sleeps between its looks (the clock
+// moves on, nothing spins) and ends when a quit signal arrives.
+TEST_F(HostInput, KeyWaitsPollAtOnceSleepAndEndOnAQuitSignal) {
+  plat::window::headless::reset();
+  open(false, 0);
+  input_main_window_report(false);
+  plat::console::headless::push_bytes("x");
+  EXPECT_EQ(osd_key_wait_begin(), 0);
+  EXPECT_EQ(osd_key_code_pressed(0x2e), 1) << "read by the wait's first poll";
+  uint64_t before = plat::clock::headless::now();
+  EXPECT_EQ(osd_key_wait_idle(), 0);
+  EXPECT_GE(plat::clock::headless::now() - before, plat::clock::ticks_per_second() / 1000) << "slept";
+  plat::signals::headless::request_quit();
+  EXPECT_EQ(osd_key_wait_idle(), 1);
+  EXPECT_EQ(host_quit_requested, 1);
+  host_quit_requested = 0;
+  plat::signals::headless::reset();
+  plat::window::headless::reset();
 }
 
 TEST_F(HostInput, TheMillisecondClockIsTheHostClock) {

@@ -17,6 +17,10 @@
 #include "host/input.h"
 #include "host/platform/backend.h"
 #include "host/platform/console.h"
+#include "host/platform/input.h"
+#include "host/platform/signals.h"
+#include "host/platform/window.h"
+#include "host/window.h"
 #include "src/inputcodes.h"
 #include "src/machine.h"
 #include "src/osd.h"
@@ -381,18 +385,21 @@ TEST_F(Roms, AMissingOptionalFileLeavesRandomBytesAndTheProgressLineCounts) {
 }
 
 TEST_F(Roms, ThePromptWaitsForAKeyAndCtrlCAbandons) {
+  enum class Held { nothing, ctrl_and_c_on_the_keyboard, quit_signal };
   struct Case {
     const char* name;
     int quiet;
-    const char* console_keys;  // the key, then Ctrl and C held when it came
+    const char* console_keys;
+    Held held;
     int result;
     bool prompted;
   };
   const Case cases[] = {
-      {"any key goes on", 0, "x", 0, true},
-      {"ctrl alone goes on", 0, "xy", 0, true},
-      {"ctrl and c abandon", 0, "xyz", 1, true},
-      {"a quiet host is not asked", 1, "xyz", 0, false},
+      {"any key goes on", 0, "x", Held::nothing, 0, true},
+      {"three bytes at once (an arrow key) go on", 0, "xyz", Held::nothing, 0, true},
+      {"ctrl and c held abandon", 0, "", Held::ctrl_and_c_on_the_keyboard, 1, true},
+      {"a quit signal abandons", 0, "", Held::quit_signal, 1, true},
+      {"a quiet host is not asked", 1, "", Held::quit_signal, 0, false},
   };
   write_tree({});
   const RomModule list[] = {rom_region(4, gfx1, 0), rom_load("gone.rom", 0, 4, 0), rom_end()};
@@ -400,9 +407,27 @@ TEST_F(Roms, ThePromptWaitsForAKeyAndCtrlCAbandons) {
     SCOPED_TRACE(c.name);
     region_release(gfx1);
     run_options.quiet_host = c.quiet;
+    plat::window::Window window = plat::window::no_window;
+    if (c.held == Held::ctrl_and_c_on_the_keyboard) {
+      ASSERT_EQ(plat::window::create("keys", 0, 0, 64, 64, plat::window::Form::windowed, false, &window), plat::ok);
+      ASSERT_EQ(dinput_open_all(), 0);
+      input_main_window_report(true);
+      plat::input::headless::set_key(0x1d, true);
+      plat::input::headless::set_key(0x2e, true);
+    }
+    if (c.held == Held::quit_signal)
+      plat::signals::headless::request_quit();
     EXPECT_EQ(load(list, c.console_keys), c.result);
     std::string report = after_progress(out);
     EXPECT_EQ(report.find("Press any key to continue\n") != std::string::npos, c.prompted) << report;
+    if (window != plat::window::no_window) {
+      input_main_window_report(false);
+      dinput_close_all();
+    }
+    plat::input::headless::reset();
+    plat::signals::headless::reset();
+    plat::window::headless::reset();
+    host_quit_requested = 0;
   }
 }
 

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +100,144 @@ inline RunResult run_program(const std::string& exe, const std::vector<std::stri
   result.err = read_file(err_name);
   unlink(out_name);
   unlink(err_name);
+  return result;
+}
+
+// A program left running while the test talks to it: stdin from /dev/null,
+// from a pipe the test holds open (or writes to and closes), or from a
+// pseudo-terminal that is the child's own controlling terminal.
+enum class StdinKind { dev_null, pipe, terminal };
+
+struct Spawned {
+  pid_t pid = -1;
+  int input = -1;  // the pipe's write end or the terminal's master; -1 for /dev/null
+  std::string out_path, err_path;
+};
+
+inline Spawned spawn_program(const std::string& exe, const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd, const std::vector<std::string>& env,
+                             StdinKind stdin_kind) {
+  Spawned s;
+  char out_name[] = "/tmp/plen-out-XXXXXX";
+  char err_name[] = "/tmp/plen-err-XXXXXX";
+  int out_fd = mkstemp(out_name);
+  int err_fd = mkstemp(err_name);
+  s.out_path = out_name;
+  s.err_path = err_name;
+  int pipe_fds[2] = {-1, -1};
+  int master = -1;
+  if (stdin_kind == StdinKind::pipe && pipe(pipe_fds) != 0)
+    return s;
+  if (stdin_kind == StdinKind::terminal) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+      return s;
+  }
+  s.pid = fork();
+  if (s.pid == 0) {
+    if (chdir(cwd.c_str()) != 0)
+      _exit(127);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    switch (stdin_kind) {
+      case StdinKind::dev_null: dup2(open("/dev/null", O_RDONLY), 0); break;
+      case StdinKind::pipe:
+        dup2(pipe_fds[0], 0);
+        close(pipe_fds[1]);
+        break;
+      case StdinKind::terminal: {
+        setsid();  // the terminal opened next becomes the child's own
+        int slave = open(ptsname(master), O_RDWR);
+        if (slave < 0)
+          _exit(126);
+        dup2(slave, 0);
+        close(master);
+        break;
+      }
+    }
+    for (const auto& e : env) {
+      auto eq = e.find('=');
+      if (eq == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const auto& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out_fd);
+  close(err_fd);
+  if (stdin_kind == StdinKind::pipe) {
+    close(pipe_fds[0]);
+    s.input = pipe_fds[1];
+  }
+  if (stdin_kind == StdinKind::terminal)
+    s.input = master;
+  return s;
+}
+
+// Waits until the program's standard output holds text; false when it ends
+// first or the time runs out.
+inline bool wait_for_output(const Spawned& s, const std::string& text, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += 5) {
+    if (read_file(s.out_path).find(text) != std::string::npos)
+      return true;
+    int wstatus = 0;
+    if (waitpid(s.pid, &wstatus, WNOHANG) == s.pid)
+      return read_file(s.out_path).find(text) != std::string::npos;
+    usleep(5000);
+  }
+  return false;
+}
+
+// Waits until the program has written a file; false when it ends first or
+// the time runs out.
+inline bool wait_for_file(const Spawned& s, const std::filesystem::path& file, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += 5) {
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) > 0 && !ec)
+      return true;
+    int wstatus = 0;
+    if (waitpid(s.pid, &wstatus, WNOHANG) == s.pid)
+      return false;
+    usleep(5000);
+  }
+  return false;
+}
+
+// Waits for the end (killing the program when it takes longer than
+// timeout_ms, which then reads as status -1) and collects its output;
+// *seconds is the time the wait took.
+inline RunResult finish_program(Spawned& s, int timeout_ms, double* seconds = nullptr) {
+  RunResult result;
+  auto start = std::chrono::steady_clock::now();
+  int wstatus = 0;
+  bool ended = false;
+  for (int waited = 0; waited <= timeout_ms && !ended; waited += 2) {
+    ended = waitpid(s.pid, &wstatus, WNOHANG) == s.pid;
+    if (!ended)
+      usleep(2000);
+  }
+  if (!ended) {
+    kill(s.pid, SIGKILL);
+    waitpid(s.pid, &wstatus, 0);
+  }
+  if (seconds)
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (ended && WIFEXITED(wstatus))
+    result.status = WEXITSTATUS(wstatus);
+  if (s.input >= 0)
+    close(s.input);
+  s.input = -1;
+  result.out = read_file(s.out_path);
+  result.err = read_file(s.err_path);
+  unlink(s.out_path.c_str());
+  unlink(s.err_path.c_str());
   return result;
 }
 

@@ -146,10 +146,10 @@ TEST_F(ScriptedConsole, LoadsLazilyFromTheEnvironment) {
 
 // The real console runs in a child process with stdin replaced: its state
 // (terminal checked, end of file answered) lasts for the process.
-enum class Stdin { dev_null, empty_file, file_with_data, open_empty_pipe, open_pipe_with_data, closed_pipe, closed };
+enum class Stdin { dev_null, empty_file, file_with_data, open_empty_pipe, open_pipe_with_data, closed_pipe, closed_pipe_with_data, closed };
 
 // Exit code: bit i set when query i answered a key; bit 3 when a byte was
-// still readable afterwards (waiting data is not taken as a key).
+// still readable afterwards (every byte read is one key, none is left).
 [[noreturn]] void run_console_child(Stdin kind, const std::string& file) {
   plat::set_backend(plat::Backend::sdl);
   int pipe_fds[2] = {-1, -1};
@@ -166,9 +166,12 @@ enum class Stdin { dev_null, empty_file, file_with_data, open_empty_pipe, open_p
     case Stdin::open_empty_pipe:
     case Stdin::open_pipe_with_data:
     case Stdin::closed_pipe:
+    case Stdin::closed_pipe_with_data:
       if (pipe(pipe_fds) != 0) _exit(100);
-      if (kind == Stdin::open_pipe_with_data && write(pipe_fds[1], "k", 1) != 1) _exit(101);
-      if (kind == Stdin::closed_pipe) close(pipe_fds[1]);
+      if ((kind == Stdin::open_pipe_with_data || kind == Stdin::closed_pipe_with_data) &&
+          write(pipe_fds[1], "ab", 2) != 2)
+        _exit(101);
+      if (kind == Stdin::closed_pipe || kind == Stdin::closed_pipe_with_data) close(pipe_fds[1]);
       dup2(pipe_fds[0], 0);
       break;
     case Stdin::closed: close(0); break;
@@ -176,14 +179,13 @@ enum class Stdin { dev_null, empty_file, file_with_data, open_empty_pipe, open_p
   int code = 0;
   for (int i = 0; i < 3; ++i)
     if (plat::console::key_waiting_consume()) code |= 1 << i;
-  if (kind != Stdin::open_empty_pipe && kind != Stdin::closed) {
-    char byte;
-    if (read(0, &byte, 1) == 1) code |= 8;
-  }
+  pollfd in{0, POLLIN, 0};
+  char byte;
+  if (kind != Stdin::closed && poll(&in, 1, 0) == 1 && read(0, &byte, 1) == 1) code |= 8;
   _exit(code);
 }
 
-TEST(PosixConsole, NeverBlocksAndAnswersEndOfFileOnce) {
+TEST(PosixConsole, NeverBlocksAndAnswersEachByteAndTheEndOnce) {
   struct Case {
     const char* name;
     Stdin kind;
@@ -192,10 +194,11 @@ TEST(PosixConsole, NeverBlocksAndAnswersEndOfFileOnce) {
   const Case cases[] = {
       {"/dev/null: one press, then none", Stdin::dev_null, 0b001},
       {"empty file: one press, then none", Stdin::empty_file, 0b001},
-      {"file with data: no key, data left", Stdin::file_with_data, 0b1000},
+      {"file with a byte: the byte, then the end", Stdin::file_with_data, 0b011},
       {"open empty pipe: no key, no wait", Stdin::open_empty_pipe, 0},
-      {"pipe with data: no key, data left", Stdin::open_pipe_with_data, 0b1000},
+      {"open pipe with two bytes: two presses, then no wait", Stdin::open_pipe_with_data, 0b011},
       {"closed empty pipe: one press", Stdin::closed_pipe, 0b001},
+      {"closed pipe with two bytes: both, then the end", Stdin::closed_pipe_with_data, 0b111},
       {"closed stdin: one press", Stdin::closed, 0b001},
   };
   std::string file = (std::filesystem::temp_directory_path() /
@@ -208,9 +211,9 @@ TEST(PosixConsole, NeverBlocksAndAnswersEndOfFileOnce) {
 
 // A foreground terminal (a pseudo-terminal the child controls). Exit code:
 // bit 0 a query before typing answered, bit 1 the first query after typing
-// "k" (no line end) answered, bit 2 a second one did, bit 3 the terminal's
+// (no line end) answered, bit 2 a second one did, bit 3 the terminal's
 // mode differed after the queries; 100 and up: set-up failed.
-[[noreturn]] void run_terminal_child() {
+[[noreturn]] void run_terminal_child(const std::string& typed) {
   plat::set_backend(plat::Backend::sdl);
   if (setsid() < 0) _exit(100);
   int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -221,11 +224,16 @@ TEST(PosixConsole, NeverBlocksAndAnswersEndOfFileOnce) {
   if (tcgetattr(0, &before) != 0 || !(before.c_lflag & ICANON) || !(before.c_lflag & ECHO)) _exit(103);
   int code = 0;
   if (plat::console::key_waiting_consume()) code |= 1;
-  if (write(master, "k", 1) != 1) _exit(104);
-  // The echo shows the terminal has taken the byte in.
-  pollfd echo{master, POLLIN, 0};
-  char back = 0;
-  if (poll(&echo, 1, 10000) != 1 || read(master, &back, 1) != 1 || back != 'k') _exit(105);
+  if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) _exit(104);
+  // The echo of the last byte shows the terminal has taken them all in.
+  std::string echo;
+  while (echo.find(typed.back()) == std::string::npos) {
+    pollfd wait{master, POLLIN, 0};
+    char chunk[16];
+    ssize_t n = poll(&wait, 1, 10000) == 1 ? read(master, chunk, sizeof chunk) : -1;
+    if (n <= 0) _exit(105);
+    echo.append(chunk, static_cast<size_t>(n));
+  }
   if (plat::console::key_waiting_consume()) code |= 2;
   if (plat::console::key_waiting_consume()) code |= 4;
   termios after{};
@@ -234,8 +242,11 @@ TEST(PosixConsole, NeverBlocksAndAnswersEndOfFileOnce) {
   _exit(code);
 }
 
-TEST(PosixConsole, TerminalKeyIsTakenAndTheModeIsLeftAsItWas) {
-  EXPECT_EXIT(run_terminal_child(), ::testing::ExitedWithCode(0b010), "");
+// One key is one press, however many bytes it sends; the mode is put back.
+TEST(PosixConsole, TerminalKeyIsOnePressAndTheModeIsLeftAsItWas) {
+  for (const char* typed : {"k", "\x1b[A"}) {
+    EXPECT_EXIT(run_terminal_child(typed), ::testing::ExitedWithCode(0b010), "") << typed + 1;
+  }
 }
 
 TEST(PosixConsole, LightsReadZeroBeforeVideoStart) {

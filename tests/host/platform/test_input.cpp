@@ -430,32 +430,42 @@ TEST_F(InputScript, EventsBeyondTheLimitAreReportedAndIgnored) {
   EXPECT_EQ(keys_down(), std::vector<int>{0x1e});
 }
 
-TEST_F(InputScript, UnreadableFileIsAnErrorAndLeavesNoScript) {
-  load("0 A down\n");
-  std::string missing = path + ".missing";
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(in::load_script(missing.c_str()), plat::err_generic);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), missing + ": No such file or directory\n");
-  EXPECT_EQ(keys_down(), std::vector<int>{});
-}
-
-TEST_F(InputScript, AFolderIsAnErrorAndLoadsNothing) {
-  load("0 A down\n");
-  std::string folder = std::filesystem::temp_directory_path().string();
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(in::load_script(folder.c_str()), plat::err_generic);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), folder + ": Is a directory\n");
-  EXPECT_EQ(keys_down(), std::vector<int>{});
+// A file that cannot be a script is refused whole, in one line, and leaves
+// no script: a run would otherwise wait at its prompt for ever.
+TEST_F(InputScript, WhatCannotBeAScriptIsRefusedWhole) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string reason;
+  };
+  const std::string missing = path + ".missing";
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  const std::string binary = path + ".bin";
+  const std::string huge = path + ".huge";
+  write("0 A down\n");
+  std::filesystem::copy_file(path, binary, std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(binary, std::ios::app) << "0 B down\n" << '\0' << "0 C down\n";
+  std::ofstream(huge).flush();
+  std::filesystem::resize_file(huge, in::headless::max_script_bytes + 1);
+  const Case cases[] = {
+      {"missing", missing, "No such file or directory"},
+      {"a folder", folder, "a folder, not a file"},
+      {"a device that never ends", "/dev/zero", "not a regular file"},
+      {"binary", binary, "line 3 is not text: not an input script"},
+      {"over the size bound", huge,
+       "more than " + std::to_string(in::headless::max_script_bytes) + " bytes: not an input script"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load("0 A down\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(in::load_script(c.file.c_str()), plat::err_generic);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "input script " + c.file + ": " + c.reason + "\n");
+    EXPECT_EQ(keys_down(), std::vector<int>{});
+  }
   EXPECT_EQ(in::load_script(nullptr), plat::err_generic);
-}
-
-// A file that never ends is read up to the bound, then left.
-TEST_F(InputScript, ReadingStopsAtTheSizeBound) {
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(in::load_script("/dev/zero"), plat::ok);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "/dev/zero:1: more than " + std::to_string(in::headless::max_script_bytes) + " bytes; the rest is ignored\n");
-  EXPECT_EQ(keys_down(), std::vector<int>{});
+  std::remove(binary.c_str());
+  std::remove(huge.c_str());
 }
 
 TEST_F(InputScript, LoadsLazilyFromTheEnvironment) {

@@ -1,4 +1,5 @@
 #include "host/platform/window.h"
+#include "host/platform/signals.h"
 
 #include "host/platform/backend.h"
 
@@ -263,24 +264,54 @@ TEST_F(HeadlessWindow, EventsQueuedBySinkWaitForTheNextPump) {
   EXPECT_EQ(calls, 2);
 }
 
-TEST_F(HeadlessWindow, QuitSignalsArriveAsDestroyedForTheOldestWindow) {
-  for (int sig : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(sig);
+TEST_F(HeadlessWindow, QuitSignalsArriveOnceAsDestroyedForTheOldestWindowOrNone) {
+  struct Case {
+    const char* name;
+    int sig;
+    int windows;
+  };
+  const Case cases[] = {
+      {"SIGINT, two windows", SIGINT, 2},
+      {"SIGTERM, two windows", SIGTERM, 2},
+      {"SIGINT, no window", SIGINT, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     hw::reset();
-    pw::Window first = make();
-    pw::Window second = make();
-    std::raise(sig);  // handled: the process goes on
+    plat::signals::headless::reset();
+    plat::signals::install();
+    pw::Window first = c.windows ? make() : pw::no_window;
+    pw::Window second = c.windows > 1 ? make() : pw::no_window;
+    std::raise(c.sig);  // handled: the process goes on
+    EXPECT_TRUE(plat::signals::quit_requested());
     Seen seen;
     pw::pump(collect, &seen);
     ASSERT_EQ(seen.events.size(), 1u);
     EXPECT_EQ(seen.events[0].kind, EventKind::destroyed);
     EXPECT_EQ(seen.events[0].window, first);
-    EXPECT_FALSE(hw::state(first)->alive);
-    EXPECT_TRUE(hw::state(second)->alive);
+    if (first != pw::no_window) {
+      EXPECT_FALSE(hw::state(first)->alive);
+    }
+    if (second != pw::no_window) {
+      EXPECT_TRUE(hw::state(second)->alive);
+    }
     seen = {};
     pw::pump(collect, &seen);  // reported once
     EXPECT_TRUE(seen.events.empty());
   }
+  plat::signals::headless::reset();
+}
+
+// The run is ending and the user asks again: the process stops at once.
+TEST(QuitSignals, ASecondSignalEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        plat::signals::install();
+        std::raise(SIGINT);
+        std::raise(SIGTERM);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
 }
 
 }  // namespace

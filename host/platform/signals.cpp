@@ -1,0 +1,57 @@
+#include "host/platform/signals.h"
+
+#include <SDL.h>
+
+#include <csignal>
+
+namespace plat::signals {
+namespace {
+
+volatile std::sig_atomic_t quit_flag = 0;
+bool installed = false;
+struct sigaction old_int, old_term;
+
+void on_quit_signal(int sig) {
+  if (quit_flag) {
+    // The run is already ending and the user asks again: stop now.
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  quit_flag = 1;
+}
+
+}  // namespace
+
+void prepare_sdl() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+
+void install() {
+  prepare_sdl();
+  if (installed) return;
+  struct sigaction sa = {};
+  sa.sa_handler = on_quit_signal;
+  sigemptyset(&sa.sa_mask);
+  // No SA_RESTART: a blocking call in a wait returns at once with EINTR.
+  sigaction(SIGINT, &sa, &old_int);
+  sigaction(SIGTERM, &sa, &old_term);
+  installed = true;
+}
+
+bool quit_requested() { return quit_flag != 0; }
+
+namespace headless {
+
+void request_quit() { quit_flag = 1; }
+
+void reset() {
+  if (installed) {
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+    installed = false;
+  }
+  quit_flag = 0;
+}
+
+}  // namespace headless
+
+}  // namespace plat::signals
