@@ -15,6 +15,19 @@ namespace {
 constexpr int max_checksummed_length = 0xFFFFF;  // larger files are not read whole for their CRC
 constexpr int database_value_size = 1024;
 
+// Why the last image_fopen found nothing, for its caller to tell the user.
+char lookup_fault[320] = "not found";
+
+// After a name found nothing under a system: the first reason any of its
+// places gives is kept over the later names and systems the lookup tries.
+void note_lookup_fault(bool& noted, const char* system, const char* name) {
+  char reason[sizeof lookup_fault];
+  if (noted || osd_image_fault(system, name, reason, sizeof reason) != 1)
+    return;
+  std::snprintf(lookup_fault, sizeof lookup_fault, "%s", reason);
+  noted = true;
+}
+
 // The parent under which images are also looked up; the placeholder record
 // "root" that parentless systems name is none.
 const SystemDriver* lookup_parent(const SystemDriver* system) {
@@ -58,6 +71,7 @@ uint32_t device_partial_crc(const SystemDriver* system, int type, FakeFileHandle
 }  // namespace
 
 FakeFileHandle* image_fopen(int type, int id, int kind, int mode) {
+  std::snprintf(lookup_fault, sizeof lookup_fault, "not found");
   if (type < 0 || type >= DEVICE_TYPE_COUNT) {
     log_to_error_file("image_fopen: type out of range (%d)\n", type);
     return nullptr;
@@ -75,14 +89,19 @@ FakeFileHandle* image_fopen(int type, int id, int kind, int mode) {
 
   FakeFileHandle* handle = nullptr;
   const char* found_under = nullptr;
+  bool fault_noted = false;
   for (int i = 0;; ++i) {
     log_to_error_file("image_fopen: trying %s for system %s\n", r->name, system->name);
     handle = osd_fopen(system->name, r->name, kind, mode);
     found_under = system->name;
+    if (!handle && kind == FK_IMAGE_READ)
+      note_lookup_fault(fault_noted, system->name, r->name);
     if (!handle && parent) {
       log_to_error_file("image_fopen: now trying %s for system %s\n", r->name, parent->name);
       handle = osd_fopen(parent->name, r->name, kind, mode);
       found_under = parent->name;
+      if (!handle && kind == FK_IMAGE_READ)
+        note_lookup_fault(fault_noted, parent->name, r->name);
     }
     if (handle)
       break;
@@ -126,6 +145,8 @@ FakeFileHandle* image_fopen(int type, int id, int kind, int mode) {
     crc_database_lookup(parent_crc_file_path, r, system->parent->name);
   return handle;
 }
+
+const char* image_fopen_fault() { return lookup_fault; }
 
 int crc_database_lookup(const char* path, ImageRecord* record, const char* section) {
   if (!record || !section)

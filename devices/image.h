@@ -21,6 +21,9 @@ struct ImageRecord;
 // leaving the record's name as it was. kind FK_IMAGE_READ or FK_IMAGE_UPDATE,
 // mode an ImageOpenMode; the create modes try the registered name alone.
 FakeFileHandle* image_fopen(int type, int id, int kind, int mode);
+// Why the last image_fopen answered null, for the user: "not found", or for
+// FK_IMAGE_READ what stood in the image's place ("a folder, not a file", ...).
+const char* image_fopen_fault();
 
 // Fills record->info from the line of record->crc in the section of the
 // database at path: 0 found, 1 not (fields left as they were).

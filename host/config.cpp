@@ -1,5 +1,6 @@
 #include "host/config.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "host/frontend.h"
 #include "host/options.h"
 #include "host/platform/ascii.h"
+#include "host/platform/fs.h"
 #include "host/rc.h"
 #include "src/machine.h"
 #include "src/osd.h"
@@ -137,9 +139,19 @@ int parse_ini_for_driver(const char* name, const SystemDriver* system) {
   }
   if (verbose_switch)
     std::fprintf(stderr, "trying to parse %s\n", name);
+  // A missing file is the usual case and says nothing; one that is there but
+  // cannot be read is named, since its settings silently do not apply.
   FILE* f = std::fopen(name, "r");
-  if (!f)
+  if (!f) {
+    if (errno != ENOENT && errno != ENOTDIR)
+      std::fprintf(stderr, "warning: couldn't read file: %s (%s)\n", name, std::strerror(errno));
     return 0;
+  }
+  if (plat::fs::stat(name).is_dir) {
+    std::fprintf(stderr, "warning: couldn't read file: %s (a folder, not a file)\n", name);
+    std::fclose(f);
+    return 0;
+  }
   int result = 0;
   if (rc_parse_stream(rc, f, name, 1, 1) != 0) {
     if (verbose_switch)

@@ -311,6 +311,56 @@ FakeFileHandle* find_image_read(FakeFileHandle* h, const char* game, const char*
   return nullptr;
 }
 
+// What stands in the places find_image_read looks at: the first that holds
+// something it could not take. false when every place is empty.
+bool image_read_fault(const char* game, const char* file, char* text, size_t size) {
+  char ext[max_extension + 1];
+  bool has_ext = extension_folder(file, ext);
+  StepNames names{game, file, nullptr, ext, nullptr};
+  for (int d = 0; d < software_dirs.count; ++d) {
+    for (const Step& s : image_read_steps) {
+      if (uses_ext(s) && !has_ext)
+        break;
+      PathText path;
+      path.add(software_dirs.dirs[d]);
+      for (const char* sub : {names.of(s.sub1), names.of(s.sub2)})
+        if (sub)
+          path.add("/").add(sub);
+      if (!path.ok || !is_folder(path.text) || !path.add("/").add(file).ok)
+        continue;
+      plat::fs::Stat st;
+      if (s.zip) {
+        PathText archive;
+        if (archive_path_of(path.text, archive) && exists(archive.text, &st) && !st.is_dir) {
+          std::snprintf(text, size, "not read from %s", archive.text);
+          return true;
+        }
+        continue;
+      }
+      if (exists(path.text, &st)) {
+        if (st.is_dir) {
+          std::snprintf(text, size, "a folder, not a file");
+          return true;
+        }
+        if (!st.is_file) {
+          std::snprintf(text, size, "not a regular file");
+          return true;
+        }
+      }
+      // what the status query cannot tell: a file that refuses reading, a
+      // link that leads nowhere readable
+      FILE* f = std::fopen(path.text, "rb");
+      if (f) {
+        std::fclose(f);
+      } else if (errno != ENOENT && errno != ENOTDIR) {
+        std::snprintf(text, size, "unreadable (%s)", std::strerror(errno));
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Image updating: the mode's opens, and for reading also the zip members and
 // the system's archive folder; the name loses one extension per pass.
 struct UpdateStep {
@@ -711,6 +761,13 @@ int osd_fchecksum(const char* game, const char* filename, unsigned int* length, 
       return 0;
   }
   return -1;
+}
+
+int osd_image_fault(const char* game, const char* filename, char* text, int size) {
+  if (!game || !filename || !text || size <= 0)
+    return 0;
+  text[0] = '\0';
+  return image_read_fault(game, filename, text, static_cast<size_t>(size)) ? 1 : 0;
 }
 
 int osd_show_loading_message(const char* name) {

@@ -83,6 +83,10 @@ float flicker_percent = 0.0f;
 // image under its own device only and reads back as the same images.
 char* device_image_texts[DEVICE_TYPE_COUNT - 1] = {};
 
+// The upper bound of a count that has no limit of its own but cannot be
+// negative; as a float it is 2^31, so every int up to INT_MAX passes.
+constexpr float no_upper_limit = 2147483647.0f;
+
 // Largest width or height a resolution may name; anything larger (or below 0)
 // is refused before it can size a bitmap or a window.
 constexpr long max_screen_side = 16384;
@@ -325,7 +329,7 @@ OptionRow video_options[] = {
     boolean("ddraw", "dd", &opt_ddraw, "1", "use DirectDraw for rendering"),
     boolean("hwstretch", "hws", &opt_hwstretch, "1", "stretch video using the hardware"),
     text("resolution", "r", &opt_resolution, "auto", "set resolution", resolution_option_handler),
-    integer("refresh", nullptr, &opt_refresh, "0", 0, 0, "set specific monitor refresh rate"),
+    integer("refresh", nullptr, &opt_refresh, "0", 0, no_upper_limit, "set specific monitor refresh rate"),
     boolean("scanlines", "sl", &opt_scanlines, "0", "emulate scanlines"),
     boolean("switchres", nullptr, &opt_switchres, "1", "switch resolutions to best fit"),
     boolean("switchbpp", nullptr, &opt_switchbpp, "1", "switch color depths to best fit"),
@@ -339,7 +343,7 @@ OptionRow video_options[] = {
     boolean("throttle", nullptr, &opt_throttle, "1", "throttle speed to the game's framerate"),
     real("full_screen_brightness", "fsb", &opt_full_screen_brightness, "0.0", 0.0f, 4.0f,
          "sets the brightness in full screen mode"),
-    integer("frames_to_run", "ftr", &opt_frames_to_run, "0", 0, 0,
+    integer("frames_to_run", "ftr", &opt_frames_to_run, "0", 0, no_upper_limit,
             "sets the number of frames to run within the game"),
     end_row(),
 };

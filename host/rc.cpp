@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kGrowStep = 512;  // rows and bare words are added this many at a time
-constexpr int kLineSize = 512;  // configuration lines are read in pieces of at most 511 characters
+constexpr int kLineSize = 512;  // configuration lines hold at most 511 characters
 constexpr const char* kSeparators = " \t\r\n";
 
 // Whether each kind takes an argument, indexed by kind 0-10.
@@ -147,6 +147,28 @@ const char* write_column_piece(FILE* stream, const char* text, int width) {
 int missing_option(const char* name) {
   std::fprintf(stderr, "error: unknown option %s\n", name);
   return -1;
+}
+
+// Reads one line, its line feed included, into line (size bytes, so at most
+// size - 1 characters); a longer line is still read to its end, with
+// *too_long set. False at the end of the stream with nothing read. Counting
+// the characters itself, it is not fooled by a NUL byte inside a line.
+bool read_line(FILE* stream, char* line, int size, bool* too_long) {
+  int length = 0;
+  int dropped = 0;
+  int c = EOF;
+  while ((c = std::fgetc(stream)) != EOF) {
+    bool feed = c == '\n';
+    if (length < size - 1)
+      line[length++] = static_cast<char>(c);
+    else if (!feed)  // a line feed alone past the buffer leaves the line whole
+      ++dropped;
+    if (feed)
+      break;
+  }
+  line[length] = '\0';
+  *too_long = dropped > 0;
+  return length > 0;
 }
 
 }  // namespace
@@ -374,16 +396,23 @@ int rc_get_bare_arguments(rc_struct* rc, int* count, char*** bare) {
   return 0;
 }
 
-// One option a line, "#" starts a comment; a line longer than the buffer is
-// read in pieces, each counted as a line of its own.
+// One option a line, "#" starts a comment. A line longer than the buffer is
+// skipped whole with a warning: read in pieces, its tail could pass for an
+// option of its own (the end of a long comment, say).
 int rc_parse_stream(rc_struct* rc, FILE* stream, const char* name, int priority,
                     int continue_flag) {
   if (!name)
     name = "";
   char line[kLineSize];
   int line_number = 0;
-  while (std::fgets(line, sizeof line, stream)) {
+  bool too_long = false;
+  while (read_line(stream, line, kLineSize, &too_long)) {
     ++line_number;
+    if (too_long) {
+      std::fprintf(stderr, "warning: line longer than %d characters, ignoring line %d of file: %s\n",
+                   kLineSize - 1, line_number, name);
+      continue;
+    }
     char* rest = nullptr;
     char* option = next_token(line, &rest);
     if (!option || option[0] == '#')

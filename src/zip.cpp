@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "src/osd.h"
 
@@ -37,6 +39,11 @@ constexpr uint64_t deflate_slack = 1024;
 constexpr uint64_t member_size_cap = 64u << 20;
 
 ZipArchive* mru[2];  // most recent first
+
+// Archives whose fault has been shown. One lookup tries an archive under
+// several names (by name and by CRC, for the set and its parents), so each
+// broken one is shown once; the log keeps every failing step.
+std::vector<std::string> reported_paths;
 
 uint16_t read_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -123,16 +130,16 @@ bool crc_text_matches(const ArchiveDirEntry* entry, const char* name) {
   return std::strcmp(text, name) == 0;
 }
 
-// Whether a buffer of the member's uncompressed size may be allocated: the
-// compressed data must fit in the file, a stored member can hold no more than
-// the file, a deflated one no more than deflate can expand to (see the cap).
+// Whether the member's uncompressed size can be true: the compressed data
+// must fit in the file, a stored member can hold no more than the file, a
+// deflated one no more than deflate can expand to.
 bool member_size_plausible(const ZipArchive* zip, const ArchiveDirEntry* entry) {
   if (entry->compressed_size > zip->length)
     return false;
   uint64_t most = entry->method == 8
                       ? static_cast<uint64_t>(entry->compressed_size) * deflate_max_ratio + deflate_slack
                       : zip->length;
-  return entry->uncompressed_size <= most && entry->uncompressed_size <= member_size_cap;
+  return entry->uncompressed_size <= most;
 }
 
 // The member's data, from the stream's position after archive_seek_member_data,
@@ -153,7 +160,13 @@ int mru_slot_of(const ZipArchive* zip) {
 }  // namespace
 
 void archive_report_error(const char* step, const char* hint, const char* zip_path) {
-  std::printf("Error in zipfile %s\n%s\n", zip_path, hint);
+  bool shown = false;
+  for (const std::string& path : reported_paths)
+    shown = shown || path == zip_path;
+  if (!shown) {
+    std::printf("Error in zipfile %s\n%s\n", zip_path, hint);
+    reported_paths.emplace_back(zip_path);
+  }
   log_to_error_file("Error in zipfile %s: %s\n", zip_path, step);
 }
 
@@ -432,6 +445,7 @@ void archive_mru_clear() {
     archive_close(zip);
     zip = nullptr;
   }
+  reported_paths.clear();
 }
 
 int load_zipped_file(const char* zip_path, const char* member, uint8_t** out_buffer, uint32_t* out_length) {
@@ -445,6 +459,16 @@ int load_zipped_file(const char* zip_path, const char* member, uint8_t** out_buf
     if (!member_size_plausible(zip, entry)) {
       report_corrupt("Uncompressed size larger than the archive can hold", zip_path);
       archive_mru_drop(zip);
+      return -1;
+    }
+    // a size the data can hold is no fault of the archive: the member is too large to load
+    if (entry->uncompressed_size > member_size_cap) {
+      char hint[300];
+      std::snprintf(hint, sizeof hint, "The file %s in it is too large to load (%u bytes, at most %u)",
+                    entry->name, static_cast<unsigned>(entry->uncompressed_size),
+                    static_cast<unsigned>(member_size_cap));
+      archive_report_error("Uncompressed size over the 64 MB limit", hint, zip_path);
+      archive_file_close(zip);
       return -1;
     }
     // one byte at least, so an empty member still gets a buffer of its own

@@ -2,7 +2,8 @@
 // deflated (method 8) members. The host's file layer loads set members
 // through load_zipped_file and archive_member_crc; whole archives are walked
 // with archive_open, archive_next_entry and archive_close. Failures print
-// "Error in zipfile <path>" and a hint on standard output and log the step.
+// "Error in zipfile <path>" and a hint on standard output, once per archive
+// (until archive_mru_clear), and log the step every time.
 #pragma once
 
 #include <cstdint>
@@ -69,12 +70,13 @@ void archive_report_error(const char* step, const char* hint, const char* zip_pa
 // The two most recently used archives stay open records.
 ZipArchive* archive_mru_get(const char* path);  // cached (rewound) or newly opened; null on failure
 void archive_mru_drop(ZipArchive* zip);         // closes it and clears its slot
-void archive_mru_clear();                       // closes both cached archives
+void archive_mru_clear();                       // closes both cached archives, forgets the faults shown
 
 // Loads the member whose base name matches without regard to case, or whose
 // CRC in "%08x" form equals member, into a new malloc'd buffer the caller
 // owns: 0, or -1. A member claiming more bytes than its archive could hold
-// (or over 64 MB) is refused as corrupt before anything is allocated.
+// is refused as corrupt, one over 64 MB as too large, before anything is
+// allocated.
 int load_zipped_file(const char* zip_path, const char* member, uint8_t** out_buffer, uint32_t* out_length);
 // Length and CRC of the member named member, else of the one whose CRC is
 // *crc (when not 0): 0, or -1.

@@ -1,5 +1,8 @@
 #include "systems/coleco.h"
 
+#include <cstddef>
+#include <cstdio>
+
 #include "chips/sn76496.h"
 #include "chips/tms9928a.h"
 #include "devices/device.h"
@@ -182,6 +185,22 @@ const SystemDriver colecoa = {"systems/coleco", &coleco, "colecoa",
                               "Colecovision (Thick Characters)", "1982", "Coleco",
                               &coleco_setup, coleco_input_ports, nullptr, rom_colecoa, coleco_devices, 0};
 
+namespace {
+
+// Why a cartridge that failed the header check cannot be used, for the user.
+void describe_bad_header(const uint8_t* cart, int length, char* text, std::size_t size) {
+  if (length == 0)
+    std::snprintf(text, size, "the file is empty");
+  else if (length == 1)
+    std::snprintf(text, size, "too short for a header (1 byte)");
+  else
+    std::snprintf(text, size, "bad header (%02X %02X, not AA 55 or 55 AA)", cart[0], cart[1]);
+}
+
+}  // namespace
+
+// The log lines are the driver's diagnostics; the console lines tell the
+// user which file is wrong and how.
 int coleco_cart_load(int id) {
   const char* name = mounted_image_path(DEVICE_TYPE_CARTRIDGE, id);
   if (!name || !*name) {
@@ -192,16 +211,27 @@ int coleco_cart_load(int id) {
   if (!file) {
     // The lookup tries names of its own and may move the record's; it puts
     // the name back as it was.
-    log_to_error_file("Coleco - Unable to locate cartridge: %s\n", mounted_image_path(DEVICE_TYPE_CARTRIDGE, id));
+    name = mounted_image_path(DEVICE_TYPE_CARTRIDGE, id);
+    log_to_error_file("Coleco - Unable to locate cartridge: %s\n", name);
+    console_printf("Cartridge %s cannot be used: %s\n", name, image_fopen_fault());
     return 1;
   }
+  name = mounted_image_path(DEVICE_TYPE_CARTRIDGE, id);  // with the extension it was found under
+  const int length = osd_handle_length(file);
   uint8_t* cart = region_base(cpu0_region) + cart_start;
   osd_handle_read(file, cart, cart_max);
   int result = 0;
   if (cart_header_valid(cart)) {
     log_to_error_file("Coleco - Image verify PASS\n");
+    // the slot maps 32 KB: more is left out, and the user is told so
+    if (length > cart_max)
+      console_printf("Warning: cartridge %s is %d bytes, the slot takes %d: the rest is not loaded\n", name,
+                     length, cart_max);
   } else {
     log_to_error_file("Coleco - Image verify FAIL\n");
+    char reason[64];
+    describe_bad_header(cart, length, reason, sizeof reason);
+    console_printf("Cartridge %s cannot be used: %s\n", name, reason);
     result = 1;
   }
   osd_handle_close(file);

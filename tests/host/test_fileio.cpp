@@ -295,6 +295,50 @@ TEST_F(FileTree, ImageReadOrder) {
   }
 }
 
+// After a read lookup found nothing, the first place (in the lookup's order)
+// that holds what could not be taken gives the reason.
+TEST_F(FileTree, AnImageNotFoundIsExplainedByWhatStandsInItsPlace) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> folders;
+    std::vector<std::string> loops;  // links to themselves
+    Files files;
+    int result;
+    std::string reason;  // "@" stands for the row's tree
+  };
+  const Case cases[] = {
+      {"nothing anywhere", {}, {}, {}, 0, ""},
+      {"a folder in the directory", {"sw/game.rom"}, {}, {}, 1, "a folder, not a file"},
+      {"a folder in the second directory's set folder", {"sw2/coleco/game.rom"}, {}, {}, 1, "a folder, not a file"},
+      {"a folder in the extension folder", {"sw/rom/game.rom"}, {}, {}, 1, "a folder, not a file"},
+      {"a link to itself", {}, {"sw/game.rom"}, {}, 1, "unreadable (Too many levels of symbolic links)"},
+      {"an archive named like the image", {}, {}, {{"sw/game.zip", "no archive"}}, 1, "not read from @sw/game.zip"},
+      {"the set folder comes first", {"sw/coleco/game.rom"}, {"sw/game.rom"}, {}, 1, "a folder, not a file"},
+      {"a folder named like the archive is no archive", {"sw/game.zip"}, {}, {}, 0, ""},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = row++;
+    std::string root = "row" + std::to_string(n) + "/";
+    for (const auto& f : c.folders) folder(root + f);
+    for (const auto& l : c.loops) {
+      folder(fs::path(root + l).parent_path().string());
+      fs::create_symlink(fs::path(l).filename(), at(root + l));
+    }
+    testing::internal::CaptureStdout();  // the zip reader's own lines
+    FakeFileHandle* h = open_image_row(n, c.files, {}, "game.rom", FK_IMAGE_READ, IMG_ACCESS_READ);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(h, nullptr);
+    char text[300] = "untouched";
+    EXPECT_EQ(osd_image_fault("coleco", "game.rom", text, sizeof text), c.result);
+    std::string want = c.reason;
+    if (size_t at_sign = want.find('@'); at_sign != std::string::npos)
+      want.replace(at_sign, 1, at(root));
+    EXPECT_EQ(text, want);
+  }
+}
+
 TEST_F(FileTree, ImageUpdateOrder) {
   const ImageCase cases[] = {
       {"read: set folder, plain stream", {{"sw/coleco/game.rom", "set"}}, {}, "game.rom", IMG_ACCESS_READ, "set", 0},

@@ -142,6 +142,30 @@ TEST_F(OptionTables, BppAcceptsOnlyTheCoreDepths) {
   }
 }
 
+// Counts with no limit of their own still cannot be negative: a frame count
+// of -1 would run for ever, a refresh rate of -60 match no display mode.
+TEST_F(OptionTables, CountsRefuseNegativesAndTakeAnyOtherInt) {
+  struct Case {
+    const char* option;
+    const char* text;
+    int result;
+    int stored;  // after 7 was set
+  };
+  const Case cases[] = {
+      {"frames_to_run", "-1", -1, 7},         {"frames_to_run", "0", 0, 0},
+      {"frames_to_run", "2147483647", 0, 2147483647}, {"ftr", "-2147483648", -1, 7},
+      {"refresh", "-60", -1, 7},               {"refresh", "0", 0, 0},
+      {"refresh", "144", 0, 144},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.text);
+    ASSERT_EQ(apply(c.option, "7"), 0);
+    EXPECT_EQ(apply(c.option, c.text), c.result);
+    EXPECT_EQ(*static_cast<int*>(row(c.option)->dest), c.stored);
+    EXPECT_EQ(err, c.result == 0 ? "" : "error invalid value for " + std::string(row(c.option)->name) + ": " + c.text + "\n");
+  }
+}
+
 TEST_F(OptionTables, BeamBecomesSixteenDotSixteenWithinItsRange) {
   struct Case {
     const char* text;

@@ -131,13 +131,15 @@ TEST(ProgramConfig, BadCommandLinesEndWithStatusOneAndWriteNothing) {
   }
 }
 
+// The long line is skipped whole: no cut value takes effect.
 TEST(ProgramConfig, OverlongPlenIniLineIsReportedAndTheRestStillRead) {
   TempDir dir;
   write_file(dir.path / "plen.ini", "biospath " + std::string(700, 'x') + "\nframeskip 4\n");
   auto r = run_plen({"-showconfig"}, dir.path);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(setting(r.out, "frameskip"), "4");
-  EXPECT_NE(r.err.find("   ignoring line\n"), std::string::npos) << r.err;
+  EXPECT_EQ(setting(r.out, "biospath"), "bios");
+  EXPECT_EQ(r.err, "warning: line longer than 511 characters, ignoring line 1 of file: plen.ini\n");
 }
 
 TEST(Program, NoArgumentsGivesTheUsageHintAndStatusZero) {

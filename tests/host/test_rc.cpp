@@ -235,6 +235,11 @@ struct IniCase {
 
 TEST(RcConfigurationText, LinesGiveTheirResultValueAndTexts) {
   const std::string long_comment = "#" + std::string(599, 'x') + "\n";  // 511 + 89 + line feed
+  // A comment whose 512th character starts an option: read in pieces, the
+  // option would take effect.
+  const std::string hiding_comment = "#" + std::string(510, 'x') + "frameskip 9\n";
+  const std::string longest = "frameskip 5" + std::string(500, ' ') + "\n";  // 511 and the line feed
+  const std::string too_long_1 = "warning: line longer than 511 characters, ignoring line 1 of file: test.ini\n";
   const IniCase cases[] = {
       {"comments and empty lines", "# a comment\n\n   \nwindow 1\n", 1, 0, "window", "1", ""},
       {"tabs and blanks separate", "\tframeskip\t 7 \n", 1, 0, "frameskip", "7", ""},
@@ -257,10 +262,20 @@ TEST(RcConfigurationText, LinesGiveTheirResultValueAndTexts) {
        "error: unknown option -window, on line 2 of file: test.ini\n   ignoring line\n"},
       {"refused value", "frameskip 13\n", 1, 0, "frameskip", "0",
        "error invalid value for frameskip: 13\n   ignoring line\n"},
-      {"a long line is read as two", long_comment + "frameskip 4\nbogus\n", 1, 0, "frameskip", "4",
-       "error: unknown option " + std::string(89, 'x') +
-           ", on line 2 of file: test.ini\n   ignoring line\n"
-           "error: unknown option bogus, on line 4 of file: test.ini\n   ignoring line\n"},
+      {"a long line is skipped whole, counted as one", long_comment + "frameskip 4\nbogus\n", 1, 0, "frameskip",
+       "4", too_long_1 + "error: unknown option bogus, on line 3 of file: test.ini\n   ignoring line\n"},
+      {"no option hides at the end of a long comment", hiding_comment + "window 1\n", 1, 0, "frameskip", "0",
+       too_long_1},
+      {"a long last line without a line feed", "window 1\n" + std::string(600, 'w'), 1, 0, "window", "1",
+       "warning: line longer than 511 characters, ignoring line 2 of file: test.ini\n"},
+      {"a NUL byte does not hide the rest of a long line", "#" + std::string(1, '\0') + hiding_comment, 1, 0,
+       "frameskip", "0", too_long_1},
+      {"511 characters and the line feed fit", longest + "bogus\n", 1, 0, "frameskip", "5",
+       "error: unknown option bogus, on line 2 of file: test.ini\n   ignoring line\n"},
+      {"511 characters at the end of the file fit", "window 1\n" + longest.substr(0, 511), 1, 0, "frameskip", "5",
+       ""},
+      {"a long line is no error, even without continue", long_comment + "frameskip 4\n", 0, 0, "frameskip", "4",
+       too_long_1},
       {"carriage return line feed endings", "frameskip 6\r\nwindow 1\r\n", 1, 0, "frameskip", "6",
        ""},
       {"carriage return before a missing argument", "window\r\n", 1, 0, "window", "0",

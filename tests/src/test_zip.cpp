@@ -403,6 +403,38 @@ TEST_F(Zip, BadDirectoryEntryEndsTheWalk) {
   }
 }
 
+// A lookup tries one archive under several names: its fault is shown once,
+// each archive's own, while the log keeps every failing step; clearing the
+// cache starts afresh.
+TEST_F(Zip, EachBrokenArchiveIsReportedOnceAndLoggedEveryTime) {
+  const std::string broken = write_zip("broken.zip", std::string(3000, 'x'));
+  ZipBytes member{read_file(make_zip("member.zip", "-9", "roms/rom1.bin"))};
+  member.b.at(member.data()) = '\xff';  // an invalid block type
+  const std::string bad_member = write_zip("bad_member.zip", member.b);
+  const std::string ecd = "Reading ECD (end of central directory)";
+  auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  uint8_t* buffer = nullptr;
+  uint32_t length = 0, crc = 0;
+  Output o = captured([&] {
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(load_zipped_file(broken.c_str(), "rom1.bin", &buffer, &length), -1);
+      EXPECT_EQ(archive_member_crc(broken.c_str(), "rom1.bin", &length, &crc), -1);
+      EXPECT_EQ(load_zipped_file(bad_member.c_str(), "rom1.bin", &buffer, &length), -1);
+    }
+  });
+  EXPECT_EQ(o.out, report(broken, hint_corrupt) + report(bad_member, hint_corrupt));
+  EXPECT_EQ(count(o.err, logged(broken, ecd)), 6) << o.err;
+  EXPECT_EQ(count(o.err, logged(bad_member, "Inflating compressed data")), 3) << o.err;
+
+  archive_mru_clear();
+  o = captured([&] { EXPECT_EQ(load_zipped_file(broken.c_str(), "rom1.bin", &buffer, &length), -1); });
+  EXPECT_EQ(o.out, report(broken, hint_corrupt));
+}
+
 // Each case damages the first member of a one-member archive; the load fails
 // with its two output lines, its step in the log, and archive_read_member's
 // result code (checked only where a buffer of the claimed size is sane).
@@ -422,6 +454,9 @@ TEST_F(Zip, DamagedMembersFailWithTheirStepAndResult) {
     z.set(z.central(24), 4, size);
   };
   const char* const too_large = "Uncompressed size larger than the archive can hold";
+  const std::string hint_big_over_cap =
+      "The file big.bin in it is too large to load (" + std::to_string(member_cap + 1) + " bytes, at most " +
+      std::to_string(member_cap) + ")";
   const Case cases[] = {
       {"unsupported method", "roms/rom1.bin", "-0", [](ZipBytes& z) { z.set(z.central(10), 2, 12); },
        "Compression method unsupported", &hint_format, nullptr, -2},
@@ -461,8 +496,9 @@ TEST_F(Zip, DamagedMembersFailWithTheirStepAndResult) {
        &hint_corrupt, nullptr, 0},
       {"big member at the 64 MB cap", "big.bin", "-9", [](ZipBytes& z) { z.set(z.central(24), 4, member_cap); },
        "Inflating compressed data", &hint_corrupt, "zip size mismatch. 0\n", 0},
-      {"big member over the 64 MB cap", "big.bin", "-9", [](ZipBytes& z) { z.set(z.central(24), 4, member_cap + 1); },
-       too_large, &hint_corrupt, nullptr, 0},
+      {"big member over the 64 MB cap: too large, not corrupt", "big.bin", "-9",
+       [](ZipBytes& z) { z.set(z.central(24), 4, member_cap + 1); }, "Uncompressed size over the 64 MB limit",
+       &hint_big_over_cap, nullptr, 0},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "devices/device.h"
@@ -113,6 +114,7 @@ class ColecoCart : public devtest::DeviceTest {
  protected:
   testsupport::TempDir tmp;
   uint8_t* region = nullptr;
+  std::string console;  // of the last load
 
   void SetUp() override {
     DeviceTest::SetUp();
@@ -129,13 +131,14 @@ class ColecoCart : public devtest::DeviceTest {
   }
   void put(const std::string& name, const std::string& bytes) { testsupport::write_file(tmp.path / name, bytes); }
   // Attaches name (or nothing) and runs the slot's init; answers its result,
-  // with the driver's own log lines (the image lookup logs its steps too).
+  // with the driver's own log lines (the image lookup logs its steps too) and
+  // what it told the user in console.
   int load(const char* name, std::string& log) {
     if (name)
       register_quietly({{DEVICE_TYPE_CARTRIDGE, name}});
     int result = -1;
     std::string all = error_log_of([&] {
-      console_of([&] {
+      console = console_of([&] {
         if (images_assign_to_types() == 0)
           result = coleco_cart_load(0);
       });
@@ -157,6 +160,8 @@ std::string bytes(std::initializer_list<int> head, size_t size, char fill = 'x')
   return s;
 }
 
+// The console line names the file and says why it cannot be used, or that
+// a longer one is cut to the slot's 32 KB.
 TEST_F(ColecoCart, HeaderCheckAndSizes) {
   struct Case {
     const char* name;
@@ -164,16 +169,24 @@ TEST_F(ColecoCart, HeaderCheckAndSizes) {
     int preset_8001;  // the region's byte at 0x8001 before loading
     int want;
     const char* log;
+    const char* console;
   };
+  const char* const pass = "Coleco - Image verify PASS\n";
+  const char* const fail = "Coleco - Image verify FAIL\n";
   const Case cases[] = {
-      {"0xAA 0x55", bytes({0xAA, 0x55}, 0x4000), 0, 0, "Coleco - Image verify PASS\n"},
-      {"0x55 0xAA", bytes({0x55, 0xAA}, 0x4000), 0, 0, "Coleco - Image verify PASS\n"},
-      {"0xAA 0xAA", bytes({0xAA, 0xAA}, 0x4000), 0, 1, "Coleco - Image verify FAIL\n"},
-      {"empty file", "", 0, 1, "Coleco - Image verify FAIL\n"},
-      {"one byte, completed by the region", bytes({0xAA}, 1), 0x55, 0, "Coleco - Image verify PASS\n"},
-      {"one byte, not completed", bytes({0xAA}, 1), 0xAA, 1, "Coleco - Image verify FAIL\n"},
-      {"exactly 32 KB", bytes({0x55, 0xAA}, 0x8000, 'e'), 0, 0, "Coleco - Image verify PASS\n"},
-      {"longer than 32 KB", bytes({0x55, 0xAA}, 0x9000, 'L'), 0, 0, "Coleco - Image verify PASS\n"},
+      {"0xAA 0x55", bytes({0xAA, 0x55}, 0x4000), 0, 0, pass, ""},
+      {"0x55 0xAA", bytes({0x55, 0xAA}, 0x4000), 0, 0, pass, ""},
+      {"0xAA 0xAA", bytes({0xAA, 0xAA}, 0x4000), 0, 1, fail,
+       "Cartridge game.rom cannot be used: bad header (AA AA, not AA 55 or 55 AA)\n"},
+      {"empty file", "", 0, 1, fail, "Cartridge game.rom cannot be used: the file is empty\n"},
+      {"one byte, completed by the region", bytes({0xAA}, 1), 0x55, 0, pass, ""},
+      {"one byte, not completed", bytes({0xAA}, 1), 0xAA, 1, fail,
+       "Cartridge game.rom cannot be used: too short for a header (1 byte)\n"},
+      {"exactly 32 KB", bytes({0x55, 0xAA}, 0x8000, 'e'), 0, 0, pass, ""},
+      {"longer than 32 KB", bytes({0x55, 0xAA}, 0x9000, 'L'), 0, 0, pass,
+       "Warning: cartridge game.rom is 36864 bytes, the slot takes 32768: the rest is not loaded\n"},
+      {"longer than 32 KB, bad header", bytes({0x00, 0xAA}, 0x9000, 'L'), 0, 1, fail,
+       "Cartridge game.rom cannot be used: bad header (00 AA, not AA 55 or 55 AA)\n"},
   };
   for (const Case& c : cases) {
     fresh();
@@ -183,6 +196,7 @@ TEST_F(ColecoCart, HeaderCheckAndSizes) {
     std::string log;
     EXPECT_EQ(load("game.rom", log), c.want) << c.name;
     EXPECT_EQ(log, c.log) << c.name;
+    EXPECT_EQ(console, c.console) << c.name;
     size_t copied = std::min<size_t>(c.file.size(), 0x8000);
     EXPECT_EQ(std::memcmp(region + 0x8000, c.file.data(), copied), 0) << c.name << ": the bytes read stay";
     if (copied >= 2 && copied < 0x8000)
@@ -194,9 +208,44 @@ TEST_F(ColecoCart, NoCartridgeRunsOnTheBiosAndAMissingOneFails) {
   std::string log;
   EXPECT_EQ(load(nullptr, log), 0);
   EXPECT_EQ(log, "Coleco - warning: no cartridge specified!\n");
+  EXPECT_EQ(console, "");
   fresh();
   EXPECT_EQ(load("absent.rom", log), 1);
   EXPECT_EQ(log, "Coleco - Unable to locate cartridge: absent.rom\n");
+  EXPECT_EQ(console, "Cartridge absent.rom cannot be used: not found\n");
+}
+
+// What stands in the cartridge's place is named; the name is the one given,
+// even when the lookup also tried it with the slot's extension.
+TEST_F(ColecoCart, WhatStandsInTheCartridgesPlaceIsNamed) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    const char* given;
+    std::function<void(const fs::path&)> make;
+    const char* console;
+  };
+  const Case cases[] = {
+      {"a folder under the extension tried", "dir", [](const fs::path& p) { fs::create_directory(p / "dir.rom"); },
+       "Cartridge dir cannot be used: a folder, not a file\n"},
+      {"a link to itself", "loop.rom", [](const fs::path& p) { fs::create_symlink("loop.rom", p / "loop.rom"); },
+       "Cartridge loop.rom cannot be used: unreadable (Too many levels of symbolic links)\n"},
+      {"a zip archive in its place", "zipped.rom",
+       [](const fs::path& p) { testsupport::write_file(p / "zipped.zip", "not an archive"); },
+       "Cartridge zipped.rom cannot be used: not read from "},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    c.make(tmp.path);
+    std::string log, zip_lines;
+    EXPECT_EQ(load(c.given, log), 1) << c.name;
+    EXPECT_EQ(log, std::string("Coleco - Unable to locate cartridge: ") + c.given + "\n") << c.name;
+    // the zip reader's own two lines come first
+    size_t at = console.find("Cartridge ");
+    ASSERT_NE(at, std::string::npos) << c.name << ": " << console;
+    EXPECT_EQ(console.substr(at, std::strlen(c.console)), c.console) << c.name;
+    EXPECT_EQ(console.find('\n', at), console.size() - 1) << c.name << ": one line";
+  }
 }
 
 // CPU 0 with the machine's real maps over a 64 KB region, released from

@@ -1,0 +1,248 @@
+// End-to-end runs of the real program on bad input: cartridges that cannot
+// be used, broken zip archives, configuration files that cannot be read or
+// hide text in a long line, numeric options out of their range. Each gives
+// its one line, on the stream the run's other messages of its kind use, and
+// its exit status; no file the user gave the run is changed by it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/png_check.h"
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The general failure texts a cartridge's own line must come before.
+constexpr const char* device_failure = "Driver Reports Initialisation [for cartridge device] failed\n";
+constexpr const char* machine_failure = "Unable to initialize machine emulation\n";
+
+// The run folder: the free BIOS in bios/, the test cartridge, the key script
+// that answers the ROM report's prompt (the free BIOS is not the checksum the
+// ROM list knows) and a plen.ini of the user's.
+struct RunFolder {
+  testsupport::TempDir dir;
+  fs::path path = dir.path;
+
+  RunFolder() {
+    fs::create_directory(path / "bios");
+    fs::copy_file(fs::path(PLEN_DEMO_DIR) / "coleco.rom", path / "bios" / "coleco.rom");
+    std::vector<uint8_t> rom = png_check::read_file(COLECO_E2E_ROM);
+    put("e2e.rom", std::string(rom.begin(), rom.end()));
+    put("keys.txt", "0 Space down\n1 Space up\n");
+    put("plen.ini", "frameskip 2\n");
+  }
+  void put(const fs::path& name, const std::string& bytes) const { testsupport::write_file(path / name, bytes); }
+  std::string cartridge() const { return testsupport::read_file(path / "e2e.rom"); }
+};
+
+// Every entry under the folder: its kind, and a regular file's bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::directory_entry& e = *it;
+    std::string key = e.path().lexically_relative(root).string();
+    if (e.is_symlink())
+      entries[key] = "link to " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory())
+      entries[key] = "folder";
+    else
+      entries[key] = "file " + testsupport::read_file(e.path());
+  }
+  return entries;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+enum Stream { out, err };
+
+struct Case {
+  const char* name;
+  std::function<void(RunFolder&)> make;  // the bad input, put into the run folder
+  std::vector<std::string> args;         // after the system's name and the run's own options
+  int status;
+  Stream stream;
+  std::string line;                // once, whole, on that stream
+  bool needs_permissions = false;  // the case relies on a file's permissions, which root ignores
+  std::function<void(const RunFolder&, const testsupport::RunResult&)> check = nullptr;
+};
+
+testsupport::RunResult run(const RunFolder& f, const std::vector<std::string>& extra) {
+  // Through timeout(1): a run that does not end fails instead of hanging the suite.
+  std::vector<std::string> args = {"60", PLEN_EXE, "coleco", "-biospath", "bios", "-softwarepath", ".",
+                                   "-frames_to_run", "5", "-nothrottle"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return testsupport::run_program(
+      "/usr/bin/timeout", args, f.path,
+      {"PLEN_PLATFORM=headless", "COLUMNS", "PLEN_INPUT_SCRIPT=" + (f.path / "keys.txt").string()});
+}
+
+// The BIOS archive holding a real 64 MB + 1 member: a valid archive, made by
+// the zip tool from zeros, whose member is over the reader's limit.
+void bios_zip_over_the_limit(RunFolder& f) {
+  fs::path staging = f.path / "staging";
+  fs::create_directory(staging);
+  fs::remove(f.path / "bios" / "coleco.rom");
+  {
+    std::ofstream big(staging / "coleco.rom", std::ios::binary);
+    big.seekp((64 << 20));  // 64 MB of zeros before the last byte
+    big.put('\0');
+  }
+  std::string command = "zip -q -9 -j '" + (f.path / "bios" / "coleco.zip").string() + "' '" +
+                        (staging / "coleco.rom").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  fs::remove_all(staging);
+}
+
+TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
+  auto cart = [](const char* name, const std::string& bytes) {
+    return [=](RunFolder& f) { f.put(name, bytes); };
+  };
+  const std::string cannot = "Cartridge ";
+  const Case cases[] = {
+      // cartridges: on standard output, before the general failure texts
+      {"missing cartridge", nullptr, {"-cart", "missing.rom"}, 1, out,
+       "Cartridge missing.rom cannot be used: not found\n"},
+      {"empty cartridge", cart("empty.rom", ""), {"-cart", "empty.rom"}, 1, out,
+       "Cartridge empty.rom cannot be used: the file is empty\n"},
+      {"cartridge of one byte", cart("one.rom", "\xAA"), {"-cart", "one.rom"}, 1, out,
+       "Cartridge one.rom cannot be used: too short for a header (1 byte)\n"},
+      {"bad header", [](RunFolder& f) { f.put("bad.rom", "\xAA\xAA" + f.cartridge().substr(2)); },
+       {"-cart", "bad.rom"}, 1, out, "Cartridge bad.rom cannot be used: bad header (AA AA, not AA 55 or 55 AA)\n"},
+      {"a folder as the cartridge", [](RunFolder& f) { fs::create_directory(f.path / "dir.rom"); },
+       {"-cart", "dir.rom"}, 1, out, "Cartridge dir.rom cannot be used: a folder, not a file\n"},
+      {"a cartridge link that loops", [](RunFolder& f) { fs::create_symlink("loop.rom", f.path / "loop.rom"); },
+       {"-cart", "loop.rom"}, 1, out,
+       "Cartridge loop.rom cannot be used: unreadable (Too many levels of symbolic links)\n"},
+      {"a cartridge without read permission",
+       [](RunFolder& f) {
+         f.put("locked.rom", f.cartridge());
+         fs::permissions(f.path / "locked.rom", fs::perms::none);
+       },
+       {"-cart", "locked.rom"}, 1, out, "Cartridge locked.rom cannot be used: unreadable (Permission denied)\n",
+       true},
+      {"cartridge over the slot's 32 KB: loaded with a warning",
+       [](RunFolder& f) {
+         std::string rom = f.cartridge();
+         rom.resize(0x9000, '\x5A');
+         f.put("big.rom", rom);
+       },
+       {"-cart", "big.rom"}, 0, out,
+       "Warning: cartridge big.rom is 36864 bytes, the slot takes 32768: the rest is not loaded\n"},
+
+      // zip archives: their fault once
+      {"broken BIOS archive",
+       [](RunFolder& f) {
+         fs::remove(f.path / "bios" / "coleco.rom");
+         f.put("bios/coleco.zip", std::string(3000, 'x'));
+       },
+       {}, 1, out, "Error in zipfile bios/coleco.zip\nThe zipfile seems to be corrupt, please check it\n"},
+      {"BIOS archive with a member over the size limit", bios_zip_over_the_limit, {}, 1, out,
+       "Error in zipfile bios/coleco.zip\n"
+       "The file coleco.rom in it is too large to load (67108865 bytes, at most 67108864)\n",
+       false,
+       [](const RunFolder&, const testsupport::RunResult& r) {
+         EXPECT_EQ(r.out.find("corrupt"), std::string::npos) << r.out;
+       }},
+
+      // configuration files: a warning on standard error, and the run goes on
+      {"long plen.ini line hiding an option",
+       [](RunFolder& f) { f.put("plen.ini", "#" + std::string(510, 'x') + "log 1\nframeskip 2\n"); },
+       {"-cart", "e2e.rom"}, 0, err,
+       "warning: line longer than 511 characters, ignoring line 1 of file: plen.ini\n", false,
+       [](const RunFolder& f, const testsupport::RunResult&) {
+         EXPECT_FALSE(fs::exists(f.path / "error.log")) << "the hidden log option took effect";
+       }},
+      {"plen.ini a folder",
+       [](RunFolder& f) {
+         fs::remove(f.path / "plen.ini");
+         fs::create_directory(f.path / "plen.ini");
+       },
+       {"-cart", "e2e.rom"}, 0, err, "warning: couldn't read file: plen.ini (a folder, not a file)\n"},
+      {"plen.ini a link that loops",
+       [](RunFolder& f) {
+         fs::remove(f.path / "plen.ini");
+         fs::create_symlink("plen.ini", f.path / "plen.ini");
+       },
+       {"-cart", "e2e.rom"}, 0, err,
+       "warning: couldn't read file: plen.ini (Too many levels of symbolic links)\n"},
+      {"plen.ini without read permission",
+       [](RunFolder& f) { fs::permissions(f.path / "plen.ini", fs::perms::none); }, {"-cart", "e2e.rom"}, 0, err,
+       "warning: couldn't read file: plen.ini (Permission denied)\n", true},
+
+      // numeric options out of their range: refused before anything runs
+      {"negative frames_to_run", nullptr, {"-cart", "e2e.rom", "-frames_to_run", "-1"}, 1, err,
+       "error invalid value for frames_to_run: -1\n"},
+      {"negative refresh", nullptr, {"-cart", "e2e.rom", "-refresh", "-60"}, 1, err,
+       "error invalid value for refresh: -60\n"},
+  };
+  const bool root = geteuid() == 0;
+  if (root)
+    std::printf("note: running as root, which reads any file: the cases on read permissions are left out\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_permissions && root)
+      continue;
+    RunFolder f;
+    if (c.make)
+      c.make(f);
+    // the files a case locks are read for the comparison with their permission lent back
+    std::vector<fs::path> locked;
+    for (const auto& e : fs::directory_iterator(f.path)) {
+      fs::file_status st = e.symlink_status();
+      if (fs::is_regular_file(st) && (st.permissions() & fs::perms::owner_read) == fs::perms::none)
+        locked.push_back(e.path());
+    }
+    auto lend = [&locked](fs::perms perms) {
+      for (const fs::path& p : locked) fs::permissions(p, perms);
+    };
+    lend(fs::perms::owner_read);
+    const auto before = snapshot(f.path);
+    lend(fs::perms::none);
+    testsupport::RunResult r = run(f, c.args);
+    lend(fs::perms::owner_read);
+
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    const std::string& text = c.stream == out ? r.out : r.err;
+    EXPECT_EQ(occurrences(text, c.line), 1) << text;
+    // a line of its own; the ROM loading notice ends with a carriage return
+    size_t at = text.find(c.line);
+    EXPECT_TRUE(at == 0 || (at != std::string::npos && (text[at - 1] == '\n' || text[at - 1] == '\r')))
+        << "not a line of its own:\n" << text;
+    // no warning but the case's own
+    EXPECT_EQ(occurrences(r.err, "warning: "), c.line.rfind("warning: ", 0) == 0 ? 1 : 0) << r.err;
+    if (c.line.rfind("Error in zipfile", 0) == 0) {
+      EXPECT_EQ(occurrences(r.out, "Error in zipfile"), 1) << r.out;
+    }
+    if (c.line.rfind(cannot, 0) == 0) {
+      EXPECT_EQ(occurrences(r.out, cannot), 1) << r.out;
+      EXPECT_LT(r.out.find(c.line), r.out.find(device_failure)) << r.out;
+      EXPECT_LT(r.out.find(c.line), r.out.find(machine_failure)) << r.out;
+    }
+    if (c.check)
+      c.check(f, r);
+
+    auto after = snapshot(f.path);
+    for (const auto& [name, entry] : before) {
+      auto it = after.find(name);
+      ASSERT_NE(it, after.end()) << name << " is gone";
+      EXPECT_TRUE(it->second == entry) << name << " changed";
+    }
+  }
+}
+
+}  // namespace
