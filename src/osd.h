@@ -113,7 +113,7 @@ int osd_set_exists(const char* name, int kind);
 int osd_fchecksum(const char* game, const char* filename, unsigned int* length, unsigned int* crc);
 // After an image lookup (FK_IMAGE_READ) of game's filename found nothing: 1
 // with a short reason in text when one of its places holds what could not be
-// taken ("it is a folder", "unreadable (Permission denied)", "not read from
+// taken ("a folder, not a file", "unreadable (Permission denied)", "not read from
 // <zip archive>"), 0 when every place is empty.
 int osd_image_fault(const char* game, const char* filename, char* text, int size);
 // The CRC database files ("<CRC_directory>/<name>.crc") of the chosen system
