@@ -2,10 +2,12 @@
 # configures and builds one tree. Sourced, not run.
 plen_packages="cmake ninja-build g++ clang pkg-config zlib1g-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev z80asm zip python3"
 
+# plen_install_packages [more packages...]: the build's packages and any more
+# a step needs.
 plen_install_packages() {
   local missing=()
   local p
-  for p in $plen_packages; do
+  for p in $plen_packages "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -39,6 +39,19 @@ int channels_of(uint8_t colour_type) {
   return colour_type < 7 ? channels[colour_type] : 0;
 }
 
+// The bit depths each colour type allows. Any other pair has no pixel layout:
+// the row sizes worked out from it would not match what the later steps read.
+bool depth_allowed(uint8_t colour_type, uint8_t depth) {
+  switch (colour_type) {
+    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6: return depth == 8 || depth == 16;
+    default: return false;
+  }
+}
+
 struct Chunk {
   char type[5];
   uint32_t length;
@@ -315,6 +328,10 @@ int pngfile_load(FakeFileHandle* file, PngImage* p) {
   }
   if (!have_header) {
     log_to_error_file("No IHDR chunk in PNG file\n");
+    goto fail;
+  }
+  if (!depth_allowed(p->colour_type, p->bit_depth)) {
+    log_to_error_file("Invalid PNG bit depth %i for color type %i\n", p->bit_depth, p->colour_type);
     goto fail;
   }
   {

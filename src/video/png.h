@@ -10,7 +10,9 @@
 //
 // Files are refused, with a log line, when a chunk is cut short or longer
 // than 2^31 - 1 bytes, a fixed-size chunk (IHDR 13, gAMA 4, pHYs 9, tIME 7
-// bytes) is shorter than its layout, there is no IHDR, the image size is 0,
+// bytes) is shorter than its layout, there is no IHDR, the bit depth is not
+// one the colour type allows (grey 1, 2, 4, 8, 16; palette 1, 2, 4, 8; RGB,
+// grey + alpha and RGB + alpha 8, 16), the image size is 0,
 // above 2^31 - 1 pixels a side, above 2^31 - 1 bytes of filtered rows or more
 // than its compressed data can hold, or the palette or transparency data hold
 // more than 256 entries. No buffer is allocated beyond what the file backs.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -316,6 +317,63 @@ TEST(PngReader, DamagedFilesFailWithTheirReason) {
       std::string text = log.stop();
       EXPECT_NE(text.find(c.line), std::string::npos) << "log:\n" << text;
       expect_nothing_left(p);
+      free_image(p);
+    }
+  }
+}
+
+// Each colour type with depths around its own: the pairs PNG allows read and
+// go on through widening and pruning as artwork takes them; the others are
+// refused before a buffer is sized from them. A palette image of depth 3 was
+// once read, and its pruning then read pixels past the image.
+TEST(PngReader, OnlyTheDepthsOfItsColourTypeRead) {
+  struct Case {
+    uint8_t colour_type;
+    std::vector<int> legal;
+  };
+  const Case cases[] = {
+      {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}},
+      {1, {}}, {5, {}}, {7, {}},
+  };
+  const uint64_t channels[8] = {1, 1, 3, 1, 2, 1, 4, 1};  // one where the type has none
+  const uint32_t width = 5, height = 3;
+  for (const Case& c : cases) {
+    for (int depth : {0, 1, 2, 3, 4, 5, 7, 8, 12, 16, 32, 255}) {
+      SCOPED_TRACE("colour type " + std::to_string(c.colour_type) + " depth " + std::to_string(depth));
+      bool legal = std::find(c.legal.begin(), c.legal.end(), depth) != c.legal.end();
+      const uint64_t row_bytes = (width * channels[c.colour_type] * depth + 7) / 8;
+      // Pixels 0, 1, 0, 1, ... at depths below 8 as at 8 and above.
+      uint8_t packed = 0;
+      for (int k = 0; depth && depth < 8 && k < 8 / depth; ++k)
+        packed = static_cast<uint8_t>(packed | (k % 2) << (8 - depth * (k + 1)));
+      Bytes rows;
+      for (uint32_t y = 0; y < height; ++y) {
+        rows.push_back(0);  // filter type 0
+        for (uint64_t x = 0; x < row_bytes; ++x)
+          rows.push_back(depth < 8 ? packed : static_cast<uint8_t>(x % 2));
+      }
+      Bytes bytes = file_of({ihdr(width, height, static_cast<uint8_t>(depth), c.colour_type),
+                             chunk("PLTE", Bytes(16 * 3, 9)), chunk("IDAT", deflated(rows)), chunk("IEND", {})});
+      PngImage p{};
+      LogCapture log;
+      int loaded = load(bytes, &p, false);
+      std::string text = log.stop();
+      if (!legal) {
+        EXPECT_EQ(loaded, 0);
+        std::string line = "Invalid PNG bit depth " + std::to_string(depth) + " for color type " +
+                           std::to_string(c.colour_type) + "\n";
+        EXPECT_NE(text.find(line), std::string::npos) << "log:\n" << text;
+        expect_nothing_left(p);
+        free_image(p);
+        continue;
+      }
+      ASSERT_EQ(loaded, 1) << "log:\n" << text;
+      EXPECT_EQ(p.row_bytes, row_bytes);
+      ASSERT_EQ(pngfile_widen_pixels(&p), 1);
+      if (c.colour_type == 3) {
+        pngfile_prune_palette(&p);
+        EXPECT_EQ(p.palette_count, 2u) << "entries 0 and 1 are used";
+      }
       free_image(p);
     }
   }

@@ -1,0 +1,137 @@
+// The option readers on any input: the text up to the first zero byte is an
+// ini file, read by the configuration road's own reader, the zero-separated
+// words after it a command line. Then the settings are listed as
+// -showconfig lists them.
+//
+// The real option tables are used, with every row brought back to its
+// default before each input. A string option keeps each earlier copy of its
+// text allocated (others may hold it); here nobody does, so every copy is
+// noted as it is made and freed at the next reset, and the leak check still
+// sees everything else.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "host/config.h"
+#include "host/entry.h"
+#include "host/options.h"
+#include "host/rc.h"
+#include "src/osd.h"
+
+namespace {
+
+constexpr int max_words = 64;
+
+struct Wrapped {
+  OptionRow* row;
+  OptionHandler original;
+};
+// Never destroyed: the leak check at exit must still find the copies.
+std::vector<Wrapped>& wrapped = *new std::vector<Wrapped>;  // every string row, with the handler it had
+std::vector<char*>& copies = *new std::vector<char*>;       // the string copies made since the last reset
+rc_struct* command_line = nullptr;
+FILE* listing = nullptr;
+
+template <class Visit>
+void each_row(OptionRow* table, Visit&& visit) {
+  for (OptionRow* row = table; row->type != OPT_END; ++row) {
+    if (row->type == OPT_LINK)
+      each_row(static_cast<OptionRow*>(row->dest), visit);
+    else
+      visit(row);
+  }
+}
+
+// Notes the copy just stored, then does what the row's own handler (or, with
+// none, the parser) does.
+int note_copy(OptionRow* row, const char* text, int priority) {
+  copies.push_back(*static_cast<char**>(row->dest));
+  for (const Wrapped& w : wrapped) {
+    if (w.row == row && w.original)
+      return w.original(row, text, priority);
+  }
+  row->priority = priority;
+  return 0;
+}
+
+void clear_images() {
+  for (int i = 0; i < run_options.cmdline_images_used; ++i)
+    std::free(run_options.cmdline_images[i].name);
+  std::memset(run_options.cmdline_images, 0, sizeof run_options.cmdline_images);
+  run_options.cmdline_images_used = 0;
+}
+
+void reset_options() {
+  for (char* copy : copies)
+    std::free(copy);
+  copies.clear();
+  each_row(root_options, [](OptionRow* row) {
+    row->priority = 0;
+    if (row->type == OPT_STRING)
+      *static_cast<char**>(row->dest) = nullptr;
+    else if (row->type == OPT_SET_INT && row->dest)
+      *static_cast<int*>(row->dest) = 0;
+  });
+  rc_default_texts_apply(root_options);
+  clear_images();
+  command_line->bare_count = 0;
+}
+
+void start_once() {
+  static bool started = false;
+  if (started)
+    return;
+  started = true;
+  each_row(root_options, [](OptionRow* row) {
+    if (row->type == OPT_STRING) {
+      wrapped.push_back({row, row->handler});
+      row->handler = note_copy;
+    }
+  });
+  // The configuration road once, to set up its parser for the ini files.
+  static char program[] = "plen", system[] = "coleco", no_files[] = "-noreadconfig";
+  static char* argv[] = {program, system, no_files, nullptr};
+  configure_and_select_game(3, argv);
+  command_line = rc_new();
+  if (!command_line || rc_register_option(command_line, root_options) != 0)
+    std::abort();
+  listing = std::fopen("/dev/null", "w");
+  if (!listing)
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  start_once();
+  log_switch = 1;
+  reset_options();
+
+  const char* text = reinterpret_cast<const char*>(data);
+  const char* zero = static_cast<const char*>(std::memchr(text, 0, size));
+  size_t ini_length = zero ? static_cast<size_t>(zero - text) : size;
+  static const std::string ini = fuzz::scratch_path("coleco.ini");
+  fuzz::write_file(ini, text, ini_length);
+  parse_ini_for_driver(ini.c_str(), nullptr);
+
+  if (zero) {
+    // Words end at zero bytes; the last one at the end of the input.
+    std::string words(zero + 1, text + size);
+    std::vector<char*> argv = {const_cast<char*>("plen")};
+    for (size_t at = 0; at <= words.size() && static_cast<int>(argv.size()) < max_words;) {
+      size_t end = words.find('\0', at);
+      if (end == std::string::npos)
+        end = words.size();
+      argv.push_back(&words[at]);
+      at = end + 1;
+    }
+    argv.push_back(nullptr);
+    rc_parse_commadline(command_line, static_cast<int>(argv.size()) - 1, argv.data(), 2, take_bare_argument);
+  }
+  rc_stream_emit(command_line, listing, "fuzz");
+  return 0;
+}

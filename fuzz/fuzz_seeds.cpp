@@ -1,0 +1,264 @@
+// fuzz_seeds <dir>: writes each fuzz target's first corpus into <dir>/<target>/
+// (target names without "fuzz_"), made by the project's own writers where it
+// has one (PNG, saved states, option listings, key/value files) and built
+// here in a few lines where it has none (zip archives, cartridges, scripts).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "devices/kvfile.h"
+#include "fuzz/fuzz_support.h"
+#include "host/fileio.h"
+#include "host/options.h"
+#include "host/platform/input.h"
+#include "host/rc.h"
+#include "src/machine.h"
+#include "src/state.h"
+#include "src/video/png.h"
+#include "systems/coleco.h"
+
+namespace {
+
+using fuzz::Bytes;
+
+std::string root;
+
+std::string seed_path(const char* target, const char* name) { return root + "/" + target + "/" + name; }
+
+void seed(const char* target, const char* name, const Bytes& bytes) { fuzz::write_file(seed_path(target, name), bytes); }
+
+void seed(const char* target, const char* name, const std::string& text) {
+  fuzz::write_file(seed_path(target, name), text.data(), text.size());
+}
+
+// A stream handle over a new file, for the writers.
+struct OutFile {
+  FakeFileHandle handle{};
+  explicit OutFile(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    handle.file = std::fopen(path.c_str(), "w+b");
+    if (!handle.file) {
+      std::perror(path.c_str());
+      std::exit(1);
+    }
+  }
+  ~OutFile() { std::fclose(handle.file); }
+};
+
+Bytes pattern(size_t size, int step) {
+  Bytes b(size);
+  for (size_t i = 0; i < size; ++i)
+    b[i] = static_cast<uint8_t>(i * step + i / 7);
+  return b;
+}
+
+// ---- PNG ----
+
+struct PngSeed {
+  const char* name;
+  uint32_t width, height;
+  uint8_t depth, colour_type;
+  const char* screen;  // a "Screen" placement text, or null
+};
+
+void png_seeds() {
+  const PngSeed seeds[] = {
+      {"pal1.png", 11, 3, 1, 3, nullptr},  {"pal4.png", 7, 5, 4, 3, "10 -20 31 15"},
+      {"pal8.png", 9, 4, 8, 3, nullptr},   {"rgb8.png", 6, 4, 8, 2, nullptr},
+      {"rgba8.png", 5, 3, 8, 6, nullptr},  {"grey16.png", 4, 2, 16, 0, nullptr},
+  };
+  for (const PngSeed& s : seeds) {
+    static constexpr int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const bool palette = s.colour_type == 3;
+    PngImage p{};
+    p.width = s.width;
+    p.height = s.height;
+    p.bit_depth = s.depth;
+    p.colour_type = s.colour_type;
+    const size_t bytes_per_pixel = palette ? 1 : channels[s.colour_type] * s.depth / 8;
+    Bytes pixels = pattern(size_t{s.width} * s.height * bytes_per_pixel, 13);
+    if (palette) {
+      p.palette_count = 1u << s.depth < 16 ? 1u << s.depth : 16;
+      for (uint8_t& v : pixels)
+        v = static_cast<uint8_t>(v % p.palette_count);
+      p.palette = static_cast<uint8_t*>(std::malloc(p.palette_count * 3));
+      for (uint32_t i = 0; i < p.palette_count * 3; ++i)
+        p.palette[i] = static_cast<uint8_t>(i * 29);
+    }
+    p.image = static_cast<uint8_t*>(std::malloc(pixels.size()));
+    std::copy(pixels.begin(), pixels.end(), p.image);
+    pngfile_pack_low_depth(&p);
+    p.row_bytes = static_cast<uint32_t>((size_t{s.width} * channels[s.colour_type] * s.depth + 7) / 8);
+    pngfile_prefix_filter_bytes(&p);
+    uLong filtered = (uLong{p.row_bytes} + 1) * p.height;
+    uLongf length = compressBound(filtered);
+    p.compressed = static_cast<uint8_t*>(std::malloc(length));
+    compress(p.compressed, &length, p.filtered, filtered);
+    p.compressed_length = static_cast<uint32_t>(length);
+
+    OutFile out(seed_path("png", s.name));
+    pngfile_store(&out.handle, &p);
+    if (s.screen) {
+      // The placement text goes before IEND, the last 12 bytes.
+      uint8_t iend[12];
+      std::fseek(out.handle.file, -12, SEEK_END);
+      std::fread(iend, 1, sizeof iend, out.handle.file);
+      std::fseek(out.handle.file, -12, SEEK_END);
+      pngfile_put_text(&out.handle, "Screen", s.screen);
+      std::fwrite(iend, 1, sizeof iend, out.handle.file);
+    }
+    // The same with the rows stored as they are, for the target's pass that
+    // deflates IDAT data itself.
+    std::free(p.compressed);
+    p.compressed = static_cast<uint8_t*>(std::malloc(filtered));
+    std::copy(p.filtered, p.filtered + filtered, p.compressed);
+    p.compressed_length = static_cast<uint32_t>(filtered);
+    OutFile raw(seed_path("png", (std::string("raw-") + s.name).c_str()));
+    pngfile_store(&raw.handle, &p);
+    std::free(p.palette);
+    std::free(p.image);
+    std::free(p.filtered);
+    std::free(p.compressed);
+  }
+}
+
+// ---- saved states ----
+
+void state_seeds() {
+  Machine->system = &coleco;
+  fuzz::state_layout_register();
+  fuzz::StateItems& v = fuzz::state_items;
+  for (size_t i = 0; i < sizeof v.cpu_registers; ++i)
+    v.cpu_registers[i] = static_cast<uint8_t>(i * 17);
+  v.u16[2] = 0xbeef;
+  v.i32[1] = -5;
+  v.number = 1234567;
+  v.real[0] = 59.94;
+  for (int sample_rate : {44100, 0}) {
+    Machine->sample_rate = sample_rate;
+    OutFile out(seed_path("state", sample_rate ? "sound.sta" : "silent.sta"));
+    state_save_save_begin(&out.handle);
+    for (int tag : {0, 1}) {
+      state_registry_tag_set(tag);
+      state_save_copy_items();
+    }
+    state_registry_tag_set(0);
+    state_save_end();
+  }
+  state_registry_clear();
+  Machine->system = nullptr;
+  Machine->sample_rate = 0;
+}
+
+// ---- option files and command lines ----
+
+void option_seeds() {
+  rc_struct* rc = rc_new();
+  rc_register_option(rc, root_options);
+  // The settings as -createconfig writes them.
+  FILE* f = std::tmpfile();
+  rc_stream_emit(rc, f, "plen.ini");
+  std::rewind(f);
+  std::string ini;
+  for (int c; (c = std::fgetc(f)) != EOF;)
+    ini.push_back(static_cast<char>(c));
+  std::fclose(f);
+  rc_delete(rc);
+
+  using namespace std::string_literals;
+  const std::string words = "-frameskip\0" "3\0" "-resolution\0" "640x480x16\0" "-cart\0" "game.rom\0"
+                            "-noclones\0" "--gamma\0" "1.5\0" "-debug_resolution\0" "800x600\0" "extra"s;
+  seed("options", "showconfig.ini", ini);
+  seed("options", "showconfig-and-words", ini + '\0' + words);
+  seed("options", "few-lines",
+       "# a comment\nresolution 1024x768\nbeam 2.5   # width\nflicker 50\nbpp 16\ncartridge a.rom\n"
+       "samplerate 22050\nunknown 1\n"s + '\0' + words);
+}
+
+// ---- key/value files and the CRC database ----
+
+void kvfile_seeds() {
+  const std::string path = seed_path("kvfile", "coleco.crc");
+  std::filesystem::create_directories(root + "/kvfile");
+  KvFile* f = kvfile_open_write(path.c_str());
+  char key[9];
+  for (const fuzz::DatabaseLookup& lookup : fuzz::database_lookups) {
+    std::snprintf(key, sizeof key, "%08x", lookup.crc);
+    kvfile_string_write(f, lookup.section, 0, key, "ColecoVision BIOS| 1982 |Coleco||extra|more");
+  }
+  uint8_t bytes[fuzz::kv_long_count];
+  uint16_t words[fuzz::kv_long_count];
+  uint32_t longs[fuzz::kv_long_count];
+  for (int i = 0; i < fuzz::kv_long_count; ++i) {
+    bytes[i] = static_cast<uint8_t>(i * 7);
+    words[i] = static_cast<uint16_t>(i * 4099);
+    longs[i] = static_cast<uint32_t>(i) * 0x01020305u;
+  }
+  for (const fuzz::KvSection& s : fuzz::kv_sections) {
+    kvfile_string_write(f, s.name, s.index, "name", " 12 starts with a blank [and] \\ \x7f\x01 ends");
+    kvfile_u8_write(f, s.name, s.index, "bytes", bytes, fuzz::kv_short_count);
+    kvfile_u16_write(f, s.name, s.index, "words", words, fuzz::kv_long_count);
+    kvfile_u32_write(f, s.name, s.index, "longs", longs, fuzz::kv_long_count);
+    kvfile_u8_write(f, s.name, s.index, "table", bytes, fuzz::kv_long_count);
+  }
+  kvfile_close(f);
+}
+
+// ---- zip archives and ROM sets ----
+
+void zip_seeds() {
+  seed("zip", "two-members.zip",
+       fuzz::zip_archive({{"a.rom", pattern(100, 3), false}, {"dir/b.bin", pattern(2000, 1), true}}, "a comment"));
+  seed("zip", "empty-member.zip", fuzz::zip_archive({{"empty", {}, false}, {"x", pattern(10, 5), true}}));
+
+  const Bytes bios = pattern(0x2000, 11);
+  seed("roms", "coleco.zip", fuzz::zip_archive({{"coleco.rom", bios, true}}));
+  seed("roms", "by-crc.zip", fuzz::zip_archive({{"other.rom", pattern(16, 1), false}, {"3aa93ef3", bios, false}}));
+  seed("roms", "coleco.rom", bios);
+}
+
+// ---- cartridges and input scripts ----
+
+void cartridge_seeds() {
+  Bytes cart = pattern(0x2000, 5);
+  cart[0] = 0xAA;
+  cart[1] = 0x55;
+  seed("cartridge", "header-aa55.rom", cart);
+  seed("cartridge", "header-55aa.rom", Bytes{0x55, 0xAA, 0x00, 0x80});
+  seed("cartridge", "no-header.rom", pattern(300, 9));
+}
+
+void input_script_seeds() {
+  // Names from the key table itself, one of them with a blank in it.
+  std::string text = "# frame key down|up\n";
+  int frame = 0;
+  for (const plat::input::KeyInfo& key : plat::input::key_table()) {
+    if (frame > 60)
+      break;
+    text += std::to_string(frame) + " " + key.name + (frame % 20 ? " up\n" : " down\n");
+    frame += 7;
+  }
+  text += "0 Left Shift down   # held at start\n\n3 LEFT SHIFT Up\n";
+  seed("input_script", "keys.txt", text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+    return 2;
+  }
+  root = argv[1];
+  png_seeds();
+  state_seeds();
+  option_seeds();
+  kvfile_seeds();
+  zip_seeds();
+  cartridge_seeds();
+  input_script_seeds();
+  return 0;
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# fuzz/run.sh <build dir> <seconds>: runs every fuzz target of a PLEN_FUZZ
+# build side by side for the given time, each from the seeds that fuzz_seeds
+# writes (and the PNG fixtures of the tests). Prints one line per target, and
+# for a target that found a crash, leak, hang or overrun the lines that say
+# what and where; its input is kept as <build dir>/fuzz-run/<target>/crash-*
+# (or leak-*, timeout-*, oom-*). Exits non-zero when any target failed.
+set -u
+if [ $# -ne 2 ]; then
+  echo "usage: $0 <build dir> <seconds>" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd) || exit 2
+seconds=$2
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+work="$build/fuzz-run"
+targets="zip png state options kvfile roms cartridge input_script"
+
+rm -rf "$work"
+mkdir -p "$work/seeds"
+"$build/fuzz/fuzz_seeds" "$work/seeds" || { echo "fuzz_seeds failed" >&2; exit 1; }
+
+declare -A pids
+for t in $targets; do
+  dir="$work/$t"
+  mkdir -p "$dir/corpus" "$dir/tmp"
+  seeds=("$work/seeds/$t")
+  [ "$t" = png ] && seeds+=("$source_dir/tests/data/png")
+  # -timeout: one input running this long is a hang. The outer timeout only
+  # guards against the fuzzer itself not stopping.
+  (
+    cd "$dir" &&
+      TMPDIR="$dir/tmp" \
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        timeout -k 10 $((seconds + 120)) "$build/fuzz/fuzz_$t" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -detect_leaks=1 \
+        -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$dir/" \
+        "$dir/corpus" "${seeds[@]}" >"$dir/log" 2>&1
+  ) &
+  pids[$t]=$!
+done
+
+failures=0
+count=0
+for t in $targets; do
+  count=$((count + 1))
+  wait "${pids[$t]}"
+  status=$?
+  log="$work/$t/log"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
+  if [ "$status" -eq 0 ]; then
+    echo "fuzz_$t: ok, ${runs:-0} runs, ${cov:-no coverage}"
+    continue
+  fi
+  failures=$((failures + 1))
+  echo "fuzz_$t: FAILED (exit $status) after ${runs:-?} runs; log: $log"
+  {
+    grep -E '^==[0-9]+==ERROR|^SUMMARY|runtime error|^ALARM|Test unit written' "$log" | head -n 6
+    # the first frames in the project's own sources
+    grep -E "^ *#[0-9]+ .* $source_dir/(src|host|devices|systems|chips|fuzz)/[^ ]*:[0-9]+" "$log" | head -n 8
+  } | sed 's/^/    /'
+done
+echo "fuzz: $((count - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
