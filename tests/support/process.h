@@ -58,51 +58,6 @@ struct TempDir {
   TempDir& operator=(const TempDir&) = delete;
 };
 
-// env: "NAME=value" to set, "NAME" alone to unset.
-inline RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
-                             const std::filesystem::path& cwd,
-                             const std::vector<std::string>& env = {}) {
-  RunResult result;
-  char out_name[] = "/tmp/plen-out-XXXXXX";
-  char err_name[] = "/tmp/plen-err-XXXXXX";
-  int out_fd = mkstemp(out_name);
-  int err_fd = mkstemp(err_name);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0)
-      _exit(127);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, 0);
-    for (const auto& e : env) {
-      auto eq = e.find('=');
-      if (eq == std::string::npos)
-        unsetenv(e.c_str());
-      else
-        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(exe.c_str()));
-    for (const auto& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  if (WIFEXITED(wstatus))
-    result.status = WEXITSTATUS(wstatus);
-  close(out_fd);
-  close(err_fd);
-  result.out = read_file(out_name);
-  result.err = read_file(err_name);
-  unlink(out_name);
-  unlink(err_name);
-  return result;
-}
-
 // A program left running while the test talks to it: stdin from /dev/null,
 // from a pipe the test holds open (or writes to and closes), or from a
 // pseudo-terminal that is the child's own controlling terminal.
@@ -112,18 +67,21 @@ struct Spawned {
   pid_t pid = -1;
   int input = -1;  // the pipe's write end or the terminal's master; -1 for /dev/null
   std::string out_path, err_path;
+  bool ended = false;  // reaped; its wait status in wstatus
+  int wstatus = 0;
 };
+
+// Whether the program has ended, reaping it (once) when it has.
+inline bool has_ended(Spawned& s) {
+  if (!s.ended && waitpid(s.pid, &s.wstatus, WNOHANG) == s.pid)
+    s.ended = true;
+  return s.ended;
+}
 
 inline Spawned spawn_program(const std::string& exe, const std::vector<std::string>& args,
                              const std::filesystem::path& cwd, const std::vector<std::string>& env,
                              StdinKind stdin_kind) {
-  Spawned s;
-  char out_name[] = "/tmp/plen-out-XXXXXX";
-  char err_name[] = "/tmp/plen-err-XXXXXX";
-  int out_fd = mkstemp(out_name);
-  int err_fd = mkstemp(err_name);
-  s.out_path = out_name;
-  s.err_path = err_name;
+  Spawned s;  // pid -1 when the program could not be started
   int pipe_fds[2] = {-1, -1};
   int master = -1;
   if (stdin_kind == StdinKind::pipe && pipe(pipe_fds) != 0)
@@ -133,6 +91,12 @@ inline Spawned spawn_program(const std::string& exe, const std::vector<std::stri
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
       return s;
   }
+  char out_name[] = "/tmp/plen-out-XXXXXX";
+  char err_name[] = "/tmp/plen-err-XXXXXX";
+  int out_fd = mkstemp(out_name);
+  int err_fd = mkstemp(err_name);
+  s.out_path = out_name;
+  s.err_path = err_name;
   s.pid = fork();
   if (s.pid == 0) {
     if (chdir(cwd.c_str()) != 0)
@@ -183,12 +147,11 @@ inline Spawned spawn_program(const std::string& exe, const std::vector<std::stri
 
 // Waits until the program's standard output holds text; false when it ends
 // first or the time runs out.
-inline bool wait_for_output(const Spawned& s, const std::string& text, int timeout_ms) {
+inline bool wait_for_output(Spawned& s, const std::string& text, int timeout_ms) {
   for (int waited = 0; waited < timeout_ms; waited += 5) {
     if (read_file(s.out_path).find(text) != std::string::npos)
       return true;
-    int wstatus = 0;
-    if (waitpid(s.pid, &wstatus, WNOHANG) == s.pid)
+    if (has_ended(s))
       return read_file(s.out_path).find(text) != std::string::npos;
     usleep(5000);
   }
@@ -197,40 +160,22 @@ inline bool wait_for_output(const Spawned& s, const std::string& text, int timeo
 
 // Waits until the program has written a file; false when it ends first or
 // the time runs out.
-inline bool wait_for_file(const Spawned& s, const std::filesystem::path& file, int timeout_ms) {
+inline bool wait_for_file(Spawned& s, const std::filesystem::path& file, int timeout_ms) {
   for (int waited = 0; waited < timeout_ms; waited += 5) {
     std::error_code ec;
     if (std::filesystem::file_size(file, ec) > 0 && !ec)
       return true;
-    int wstatus = 0;
-    if (waitpid(s.pid, &wstatus, WNOHANG) == s.pid)
+    if (has_ended(s))
       return false;
     usleep(5000);
   }
   return false;
 }
 
-// Waits for the end (killing the program when it takes longer than
-// timeout_ms, which then reads as status -1) and collects its output;
-// *seconds is the time the wait took.
-inline RunResult finish_program(Spawned& s, int timeout_ms, double* seconds = nullptr) {
+// The output of a program that has ended, its files removed.
+inline RunResult collect_program(Spawned& s, int status) {
   RunResult result;
-  auto start = std::chrono::steady_clock::now();
-  int wstatus = 0;
-  bool ended = false;
-  for (int waited = 0; waited <= timeout_ms && !ended; waited += 2) {
-    ended = waitpid(s.pid, &wstatus, WNOHANG) == s.pid;
-    if (!ended)
-      usleep(2000);
-  }
-  if (!ended) {
-    kill(s.pid, SIGKILL);
-    waitpid(s.pid, &wstatus, 0);
-  }
-  if (seconds)
-    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (ended && WIFEXITED(wstatus))
-    result.status = WEXITSTATUS(wstatus);
+  result.status = status;
   if (s.input >= 0)
     close(s.input);
   s.input = -1;
@@ -239,6 +184,35 @@ inline RunResult finish_program(Spawned& s, int timeout_ms, double* seconds = nu
   unlink(s.out_path.c_str());
   unlink(s.err_path.c_str());
   return result;
+}
+
+// Waits for the end (killing the program when it takes longer than
+// timeout_ms, which then reads as status -1) and collects its output;
+// *seconds is the time the wait took.
+inline RunResult finish_program(Spawned& s, int timeout_ms, double* seconds = nullptr) {
+  auto start = std::chrono::steady_clock::now();
+  bool ended = has_ended(s);
+  for (int waited = 0; waited <= timeout_ms && !ended; waited += 2) {
+    usleep(2000);
+    ended = has_ended(s);
+  }
+  if (!ended) {
+    kill(s.pid, SIGKILL);
+    waitpid(s.pid, &s.wstatus, 0);
+  }
+  if (seconds)
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return collect_program(s, ended && WIFEXITED(s.wstatus) ? WEXITSTATUS(s.wstatus) : -1);
+}
+
+// env: "NAME=value" to set, "NAME" alone to unset. Stdin is /dev/null.
+inline RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd,
+                             const std::vector<std::string>& env = {}) {
+  Spawned s = spawn_program(exe, args, cwd, env, StdinKind::dev_null);
+  int wstatus = 0;
+  waitpid(s.pid, &wstatus, 0);
+  return collect_program(s, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1);
 }
 
 // plen in the headless backend, with COLUMNS unset unless given.
