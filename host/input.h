@@ -16,8 +16,9 @@
 // two polls is still reported once. Without the keyboard focus every key
 // reads up. While the main window is not on screen, each poll reads at most
 // one console key press and the first key query after it takes it: that key
-// then counts as the one asked for, and the poll's other queries answer up. Mice are read once mouse capture is on, which the first
-// request for stick positions or mouse movement switches on for the run.
+// then counts as the one asked for, and the poll's other queries answer up.
+// Mice are read once mouse capture is on, which the first request for stick
+// positions or mouse movement switches on for the run.
 #pragma once
 
 #include <cstdint>

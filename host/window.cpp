@@ -47,18 +47,14 @@ void draw_debugger_bitmap(Bitmap*) { standin_call("draw_debugger_bitmap"); }
 
 namespace {
 
-// The main window's destroyed message: the run ends the normal way. A quit
-// signal with no window open arrives the same way, naming no window.
+// The main window's destroyed message: the run ends the normal way.
 void on_window_event(const plat::window::Event& e, void*) {
-  if (e.kind != plat::window::EventKind::destroyed)
-    return;
-  if (e.window != main_window && e.window != plat::window::no_window)
+  if (e.kind != plat::window::EventKind::destroyed || e.window != main_window ||
+      main_window == plat::window::no_window)
     return;
   host_quit_requested = 1;
-  if (main_window != plat::window::no_window) {
-    main_window = plat::window::no_window;
-    input_main_window_report(false);
-  }
+  main_window = plat::window::no_window;
+  input_main_window_report(false);
 }
 
 }  // namespace
@@ -66,7 +62,7 @@ void on_window_event(const plat::window::Event& e, void*) {
 void pump_messages() {
   standin_call("pump_messages");
   plat::window::pump(on_window_event, nullptr);
-  // Whichever window the signal's event named, the run ends.
+  // A quit signal ends the run whether or not a window was open.
   if (plat::signals::quit_requested())
     host_quit_requested = 1;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -128,30 +129,17 @@ LineKind parse_line(std::string_view line, ScriptEvent& event, std::string& prob
   return LineKind::event;
 }
 
-enum class ReadLine { line, end, cut, binary };
-
 // A script is text: a byte below 32 other than a blank or a line end, or DEL,
 // means the file is something else.
-bool is_text_byte(int c) { return c >= 32 ? c != 127 : c == '\t' || c == '\n' || is_blank(static_cast<char>(c)); }
+bool is_text_byte(unsigned char c) { return c >= 32 ? c != 127 : c == '\t' || c == '\n' || is_blank(static_cast<char>(c)); }
 
-// Reads one line of at most max_script_line characters into line. A longer
-// line is read to its end and reported as overlong. Stops (cut) once budget
-// bytes have been read, and at the first byte that is not text (binary).
-ReadLine read_line(FILE* file, std::string& line, bool& overlong, uint32_t& budget) {
-  line.clear();
-  overlong = false;
-  int c = std::getc(file);
-  if (c == EOF) return ReadLine::end;
-  for (;;) {
-    if (budget == 0) return ReadLine::cut;
-    --budget;
-    if (!is_text_byte(c)) return ReadLine::binary;
-    if (c == '\n') return ReadLine::line;
-    if (static_cast<int>(line.size()) < headless::max_script_line) line += static_cast<char>(c);
-    else overlong = true;
-    c = std::getc(file);
-    if (c == EOF) return ReadLine::line;
-  }
+// The whole file, at most limit bytes (one more tells it is longer); false
+// with errno set when it cannot be read.
+bool read_whole(FILE* file, std::string& text, size_t limit) {
+  text.resize(limit + 1);
+  size_t got = std::fread(text.data(), 1, text.size(), file);
+  text.resize(got);
+  return std::ferror(file) == 0;
 }
 
 void report(const char* path, unsigned line, const std::string& problem) {
@@ -199,19 +187,31 @@ Result load_script(const char* path) {
   if (!S_ISREG(st.st_mode)) return refuse(path, "not a regular file");
   const std::string too_long = "more than " + std::to_string(headless::max_script_bytes) + " bytes: not an input script";
   if (st.st_size > static_cast<off_t>(headless::max_script_bytes)) return refuse(path, too_long);
-  FILE* file = std::fopen(path, "r");
+  FILE* file = std::fopen(path, "rb");
   if (!file) return refuse(path, std::strerror(errno));
+  std::string text;
+  bool read = read_whole(file, text, headless::max_script_bytes);
+  int read_errno = errno;
+  std::fclose(file);
+  if (!read) return refuse(path, std::strerror(read_errno));
+  if (text.size() > headless::max_script_bytes) return refuse(path, too_long);  // it grew since
+  // The whole file is looked at before any line is: a file that is not a
+  // script gets its one line, not a report of each line first.
+  auto binary = std::find_if(text.begin(), text.end(), [](char c) { return !is_text_byte(static_cast<unsigned char>(c)); });
+  if (binary != text.end()) {
+    size_t line = static_cast<size_t>(std::count(text.begin(), binary, '\n')) + 1;
+    return refuse(path, "line " + std::to_string(line) + " is not text: not an input script");
+  }
+
   std::vector<ScriptEvent>& events = fake.script.events;
-  std::string line;
-  line.reserve(headless::max_script_line);
-  bool overlong = false;
-  unsigned number = 0;
   std::string problem;
-  uint32_t budget = headless::max_script_bytes;
-  ReadLine got;
-  while ((got = read_line(file, line, overlong, budget)) == ReadLine::line) {
+  unsigned number = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
     ++number;
-    if (overlong) {
+    if (static_cast<int>(line.size()) > headless::max_script_line) {
       report(path, number, "line longer than " + std::to_string(headless::max_script_line) + " characters");
       continue;
     }
@@ -225,12 +225,6 @@ Result load_script(const char* path) {
     }
     events.push_back(event);
   }
-  bool failed = std::ferror(file) != 0;
-  int read_errno = errno;
-  std::fclose(file);
-  if (failed) return refuse(path, std::strerror(read_errno));
-  if (got == ReadLine::binary) return refuse(path, "line " + std::to_string(number + 1) + " is not text: not an input script");
-  if (got == ReadLine::cut) return refuse(path, too_long);  // it grew while read
   std::stable_sort(events.begin(), events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
   return ok;

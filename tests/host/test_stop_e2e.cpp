@@ -127,9 +127,12 @@ TEST_F(StopE2e, ThePromptIsAnsweredFromAnyStdin) {
         p.input = -1;
       }
     }
-    testsupport::RunResult r = testsupport::finish_program(p, start_ms);
+    // The answer comes at once, and the frames run unthrottled after it.
+    double seconds = 0;
+    testsupport::RunResult r = testsupport::finish_program(p, start_ms, &seconds);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("Average FPS"), std::string::npos) << r.out;
+    EXPECT_LT(seconds, stop_limit);
   }
 }
 

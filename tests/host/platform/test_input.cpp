@@ -444,7 +444,8 @@ TEST_F(InputScript, WhatCannotBeAScriptIsRefusedWhole) {
   const std::string huge = path + ".huge";
   write("0 A down\n");
   std::filesystem::copy_file(path, binary, std::filesystem::copy_options::overwrite_existing);
-  std::ofstream(binary, std::ios::app) << "0 B down\n" << '\0' << "0 C down\n";
+  // a bad line before the binary byte: the refusal is still the only line
+  std::ofstream(binary, std::ios::app) << "0 B sideways\n" << '\0' << "0 C down\n";
   std::ofstream(huge).flush();
   std::filesystem::resize_file(huge, in::headless::max_script_bytes + 1);
   const Case cases[] = {
