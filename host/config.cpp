@@ -140,16 +140,19 @@ int parse_ini_for_driver(const char* name, const SystemDriver* system) {
   if (verbose_switch)
     std::fprintf(stderr, "trying to parse %s\n", name);
   // A missing file is the usual case and says nothing; one that is there but
-  // cannot be read is named, since its settings silently do not apply.
+  // cannot be read is named, since its settings silently do not apply. Only
+  // a regular file is opened: a pipe would block the start until something
+  // wrote to it.
+  const plat::fs::Stat st = plat::fs::stat(name);
+  if (st.ok && !st.is_file) {
+    std::fprintf(stderr, "warning: couldn't read file: %s (%s)\n", name,
+                 st.is_dir ? "a folder, not a file" : "not a regular file");
+    return 0;
+  }
   FILE* f = std::fopen(name, "r");
   if (!f) {
     if (errno != ENOENT && errno != ENOTDIR)
       std::fprintf(stderr, "warning: couldn't read file: %s (%s)\n", name, std::strerror(errno));
-    return 0;
-  }
-  if (plat::fs::stat(name).is_dir) {
-    std::fprintf(stderr, "warning: couldn't read file: %s (a folder, not a file)\n", name);
-    std::fclose(f);
     return 0;
   }
   int result = 0;

@@ -154,6 +154,40 @@ bool is_folder(const char* path) {
   return exists(path, &st) && st.is_dir;
 }
 
+// Why the last image read lookup found nothing: the first place, in the
+// lookup's order, that held what it could not take. Empty places note nothing.
+struct LookupFault {
+  std::string game, file;  // the lookup's
+  bool noted = false;
+  char text[file_path_size + 48] = {};  // the longest: "not read from <path> (not a regular file)"
+};
+
+LookupFault image_fault;
+
+void note_fault(LookupFault* fault, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void note_fault(LookupFault* fault, const char* format, ...) {
+  if (!fault || fault->noted)
+    return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(fault->text, sizeof fault->text, format, args);
+  va_end(args);
+  fault->noted = true;
+}
+
+// What the status query cannot tell: a file that refuses reading, a link that
+// leads nowhere readable. Only for a place the query found missing or a
+// regular file, so the open cannot block.
+void note_unreadable(LookupFault* fault, const char* path) {
+  if (!fault || fault->noted)
+    return;
+  FILE* f = std::fopen(path, "rb");
+  if (f)
+    std::fclose(f);
+  else if (errno != ENOENT && errno != ENOTDIR)
+    note_fault(fault, "unreadable (%s)", std::strerror(errno));
+}
+
 // The zip archive named like path: its last extension replaced by ".zip",
 // or ".zip" appended when it has none.
 bool archive_path_of(const char* path, PathText& out) {
@@ -170,16 +204,25 @@ bool archive_path_of(const char* path, PathText& out) {
   return true;
 }
 
-// Loads the member of an existing archive into the handle as kind 2.
-bool load_member(FakeFileHandle* h, const char* zip_path, const char* member, bool with_crc) {
+// Loads the member of an existing archive into the handle as kind 2. An
+// archive that reads but lacks the member is no fault: that place is empty.
+bool load_member(FakeFileHandle* h, const char* zip_path, const char* member, bool with_crc,
+                 LookupFault* fault = nullptr) {
   plat::fs::Stat st;
   if (!exists(zip_path, &st) || st.is_dir)  // a folder named like an archive is searched as a folder
     return false;
+  if (!st.is_file) {  // a pipe would block the reader, a device read as anything
+    note_fault(fault, "not read from %s (not a regular file)", zip_path);
+    return false;
+  }
   std::string actual = plat::fs::resolve_case(zip_path);
   uint8_t* data = nullptr;
   uint32_t length = 0;
-  if (load_zipped_file(actual.c_str(), member, &data, &length) != 0)
+  if (int loaded = load_zipped_file(actual.c_str(), member, &data, &length); loaded != 0) {
+    if (loaded != zip_member_absent)
+      note_fault(fault, "not read from %s", zip_path);
     return false;
+  }
   if (length > INT32_MAX) {  // a handle counts its bytes in 32 signed bits
     std::free(data);
     return false;
@@ -261,6 +304,73 @@ constexpr Step rom_steps[18] = {
 
 bool uses_ext(const Step& s) { return s.sub1 == ext_part || s.sub2 == ext_part; }
 
+// try_open_in_dir, noting in fault (when given) why a place it looked at
+// could not be taken.
+int open_in_dir(FakeFileHandle* h, const char* dir, const char* sub1, const char* sub2, const char* file,
+                const char* member, int load_whole, int zip, int mode, LookupFault* fault) {
+  if (!h || !dir || !file || mode < IMG_ACCESS_READ || mode > IMG_ACCESS_UPDATE_OR_CREATE)
+    return 0;
+  PathText base;
+  base.add(dir);
+  if (sub1)
+    base.add("/").add(sub1);
+  if (sub2)
+    base.add("/").add(sub2);
+  if (!base.ok || !is_folder(base.text))
+    return 0;
+  PathText path = base;
+  if (!path.add("/").add(file).ok)
+    return 0;
+
+  if (zip) {
+    PathText archive;
+    return archive_path_of(path.text, archive) && load_member(h, archive.text, member ? member : file, true, fault);
+  }
+  plat::fs::Stat st;
+  bool found = exists(path.text, &st);
+  // A read takes regular files alone: a folder reads as an empty file, a
+  // pipe blocks the open until something writes to it, a device reads as
+  // endless bytes or none.
+  if (!found) {
+    note_unreadable(fault, path.text);
+  } else if (st.is_dir) {
+    note_fault(fault, "a folder, not a file");
+    return 0;
+  } else if (!st.is_file && (load_whole || mode == IMG_ACCESS_READ)) {
+    note_fault(fault, "not a regular file");
+    return 0;
+  }
+  if (load_whole) {
+    uint8_t* data = nullptr;
+    int32_t length = 0;
+    uint32_t crc = 0;
+    if (!found || load_whole_file(path.text, &data, &length, &crc) != 0) {
+      if (found)
+        note_unreadable(fault, path.text);
+      return 0;
+    }
+    h->data = data;
+    h->length = length;
+    h->crc = crc;
+    h->offset = 0;
+    h->kind = 1;
+    return 1;
+  }
+  // The create modes make a missing file: "wb" creates by itself, and
+  // update-or-create falls back to "w+b" only when "r+b" opened nothing.
+  if (found || mode == IMG_ACCESS_CREATE)
+    h->file = open_file(path.text, open_modes[mode]);
+  if (!h->file && mode == IMG_ACCESS_UPDATE_OR_CREATE)
+    h->file = open_file(path.text, open_modes[4]);
+  if (!h->file) {
+    if (found)
+      note_unreadable(fault, path.text);
+    return 0;
+  }
+  h->kind = 0;
+  return 1;
+}
+
 FakeFileHandle* find_rom_or_sample(FakeFileHandle* h, const PathList& list, const char* game, const char* file,
                                    bool whole) {
   PathText game_zip;
@@ -295,6 +405,8 @@ constexpr bool image_read_whole[12] = {true, false, true, false, false, false,
                                        true, false, true, false, false, false};
 
 FakeFileHandle* find_image_read(FakeFileHandle* h, const char* game, const char* file) {
+  image_fault.game = game;
+  image_fault.file = file;
   char ext[max_extension + 1];
   bool has_ext = extension_folder(file, ext);
   StepNames names{game, file, nullptr, ext, nullptr};
@@ -303,62 +415,14 @@ FakeFileHandle* find_image_read(FakeFileHandle* h, const char* game, const char*
       const Step& s = image_read_steps[i];
       if (uses_ext(s) && !has_ext)
         break;
-      if (try_open_in_dir(h, software_dirs.dirs[d], names.of(s.sub1), names.of(s.sub2), names.of(s.file), file,
-                          image_read_whole[i], s.zip, IMG_ACCESS_READ))
+      if (open_in_dir(h, software_dirs.dirs[d], names.of(s.sub1), names.of(s.sub2), names.of(s.file), file,
+                      image_read_whole[i], s.zip, IMG_ACCESS_READ, &image_fault)) {
+        image_fault.noted = false;  // found: nothing to explain
         return h;
+      }
     }
   }
   return nullptr;
-}
-
-// What stands in the places find_image_read looks at: the first that holds
-// something it could not take. false when every place is empty.
-bool image_read_fault(const char* game, const char* file, char* text, size_t size) {
-  char ext[max_extension + 1];
-  bool has_ext = extension_folder(file, ext);
-  StepNames names{game, file, nullptr, ext, nullptr};
-  for (int d = 0; d < software_dirs.count; ++d) {
-    for (const Step& s : image_read_steps) {
-      if (uses_ext(s) && !has_ext)
-        break;
-      PathText path;
-      path.add(software_dirs.dirs[d]);
-      for (const char* sub : {names.of(s.sub1), names.of(s.sub2)})
-        if (sub)
-          path.add("/").add(sub);
-      if (!path.ok || !is_folder(path.text) || !path.add("/").add(file).ok)
-        continue;
-      plat::fs::Stat st;
-      if (s.zip) {
-        PathText archive;
-        if (archive_path_of(path.text, archive) && exists(archive.text, &st) && !st.is_dir) {
-          std::snprintf(text, size, "not read from %s", archive.text);
-          return true;
-        }
-        continue;
-      }
-      if (exists(path.text, &st)) {
-        if (st.is_dir) {
-          std::snprintf(text, size, "a folder, not a file");
-          return true;
-        }
-        if (!st.is_file) {
-          std::snprintf(text, size, "not a regular file");
-          return true;
-        }
-      }
-      // what the status query cannot tell: a file that refuses reading, a
-      // link that leads nowhere readable
-      FILE* f = std::fopen(path.text, "rb");
-      if (f) {
-        std::fclose(f);
-      } else if (errno != ENOENT && errno != ENOTDIR) {
-        std::snprintf(text, size, "unreadable (%s)", std::strerror(errno));
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 // Image updating: the mode's opens, and for reading also the zip members and
@@ -503,6 +567,7 @@ FakeFileHandle* lookup(FakeFileHandle* h, const char* game, const char* file, in
       return open_direct(h, path.text, "r");
     }
     case FK_IMAGE_READ:
+      image_fault = LookupFault{};
       if (w != IMG_ACCESS_READ || !game || !file)
         return nullptr;
       return find_image_read(h, game, file);
@@ -629,51 +694,7 @@ int load_whole_file(const char* path, uint8_t** buffer, int32_t* length, uint32_
 
 int try_open_in_dir(FakeFileHandle* h, const char* dir, const char* sub1, const char* sub2, const char* file,
                     const char* member, int load_whole, int zip, int mode) {
-  if (!h || !dir || !file || mode < IMG_ACCESS_READ || mode > IMG_ACCESS_UPDATE_OR_CREATE)
-    return 0;
-  PathText base;
-  base.add(dir);
-  if (sub1)
-    base.add("/").add(sub1);
-  if (sub2)
-    base.add("/").add(sub2);
-  if (!base.ok || !is_folder(base.text))
-    return 0;
-  PathText path = base;
-  if (!path.add("/").add(file).ok)
-    return 0;
-
-  if (zip) {
-    PathText archive;
-    return archive_path_of(path.text, archive) && load_member(h, archive.text, member ? member : file, true);
-  }
-  plat::fs::Stat st;
-  bool found = exists(path.text, &st);
-  if (load_whole) {
-    uint8_t* data = nullptr;
-    int32_t length = 0;
-    uint32_t crc = 0;
-    if (!found || !st.is_file || load_whole_file(path.text, &data, &length, &crc) != 0)
-      return 0;
-    h->data = data;
-    h->length = length;
-    h->crc = crc;
-    h->offset = 0;
-    h->kind = 1;
-    return 1;
-  }
-  if (found && st.is_dir)
-    return 0;
-  // The create modes make a missing file: "wb" creates by itself, and
-  // update-or-create falls back to "w+b" only when "r+b" opened nothing.
-  if (found || mode == IMG_ACCESS_CREATE)
-    h->file = open_file(path.text, open_modes[mode]);
-  if (!h->file && mode == IMG_ACCESS_UPDATE_OR_CREATE)
-    h->file = open_file(path.text, open_modes[4]);
-  if (!h->file)
-    return 0;
-  h->kind = 0;
-  return 1;
+  return open_in_dir(h, dir, sub1, sub2, file, member, load_whole, zip, mode, nullptr);
 }
 
 FakeFileHandle* osd_fopen(const char* game, const char* filename, int kind, int write) {
@@ -767,7 +788,10 @@ int osd_image_fault(const char* game, const char* filename, char* text, int size
   if (!game || !filename || !text || size <= 0)
     return 0;
   text[0] = '\0';
-  return image_read_fault(game, filename, text, static_cast<size_t>(size)) ? 1 : 0;
+  if (!image_fault.noted || image_fault.game != game || image_fault.file != filename)
+    return 0;
+  std::snprintf(text, static_cast<size_t>(size), "%s", image_fault.text);
+  return 1;
 }
 
 int osd_show_loading_message(const char* name) {
@@ -788,4 +812,5 @@ void file_layer_reset() {
   set_name.clear();
   set_name_known = false;
   set_next_dir = 0;
+  image_fault = LookupFault{};
 }

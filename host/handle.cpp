@@ -2,6 +2,7 @@
 // stream; kinds 1 and 2 are memory images (a whole file, a zip member), which
 // are read only and never read outside their bytes. Any other kind answers as
 // "nothing there".
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -102,7 +103,10 @@ int osd_handle_length(FakeFileHandle* h) {
     return 0;
   long end = std::ftell(h->file);
   std::fseek(h->file, here, SEEK_SET);
-  return end < 0 ? 0 : static_cast<int>(end);
+  if (end < 0)
+    return 0;
+  // a file of 2 GB or more answers INT_MAX: wrapped, its length could pass for a small one
+  return end > INT_MAX ? INT_MAX : static_cast<int>(end);
 }
 
 uint32_t osd_handle_crc(FakeFileHandle* h) { return h ? h->crc : 0; }

@@ -112,9 +112,10 @@ int osd_set_exists(const char* name, int kind);
 // handle: 0 when found, -1 otherwise. crc given in finds a zip member by CRC.
 int osd_fchecksum(const char* game, const char* filename, unsigned int* length, unsigned int* crc);
 // After an image lookup (FK_IMAGE_READ) of game's filename found nothing: 1
-// with a short reason in text when one of its places holds what could not be
-// taken ("a folder, not a file", "unreadable (Permission denied)", "not read from
-// <zip archive>"), 0 when every place is empty.
+// with a short reason in text when one of its places held what could not be
+// taken ("a folder, not a file", "not a regular file", "unreadable (Permission
+// denied)", "not read from <zip archive>"), 0 when every place was empty or
+// the last such lookup was of another file.
 int osd_image_fault(const char* game, const char* filename, char* text, int size);
 // The CRC database files ("<CRC_directory>/<name>.crc") of the chosen system
 // and of its parent ("" when none), set by the host before the machine starts.
@@ -129,7 +130,7 @@ int osd_handle_read(FakeFileHandle* handle, void* buffer, int length);        //
 int osd_handle_write(FakeFileHandle* handle, const void* data, int length);   // bytes written
 int osd_handle_seek(FakeFileHandle* handle, int offset, int whence);          // 0 start, 1 current, 2 end
 void osd_handle_close(FakeFileHandle* handle);                                // null allowed
-int osd_handle_length(FakeFileHandle* handle);
+int osd_handle_length(FakeFileHandle* handle);                                // bytes; INT_MAX from 2 GB up
 uint32_t osd_handle_crc(FakeFileHandle* handle);                              // 0 for plain streams
 int osd_handle_next_byte(FakeFileHandle* handle);                             // 0-255, -1 at the end
 int osd_handle_push_back(int byte, FakeFileHandle* handle);

@@ -487,8 +487,10 @@ int load_zipped_file(const char* zip_path, const char* member, uint8_t** out_buf
     archive_file_close(zip);
     return 0;
   }
+  // a walk cut short by a bad entry has been reported as the archive's fault
+  const bool whole_walk = zip->cursor >= zip->directory_size;
   archive_file_close(zip);
-  return -1;
+  return whole_walk ? zip_member_absent : -1;
 }
 
 int archive_member_crc(const char* zip_path, const char* member, uint32_t* out_length, uint32_t* crc) {

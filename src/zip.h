@@ -74,9 +74,11 @@ void archive_mru_clear();                       // closes both cached archives, 
 
 // Loads the member whose base name matches without regard to case, or whose
 // CRC in "%08x" form equals member, into a new malloc'd buffer the caller
-// owns: 0, or -1. A member claiming more bytes than its archive could hold
-// is refused as corrupt, one over 64 MB as too large, before anything is
-// allocated.
+// owns: 0; zip_member_absent when the archive reads but holds no such member
+// (nothing is reported); else -1. A member claiming more bytes than its
+// archive could hold is refused as corrupt, one over 64 MB as too large,
+// before anything is allocated.
+constexpr int zip_member_absent = -2;
 int load_zipped_file(const char* zip_path, const char* member, uint8_t** out_buffer, uint32_t* out_length);
 // Length and CRC of the member named member, else of the one whose CRC is
 // *crc (when not 0): 0, or -1.

@@ -1,5 +1,6 @@
 #include "systems/coleco.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 
@@ -188,10 +189,12 @@ const SystemDriver colecoa = {"systems/coleco", &coleco, "colecoa",
 namespace {
 
 // Why a cartridge that failed the header check cannot be used, for the user.
-void describe_bad_header(const uint8_t* cart, int length, char* text, std::size_t size) {
-  if (length == 0)
+// Told by the bytes that reached the slot, not by the file's length: a
+// length that could not be had must not make a long file pass for empty.
+void describe_bad_header(const uint8_t* cart, int read, char* text, std::size_t size) {
+  if (read <= 0)
     std::snprintf(text, size, "the file is empty");
-  else if (length == 1)
+  else if (read == 1)
     std::snprintf(text, size, "too short for a header (1 byte)");
   else
     std::snprintf(text, size, "bad header (%02X %02X, not AA 55 or 55 AA)", cart[0], cart[1]);
@@ -219,18 +222,19 @@ int coleco_cart_load(int id) {
   name = mounted_image_path(DEVICE_TYPE_CARTRIDGE, id);  // with the extension it was found under
   const int length = osd_handle_length(file);
   uint8_t* cart = region_base(cpu0_region) + cart_start;
-  osd_handle_read(file, cart, cart_max);
+  const int read = osd_handle_read(file, cart, cart_max);
   int result = 0;
   if (cart_header_valid(cart)) {
     log_to_error_file("Coleco - Image verify PASS\n");
-    // the slot maps 32 KB: more is left out, and the user is told so
+    // the slot maps 32 KB: more is left out, and the user is told so; the
+    // length stops at INT_MAX, which stands for that or more
     if (length > cart_max)
-      console_printf("Warning: cartridge %s is %d bytes, the slot takes %d: the rest is not loaded\n", name,
-                     length, cart_max);
+      console_printf("Warning: cartridge %s is %d bytes%s, the slot takes %d: the rest is not loaded\n", name,
+                     length, length == INT_MAX ? " or more" : "", cart_max);
   } else {
     log_to_error_file("Coleco - Image verify FAIL\n");
     char reason[64];
-    describe_bad_header(cart, length, reason, sizeof reason);
+    describe_bad_header(cart, read, reason, sizeof reason);
     console_printf("Cartridge %s cannot be used: %s\n", name, reason);
     result = 1;
   }

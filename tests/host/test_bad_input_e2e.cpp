@@ -4,6 +4,7 @@
 // its one line, on the stream the run's other messages of its kind use, and
 // its exit status; no file the user gave the run is changed by it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -44,9 +45,25 @@ struct RunFolder {
   }
   void put(const fs::path& name, const std::string& bytes) const { testsupport::write_file(path / name, bytes); }
   std::string cartridge() const { return testsupport::read_file(path / "e2e.rom"); }
+  // A case whose input this file system cannot hold leaves the reason here.
+  std::string left_out;
 };
 
-// Every entry under the folder: its kind, and a regular file's bytes.
+// A cartridge of size bytes, sparse, starting with head.
+std::function<void(RunFolder&)> sparse_cartridge(const char* name, const std::string& head, std::uintmax_t size) {
+  return [=](RunFolder& f) {
+    if (!testsupport::write_sparse_file(f.path / name, head, size))
+      f.left_out = "the file system refuses a sparse file of " + std::to_string(size) + " bytes";
+  };
+}
+
+void pipe_at(RunFolder& f, const char* name) {
+  fs::remove(f.path / name);
+  ASSERT_EQ(mkfifo((f.path / name).c_str(), 0644), 0) << name;
+}
+
+// Every entry under the folder: its kind, and a regular file's bytes (its
+// size alone past a megabyte: the sparse giants are not read).
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> entries;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
@@ -56,6 +73,10 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
       entries[key] = "link to " + fs::read_symlink(e.path()).string();
     else if (e.is_directory())
       entries[key] = "folder";
+    else if (!e.is_regular_file())
+      entries[key] = "special file";
+    else if (e.file_size() > (1u << 20))
+      entries[key] = "file of " + std::to_string(e.file_size()) + " bytes";
     else
       entries[key] = "file " + testsupport::read_file(e.path());
   }
@@ -143,6 +164,27 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
        },
        {"-cart", "big.rom"}, 0, out,
        "Warning: cartridge big.rom is 36864 bytes, the slot takes 32768: the rest is not loaded\n"},
+      {"cartridge of 3 GB: its length does not wrap", sparse_cartridge("huge.rom", "\x55\xAA", 3000000000u),
+       {"-cart", "huge.rom"}, 0, out,
+       "Warning: cartridge huge.rom is 2147483647 bytes or more, the slot takes 32768: the rest is not loaded\n"},
+      {"cartridge of exactly 4 GiB is not empty", sparse_cartridge("huge.rom", "\x12\x34", 0x100000000u),
+       {"-cart", "huge.rom"}, 1, out, "Cartridge huge.rom cannot be used: bad header (12 34, not AA 55 or 55 AA)\n"},
+      {"a pipe as the cartridge", [](RunFolder& f) { pipe_at(f, "pipe.rom"); }, {"-cart", "pipe.rom"}, 1, out,
+       "Cartridge pipe.rom cannot be used: not a regular file\n"},
+      {"a link to a device as the cartridge",
+       [](RunFolder& f) { fs::create_symlink("/dev/zero", f.path / "zero.rom"); }, {"-cart", "zero.rom"}, 1, out,
+       "Cartridge zero.rom cannot be used: not a regular file\n"},
+      {"a pipe named like the cartridge's archive", [](RunFolder& f) { pipe_at(f, "pipe.zip"); },
+       {"-cart", "pipe.rom"}, 1, out,
+       "Cartridge pipe.rom cannot be used: not read from ./pipe.zip (not a regular file)\n"},
+      {"a good archive named like the cartridge, without it",
+       [](RunFolder& f) {
+         f.put("g.rom", f.cartridge());
+         std::string command = "cd '" + f.path.string() + "' && zip -q good.zip g.rom";
+         ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         fs::remove(f.path / "g.rom");
+       },
+       {"-cart", "good.rom"}, 1, out, "Cartridge good.rom cannot be used: not found\n"},
 
       // zip archives: their fault once
       {"broken BIOS archive",
@@ -173,6 +215,8 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
          fs::create_directory(f.path / "plen.ini");
        },
        {"-cart", "e2e.rom"}, 0, err, "warning: couldn't read file: plen.ini (a folder, not a file)\n"},
+      {"plen.ini a pipe", [](RunFolder& f) { pipe_at(f, "plen.ini"); }, {"-cart", "e2e.rom"}, 0, err,
+       "warning: couldn't read file: plen.ini (not a regular file)\n"},
       {"plen.ini a link that loops",
        [](RunFolder& f) {
          fs::remove(f.path / "plen.ini");
@@ -200,6 +244,10 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
     RunFolder f;
     if (c.make)
       c.make(f);
+    if (!f.left_out.empty()) {
+      std::printf("note: %s left out: %s\n", c.name, f.left_out.c_str());
+      continue;
+    }
     // the files a case locks are read for the comparison with their permission lent back
     std::vector<fs::path> locked;
     for (const auto& e : fs::directory_iterator(f.path)) {

@@ -301,19 +301,25 @@ TEST_F(FileTree, AnImageNotFoundIsExplainedByWhatStandsInItsPlace) {
   struct Case {
     const char* name;
     std::vector<std::string> folders;
-    std::vector<std::string> loops;  // links to themselves
+    Files links;  // path, target
     Files files;
     int result;
     std::string reason;  // "@" stands for the row's tree
+    std::vector<Archive> archives = {};
   };
   const Case cases[] = {
       {"nothing anywhere", {}, {}, {}, 0, ""},
       {"a folder in the directory", {"sw/game.rom"}, {}, {}, 1, "a folder, not a file"},
       {"a folder in the second directory's set folder", {"sw2/coleco/game.rom"}, {}, {}, 1, "a folder, not a file"},
       {"a folder in the extension folder", {"sw/rom/game.rom"}, {}, {}, 1, "a folder, not a file"},
-      {"a link to itself", {}, {"sw/game.rom"}, {}, 1, "unreadable (Too many levels of symbolic links)"},
+      {"a link to itself", {}, {{"sw/game.rom", "game.rom"}}, {}, 1, "unreadable (Too many levels of symbolic links)"},
       {"an archive named like the image", {}, {}, {{"sw/game.zip", "no archive"}}, 1, "not read from @sw/game.zip"},
-      {"the set folder comes first", {"sw/coleco/game.rom"}, {"sw/game.rom"}, {}, 1, "a folder, not a file"},
+      {"a good archive without the image is an empty place", {}, {}, {}, 0, "",
+       {{"sw/game.zip", {{"other.rom", "other"}}}}},
+      {"a link to a device", {}, {{"sw/game.rom", "/dev/zero"}}, {}, 1, "not a regular file"},
+      {"a device in the extension folder", {}, {{"sw/rom/game.rom", "/dev/null"}}, {}, 1, "not a regular file"},
+      {"the set folder comes first", {"sw/coleco/game.rom"}, {{"sw/game.rom", "game.rom"}}, {}, 1,
+       "a folder, not a file"},
       {"a folder named like the archive is no archive", {"sw/game.zip"}, {}, {}, 0, ""},
   };
   int row = 0;
@@ -322,12 +328,12 @@ TEST_F(FileTree, AnImageNotFoundIsExplainedByWhatStandsInItsPlace) {
     const int n = row++;
     std::string root = "row" + std::to_string(n) + "/";
     for (const auto& f : c.folders) folder(root + f);
-    for (const auto& l : c.loops) {
-      folder(fs::path(root + l).parent_path().string());
-      fs::create_symlink(fs::path(l).filename(), at(root + l));
+    for (const auto& [path, target] : c.links) {
+      folder(fs::path(root + path).parent_path().string());
+      fs::create_symlink(target, at(root + path));
     }
     testing::internal::CaptureStdout();  // the zip reader's own lines
-    FakeFileHandle* h = open_image_row(n, c.files, {}, "game.rom", FK_IMAGE_READ, IMG_ACCESS_READ);
+    FakeFileHandle* h = open_image_row(n, c.files, c.archives, "game.rom", FK_IMAGE_READ, IMG_ACCESS_READ);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(h, nullptr);
     char text[300] = "untouched";

@@ -8,6 +8,7 @@
 
 #include "host/fileio.h"
 #include "src/osd.h"
+#include "support/process.h"
 
 namespace {
 
@@ -113,6 +114,36 @@ TEST(HandleStream, ReadsWritesLinesAndLengthKeepsThePosition) {
   EXPECT_EQ(osd_handle_length(h), 19);
   EXPECT_EQ(osd_handle_crc(h), 0u);
   osd_handle_close(h);
+}
+
+// A stream's length is counted in an int: from 2 GB up it stays at INT_MAX
+// rather than wrap to a length a small file could have. Sparse files.
+TEST(HandleStream, LengthsOf2GBAndMoreStopAtIntMax) {
+  struct Case {
+    const char* name;
+    std::uintmax_t size;
+    int want;
+  };
+  const Case cases[] = {
+      {"INT_MAX bytes", 0x7FFFFFFFu, INT_MAX},
+      {"2 GiB", 0x80000000u, INT_MAX},
+      {"3 GB", 3000000000u, INT_MAX},
+      {"4 GiB", 0x100000000u, INT_MAX},
+      {"4 GiB and 2 bytes", 0x100000002u, INT_MAX},
+  };
+  testsupport::TempDir tmp;
+  for (const Case& c : cases) {
+    const auto path = tmp.path / "big.bin";
+    if (!testsupport::write_sparse_file(path, "\x55\xAA", c.size)) {
+      std::printf("note: the file system refuses a sparse file of %s: that case is left out\n", c.name);
+      continue;
+    }
+    auto* h = static_cast<FakeFileHandle*>(std::calloc(1, sizeof(FakeFileHandle)));
+    h->file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(h->file, nullptr) << c.name;
+    EXPECT_EQ(osd_handle_length(h), c.want) << c.name;
+    osd_handle_close(h);
+  }
 }
 
 TEST(HandleOtherKinds, AnswerAsNothingThere) {

@@ -146,7 +146,7 @@ TEST_F(Zip, MembersFoundByBaseNameIgnoringCaseOrByLowerCaseCrcText) {
   struct Case {
     const char* name;
     std::string request;
-    const std::string* expected;  // null: not found
+    const std::string* expected;  // null: not in the archive
   };
   const Case cases[] = {
       {"base name in upper case", "ROM1.BIN", &rom1},
@@ -171,7 +171,7 @@ TEST_F(Zip, MembersFoundByBaseNameIgnoringCaseOrByLowerCaseCrcText) {
       uint32_t length = 0;
       Output o = captured([&] {
         int result = load_zipped_file(path.c_str(), c.request.c_str(), &buffer, &length);
-        EXPECT_EQ(result, c.expected ? 0 : -1) << flags << " " << c.name;
+        EXPECT_EQ(result, c.expected ? 0 : zip_member_absent) << flags << " " << c.name;
       });
       EXPECT_EQ(o.out, "") << flags << " " << c.name;
       if (c.expected && buffer) {

@@ -39,6 +39,15 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
   out << text;
 }
 
+// A file of size bytes that starts with head and stores nothing past it, so a
+// file of gigabytes costs no disk: false when the file system refuses it.
+inline bool write_sparse_file(const std::filesystem::path& path, const std::string& head, std::uintmax_t size) {
+  write_file(path, head);
+  std::error_code ec;
+  std::filesystem::resize_file(path, size, ec);
+  return !ec;
+}
+
 // A fresh folder under the system's temporary folder, removed with the object.
 struct TempDir {
   std::filesystem::path path;

@@ -204,6 +204,37 @@ TEST_F(ColecoCart, HeaderCheckAndSizes) {
   }
 }
 
+// Files of 2 GB and more, sparse: their length must not wrap to a small one
+// that hides the warning or calls the file empty.
+TEST_F(ColecoCart, FilesOf2GBAndMoreAreToldAsLong) {
+  struct Case {
+    const char* name;
+    std::string head;
+    std::uintmax_t size;
+    int want;
+    const char* console;
+  };
+  const char* const cut =
+      "Warning: cartridge huge.rom is 2147483647 bytes or more, the slot takes 32768: the rest is not loaded\n";
+  const Case cases[] = {
+      {"3 GB", bytes({0x55, 0xAA}, 2), 3000000000u, 0, cut},
+      {"4 GiB and 2 bytes", bytes({0xAA, 0x55}, 2), 0x100000002u, 0, cut},
+      {"exactly 4 GiB, bad header", bytes({0x12, 0x34}, 2), 0x100000000u, 1,
+       "Cartridge huge.rom cannot be used: bad header (12 34, not AA 55 or 55 AA)\n"},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    if (!testsupport::write_sparse_file(tmp.path / "huge.rom", c.head, c.size)) {
+      std::printf("note: the file system refuses a sparse file of %s: that case is left out\n", c.name);
+      continue;
+    }
+    std::string log;
+    EXPECT_EQ(load("huge.rom", log), c.want) << c.name;
+    EXPECT_EQ(console, c.console) << c.name;
+    EXPECT_EQ(std::memcmp(region + 0x8000, c.head.data(), 2), 0) << c.name;
+  }
+}
+
 TEST_F(ColecoCart, NoCartridgeRunsOnTheBiosAndAMissingOneFails) {
   std::string log;
   EXPECT_EQ(load(nullptr, log), 0);
