@@ -21,6 +21,7 @@
 #include "host/options.h"
 #include "host/rc.h"
 #include "src/osd.h"
+#include "tests/support/option_rows.h"
 
 namespace {
 
@@ -35,16 +36,6 @@ std::vector<Wrapped>& wrapped = *new std::vector<Wrapped>;  // every string row,
 std::vector<char*>& copies = *new std::vector<char*>;       // the string copies made since the last reset
 rc_struct* command_line = nullptr;
 FILE* listing = nullptr;
-
-template <class Visit>
-void each_row(OptionRow* table, Visit&& visit) {
-  for (OptionRow* row = table; row->type != OPT_END; ++row) {
-    if (row->type == OPT_LINK)
-      each_row(static_cast<OptionRow*>(row->dest), visit);
-    else
-      visit(row);
-  }
-}
 
 // Notes the copy just stored, then does what the row's own handler (or, with
 // none, the parser) does.
@@ -69,7 +60,7 @@ void reset_options() {
   for (char* copy : copies)
     std::free(copy);
   copies.clear();
-  each_row(root_options, [](OptionRow* row) {
+  testsupport::walk_rows(root_options, [](OptionRow* row) {
     row->priority = 0;
     if (row->type == OPT_STRING)
       *static_cast<char**>(row->dest) = nullptr;
@@ -86,7 +77,7 @@ void start_once() {
   if (started)
     return;
   started = true;
-  each_row(root_options, [](OptionRow* row) {
+  testsupport::walk_rows(root_options, [](OptionRow* row) {
     if (row->type == OPT_STRING) {
       wrapped.push_back({row, row->handler});
       row->handler = note_copy;
