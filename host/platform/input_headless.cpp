@@ -133,10 +133,10 @@ LineKind parse_line(std::string_view line, ScriptEvent& event, std::string& prob
 // means the file is something else.
 bool is_text_byte(unsigned char c) { return c >= 32 ? c != 127 : c == '\t' || c == '\n' || is_blank(static_cast<char>(c)); }
 
-// The whole file, at most limit bytes (one more tells it is longer); false
-// with errno set when it cannot be read.
-bool read_whole(FILE* file, std::string& text, size_t limit) {
-  text.resize(limit + 1);
+// The whole file, expected to hold size bytes (at most limit); one more
+// byte tells it has grown since. False with errno set when it cannot be read.
+bool read_whole(FILE* file, std::string& text, size_t size, size_t limit) {
+  text.resize(std::min(size, limit) + 1);
   size_t got = std::fread(text.data(), 1, text.size(), file);
   text.resize(got);
   return std::ferror(file) == 0;
@@ -190,11 +190,11 @@ Result load_script(const char* path) {
   FILE* file = std::fopen(path, "rb");
   if (!file) return refuse(path, std::strerror(errno));
   std::string text;
-  bool read = read_whole(file, text, headless::max_script_bytes);
+  bool read = read_whole(file, text, static_cast<size_t>(st.st_size), headless::max_script_bytes);
   int read_errno = errno;
   std::fclose(file);
   if (!read) return refuse(path, std::strerror(read_errno));
-  if (text.size() > headless::max_script_bytes) return refuse(path, too_long);  // it grew since
+  if (text.size() > static_cast<size_t>(st.st_size)) return refuse(path, "changed while it was read");
   // The whole file is looked at before any line is: a file that is not a
   // script gets its one line, not a report of each line first.
   auto binary = std::find_if(text.begin(), text.end(), [](char c) { return !is_text_byte(static_cast<unsigned char>(c)); });
