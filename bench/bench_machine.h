@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "src/cpuintrf.h"
-#include "src/machine.h"
-#include "src/memory.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/machine.h"
+#include "src/memory/memory.h"
 
 // The region's bytes; aborts the bench when the maps cannot be built.
 inline uint8_t* bench_machine_start(MachineSetup& setup, SystemDriver& driver) {

@@ -10,7 +10,7 @@
 #include "src/drawing/drawgfx.h"
 #include "src/drawing/element.h"
 #include "src/drawing/pixelmode.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "src/cpuintrf.h"
-#include "src/machine.h"
-#include "src/mainloop.h"
-#include "src/memory.h"
-#include "src/standin.h"
-#include "src/state.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/machine.h"
+#include "src/cpu/mainloop.h"
+#include "src/memory/memory.h"
+#include "src/machine/standin.h"
+#include "src/machine/state.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "bench/bench_machine.h"
-#include "src/cpuintrf.h"
-#include "src/machine.h"
-#include "src/memory.h"
-#include "src/roms.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/machine.h"
+#include "src/memory/memory.h"
+#include "src/romsets/roms.h"
 #include "systems/coleco.h"
 
 namespace {

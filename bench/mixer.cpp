@@ -10,11 +10,11 @@
 
 #include "host/platform/audio.h"
 #include "host/platform/backend.h"
-#include "src/machine.h"
-#include "src/mixer.h"
+#include "src/machine/machine.h"
+#include "src/sound/mixer.h"
 #include "src/osd.h"
-#include "src/sndintrf.h"
-#include "src/timer.h"
+#include "src/sound/sndintrf.h"
+#include "src/machine/timer.h"
 
 namespace {
 

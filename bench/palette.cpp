@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/state.h"
+#include "src/machine/state.h"
 #include "src/video/palette.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "chips/sn76496.h"
 #include "host/platform/backend.h"
-#include "src/machine.h"
-#include "src/sndintrf.h"
-#include "src/timer.h"
+#include "src/machine/machine.h"
+#include "src/sound/sndintrf.h"
+#include "src/machine/timer.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "src/cpuintrf.h"
-#include "src/machine.h"
-#include "src/timer.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/machine.h"
+#include "src/machine/timer.h"
 
 namespace {
 

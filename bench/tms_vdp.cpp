@@ -11,9 +11,9 @@
 
 #include "chips/tms9928a.h"
 #include "src/drawing/accessors.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/state.h"
+#include "src/machine/state.h"
 
 namespace {
 

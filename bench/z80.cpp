@@ -14,9 +14,9 @@
 
 #include "bench/bench_machine.h"
 #include "src/cpu/z80/z80.h"
-#include "src/cpuintrf.h"
-#include "src/machine.h"
-#include "src/memory.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/machine.h"
+#include "src/memory/memory.h"
 #include "tests/cpu/z80/cpm_harness.h"
 
 namespace {

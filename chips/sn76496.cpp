@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "src/machine.h"
-#include "src/streams.h"
+#include "src/machine/machine.h"
+#include "src/sound/streams.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "chips/tms9928a_chip.h"
 #include "src/osd.h"
-#include "src/regions.h"
-#include "src/state.h"
+#include "src/machine/regions.h"
+#include "src/machine/state.h"
 
 VdpChipState tms_chip = [] {
   VdpChipState s{};

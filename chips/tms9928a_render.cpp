@@ -14,7 +14,7 @@
 #include "src/drawing/accessors.h"
 #include "src/drawing/copy.h"
 #include "src/drawing/pixelmode.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/video/palette.h"
 

@@ -8,7 +8,7 @@
 
 #include "devices/device.h"
 #include "devices/kvfile.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "devices/device.h"
-#include "src/machine.h"
-#include "src/mainloop.h"
+#include "src/machine/machine.h"
+#include "src/cpu/mainloop.h"
 #include "src/osd.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "host/config.h"
 #include "host/entry.h"
 #include "host/fileio.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/regions.h"
+#include "src/machine/regions.h"
 #include "systems/coleco.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "fuzz/fuzz_support.h"
 #include "host/entry.h"
 #include "host/fileio.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/roms.h"
-#include "src/zip.h"
+#include "src/romsets/roms.h"
+#include "src/romsets/zip.h"
 #include "systems/coleco.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "host/options.h"
 #include "host/platform/input.h"
 #include "host/rc.h"
-#include "src/machine.h"
-#include "src/state.h"
+#include "src/machine/machine.h"
+#include "src/machine/state.h"
 #include "src/video/png.h"
 #include "systems/coleco.h"
 

@@ -8,7 +8,7 @@
 #include "fuzz/fuzz_support.h"
 #include "host/entry.h"
 #include "host/fileio.h"
-#include "src/state.h"
+#include "src/machine/state.h"
 
 namespace {
 

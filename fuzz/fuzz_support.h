@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "src/state.h"
+#include "src/machine/state.h"
 
 namespace fuzz {
 

@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "host/entry.h"
-#include "src/zip.h"
+#include "src/romsets/zip.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "host/platform/ascii.h"
 #include "host/platform/fs.h"
 #include "host/rc.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 
 const char* game_name = nullptr;

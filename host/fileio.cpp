@@ -13,8 +13,8 @@
 
 #include "host/options.h"
 #include "src/osd.h"
-#include "src/run_sequence.h"
-#include "src/zip.h"
+#include "src/run/run_sequence.h"
+#include "src/romsets/zip.h"
 
 namespace {
 

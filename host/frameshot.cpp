@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/fileio.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/video/png.h"
 

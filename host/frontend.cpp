@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "host/options.h"
-#include "src/machine.h"
-#include "src/roms.h"
+#include "src/machine/machine.h"
+#include "src/romsets/roms.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "host/options.h"
 #include "host/window.h"
 #include "src/osd.h"
-#include "src/run_sequence.h"
+#include "src/run/run_sequence.h"
 
 int main(int argc, char** argv) {
   if (process_start() != 0)

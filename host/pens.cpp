@@ -9,7 +9,7 @@
 #include "host/options.h"
 #include "host/window.h"
 #include "src/drawing/element.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 
 PenState pen_state;

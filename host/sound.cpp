@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/platform/audio.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "host/platform/console.h"
 #include "host/platform/signals.h"
 #include "host/platform/window.h"
-#include "src/standin.h"
+#include "src/machine/standin.h"
 
 WindowColour window_palette[256];
 int palette_changed = 1;

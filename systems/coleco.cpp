@@ -8,11 +8,11 @@
 #include "chips/tms9928a.h"
 #include "devices/device.h"
 #include "devices/image.h"
-#include "src/cpuintrf.h"
+#include "src/cpu/cpuintrf.h"
 #include "src/osd.h"
-#include "src/regions.h"
-#include "src/roms.h"
-#include "src/sndintrf.h"
+#include "src/machine/regions.h"
+#include "src/romsets/roms.h"
+#include "src/sound/sndintrf.h"
 #include "systems/system.h"
 
 int coleco_joy_mode = 0;

@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "src/inputports.h"
-#include "src/machine.h"
-#include "src/memory.h"
+#include "src/input/inputports.h"
+#include "src/machine/machine.h"
+#include "src/memory/memory.h"
 
 extern const SystemDriver coleco;
 extern const SystemDriver colecoa;

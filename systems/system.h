@@ -2,6 +2,6 @@
 // system names as its parent. It is no runnable system and is not in the list.
 #pragma once
 
-#include "src/machine.h"
+#include "src/machine/machine.h"
 
 extern const SystemDriver root;

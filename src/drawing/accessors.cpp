@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "src/drawing/pixelmode.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "src/drawing/copycore.h"
 #include "src/drawing/orientation.h"
 #include "src/drawing/pixelmode.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/ui/profiler.h"
 #include "src/ui/ui.h"

@@ -7,7 +7,7 @@
 #include "src/drawing/drawkernel.h"
 #include "src/drawing/element.h"
 #include "src/drawing/pixelmode.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/ui/ui.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "src/machine.h"
+#include "src/machine/machine.h"
 
 ElementLayout element_decode_last_layout;
 

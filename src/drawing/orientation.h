@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 
 // Bitmap sides are at most 65536, so 2^30 is off any of them.

@@ -1,6 +1,6 @@
 #include "src/ui/cheat.h"
 
-#include "src/standin.h"
+#include "src/machine/standin.h"
 
 int cheat_used = 0;
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "src/drawing/element.h"
-#include "src/standin.h"
+#include "src/machine/standin.h"
 
 int debugger_frame_polls = 0;
 int debugger_poll_countdown = 0;

@@ -10,12 +10,12 @@
 #include "src/drawing/drawgfx.h"
 #include "src/drawing/element.h"
 #include "src/drawing/pixelmode.h"
-#include "src/inputcodes.h"
-#include "src/inputports.h"
-#include "src/machine.h"
-#include "src/mainloop.h"
+#include "src/input/inputcodes.h"
+#include "src/input/inputports.h"
+#include "src/machine/machine.h"
+#include "src/cpu/mainloop.h"
 #include "src/osd.h"
-#include "src/standin.h"
+#include "src/machine/standin.h"
 #include "src/ui/uifont.h"
 
 int ui_orientation_depth = 0;

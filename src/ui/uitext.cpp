@@ -1,6 +1,6 @@
 #include "src/ui/uitext.h"
 
-#include "src/standin.h"
+#include "src/machine/standin.h"
 
 int uisting_init(FakeFileHandle*) { return standin_call("uisting_init"); }
 

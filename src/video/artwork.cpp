@@ -1,6 +1,6 @@
 #include "src/video/artwork.h"
 
-#include "src/standin.h"
+#include "src/machine/standin.h"
 
 Bitmap* artwork_bitmap = nullptr;
 

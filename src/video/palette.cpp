@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "src/drawing/drawgfx.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/regions.h"
-#include "src/run_sequence.h"
-#include "src/state.h"
+#include "src/machine/regions.h"
+#include "src/run/run_sequence.h"
+#include "src/machine/state.h"
 #include "src/ui/ui.h"
 #include "src/video/palette_state.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "src/drawing/drawgfx.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/ui/ui.h"
 #include "src/video/artwork.h"

@@ -6,7 +6,7 @@
 // pen, found through a 64 x 64 x 64 cube of pens.
 #include <cstring>
 
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/ui/ui.h"
 #include "src/video/palette.h"

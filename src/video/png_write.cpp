@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/video/palette.h"
 #include "src/version.h"

@@ -1,6 +1,6 @@
 #include "src/video/sprite.h"
 
-#include "src/standin.h"
+#include "src/machine/standin.h"
 
 void spritegroup_init() { standin_call("spritegroup_init"); }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "src/standin.h"
+#include "src/machine/standin.h"
 
 Bitmap* pixel_rank_map = nullptr;  // the stand-in makes none
 

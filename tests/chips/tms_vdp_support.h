@@ -16,9 +16,9 @@
 
 #include "chips/tms9928a.h"
 #include "src/drawing/accessors.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/state.h"
+#include "src/machine/state.h"
 
 // Colour c's pen; its low byte is 0x30 + c.
 constexpr uint32_t tms_test_pen(int colour) { return 0x12345630u + static_cast<uint32_t>(colour); }

@@ -13,7 +13,7 @@
 
 #include "devices/device.h"
 #include "host/entry.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 
 namespace devtest {

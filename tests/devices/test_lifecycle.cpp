@@ -10,7 +10,7 @@
 
 #include "devices/device.h"
 #include "devices/device_support.h"
-#include "src/standin.h"
+#include "src/machine/standin.h"
 #include "systems/coleco.h"
 
 namespace {

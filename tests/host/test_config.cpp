@@ -9,7 +9,7 @@
 #include "host/config.h"
 #include "host/options.h"
 #include "host/rc.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 #include "support/option_rows.h"
 #include "support/process.h"

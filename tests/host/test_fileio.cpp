@@ -16,8 +16,8 @@
 #include "host/fileio.h"
 #include "host/options.h"
 #include "src/osd.h"
-#include "src/run_sequence.h"
-#include "src/zip.h"
+#include "src/run/run_sequence.h"
+#include "src/romsets/zip.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;

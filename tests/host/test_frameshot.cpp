@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "host/frameshot.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 #include "support/png_check.h"
 

@@ -17,7 +17,7 @@
 #include "host/pens.h"
 #include "host/window.h"
 #include "src/drawing/element.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 
 namespace {

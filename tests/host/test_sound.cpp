@@ -15,7 +15,7 @@
 #include "host/platform/audio.h"
 #include "host/platform/backend.h"
 #include "host/sound.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "host/platform/console.h"
 #include "host/platform/input.h"
 #include "host/platform/window.h"
-#include "src/inputcodes.h"
-#include "src/inputports.h"
-#include "src/machine.h"
+#include "src/input/inputcodes.h"
+#include "src/input/inputports.h"
+#include "src/machine/machine.h"
 
 namespace inputtest {
 

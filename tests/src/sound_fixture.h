@@ -10,12 +10,12 @@
 
 #include "host/platform/audio.h"
 #include "host/platform/backend.h"
-#include "src/machine.h"
-#include "src/mixer.h"
+#include "src/machine/machine.h"
+#include "src/sound/mixer.h"
 #include "src/osd.h"
-#include "src/sndintrf.h"
-#include "src/streams.h"
-#include "src/timer.h"
+#include "src/sound/sndintrf.h"
+#include "src/sound/streams.h"
+#include "src/machine/timer.h"
 
 class SoundFixture : public ::testing::Test {
  protected:

@@ -17,8 +17,8 @@
 #include "src/drawing/copy.h"
 #include "src/drawing/copycore.h"
 #include "src/drawing/pixelmode.h"
-#include "src/machine.h"
-#include "src/standin.h"
+#include "src/machine/machine.h"
+#include "src/machine/standin.h"
 #include "tests/src/test_copy_support.h"
 
 namespace {

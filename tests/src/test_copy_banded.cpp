@@ -11,7 +11,7 @@
 
 #include "src/drawing/copy.h"
 #include "src/drawing/pixelmode.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "tests/src/test_copy_support.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "src/drawing/accessors.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/standin.h"
+#include "src/machine/standin.h"
 
 struct TestBitmap {
   static constexpr int margin = 8;  // guard pixels left and right, guard rows above and below

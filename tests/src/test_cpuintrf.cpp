@@ -19,14 +19,14 @@
 
 #include "host/entry.h"
 #include "host/fileio.h"
-#include "src/cpuintrf.h"
-#include "src/machine.h"
-#include "src/memory.h"
-#include "src/regions.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/machine.h"
+#include "src/memory/memory.h"
+#include "src/machine/regions.h"
 #include "src/osd.h"
-#include "src/run_sequence.h"
-#include "src/state.h"
-#include "src/timer.h"
+#include "src/run/run_sequence.h"
+#include "src/machine/state.h"
+#include "src/machine/timer.h"
 #include "tests/support/sanitizer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "src/drawing/drawgfx.h"
-#include "src/mainloop.h"
+#include "src/cpu/mainloop.h"
 #include "tests/src/test_drawgfx_support.h"
 
 namespace {

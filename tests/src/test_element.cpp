@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/drawing/element.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "tests/support/sanitizer.h"
 
 

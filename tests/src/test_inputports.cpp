@@ -8,7 +8,7 @@
 
 #include "host/entry.h"
 #include "input_fixture.h"
-#include "src/regions.h"
+#include "src/machine/regions.h"
 #include "systems/coleco.h"
 
 namespace {

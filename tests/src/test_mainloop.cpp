@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "host/options.h"
-#include "src/cpuintrf.h"
-#include "src/machine.h"
-#include "src/mainloop.h"
-#include "src/memory.h"
-#include "src/run_sequence.h"
-#include "src/standin.h"
-#include "src/state.h"
-#include "src/timer.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/machine.h"
+#include "src/cpu/mainloop.h"
+#include "src/memory/memory.h"
+#include "src/run/run_sequence.h"
+#include "src/machine/standin.h"
+#include "src/machine/state.h"
+#include "src/machine/timer.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "host/entry.h"
-#include "src/cpuintrf.h"
-#include "src/machine.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/machine.h"
 #include "tests/support/error_log.h"
-#include "src/memory.h"
-#include "src/memory_tables.h"
-#include "src/roms.h"
-#include "src/state.h"
+#include "src/memory/memory.h"
+#include "src/memory/memory_tables.h"
+#include "src/romsets/roms.h"
+#include "src/machine/state.h"
 #include "systems/coleco.h"
 
 namespace memtest {

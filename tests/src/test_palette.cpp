@@ -20,11 +20,11 @@
 #include "host/entry.h"
 #include "host/fileio.h"
 #include "src/drawing/drawgfx.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/run_sequence.h"
-#include "src/standin.h"
-#include "src/state.h"
+#include "src/run/run_sequence.h"
+#include "src/machine/standin.h"
+#include "src/machine/state.h"
 #include "src/video/palette.h"
 
 namespace {

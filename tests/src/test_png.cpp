@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/video/png.h"
 #include "support/png_check.h"

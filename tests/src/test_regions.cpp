@@ -14,11 +14,11 @@
 #include <unistd.h>
 
 #include "host/options.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/regions.h"
-#include "src/run_sequence.h"
-#include "src/standin.h"
+#include "src/machine/regions.h"
+#include "src/run/run_sequence.h"
+#include "src/machine/standin.h"
 #include "support/png_check.h"
 
 namespace {

@@ -21,12 +21,12 @@
 #include "host/platform/signals.h"
 #include "host/platform/window.h"
 #include "host/window.h"
-#include "src/inputcodes.h"
-#include "src/machine.h"
+#include "src/input/inputcodes.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/regions.h"
-#include "src/roms.h"
-#include "src/standin.h"
+#include "src/machine/regions.h"
+#include "src/romsets/roms.h"
+#include "src/machine/standin.h"
 #include "support/process.h"
 
 namespace {

@@ -19,13 +19,13 @@
 
 #include "host/fileio.h"
 #include "host/options.h"
-#include "src/cpuintrf.h"
-#include "src/machine.h"
-#include "src/mainloop.h"
-#include "src/memory.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/machine.h"
+#include "src/cpu/mainloop.h"
+#include "src/memory/memory.h"
 #include "src/osd.h"
-#include "src/standin.h"
-#include "src/state.h"
+#include "src/machine/standin.h"
+#include "src/machine/state.h"
 
 namespace {
 

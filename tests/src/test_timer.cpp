@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "src/cpuintrf.h"
-#include "src/machine.h"
-#include "src/timer.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/machine.h"
+#include "src/machine/timer.h"
 #include "src/ui/debugger.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "src/drawing/accessors.h"
 #include "src/drawing/element.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "src/ui/ui.h"
 #include "src/ui/uifont.h"
 #include "tests/src/test_copy_support.h"

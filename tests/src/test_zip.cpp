@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/entry.h"
-#include "src/zip.h"
+#include "src/romsets/zip.h"
 #include "support/process.h"
 
 namespace {

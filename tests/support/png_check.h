@@ -22,7 +22,7 @@
 #include "host/entry.h"
 #include "host/fileio.h"
 #include "host/pens.h"
-#include "src/machine.h"
+#include "src/machine/machine.h"
 #include "tests/support/error_log.h"
 #include "src/osd.h"
 #include "src/video/palette.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "src/cpu/z80/z80_core.h"
-#include "src/cpuintrf.h"
-#include "src/state.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/state.h"
 
 using namespace z80;
 

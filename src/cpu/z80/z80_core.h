@@ -8,7 +8,7 @@
 
 #include "src/cpu/z80/z80.h"
 #include "src/cpu/z80/z80_tables.h"
-#include "src/memory.h"
+#include "src/memory/memory.h"
 
 #define Z80_INLINE [[gnu::always_inline]] inline
 

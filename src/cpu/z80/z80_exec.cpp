@@ -3,7 +3,7 @@
 // templates for EI's step and the undefined DD and FD entries.
 #include "src/cpu/z80/z80_ops_base.h"
 
-#include "src/cpuintrf.h"
+#include "src/cpu/cpuintrf.h"
 #include "src/osd.h"
 
 using namespace z80;

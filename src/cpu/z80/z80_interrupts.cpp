@@ -3,7 +3,7 @@
 // Entries are charged through pending_cycles: to the next run when taken
 // between runs, at the end of the run when taken inside one.
 #include "src/cpu/z80/z80_core.h"
-#include "src/cpuintrf.h"
+#include "src/cpu/cpuintrf.h"
 #include "src/osd.h"
 
 using namespace z80;

@@ -10,7 +10,7 @@
 #include "src/cpu/z80/z80_ops_xy.h"
 #include "src/cpu/z80/z80_ops_ei.h"
 #include "src/cpu/z80/z80_speedups.h"
-#include "src/cpuintrf.h"
+#include "src/cpu/cpuintrf.h"
 
 namespace z80 {
 

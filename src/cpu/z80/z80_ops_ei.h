@@ -3,7 +3,7 @@
 #pragma once
 
 #include "src/cpu/z80/z80_core.h"
-#include "src/run_sequence.h"
+#include "src/run/run_sequence.h"
 #include "src/ui/debugger.h"
 
 namespace z80 {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "src/cpu/z80/z80.h"
-#include "src/memory.h"
+#include "src/memory/memory.h"
 
 namespace cpm {
 

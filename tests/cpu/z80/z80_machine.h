@@ -15,14 +15,14 @@
 
 #include "host/entry.h"
 #include "src/cpu/z80/z80.h"
-#include "src/cpuintrf.h"
-#include "src/machine.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/machine/machine.h"
 #include "tests/support/error_log.h"
-#include "src/memory.h"
-#include "src/regions.h"
-#include "src/run_sequence.h"
-#include "src/standin.h"
-#include "src/state.h"
+#include "src/memory/memory.h"
+#include "src/machine/regions.h"
+#include "src/run/run_sequence.h"
+#include "src/machine/standin.h"
+#include "src/machine/state.h"
 
 namespace z80test {
 

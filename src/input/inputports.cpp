@@ -1,0 +1,292 @@
+#include "src/input/inputports.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "src/cpu/cpuintrf.h"
+#include "src/input/input_state.h"
+#include "src/machine/machine.h"
+#include "src/osd.h"
+#include "src/machine/regions.h"
+
+PortState port_state;
+
+namespace {
+
+bool is_end(const InputPortDef& d) { return d.type == IPT_TERMINATOR; }
+bool is_end(const InputPort& r) { return r.type == IPT_TERMINATOR; }
+bool is_port_start(const InputPort& r) { return port_type_of(&r) == PORT_START; }
+bool is_keys_row(const InputPortDef& d) { return d.type == IPT_CONTINUATION; }
+bool is_analog_def(const InputPortDef& d) { return is_analog_type(d.type & IPT_TYPE_MASK); }
+
+// An analog row and its parameter row go together; a parameter row missing
+// before the list's end is not looked for past it.
+int group_size(const InputPortDef* d) { return is_analog_def(*d) && !is_end(d[1]) ? 2 : 1; }
+
+// A folded keys row: key code k in its mask, joystick code j in its default.
+InputCombo combo_of_keys(const InputPortDef& keys) {
+  uint32_t k = keys.mask, j = keys.default_value;
+  InputCombo c;
+  if (k > IC_JOY_LAST)
+    combo_of_one(&c, k == IC_NONE ? j : k);
+  else if (j > IC_JOY_LAST)
+    combo_of_one(&c, k);
+  else
+    combo_of_three(&c, k, IC_OR, j);
+  return c;
+}
+
+constexpr InputCombo no_combo = {{IC_NONE, IC_NONE, IC_NONE, IC_NONE, IC_NONE, IC_NONE, IC_NONE, IC_NONE,
+                                  IC_NONE, IC_NONE, IC_NONE, IC_NONE, IC_NONE, IC_NONE, IC_NONE, IC_NONE}};
+
+bool is_array_start(const InputPort* row) {
+  return row == Machine->input_ports || row == Machine->input_ports_default;
+}
+
+// The default table row for a port row: the first of its type and player;
+// for a parameter row, the table row after the control's.
+const DefaultInputRow* table_row_for(uint32_t type, bool parameter_row) {
+  uint32_t wanted = type & (IPT_TYPE_MASK | IPF_PLAYER_MASK);
+  const DefaultInputRow* t = default_input_table;
+  while (t->type != IPT_TERMINATOR && t->type != wanted)
+    ++t;
+  if (parameter_row && t->type != IPT_TERMINATOR)
+    ++t;
+  return t;
+}
+
+bool combo_has_code(const InputCombo* c) { return c->codes[0] != IC_NONE; }
+
+void process_stick(const InputPort& row, uint16_t& value) {
+  uint32_t t = port_type_of(&row) - IPT_STICK_UP;
+  const int* stick = port_state.stamps[port_player_of(&row)][t / 4];
+  int dir = static_cast<int>(t % 4);
+  uint16_t flip = row.mask;
+  if (stick[dir ^ 1] != 0)  // up against down, left against right
+    flip = 0;
+  if (row.type & IPF_NO_DIAGONALS) {
+    // The most recent press is the highest stamp; among equal stamps the
+    // lowest direction counts as the most recent.
+    int latest = -1, latest_stamp = 0;
+    bool other = false;
+    for (int d = 0; d < 4; ++d) {
+      if (stick[d] > latest_stamp) {
+        latest = d;
+        latest_stamp = stick[d];
+      }
+      if (d != dir && stick[d] != 0)
+        other = true;
+    }
+    if (latest == dir && other)
+      flip = 0;
+  }
+  value ^= flip;
+}
+
+void process_row(InputPort* rows, int index, int port) {
+  InputPort& row = rows[index];
+  uint16_t& value = port_state.value[port];
+  uint32_t type = port_type_of(&row);
+  if (type == IPT_DIP_SETTING || type == IPT_CONTINUATION)
+    return;
+  if (type == IPT_VBLANK) {
+    value ^= row.mask;
+    port_state.vblank_bits[port] ^= row.mask;
+    if (Machine->config && Machine->config->vblank_duration == 0)
+      log_to_error_file(
+          "Warning: you are using IPT_VBLANK with vblank_duration = 0. You need to increase vblank_duration "
+          "for IPT_VBLANK to work.\n");
+    return;
+  }
+  if (is_analog_type(type)) {
+    port_state.analog_row[port] = &row;
+    if (port_state.analog_init[port]) {
+      port_state.analog_init[port] = false;
+      int s = static_cast<int>((rows[index + 1].type >> 8) & 0xff);
+      if (s == 0)
+        s = 100;  // a sensitivity of 0 would divide by zero: take the port's own steps
+      port_state.analog_current[port] = port_state.analog_previous[port] = row.default_value * 100 / s;
+    }
+    return;
+  }
+  if (index >= MAX_INPUT_ROWS)
+    return;  // no press memory for it: the row keeps its default
+  uint8_t& was_held = port_state.was_held[index];
+  int& impulse_left = port_state.impulse_left[index];
+  if (!combo_held(port_row_active_combo(&row))) {
+    was_held = 0;
+  } else {
+    if (type >= IPT_COIN_1 && type <= IPT_COIN_1 + 3 && coin_lockout[type - IPT_COIN_1])
+      return;  // a locked-out coin slot takes nothing this frame
+    if ((row.type & IPF_PULSE_RESET) && !was_held)
+      cpu_reset_input_schedule(0, PIN_PULSE);
+    if (row.type & IPF_IMPULSE) {
+      int length = static_cast<int>((row.type >> 8) & 0xff);
+      if (length == 0)
+        log_to_error_file("error in input port definition: IPF_IMPULSE with length = 0\n");
+      if (!was_held)
+        impulse_left = length;
+    } else if (row.type & IPF_FLIPFLOP) {
+      if (!was_held) {
+        row.default_value ^= row.mask;
+        value ^= row.mask;
+      }
+    } else if (type >= IPT_STICK_UP && type <= IPT_LSTICK_RIGHT) {
+      process_stick(row, value);
+    } else {
+      value ^= row.mask;
+    }
+    was_held = 1;
+  }
+  if ((row.type & IPF_IMPULSE) && impulse_left > 0) {
+    --impulse_left;
+    was_held = 1;
+    value ^= row.mask;
+  }
+}
+
+void stamp_sticks(const InputPort* rows) {
+  int port = -1;
+  for (const InputPort* r = rows; !is_end(*r); ++r) {
+    if (is_port_start(*r)) {
+      if (++port >= MAX_INPUT_PORTS)
+        break;
+      continue;
+    }
+    uint32_t type = port_type_of(r);
+    if (type < IPT_STICK_UP || type > IPT_LSTICK_RIGHT)
+      continue;
+    const InputCombo* combo = port_row_active_combo(r);
+    if (!combo_has_code(combo))
+      continue;
+    uint32_t t = type - IPT_STICK_UP;
+    int& stamp = port_state.stamps[port_player_of(r)][t / 4][t % 4];
+    if (combo_held(combo)) {
+      if (stamp == 0)
+        stamp = port_state.stamp_counter;
+    } else {
+      stamp = 0;
+    }
+  }
+  ++port_state.stamp_counter;
+}
+
+}  // namespace
+
+InputPort* port_rows_expand(const InputPortDef* defs) {
+  size_t count = 1;  // the end row
+  for (const InputPortDef* d = defs; !is_end(*d);) {
+    if (is_keys_row(*d)) {
+      ++d;
+      continue;
+    }
+    int n = group_size(d);
+    count += n;
+    d += n;
+  }
+  auto* rows = static_cast<InputPort*>(std::calloc(count, sizeof(InputPort)));
+  if (!rows)
+    return nullptr;
+
+  InputPort* out = rows;
+  const InputPortDef* d = defs;
+  while (!is_end(*d)) {
+    if (is_keys_row(*d)) {  // a keys row with no row before it to take it
+      ++d;
+      continue;
+    }
+    int n = group_size(d);
+    const InputPortDef* next = d + n;
+    uint32_t first_type = d->type & IPT_TYPE_MASK;
+    bool no_sequence = first_type == IPT_TERMINATOR || first_type == PORT_START || first_type == IPT_DIP_NAME ||
+                       first_type == IPT_DIP_SETTING;
+    for (int i = 0; i < n; ++i, ++out) {
+      out->mask = d[i].mask;
+      out->default_value = d[i].default_value;
+      out->type = d[i].type;
+      out->name = d[i].name;
+      if (is_keys_row(*next))
+        out->combo = combo_of_keys(*next++);
+      else if (no_sequence)
+        combo_of_one(&out->combo, IC_NONE);
+      else
+        combo_of_one(&out->combo, IC_FROM_TABLE);
+    }
+    d = next;
+  }
+  out->type = IPT_TERMINATOR;
+  combo_clear(&out->combo);
+
+  // A new machine's ports start afresh.
+  port_state = PortState{};
+  port_state.stamp_counter = 1;
+  return rows;
+}
+
+void port_rows_free(InputPort* rows) { std::free(rows); }
+
+const InputCombo* port_row_active_combo(const InputPort* row) {
+  while (row->combo.codes[0] == IC_FROM_ABOVE && !is_array_start(row))
+    --row;
+  bool parameter_row = port_type_of(row) == IPT_CONTINUATION && !is_array_start(row);
+  uint32_t deciding = parameter_row ? row[-1].type : row->type;
+  if ((deciding & IPF_HIDDEN) || ((deciding & IPF_NEEDS_CHEATS) && !run_options.cheat))
+    return &no_combo;
+  if (row->combo.codes[0] != IC_FROM_TABLE)
+    return &row->combo;
+  return &table_row_for(deciding, parameter_row)->combo;
+}
+
+const char* port_row_title(const InputPort* row) {
+  if (row->name != IP_NAME_FROM_TABLE)
+    return row->name;
+  bool parameter_row = port_type_of(row) == IPT_CONTINUATION && !is_array_start(row);
+  return table_row_for(parameter_row ? row[-1].type : row->type, parameter_row)->name;
+}
+
+const InputCombo* type_default_combo(uint32_t type) {
+  const DefaultInputRow* t = default_input_table;
+  while (t->type != IPT_TERMINATOR && t->type != type)
+    ++t;
+  return &t->combo;
+}
+
+void port_values_refresh() {
+  std::memset(port_state.value, 0, sizeof port_state.value);
+  std::memset(port_state.vblank_bits, 0, sizeof port_state.vblank_bits);
+  for (const InputPort*& r : port_state.analog_row)
+    r = nullptr;
+
+  InputPort* rows = Machine->input_ports;
+  if (!rows || is_end(rows[0]))
+    return;
+  if (!is_port_start(rows[0])) {
+    log_to_error_file("Error in InputPort definition: expecting PORT_START\n");
+    return;
+  }
+  stamp_sticks(rows);
+
+  int start = 0;  // a PORT_START row
+  for (int port = 0; port < MAX_INPUT_PORTS && !is_end(rows[start]); ++port) {
+    int stop = start + 1;
+    while (!is_end(rows[stop]) && !is_port_start(rows[stop]))
+      ++stop;
+    uint16_t& value = port_state.value[port];
+    for (int i = start + 1; i < stop; ++i) {
+      uint32_t type = port_type_of(&rows[i]);
+      if (type != IPT_DIP_SETTING && type != IPT_CONTINUATION)
+        value = static_cast<uint16_t>((value & ~rows[i].mask) | (rows[i].default_value & rows[i].mask));
+    }
+    for (int i = start + 1; i < stop; ++i)
+      process_row(rows, i, port);
+    start = stop;
+  }
+}
+
+uint16_t port_value_get(int port) {
+  if (port < 0 || port >= MAX_INPUT_PORTS)
+    return 0;
+  if (port_state.analog_row[port])
+    input_analog_read(port);
+  return port_state.value[port];
+}

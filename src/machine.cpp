@@ -1,9 +1,0 @@
-#include "src/machine.h"
-
-namespace {
-
-MachineState the_machine;  // zero at program start
-
-}  // namespace
-
-MachineState* Machine = &the_machine;
