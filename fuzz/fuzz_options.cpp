@@ -4,10 +4,7 @@
 // -showconfig lists them.
 //
 // The real option tables are used, with every row brought back to its
-// default before each input. A string option keeps each earlier copy of its
-// text allocated (others may hold it); here nobody does, so every copy is
-// noted as it is made and freed at the next reset, and the leak check still
-// sees everything else.
+// default before each input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,27 +24,8 @@ namespace {
 
 constexpr int max_words = 64;
 
-struct Wrapped {
-  OptionRow* row;
-  OptionHandler original;
-};
-// Never destroyed: the leak check at exit must still find the copies.
-std::vector<Wrapped>& wrapped = *new std::vector<Wrapped>;  // every string row, with the handler it had
-std::vector<char*>& copies = *new std::vector<char*>;       // the string copies made since the last reset
 rc_struct* command_line = nullptr;
 FILE* listing = nullptr;
-
-// Notes the copy just stored, then does what the row's own handler (or, with
-// none, the parser) does.
-int note_copy(OptionRow* row, const char* text, int priority) {
-  copies.push_back(*static_cast<char**>(row->dest));
-  for (const Wrapped& w : wrapped) {
-    if (w.row == row && w.original)
-      return w.original(row, text, priority);
-  }
-  row->priority = priority;
-  return 0;
-}
 
 void clear_images() {
   for (int i = 0; i < run_options.cmdline_images_used; ++i)
@@ -57,13 +35,10 @@ void clear_images() {
 }
 
 void reset_options() {
-  for (char* copy : copies)
-    std::free(copy);
-  copies.clear();
   testsupport::walk_rows(root_options, [](OptionRow* row) {
     row->priority = 0;
     if (row->type == OPT_STRING)
-      *static_cast<char**>(row->dest) = nullptr;
+      rc_free_text(row);
     else if (row->type == OPT_SET_INT && row->dest)
       *static_cast<int*>(row->dest) = 0;
   });
@@ -77,12 +52,6 @@ void start_once() {
   if (started)
     return;
   started = true;
-  testsupport::walk_rows(root_options, [](OptionRow* row) {
-    if (row->type == OPT_STRING) {
-      wrapped.push_back({row, row->handler});
-      row->handler = note_copy;
-    }
-  });
   // The configuration road once, to set up its parser for the ini files.
   static char program[] = "plen", system[] = "coleco", no_files[] = "-noreadconfig";
   static char* argv[] = {program, system, no_files, nullptr};

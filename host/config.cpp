@@ -171,6 +171,8 @@ int configure_and_select_game(int argc, char** argv) {
   std::memset(&run_options, 0, sizeof run_options);
   run_options.always_one = 1;
 
+  if (rc)
+    rc_delete(rc);  // a second configuration (tests) replaces the first
   rc = rc_new();
   if (!rc) {
     std::fputs("error on rc creation\n", stderr);

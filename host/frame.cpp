@@ -68,6 +68,8 @@ int64_t ticks_between(uint64_t a, uint64_t b) { return static_cast<int64_t>(a - 
 
 // T x frames / F, truncated: the length of that many frame times in ticks.
 uint64_t frame_ticks(double frames) {
+  if (!(pace.host_fps > 0))
+    return 0;  // no display opened yet: no frame time to wait for
   return static_cast<uint64_t>(static_cast<int64_t>(static_cast<double>(ticks_per_second) * frames / pace.host_fps));
 }
 

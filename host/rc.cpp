@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unordered_set>
 
 namespace {
 
@@ -253,6 +254,32 @@ int rc_default_texts_apply(OptionRow* table) {
   return 0;
 }
 
+namespace {
+
+// The texts the parser copied into string options. A replaced one is freed;
+// anything else a row may point at (a program's own literal) is left alone.
+// Readers take the option's current pointer each time, so nobody holds an
+// old copy.
+std::unordered_set<char*>& parser_texts() {
+  static std::unordered_set<char*>& texts = *new std::unordered_set<char*>;
+  return texts;
+}
+
+void release_text(char* text) {
+  if (text && parser_texts().erase(text))
+    std::free(text);
+}
+
+}  // namespace
+
+void rc_free_text(OptionRow* row) {
+  if (row->type != OPT_STRING || !row->dest)
+    return;
+  char** dest = static_cast<char**>(row->dest);
+  release_text(*dest);
+  *dest = nullptr;
+}
+
 int rc_apply_value(OptionRow* row, const char* text, int priority) {
   if (priority < row->priority)
     return 0;  // an earlier source of higher rank keeps its value
@@ -271,14 +298,19 @@ int rc_apply_value(OptionRow* row, const char* text, int priority) {
       break;
     }
     case OPT_STRING: {
-      // earlier copies stay allocated: others may still hold them
       char* copy = strdup(text);
       if (!copy) {
         std::fprintf(stderr, "error: malloc failed for %s\n", row->name);
         return -1;
       }
-      if (row->dest)
-        *static_cast<char**>(row->dest) = copy;
+      if (row->dest) {
+        char** dest = static_cast<char**>(row->dest);
+        release_text(*dest);
+        *dest = copy;
+        parser_texts().insert(copy);
+      } else {
+        std::free(copy);
+      }
       break;
     }
     case OPT_FLOAT: {

@@ -66,6 +66,8 @@ int rc_stream_emit(rc_struct* rc, FILE* stream, const char* title);  // settings
 void rc_print_usage(rc_struct* rc, FILE* stream);              // the usage listing
 OptionRow* rc_lookup(OptionRow* table, const char* name);      // by long or short name
 int rc_apply_value(OptionRow* row, const char* text, int priority);
+// A string option back to unset; frees the text when the parser made it.
+void rc_free_text(OptionRow* row);
 int rc_default_texts_apply(OptionRow* table);
 void wrap_in_two_columns(FILE* stream, const char* left, const char* right);
 

@@ -19,11 +19,25 @@ plen_install_packages() {
 }
 
 # plen_build <build dir> [extra cmake arguments...]
+# PLEN_CMAKE_ARGS in the environment adds arguments to every tree (CI asks for
+# -DPLEN_WERROR=ON so).
+# A tree configured with other arguments (or other compilers) than asked is
+# configured afresh: cmake keeps cached options that a later call leaves out,
+# so a plain re-run would build what was asked before.
 plen_build() {
   local dir=$1
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$plen_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >&2 || return 1
+  # shellcheck disable=SC2206 # the variable holds words, split on purpose
+  local extra=(${PLEN_CMAKE_ARGS-})
+  set -- "${extra[@]}" "$@"
+  local asked="CC=${CC-} CXX=${CXX-} -DCMAKE_BUILD_TYPE=Release $*"
+  local stamp="$dir/plen-configured-with"
+  if [ ! -f "$dir/build.ninja" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$asked" ]; then
+    local fresh=()
+    [ -f "$dir/CMakeCache.txt" ] && fresh=(--fresh)
+    rm -f "$stamp"
+    cmake "${fresh[@]}" -S "$plen_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >&2 || return 1
+    printf '%s' "$asked" > "$stamp"
   fi
   cmake --build "$dir" -j "$(nproc)" >&2
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -236,6 +237,7 @@ TEST_F(OptionTables, EachDeviceOptionKeepsItsOwnImage) {
 // The settings written after -cart game.rom read back as that one image.
 TEST_F(OptionTables, WrittenSettingsReadBackAsTheSameImages) {
   rc_struct* rc = rc_new();
+  std::unique_ptr<rc_struct, void (*)(rc_struct*)> owner(rc, rc_delete);
   ASSERT_NE(rc, nullptr);
   ASSERT_EQ(rc_register_option(rc, root_options), 0);
   ASSERT_EQ(apply("cart", "game.rom"), 0);
@@ -269,6 +271,7 @@ TEST_F(OptionTables, HelpUnderAllThreeNamesSetsShowHelp) {
   for (const char* word : {"-help", "-h", "-?", "--help"}) {
     frontend_show_help = 0;
     rc_struct* rc = rc_new();
+    std::unique_ptr<rc_struct, void (*)(rc_struct*)> owner(rc, rc_delete);
     ASSERT_NE(rc, nullptr);
     ASSERT_EQ(rc_register_option(rc, root_options), 0);
     char program[] = "plen";
@@ -325,6 +328,7 @@ TEST(OptionDefaults, RegistrationAppliesEveryDefaultThroughTheHandlers) {
   run_options.debugger_pixels_across = 7;
   resolution_width = resolution_depth = 7;
   rc_struct* rc = rc_new();
+  std::unique_ptr<rc_struct, void (*)(rc_struct*)> owner(rc, rc_delete);
   ASSERT_NE(rc, nullptr);
   ASSERT_EQ(rc_register_option(rc, root_options), 0);
   EXPECT_EQ(run_options.beam, 65536);

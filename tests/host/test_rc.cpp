@@ -318,6 +318,25 @@ TEST(RcPriority, LowerPriorityIsDroppedSilentlySameOrHigherReplaces) {
   EXPECT_EQ(p.v.frameskip, 5);
 }
 
+// The parser frees the copy it replaces (the sanitizer pass's leak check sees
+// one that stays), and a text it did not make is never freed.
+TEST(RcStringOption, ReplacedCopiesAreFreedAndUnsetLeavesOthersAlone) {
+  static char program_text[] = "program";
+  char* text = program_text;
+  OptionRow row = {"biospath", nullptr, OPT_STRING, &text, nullptr, 0, 0, nullptr, nullptr, 0};
+  for (const char* value : {"first", "second", "third"}) {
+    ASSERT_EQ(rc_apply_value(&row, value, 1), 0);
+    EXPECT_STREQ(text, value);
+  }
+  EXPECT_STREQ(program_text, "program");
+  rc_free_text(&row);
+  EXPECT_EQ(text, nullptr);
+  text = program_text;
+  rc_free_text(&row);  // not the parser's: only unset
+  EXPECT_EQ(text, nullptr);
+  EXPECT_STREQ(program_text, "program");
+}
+
 // Handler used by the handler tests: sees what was stored before it runs.
 struct HandlerProbe {
   int result = 0;
