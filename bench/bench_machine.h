@@ -8,9 +8,11 @@
 #include "src/cpu/cpuintrf.h"
 #include "src/machine/machine.h"
 #include "src/memory/memory.h"
+#include "src/run/wiring.h"
 
 // The region's bytes; aborts the bench when the maps cannot be built.
 inline uint8_t* bench_machine_start(MachineSetup& setup, SystemDriver& driver) {
+  wiring_install();
   Machine->config = &setup;
   Machine->system = &driver;
   auto* ram = static_cast<uint8_t*>(std::calloc(0x10000, 1));

@@ -1,5 +1,6 @@
 // The throttle busy-waits on the tick counter: one reading is its inner loop.
 #include "host/platform/backend.h"
+#include "host/platform/backend_sdl.h"
 #include "host/platform/clock.h"
 
 #include <benchmark/benchmark.h>
@@ -7,12 +8,14 @@
 namespace {
 
 void BM_TicksSdl(benchmark::State& state) {
+  plat::sdl_backends_register();
   plat::set_backend(plat::Backend::sdl);
   for (auto _ : state) benchmark::DoNotOptimize(plat::clock::ticks());
 }
 BENCHMARK(BM_TicksSdl);
 
 void BM_Millis32Sdl(benchmark::State& state) {
+  plat::sdl_backends_register();
   plat::set_backend(plat::Backend::sdl);
   for (auto _ : state) benchmark::DoNotOptimize(plat::clock::millis32());
 }

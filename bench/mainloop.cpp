@@ -13,6 +13,7 @@
 #include "src/memory/memory.h"
 #include "src/machine/standin.h"
 #include "src/machine/state.h"
+#include "src/run/wiring.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ MachineSetup setup;
 SystemDriver driver;
 
 void machine(int cpus) {
+  wiring_install();  // the frame refresh
   CpuIntfEntry& row = cpu_intf[CPU_Z80];
   row = CpuIntfEntry{};
   row.cpu_type = CPU_Z80;

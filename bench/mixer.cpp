@@ -15,6 +15,7 @@
 #include "src/osd.h"
 #include "src/sound/sndintrf.h"
 #include "src/machine/timer.h"
+#include "src/run/wiring.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void mix_frames(benchmark::State& state) {
   const int rate = int(state.range(1));
   run_options.resamplefilter = int(state.range(2));
   plat::set_backend(plat::Backend::headless);
+  wiring_install();
   setup = MachineSetup{};
   setup.frame_rate = 60;
   Machine->config = &setup;

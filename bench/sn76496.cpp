@@ -10,6 +10,7 @@
 #include "src/machine/machine.h"
 #include "src/sound/sndintrf.h"
 #include "src/machine/timer.h"
+#include "src/run/wiring.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ MachineSetup setup;
 void render_samples(benchmark::State& state) {
   const int voices = int(state.range(0));  // 0 silent, 3 tones, 4 tones and noise
   plat::set_backend(plat::Backend::headless);
+  wiring_install();
   setup = MachineSetup{};
   setup.frame_rate = 60;
   setup.sounds[0] = {SOUND_SN76496, &psg};

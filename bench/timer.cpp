@@ -8,6 +8,7 @@
 #include "src/cpu/cpuintrf.h"
 #include "src/machine/machine.h"
 #include "src/machine/timer.h"
+#include "src/run/wiring.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ MachineSetup setup;
 // One Z80 behind the fake counter and 32 periodic timers of distinct periods
 // between 50 us and 1/60 s.
 void machine() {
+  wiring_install();
   setup = MachineSetup{};
   setup.cpus[0].type_word = CPU_Z80;
   setup.cpus[0].clock_hz = CPS;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "src/machine/machine.h"
+#include "src/sound/sndintrf.h"
 #include "src/sound/streams.h"
 
 namespace {
@@ -105,6 +106,17 @@ inline int32_t noise_step(SnPsgChip& c) {
 }
 
 }  // namespace
+
+const SoundChipEntry sn_psg_sound_row = {
+    .id = SOUND_SN76496,
+    .name = "SN76496",
+    .chip_count = sn_psg_count,
+    .base_clock = sn_psg_clock,
+    .start = sn_psg_start,
+    .stop = nullptr,
+    .update = nullptr,
+    .reset = nullptr,
+};
 
 int sn_psg_count(const SoundSetup* entry) {
   return static_cast<const SnPsgConfig*>(entry->interface)->chip_count;

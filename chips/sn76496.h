@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+struct SoundChipEntry;
 struct SoundSetup;
 
 // Up to four chips: base clock in Hz and volume (bits 0-7 the mixing level,
@@ -43,6 +44,9 @@ struct SnPsgChip {
   int32_t output[4];            // 0 or 1
 };
 
+// The chip's row of the sound chip table (SOUND_SN76496), installed from
+// above (src/run/wiring.h).
+extern const SoundChipEntry sn_psg_sound_row;
 int sn_psg_count(const SoundSetup* entry);  // the record's chip count
 int sn_psg_clock(const SoundSetup* entry);  // chip 0's clock
 int sn_psg_start(const SoundSetup* entry);  // 0 ok, 1 when a stream cannot be opened

@@ -41,8 +41,6 @@ constexpr uint8_t R1_TEXT = 0x10;       // M1
 constexpr uint8_t R1_MULTICOLOUR = 0x08;  // M2
 constexpr uint8_t S_FRAME = 0x80;
 
-int vram_mask() { return vdp.vram_size - 1; }
-
 int mode_index() {
   return ((vdp.R[1] & R1_TEXT) >> 4) | (vdp.model == 1 ? vdp.R[0] & R0_GRAPHIC2 : 0) |
          ((vdp.R[1] & R1_MULTICOLOUR) >> 1);
@@ -54,6 +52,28 @@ void set_line(uint8_t line) {
   vdp.interrupt_line = line;
   if (vdp.int_callback)
     vdp.int_callback(line);
+}
+
+// The colour and pattern tables from R3 and R4. In graphic 2 only the top
+// bits place a table (on an 8 KB boundary) and the rest mask the cell index;
+// in the other modes the whole register is the address. Outside graphic 2
+// the masks keep their values.
+void colour_table_set(uint8_t r3) {
+  if (vdp.R[0] & R0_GRAPHIC2) {
+    vdp.colour_base = ((r3 & 0x80) << 6) & tms_vram_mask();
+    vdp.colour_mask = ((r3 & 0x7F) << 3) | 7;
+  } else {
+    vdp.colour_base = (r3 << 6) & tms_vram_mask();
+  }
+}
+// mask_low is the pattern mask's low byte, which R0 and R4 set differently.
+void pattern_table_set(uint8_t r4, int mask_low) {
+  if (vdp.R[0] & R0_GRAPHIC2) {
+    vdp.pattern_base = ((r4 & 4) << 11) & tms_vram_mask();
+    vdp.pattern_mask = ((r4 & 3) << 8) | mask_low;
+  } else {
+    vdp.pattern_base = (r4 << 11) & tms_vram_mask();
+  }
 }
 
 void mark_colour() {
@@ -101,23 +121,10 @@ int tms_vdp_power_up(int model, int vram_size) {
   vdp.vram_size = vram_size;
   std::memset(vdp.vram, 0, sizeof vdp.vram);
   std::memset(vdp.collision_map, 0, sizeof vdp.collision_map);
-
-  std::memset(vdp.R, 0, sizeof vdp.R);
-  vdp.S = 0;
-  vdp.colour_base = vdp.pattern_base = vdp.name_base = 0;
-  vdp.sprite_attr_base = vdp.sprite_pattern_base = 0;
-  vdp.colour_mask = vdp.pattern_mask = 0;
+  tms_vdp_clear_state();
+  // the line and the sprite limit start afresh only at power-up; a clear keeps them
   vdp.interrupt_line = 0;
-  vdp.read_ahead = 0;
-  vdp.vram_latch = 0;
-  vdp.backdrop = 0;
-  vdp.mode = 0;
-  vdp.first_byte = 0;
-  vdp.latch = 0;
-  vdp.changed = 1;
-  tms_vdp_mark_dirty(1);
   vdp.sprite_limit = 1;
-
   register_state();
   return 0;
 }
@@ -148,7 +155,7 @@ void tms_vdp_palette_init(uint8_t* palette, uint16_t*, const uint8_t*) {
 }
 
 int tms_vdp_data_port_r(uint32_t) {
-  const int m = vram_mask();
+  const int m = tms_vram_mask();
   const uint8_t result = vdp.read_ahead;
   vdp.read_ahead = vdp.vram[vdp.vram_latch & m];
   vdp.vram_latch = static_cast<uint16_t>((vdp.vram_latch + 1) & m);
@@ -157,7 +164,7 @@ int tms_vdp_data_port_r(uint32_t) {
 }
 
 void tms_vdp_data_port_w(uint32_t, int data) {
-  const int m = vram_mask();
+  const int m = tms_vram_mask();
   const int a = vdp.vram_latch & m;
   const uint8_t v = static_cast<uint8_t>(data);
   if (vdp.vram[a] != v) {
@@ -205,7 +212,7 @@ void tms_vdp_control_w(uint32_t, int data) {
     if (vdp.R[r] != vdp.first_byte)
       tms_vdp_write_register(r, vdp.first_byte);
   } else {
-    const int m = vram_mask();
+    const int m = tms_vram_mask();
     vdp.vram_latch = static_cast<uint16_t>(((v << 8) | vdp.first_byte) & m);
     if (!(v & 0x40)) {  // a read set-up prefetches
       vdp.read_ahead = vdp.vram[vdp.vram_latch];
@@ -221,19 +228,14 @@ void tms_vdp_write_register(int reg, int value) {
   vdp.R[reg] = v;
   log_to_error_file("TMS9928A: Reg %d = %02xh\n", reg, v);
   vdp.changed = 1;
-  const int m = vram_mask();
+  const int m = tms_vram_mask();
   switch (reg) {
     case 0:
-      // The graphic 2 bit changes how R3 and R4 address their tables.
-      if (v & R0_GRAPHIC2) {
-        vdp.colour_base = ((vdp.R[3] & 0x80) << 6) & m;
-        vdp.colour_mask = ((vdp.R[3] & 0x7F) << 3) | 7;
-        vdp.pattern_base = ((vdp.R[4] & 4) << 11) & m;
-        vdp.pattern_mask = ((vdp.R[4] & 3) << 8) | (vdp.colour_mask & 0xFF);
-      } else {
-        vdp.colour_base = (vdp.R[3] << 6) & m;
-        vdp.pattern_base = (vdp.R[4] << 11) & m;
-      }
+      // The graphic 2 bit changes how R3 and R4 address their tables. The
+      // pattern mask's low byte comes from the colour mask here but is 0xFF
+      // through R4: deliberate, whichever register was written last stands.
+      colour_table_set(vdp.R[3]);
+      pattern_table_set(vdp.R[4], vdp.colour_mask & 0xFF);
       vdp.mode = mode_index();
       log_to_error_file("TMS9928A: %s\n", tms_mode_names[vdp.mode]);
       tms_vdp_mark_dirty(1);
@@ -253,21 +255,11 @@ void tms_vdp_write_register(int reg, int value) {
       mark_name();
       break;
     case 3:
-      if (vdp.R[0] & R0_GRAPHIC2) {
-        vdp.colour_base = ((v & 0x80) << 6) & m;
-        vdp.colour_mask = ((v & 0x7F) << 3) | 7;
-      } else {
-        vdp.colour_base = (v << 6) & m;
-      }
+      colour_table_set(v);
       mark_colour();
       break;
     case 4:
-      if (vdp.R[0] & R0_GRAPHIC2) {
-        vdp.pattern_base = ((v & 4) << 11) & m;
-        vdp.pattern_mask = ((v & 3) << 8) | 0xFF;
-      } else {
-        vdp.pattern_base = (v << 11) & m;
-      }
+      pattern_table_set(v, 0xFF);
       mark_pattern();
       break;
     case 5:
@@ -285,7 +277,7 @@ void tms_vdp_write_register(int reg, int value) {
 int tms_vdp_vblank() {
   if (osd_frame_dropped()) {
     // No screen update runs this frame: the sprite status is brought up to date here.
-    if (vdp.changed && (vdp.R[1] & 0x50) == 0x40)
+    if (vdp.changed && tms_sprites_shown())
       tms_vdp_draw_sprites(nullptr);
     else if (!vdp.changed)
       vdp.S = vdp.kept_status;
@@ -300,7 +292,7 @@ void tms_vdp_int_hook_set(void (*callback)(int state)) { vdp.int_callback = call
 void tms_vdp_line_sprite_cap_set(int flag) { vdp.sprite_limit = flag; }
 
 void tms_vdp_after_state_load() {
-  vdp.vram_latch = static_cast<uint16_t>(vdp.vram_latch & vram_mask());
+  vdp.vram_latch = static_cast<uint16_t>(vdp.vram_latch & tms_vram_mask());
   tms_vdp_mark_dirty(1);
   for (int r = 0; r < 8; ++r)
     tms_vdp_write_register(r, vdp.R[r]);

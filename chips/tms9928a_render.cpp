@@ -105,9 +105,13 @@ void clear_maps() {
 
 bool nothing_dirty() { return !vdp.colour_dirty_any && !vdp.name_dirty_any && !vdp.pattern_dirty_any; }
 
+// The variation modes widen a cell's pattern index by its screen third, as
+// graphic 2 does, within the pattern mask.
+int widened_pattern(int row, int c) { return (((row >> 3) << 8) | c) & vdp.pattern_mask; }
+
 template <class P>
 void graphic1(Bitmap* b) {
-  const int m = vdp.vram_size - 1;
+  const int m = tms_vram_mask();
   const uint8_t* vram = vdp.vram;
   for (int row = 0, i = 0; row < 24; ++row) {
     for (int col = 0; col < 32; ++col, ++i) {
@@ -125,7 +129,7 @@ void graphic1(Bitmap* b) {
 
 template <class P>
 void graphic2(Bitmap* b) {
-  const int m = vdp.vram_size - 1;
+  const int m = tms_vram_mask();
   const uint8_t* vram = vdp.vram;
   for (int row = 0, i = 0; row < 24; ++row) {
     const int third = (row >> 3) << 8;
@@ -146,7 +150,7 @@ void graphic2(Bitmap* b) {
 // Text 1 and its variation (the pattern index widened by the screen third).
 template <class P, bool Variation>
 void text1(Bitmap* b) {
-  const int m = vdp.vram_size - 1;
+  const int m = tms_vram_mask();
   const uint8_t* vram = vdp.vram;
   const uint32_t fg = bg_pen(vdp.R[7] >> 4), bg = bg_pen(vdp.R[7] & 15);
   if (vdp.colour_dirty_any) {
@@ -157,7 +161,7 @@ void text1(Bitmap* b) {
   for (int row = 0, i = 0; row < 24; ++row) {
     for (int col = 0; col < 40; ++col, ++i) {
       const int c = vram[(vdp.name_base + i) & m];
-      const int p = Variation ? ((((row >> 3) << 8) | c) & vdp.pattern_mask) : c;
+      const int p = Variation ? widened_pattern(row, c) : c;
       if (!(vdp.name_dirty[i] || vdp.pattern_dirty[p] || vdp.colour_dirty_any))
         continue;
       const int pattern = vdp.pattern_base + p * 8;
@@ -170,13 +174,13 @@ void text1(Bitmap* b) {
 // Multicolour and its variation: 2 x 2 blocks of 4 x 4 pixels a cell.
 template <class P, bool Variation>
 void multicolour(Bitmap* b) {
-  const int m = vdp.vram_size - 1;
+  const int m = tms_vram_mask();
   const uint8_t* vram = vdp.vram;
   for (int row = 0, i = 0; row < 24; ++row) {
     for (int col = 0; col < 32; ++col, ++i) {
       const int c = vram[(vdp.name_base + i) & m];
       // the variation's bytes lie in the widened block p, which a write marks
-      const int p = Variation ? ((((row >> 3) << 8) | c) & vdp.pattern_mask) : c;
+      const int p = Variation ? widened_pattern(row, c) : c;
       if (!(vdp.name_dirty[i] || vdp.pattern_dirty[p] || vdp.colour_dirty_any))
         continue;
       const int at = vdp.pattern_base + p * 8 + (row & 3) * 2;
@@ -220,7 +224,7 @@ void render_mode(Bitmap* b) {
 
 template <class P>
 void sprites(Bitmap* bitmap) {
-  const int m = vdp.vram_size - 1;
+  const int m = tms_vram_mask();
   const uint8_t* vram = vdp.vram;
   const int size = (vdp.R[1] & R1_SPRITE16) ? 16 : 8;
   const int shift = (vdp.R[1] & R1_MAGNIFY) ? 1 : 0;  // a magnified pattern bit covers two pixels
@@ -350,7 +354,7 @@ void tms_vdp_render(Bitmap* bitmap, int full_refresh) {
     if (vdp.changed)
       with_writer<RenderMode>(vdp.tmp_bitmap);
     copybitmap(bitmap, vdp.tmp_bitmap, 0, 0, 0, 0, &Machine->visible_rect, PXMODE_COPY, 0);
-    if ((vdp.R[1] & 0x50) == 0x40)  // display on, not a text mode
+    if (tms_sprites_shown())
       tms_vdp_draw_sprites(bitmap);
   }
   vdp.kept_status = vdp.S;

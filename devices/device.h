@@ -36,26 +36,26 @@ const char* devtype_short_label(int type);  // "UNKNOWN" outside 0-12
 int console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A row of a driver's device list; the list ends at the first row of count 0.
-// Empty slots are null.
+// Empty slots are null, so a row names only the slots its device fills.
 struct DeviceEntry {
-  int32_t type;                 // device type 1-12
-  int32_t count;                // instances
-  const char* file_extensions;  // NUL-terminated names, ended by an empty one
-  int32_t reset_kind;           // 1: a new image asks for a machine reset
-  intptr_t unused1;
-  int (*init)(int id);          // 0 ok
-  void (*exit)(int id);
-  intptr_t unused2;
-  int (*aux_op1)(int id, int a, int b);
-  void (*aux_op2)(int id);
-  int (*status)(int id, int new_status);  // new status -1: only ask
-  int (*seek)(int id, int offset, int whence);
-  int (*tell)(int id);
-  int (*aux_op3)(int id);
-  void (*aux_op4)(int id, int a);
-  int (*aux_op5)(int id, int a, int b);
-  void (*aux_op6)(int id, int a, int b);
-  uint32_t (*partialcrc)(const uint8_t* buffer, uint32_t length);  // image checksum
+  int32_t type = 0;                       // device type 1-12
+  int32_t count = 0;                      // instances
+  const char* file_extensions = nullptr;  // NUL-terminated names, ended by an empty one
+  int32_t reset_kind = 0;                 // 1: a new image asks for a machine reset
+  intptr_t unused1 = 0;
+  int (*init)(int id) = nullptr;          // 0 ok
+  void (*exit)(int id) = nullptr;
+  intptr_t unused2 = 0;
+  int (*aux_op1)(int id, int a, int b) = nullptr;
+  void (*aux_op2)(int id) = nullptr;
+  int (*status)(int id, int new_status) = nullptr;  // new status -1: only ask
+  int (*seek)(int id, int offset, int whence) = nullptr;
+  int (*tell)(int id) = nullptr;
+  int (*aux_op3)(int id) = nullptr;
+  void (*aux_op4)(int id, int a) = nullptr;
+  int (*aux_op5)(int id, int a, int b) = nullptr;
+  void (*aux_op6)(int id, int a, int b) = nullptr;
+  uint32_t (*partialcrc)(const uint8_t* buffer, uint32_t length) = nullptr;  // image checksum
 };
 
 constexpr int32_t DEVICE_RESET_MACHINE = 1;

@@ -347,7 +347,8 @@ KvFile* open_with(const char* path, const char* mode) {
   FILE* file = std::fopen(path, mode);
   if (!file)
     return nullptr;
-  return new KvFile{file, std::string(), false, 0, nullptr, nullptr};
+  return new KvFile{.file = file, .section = {}, .has_section = false, .index = 0,
+                    .head = nullptr, .tail = nullptr};
 }
 
 }  // namespace

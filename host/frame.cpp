@@ -18,11 +18,11 @@
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/machine/regions.h"
 #include "src/run/run_sequence.h"
 #include "src/machine/timer.h"
-#include "src/ui/profiler.h"
+#include "src/machine/profiler.h"
 #include "src/ui/ui.h"
+#include "src/video/snapshot.h"
 
 FrameState frame_state;
 

@@ -6,11 +6,15 @@
 #include "host/config.h"
 #include "host/entry.h"
 #include "host/options.h"
+#include "host/platform/backend_sdl.h"
 #include "host/window.h"
 #include "src/osd.h"
 #include "src/run/run_sequence.h"
+#include "src/run/wiring.h"
 
 int main(int argc, char** argv) {
+  plat::sdl_backends_register();  // first: the backend is chosen at the first platform call
+  wiring_install();
   if (process_start() != 0)
     return 1;
   uint32_t leds_at_start = read_keyboard_leds();

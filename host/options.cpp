@@ -204,48 +204,64 @@ int device_option_handler(OptionRow* row, const char* text, int priority) {
   return -1;
 }
 
-// Row builders: {name, shortname, kind, dest, default, min, max, handler, help, priority}.
-// A range applies only where max differs from min.
+// Row builders. A range applies only where max differs from min; every row
+// starts at priority 0, the defaults' own.
 
 constexpr OptionRow separator(const char* title) {
-  return {title, nullptr, OPT_SEPARATOR, nullptr, nullptr, 0, 0, nullptr, nullptr, 0};
+  return {.name = title, .shortname = nullptr, .type = OPT_SEPARATOR, .dest = nullptr,
+          .default_value = nullptr, .min = 0, .max = 0, .handler = nullptr, .help = nullptr,
+          .priority = 0};
 }
 
 constexpr OptionRow link(OptionRow* table) {
-  return {nullptr, nullptr, OPT_LINK, table, nullptr, 0, 0, nullptr, nullptr, 0};
+  return {.name = nullptr, .shortname = nullptr, .type = OPT_LINK, .dest = table,
+          .default_value = nullptr, .min = 0, .max = 0, .handler = nullptr, .help = nullptr,
+          .priority = 0};
 }
 
 constexpr OptionRow end_row() {
-  return {nullptr, nullptr, OPT_END, nullptr, nullptr, 0, 0, nullptr, nullptr, 0};
+  return {.name = nullptr, .shortname = nullptr, .type = OPT_END, .dest = nullptr,
+          .default_value = nullptr, .min = 0, .max = 0, .handler = nullptr, .help = nullptr,
+          .priority = 0};
 }
 
 constexpr OptionRow set_int(const char* name, const char* shortname, int value, int* dest,
                             const char* help) {
   auto v = static_cast<float>(value);
-  return {name, shortname, OPT_SET_INT, dest, nullptr, v, v, nullptr, help, 0};
+  return {.name = name, .shortname = shortname, .type = OPT_SET_INT, .dest = dest,
+          .default_value = nullptr, .min = v, .max = v, .handler = nullptr, .help = help,
+          .priority = 0};
 }
 
 constexpr OptionRow boolean(const char* name, const char* shortname, int* dest,
                             const char* default_value, const char* help) {
-  return {name, shortname, OPT_BOOL, dest, default_value, 0, 0, nullptr, help, 0};
+  return {.name = name, .shortname = shortname, .type = OPT_BOOL, .dest = dest,
+          .default_value = default_value, .min = 0, .max = 0, .handler = nullptr, .help = help,
+          .priority = 0};
 }
 
 constexpr OptionRow integer(const char* name, const char* shortname, int* dest,
                             const char* default_value, float min, float max, const char* help,
                             OptionHandler handler = nullptr) {
-  return {name, shortname, OPT_INT, dest, default_value, min, max, handler, help, 0};
+  return {.name = name, .shortname = shortname, .type = OPT_INT, .dest = dest,
+          .default_value = default_value, .min = min, .max = max, .handler = handler, .help = help,
+          .priority = 0};
 }
 
 constexpr OptionRow real(const char* name, const char* shortname, float* dest,
                          const char* default_value, float min, float max, const char* help,
                          OptionHandler handler = nullptr) {
-  return {name, shortname, OPT_FLOAT, dest, default_value, min, max, handler, help, 0};
+  return {.name = name, .shortname = shortname, .type = OPT_FLOAT, .dest = dest,
+          .default_value = default_value, .min = min, .max = max, .handler = handler, .help = help,
+          .priority = 0};
 }
 
 constexpr OptionRow text(const char* name, const char* shortname, char** dest,
                          const char* default_value, const char* help,
                          OptionHandler handler = nullptr) {
-  return {name, shortname, OPT_STRING, dest, default_value, 0, 0, handler, help, 0};
+  return {.name = name, .shortname = shortname, .type = OPT_STRING, .dest = dest,
+          .default_value = default_value, .min = 0, .max = 0, .handler = handler, .help = help,
+          .priority = 0};
 }
 
 constexpr OptionRow device(const char* name, const char* shortname, int type, const char* help) {

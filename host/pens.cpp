@@ -268,7 +268,10 @@ void pens_open_display(int depth, uint32_t video_flags) {
   s.gamma_table_dirty = true;
 }
 
-void pens_close_display() { free_pen_tables(); }
+void pens_close_display() {
+  free_pen_tables();
+  s.pens_changed = false;  // no pens left to push: the next display starts clean
+}
 
 void mark_all_pens_dirty() {
   if (s.pen_count > 0)

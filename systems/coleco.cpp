@@ -21,7 +21,6 @@ int coleco_last_vdp_line = 0;
 namespace {
 
 constexpr int32_t coleco_clock = 3579545;  // Z80 and SN76496 alike
-constexpr uint32_t cpu0_region = 0x81;
 constexpr uint32_t cart_start = 0x8000;
 constexpr int cart_max = 0x8000;
 
@@ -122,49 +121,64 @@ const InputPortDef coleco_input_ports[] = {
 
 namespace {
 
-const SnPsgConfig coleco_psg = {1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}};
+const SnPsgConfig coleco_psg = {.chip_count = 1, .clocks = {coleco_clock}, .volumes = {100}};
 
 const MachineSetup coleco_setup = {
-    {{CPU_Z80, coleco_clock, coleco_readmem, coleco_writemem, coleco_readport, coleco_writeport,
-      coleco_frame_interrupt, 1, nullptr, 0, nullptr}},
-    60.0f,
-    2500,
-    1,
-    nullptr,
-    nullptr,
-    256,
-    192,
-    {0, 255, 0, 191},
-    nullptr,
-    16,
-    16,
-    tms_vdp_palette_init,
-    VIDEO_MODIFIES_PALETTE,
-    nullptr,
-    coleco_display_open,
-    tms_vdp_power_down,
-    tms_vdp_render,
-    0,
-    {{SOUND_SN76496, &coleco_psg}},
-    nullptr,
+    .cpus = {{
+        .type_word = CPU_Z80,
+        .clock_hz = coleco_clock,
+        .mem_read_map = coleco_readmem,
+        .mem_write_map = coleco_writemem,
+        .port_read_map = coleco_readport,
+        .port_write_map = coleco_writeport,
+        .vblank_irq_source = coleco_frame_interrupt,
+        .vblank_irqs_per_frame = 1,
+        .timed_irq_source = nullptr,
+        .timed_irqs_per_second = 0,
+        .reset_argument = nullptr,
+    }},
+    .frame_rate = 60.0f,
+    .vblank_duration = 2500,
+    .slices_per_frame = 1,
+    .machine_start_cb = nullptr,
+    .stop_machine_cb = nullptr,
+    .screen_width = TMS_SCREEN_W,
+    .screen_height = TMS_SCREEN_H,
+    .default_visible_rect = {.min_x = 0, .max_x = TMS_SCREEN_W - 1,
+                             .min_y = 0, .max_y = TMS_SCREEN_H - 1},
+    .gfx_decode_list = nullptr,
+    .total_colors = 16,
+    .colortable_length = 16,
+    .palette_init_cb = tms_vdp_palette_init,
+    .video_flags = VIDEO_MODIFIES_PALETTE,
+    .video_eof_cb = nullptr,
+    .video_start_cb = coleco_display_open,
+    .video_stop_cb = tms_vdp_power_down,
+    .video_update_cb = tms_vdp_render,
+    .sound_flags = 0,
+    .sounds = {{.sound_type = SOUND_SN76496, .interface = &coleco_psg}},
+    .nvram_cb = nullptr,
 };
 
 // The BIOS fills 0x0000-0x1FFF of CPU 0's 64 KB region.
 const RomModule rom_coleco[] = {
-    rom_region(0x10000, cpu0_region, 0),
+    rom_region(0x10000, REGION_CPU0, 0),
     rom_load("coleco.rom", 0x0000, 0x2000, 0x3aa93ef3),
     rom_end(),
 };
 
 const RomModule rom_colecoa[] = {
-    rom_region(0x10000, cpu0_region, 0),
+    rom_region(0x10000, REGION_CPU0, 0),
     rom_load("colecoa.rom", 0x0000, 0x2000, 0x39bb16fc),
     rom_end(),
 };
 
 const DeviceEntry coleco_devices[] = {
-    {1, 1, "rom\0", DEVICE_RESET_MACHINE, 0, coleco_cart_load, nullptr, 0, nullptr, nullptr,
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {.type = DEVICE_TYPE_CARTRIDGE,
+     .count = 1,
+     .file_extensions = "rom\0",
+     .reset_kind = DEVICE_RESET_MACHINE,
+     .init = coleco_cart_load},
     {},
 };
 
@@ -177,14 +191,30 @@ bool cart_header_valid(const uint8_t* cart) {
 constexpr uint8_t coleco_keypad_codes[12] = {0x0A, 0x0D, 0x07, 0x0C, 0x02, 0x03,
                                              0x0E, 0x05, 0x01, 0x0B, 0x06, 0x09};
 
+// The two records share the machine and differ in their BIOS alone.
+constexpr SystemDriver coleco_record(const SystemDriver* parent, const char* name,
+                                     const char* description, const RomModule* roms) {
+  return {
+      .source_path = "systems/coleco",
+      .parent = parent,
+      .name = name,
+      .description = description,
+      .year = "1982",
+      .maker = "Coleco",
+      .config = &coleco_setup,
+      .port_defs = coleco_input_ports,
+      .init_cb = nullptr,
+      .rom_list = roms,
+      .device_list = coleco_devices,
+      .flags = 0,
+  };
+}
+
 }  // namespace
 
-const SystemDriver coleco = {"systems/coleco", &root, "coleco", "Colecovision", "1982", "Coleco",
-                             &coleco_setup, coleco_input_ports, nullptr, rom_coleco, coleco_devices, 0};
-
-const SystemDriver colecoa = {"systems/coleco", &coleco, "colecoa",
-                              "Colecovision (Thick Characters)", "1982", "Coleco",
-                              &coleco_setup, coleco_input_ports, nullptr, rom_colecoa, coleco_devices, 0};
+constinit const SystemDriver coleco = coleco_record(&root, "coleco", "Colecovision", rom_coleco);
+constinit const SystemDriver colecoa =
+    coleco_record(&coleco, "colecoa", "Colecovision (Thick Characters)", rom_colecoa);
 
 namespace {
 
@@ -221,7 +251,7 @@ int coleco_cart_load(int id) {
   }
   name = mounted_image_path(DEVICE_TYPE_CARTRIDGE, id);  // with the extension it was found under
   const int length = osd_handle_length(file);
-  uint8_t* cart = region_base(cpu0_region) + cart_start;
+  uint8_t* cart = region_base(REGION_CPU0) + cart_start;
   const int read = osd_handle_read(file, cart, cart_max);
   int result = 0;
   if (cart_header_valid(cart)) {

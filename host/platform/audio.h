@@ -11,8 +11,8 @@
 // max_ring_bytes that holds whole sample frames (channels x 2 bytes); others
 // are refused with err_generic.
 //
-// SDL backend: not provided yet: open() and lock() answer err_unavailable,
-// play_cursor() 0, the rest do nothing.
+// SDL backend: not provided yet: open() of sizes in bounds and lock()
+// answer err_unavailable, play_cursor() 0, the rest do nothing.
 //
 // Headless backend: nothing plays; the test moves the play cursor and reads
 // the ring, the format and the volume.

@@ -1,7 +1,13 @@
-// The platform layer's backend choice. Two backends serve every service: SDL2
-// (the real window, sound, input and clock) and headless (deterministic fakes
-// for tests and benchmarks). PLEN_PLATFORM=headless selects the latter; the
-// choice is made once, at the first query, unless a test sets it first.
+// The platform layer's backend choice. Two backends serve every service that
+// talks to the machine: SDL2 (the real window, sound, input and clock) and
+// headless (deterministic fakes for tests and benchmarks). Headless is always
+// there; SDL lives in its own library (plen_platform_sdl) and is there once
+// the program calls plat::sdl_backends_register (backend_sdl.h), so a binary
+// that does not link it runs headless only.
+//
+// With SDL registered, PLEN_PLATFORM=headless selects headless and anything
+// else SDL; without it, headless is the only choice. The choice is made once,
+// at the first query, unless a test sets it first.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +17,7 @@ namespace plat {
 enum class Backend { sdl, headless };
 
 Backend backend();               // the backend in use (read from PLEN_PLATFORM on first call)
-void set_backend(Backend which); // tests: choose before the first service call
-inline bool headless() { return backend() == Backend::headless; }
+void set_backend(Backend which); // tests: choose before the first service call; sdl unregistered: headless
 // True when the environment chose the backend (the program's own run), false
 // when a test set it.
 bool program_run();

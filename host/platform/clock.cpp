@@ -1,108 +1,20 @@
 #include "host/platform/clock.h"
 
-#include "host/platform/backend.h"
-
-#include <SDL.h>
-
-#include <time.h>
+#include "host/platform/backend_records.h"
+#include "host/platform/clock_backend.h"
 
 namespace plat::clock {
 namespace {
 
-// The headless fake: a reading returns the count, then moves it on by the step.
-struct FakeClock {
-  uint64_t now = 0;
-  uint64_t rate = headless::default_rate;
-  uint64_t step = headless::default_step;
-  bool high_resolution = true;  // false: the host clock must fall back to milliseconds
-  uint32_t raise_calls = 0;
-  bool raised = false;
-  uint64_t last_real_micros = 0;  // program runs only
-};
-
-FakeClock fake;
-
-uint64_t real_micros() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
-}
-
-uint64_t fake_read() {
-  // The program run headless measures its own speed ("Average FPS", the
-  // benchmarks) and paces a throttled run: its clock is the real one.
-  if (plat::program_run()) {
-    uint64_t now = real_micros();
-    if (fake.last_real_micros != 0)
-      fake.now += static_cast<uint64_t>(static_cast<unsigned __int128>(now - fake.last_real_micros) * fake.rate / 1000000u);
-    fake.last_real_micros = now;
-    return fake.now;
-  }
-  uint64_t value = fake.now;
-  fake.now += fake.step;
-  return value;
-}
-
-// 128-bit products: a count near 2^64 or a huge rate must not overflow.
-uint64_t ticks_to_ms(uint64_t ticks, uint64_t rate) {
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(ticks) * 1000 / rate);
-}
-
-uint64_t ms_to_ticks(uint64_t ms, uint64_t rate) {
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(ms) * rate / 1000);
-}
+const Ops& ops() { return *backends().clock; }
 
 }  // namespace
 
-uint64_t ticks() {
-  if (plat::headless()) return fake_read();
-  return SDL_GetPerformanceCounter();
-}
-
-uint64_t ticks_per_second() {
-  if (plat::headless()) return fake.rate;
-  return SDL_GetPerformanceFrequency();
-}
-
-uint32_t millis32() {
-  if (plat::headless()) return static_cast<uint32_t>(ticks_to_ms(fake_read(), fake.rate));
-  return static_cast<uint32_t>(SDL_GetTicks64());
-}
-
-bool has_high_resolution_counter() { return plat::headless() ? fake.high_resolution : true; }
-
-void raise_priority(bool raise) {
-  if (plat::headless()) {
-    ++fake.raise_calls;
-    fake.raised = raise;
-    return;
-  }
-  // Without privileges this fails; the measurement just runs at normal priority.
-  SDL_SetThreadPriority(raise ? SDL_THREAD_PRIORITY_TIME_CRITICAL : SDL_THREAD_PRIORITY_NORMAL);
-}
-
-void sleep_ms(uint32_t ms) {
-  if (plat::headless() && !plat::program_run()) {
-    fake.now += ms_to_ticks(ms, fake.rate);
-    return;
-  }
-  SDL_Delay(ms);
-}
-
-namespace headless {
-
-void set_rate(uint64_t ticks_per_second) {
-  if (ticks_per_second != 0) fake.rate = ticks_per_second;
-}
-void set_step(uint64_t ticks) { fake.step = ticks; }
-void advance(uint64_t ticks) { fake.now += ticks; }
-void set_now(uint64_t ticks) { fake.now = ticks; }
-uint64_t now() { return fake.now; }
-void reset() { fake = FakeClock{}; }
-void set_high_resolution(bool present) { fake.high_resolution = present; }
-uint32_t raise_priority_calls() { return fake.raise_calls; }
-bool priority_raised() { return fake.raised; }
-
-}  // namespace headless
+uint64_t ticks() { return ops().ticks(); }
+uint64_t ticks_per_second() { return ops().ticks_per_second(); }
+uint32_t millis32() { return ops().millis32(); }
+bool has_high_resolution_counter() { return ops().has_high_resolution_counter(); }
+void raise_priority(bool raise) { ops().raise_priority(raise); }
+void sleep_ms(uint32_t ms) { ops().sleep_ms(ms); }
 
 }  // namespace plat::clock

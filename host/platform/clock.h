@@ -11,8 +11,10 @@
 // millis32() advances the fake counter by a fixed step, so busy-waits end;
 // sleep_ms() advances it by that many milliseconds; millis32() is derived
 // from the counter. Defaults: 1,000,000 ticks per second, step 10 ticks.
+// The program's own headless run (plat::program_run) counts real time at the
+// fake's rate instead, and sleeps for real, so it can measure and pace itself.
 //
-// Every function dispatches on plat::backend().
+// Every function calls through the backend that plat::backend() chose.
 #pragma once
 
 #include <cstdint>

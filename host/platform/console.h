@@ -21,7 +21,7 @@
 // frame has been presented, then the single end-of-file press); leds_set
 // calls are recorded and leds_read answers a set value.
 //
-// Every function dispatches on plat::backend().
+// Every function calls through the backend that plat::backend() chose.
 #pragma once
 
 #include <cstdint>

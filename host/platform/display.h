@@ -26,7 +26,8 @@
 // The clip list of a window is always one rectangle.
 //
 // SDL backend: not provided yet: every call that returns a Result answers
-// err_unavailable; void calls do nothing.
+// err_unavailable (arguments refused above still get err_generic); void
+// calls do nothing.
 //
 // Headless backend: the mode list and gamma support are set by the test;
 // surfaces and shown pictures (XRGB8888, the client size) are readable;

@@ -27,7 +27,7 @@
 // Bad lines are reported on stderr with the file name and line and skipped;
 // a file that cannot be a script loads nothing (see load_script).
 //
-// Every function dispatches on plat::backend().
+// Every function calls through the backend that plat::backend() chose.
 #pragma once
 
 #include "host/platform/result.h"

@@ -150,7 +150,7 @@ void ensure_script() {
   if (fake.script.settled) return;
   fake.script.settled = true;
   const char* path = std::getenv("PLEN_INPUT_SCRIPT");
-  if (path && *path) fake_backend::load_script(path);
+  if (path && *path) load_script(path);
 }
 
 // Every event due by now reaches the keyboard, in file order within a frame.
@@ -164,17 +164,15 @@ void apply_script() {
   }
 }
 
-}  // namespace
-
-namespace fake_backend {
-
 // A script that cannot be one is refused whole, in one line: running on
 // with part of it, or none, would wait at a prompt for ever.
-static Result refuse(const char* path, const std::string& why) {
+Result refuse(const char* path, const std::string& why) {
   std::fprintf(stderr, "input script %s: %s\n", path, why.c_str());
   fake.script.events.clear();
   return err_generic;
 }
+
+}  // namespace
 
 Result load_script(const char* path) {
   fake.script = Script{};
@@ -230,20 +228,22 @@ Result load_script(const char* path) {
   return ok;
 }
 
-Result program_script_check() {
-  if (!plat::headless() || !plat::program_run()) return ok;
+namespace {
+
+Result fake_program_script_check() {
+  if (!plat::program_run()) return ok;
   const char* path = std::getenv("PLEN_INPUT_SCRIPT");
   if (!path || !*path) return ok;
   return load_script(path);
 }
 
-Result open() { return ok; }
+Result fake_open() { return ok; }
 
-void close() {
+void fake_close() {
   for (FakeDevice& d : fake.device) d.acquired = false;
 }
 
-Result set_acquired(Device device, bool acquired) {
+Result fake_set_acquired(Device device, bool acquired) {
   int d = static_cast<int>(device);
   if (d < 0 || d >= device_count || !present(device)) return err_generic;
   FakeDevice& dev = fake.device[d];
@@ -257,7 +257,7 @@ Result set_acquired(Device device, bool acquired) {
   return ok;
 }
 
-Result keyboard(uint8_t state[256]) {
+Result fake_keyboard(uint8_t state[256]) {
   apply_script();
   if (Result r = read_check(Device::keyboard); r != ok) return r;
   bool focus = plat::window::headless::focused();
@@ -265,7 +265,7 @@ Result keyboard(uint8_t state[256]) {
   return ok;
 }
 
-bool async_key_down(int virtual_key) {
+bool fake_async_key_down(int virtual_key) {
   if (virtual_key <= 0) return false;
   apply_script();
   if (!plat::window::headless::focused()) return false;
@@ -274,19 +274,19 @@ bool async_key_down(int virtual_key) {
   return false;
 }
 
-const std::vector<JoystickInfo>& joysticks() { return fake.joysticks; }
+const std::vector<JoystickInfo>& fake_joysticks() { return fake.joysticks; }
 
-Result joystick(int index, JoystickState& out) {
+Result fake_joystick(int index, JoystickState& out) {
   if (index < 0 || index >= static_cast<int>(fake.joysticks.size())) return err_generic;
   if (Result r = read_check(joystick_device(index)); r != ok) return r;
   out = fake.joystick[index];
   return ok;
 }
 
-int mouse_count() { return fake.mice; }
+int fake_mouse_count() { return fake.mice; }
 
 // Movement is reported once, as "since the previous read"; buttons stay held.
-Result mouse(MouseState& out) {
+Result fake_mouse(MouseState& out) {
   if (fake.mice == 0) return err_generic;
   if (Result r = read_check(Device::mouse); r != ok) return r;
   out = fake.mouse;
@@ -294,12 +294,26 @@ Result mouse(MouseState& out) {
   return ok;
 }
 
-void note_mouse_wheel(int32_t steps) {
+void fake_note_mouse_wheel(int32_t steps) {
   int64_t sum = static_cast<int64_t>(fake.mouse.wheel) + static_cast<int64_t>(steps) * wheel_units;
   fake.mouse.wheel = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
-}  // namespace fake_backend
+}  // namespace
+
+const Ops headless_ops = {
+    .open = fake_open,
+    .close = fake_close,
+    .set_acquired = fake_set_acquired,
+    .keyboard = fake_keyboard,
+    .async_key_down = fake_async_key_down,
+    .joysticks = fake_joysticks,
+    .joystick = fake_joystick,
+    .mouse_count = fake_mouse_count,
+    .mouse = fake_mouse,
+    .note_mouse_wheel = fake_note_mouse_wheel,
+    .program_script_check = fake_program_script_check,
+};
 
 namespace headless {
 

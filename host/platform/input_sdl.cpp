@@ -1,6 +1,6 @@
 // The SDL backend of the input devices.
+#include "host/platform/backend_sdl.h"
 #include "host/platform/input_backend.h"
-#include "host/platform/signals.h"
 
 #include <SDL.h>
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace plat::input::sdl_backend {
+namespace plat::input {
 namespace {
 
 struct SdlInput {
@@ -26,21 +26,21 @@ int index_of(Device device) { return static_cast<int>(device); }
 
 bool video_running() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
+int sdl_mouse_count() { return video_running() ? 1 : 0; }
+
 // DirectInput reports wheel movement in these units per step.
 constexpr int32_t wheel_units = 120;
 
-}  // namespace
-
 // Without a joystick subsystem the keyboard alone still serves the run.
-Result open() {
+Result sdl_open() {
   if (!sdl.joystick_subsystem) {
-    plat::signals::prepare_sdl();
+    plat::sdl_prepare();
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) sdl.joystick_subsystem = true;
   }
   return ok;
 }
 
-void close() {
+void sdl_close() {
   if (sdl.acquired[index_of(Device::mouse)] && video_running()) SDL_SetRelativeMouseMode(SDL_FALSE);
   for (SDL_Joystick*& j : sdl.handles) {
     if (j) SDL_JoystickClose(j);
@@ -51,7 +51,7 @@ void close() {
 }
 
 // A device that fails any step is left out.
-const std::vector<JoystickInfo>& joysticks() {
+const std::vector<JoystickInfo>& sdl_joysticks() {
   if (sdl.enumerated || !sdl.joystick_subsystem) return sdl.infos;
   sdl.enumerated = true;
   int count = SDL_NumJoysticks();
@@ -71,11 +71,11 @@ const std::vector<JoystickInfo>& joysticks() {
   return sdl.infos;
 }
 
-Result set_acquired(Device device, bool acquired) {
+Result sdl_set_acquired(Device device, bool acquired) {
   int d = index_of(device);
   if (d < 0 || d >= device_count) return err_generic;
   if (device == Device::mouse) {
-    if (mouse_count() == 0) return err_generic;
+    if (sdl_mouse_count() == 0) return err_generic;
     // The mouse's exclusive use is relative mode: hidden cursor, raw motion.
     if (SDL_SetRelativeMouseMode(acquired ? SDL_TRUE : SDL_FALSE) != 0 && acquired) return err_generic;
   } else if (device != Device::keyboard) {
@@ -87,7 +87,7 @@ Result set_acquired(Device device, bool acquired) {
   return ok;
 }
 
-Result keyboard(uint8_t state[256]) {
+Result sdl_keyboard(uint8_t state[256]) {
   if (!sdl.acquired[index_of(Device::keyboard)]) return err_not_acquired;
   std::memset(state, 0, 256);
   if (!video_running()) return ok;
@@ -101,7 +101,7 @@ Result keyboard(uint8_t state[256]) {
 
 // The key state as of the last event pump: the fallback asks once per key, so
 // pumping here would pump a hundred times per poll.
-bool async_key_down(int virtual_key) {
+bool sdl_async_key_down(int virtual_key) {
   if (virtual_key <= 0 || !video_running()) return false;
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
@@ -110,7 +110,7 @@ bool async_key_down(int virtual_key) {
   return false;
 }
 
-Result joystick(int index, JoystickState& out) {
+Result sdl_joystick(int index, JoystickState& out) {
   if (index < 0 || index >= static_cast<int>(sdl.infos.size())) return err_generic;
   int d = index_of(joystick_device(index));
   if (!sdl.acquired[d]) return err_not_acquired;
@@ -127,10 +127,8 @@ Result joystick(int index, JoystickState& out) {
   return ok;
 }
 
-int mouse_count() { return video_running() ? 1 : 0; }
-
-Result mouse(MouseState& out) {
-  if (mouse_count() == 0) return err_generic;
+Result sdl_mouse(MouseState& out) {
+  if (sdl_mouse_count() == 0) return err_generic;
   if (!sdl.acquired[index_of(Device::mouse)]) return err_not_acquired;
   int x = 0, y = 0;
   Uint32 mask = SDL_GetRelativeMouseState(&x, &y);
@@ -144,10 +142,28 @@ Result mouse(MouseState& out) {
 }
 
 // Bounded so that a flood of wheel events between reads cannot overflow.
-void note_mouse_wheel(int32_t steps) {
+void sdl_note_mouse_wheel(int32_t steps) {
   constexpr int32_t limit = INT32_MAX / wheel_units;
   int64_t sum = static_cast<int64_t>(sdl.wheel_steps) + steps;
   sdl.wheel_steps = static_cast<int32_t>(std::clamp<int64_t>(sum, -limit, limit));
 }
 
-}  // namespace plat::input::sdl_backend
+Result sdl_program_script_check() { return ok; }  // scripts drive the headless keyboard only
+
+}  // namespace
+
+const Ops sdl_ops = {
+    .open = sdl_open,
+    .close = sdl_close,
+    .set_acquired = sdl_set_acquired,
+    .keyboard = sdl_keyboard,
+    .async_key_down = sdl_async_key_down,
+    .joysticks = sdl_joysticks,
+    .joystick = sdl_joystick,
+    .mouse_count = sdl_mouse_count,
+    .mouse = sdl_mouse,
+    .note_mouse_wheel = sdl_note_mouse_wheel,
+    .program_script_check = sdl_program_script_check,
+};
+
+}  // namespace plat::input

@@ -1,7 +1,5 @@
 #include "host/platform/signals.h"
 
-#include <SDL.h>
-
 #include <atomic>
 #include <csignal>
 
@@ -27,10 +25,7 @@ void on_quit_signal(int sig) {
 
 }  // namespace
 
-void prepare_sdl() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
-
 void install() {
-  prepare_sdl();
   if (installed) return;
   struct sigaction sa = {};
   sa.sa_handler = on_quit_signal;

@@ -17,7 +17,8 @@
 // Keyboard input never comes through the pump.
 //
 // SDL backend: not provided yet: create() and the queries that return a
-// Result answer err_unavailable, the other calls do nothing or answer 0.
+// Result answer err_unavailable (arguments refused above still get
+// err_generic), the other calls do nothing or answer 0.
 //
 // Headless backend: windows are records that tests read (headless::state);
 // work area, desktop mode, focus and client sizes are set by the test; the

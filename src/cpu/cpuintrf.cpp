@@ -7,18 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "src/cpu/z80/z80.h"
 #include "src/machine/machine.h"
 #include "src/cpu/mainloop.h"
 #include "src/memory/memory.h"
 #include "src/osd.h"
-#include "src/run/run_sequence.h"
 #include "src/machine/state.h"
 #include "src/machine/timer.h"
 
 // ---------------------------------------------------------------------------
-// Row 0: the Dummy CPU. Its context size is 0, so no machine can configure it;
-// it is the CPU type that ends a CPU list.
+// Row 0: the Dummy CPU, and the debugger's hooks before the UI fills them in.
 
 namespace {
 
@@ -53,37 +50,62 @@ const char* stubcpu_info_text(const void* context, int index) {
   }
 }
 
-unsigned stubcpu_disassemble_one(char* buffer, unsigned) {
+// Without a debugger, its hooks do nothing.
+void no_debugger() {}
+
+}  // namespace
+
+unsigned cpu_listing_stub(char* buffer, unsigned) {
   std::strcpy(buffer, "???");
   return 1;
 }
 
-}  // namespace
-
-CpuIntfEntry cpu_intf[CPU_INTF_ROWS] = {
-    {0,
-     stubcpu_init, stubcpu_reset, stubcpu_exit, stubcpu_run, nullptr,
-     stubcpu_copy_context_out, stubcpu_copy_context_in, nullptr, nullptr,
-     stubcpu_read_pc, stubcpu_write_pc, stubcpu_read_sp, stubcpu_write_sp,
-     stubcpu_read_register, stubcpu_write_register, stubcpu_nmi_line, stubcpu_irq_line,
-     stubcpu_install_irq_callback, nullptr, stubcpu_info_text, stubcpu_disassemble_one,
-     1, 0, &dummy_cycles_left, 1.0, 0, -1, -1, 8,
-     mem_load_u8_a16, mem_store_u8_a16, nullptr, nullptr, 0, mem_fetch_base_a16,
-     0, 16, 0, 1, 1},
-    {1,
-     z80_power_on, z80_cold_start, z80_power_off, z80_run, z80_idle_cycles,
-     z80_copy_context_out, z80_copy_context_in, z80_timing_table, z80_timing_table_replace,
-     z80_pc_peek, z80_pc_poke, z80_sp_peek, z80_sp_poke,
-     z80_register_peek, z80_register_poke, z80_nmi_pin, z80_int_pin,
-     z80_ack_hook_install, nullptr, z80_describe, stubcpu_disassemble_one,
-     1, 0xff, &z80_cycles_left, 1.0, -1, IRQ_USE_STORED_VECTOR, -2, 8,
-     mem_load_u8_a16, mem_store_u8_a16, nullptr, nullptr, 0, mem_fetch_base_a16,
-     0, 16, 0, 1, 4},
+const CpuIntfEntry dummy_cpu_row = {
+    .cpu_type = static_cast<int>(CPU_DUMMY),
+    .power_on = stubcpu_init,
+    .hard_reset = stubcpu_reset,
+    .power_off = stubcpu_exit,
+    .run = stubcpu_run,
+    .idle_cycles = nullptr,
+    .copy_context_out = stubcpu_copy_context_out,
+    .copy_context_in = stubcpu_copy_context_in,
+    .timing_table = nullptr,
+    .timing_table_replace = nullptr,
+    .pc_peek = stubcpu_read_pc,
+    .pc_poke = stubcpu_write_pc,
+    .sp_peek = stubcpu_read_sp,
+    .sp_poke = stubcpu_write_sp,
+    .register_peek = stubcpu_read_register,
+    .register_poke = stubcpu_write_register,
+    .nmi_pin = stubcpu_nmi_line,
+    .int_pin = stubcpu_irq_line,
+    .ack_hook_install = stubcpu_install_irq_callback,
+    .raise_on_chip_irq = nullptr,
+    .describe = stubcpu_info_text,
+    .listing_slot = cpu_listing_stub,
+    .irq_line_count = 1,
+    .initial_vector = 0,
+    .cycles_left_ptr = &dummy_cycles_left,
+    .clock_scale = 1.0,
+    .no_irq_code = 0,
+    .irq_code = -1,
+    .nmi_code = -1,
+    .data_bus_width = 8,
+    .read_byte = mem_load_u8_a16,
+    .write_byte = mem_store_u8_a16,
+    .onchip_read = nullptr,
+    .onchip_write = nullptr,
+    .program_offset = 0,
+    .set_opcode_base = mem_fetch_base_a16,
+    .addr_shift = 0,
+    .addr_bits = 16,
+    .byte_order = 0,
+    .alignment = 1,
+    .max_inst_len = 1,
 };
 
-CpuSlot cpu_slots[MAX_CPU];
-int active_cpu = -1;
-int cpu_total = 0;
+DebuggerHooks debugger_hooks = {.instruction = no_debugger, .open = no_debugger, .shut = no_debugger};
+
 int slice_budget = 0;
 uint8_t irq_enable[MAX_CPU];
 int32_t irq_vector[MAX_CPU];
@@ -102,15 +124,11 @@ const char default_window_layout[] = {27, 0, 53, 4, 0, 0, 26, 22, 27, 5, 53, 8, 
 bool valid_cpu(int cpu) { return cpu >= 0 && cpu < MAX_CPU; }
 
 const CpuIntfEntry* row_of_type(uint32_t type) {
-  type &= ~0xff00u;
+  type = cpu_number_of(type);
   return type < CPU_INTF_ROWS ? &cpu_intf[type] : nullptr;
 }
 
-// Before set-up every slot reads as the Dummy CPU.
-const CpuIntfEntry& row(int cpu) {
-  const CpuIntfEntry* r = cpu_slots[cpu].intf;
-  return r ? *r : cpu_intf[CPU_DUMMY];
-}
+const CpuIntfEntry& row(int cpu) { return cpu_slot_row(cpu); }
 
 // The subject of the slice_cpu_* operations.
 int current() { return valid_cpu(active_cpu) ? active_cpu : 0; }
@@ -121,12 +139,6 @@ bool configured(int cpu) { return cpu >= 0 && cpu < cpu_total; }
 // requests to such a CPU are dropped.
 constexpr int WAIT_STOPPED_MASK = WAIT_HALT_LINE | WAIT_RESET_LINE | WAIT_SOUND_OFF;
 bool stopped(int cpu) { return cpu_waits_on_reason(cpu, WAIT_STOPPED_MASK) != 0; }
-
-uint32_t mask_of_bits(int bits) {
-  if (bits <= 0)
-    return 0;
-  return bits >= 32 ? 0xffffffffu : (1u << bits) - 1;
-}
 
 // A null answer reads as the empty text.
 const char* describe(const CpuIntfEntry& r, int index) {
@@ -320,15 +332,6 @@ int (*const irq_ack_functions[MAX_CPU])(int line) = {
 // ---------------------------------------------------------------------------
 // Set-up and shutdown.
 
-int cpu_configured_count(const MachineSetup* config) {
-  if (!config)
-    return 0;
-  int count = 0;
-  while (count < MAX_CPU && (config->cpus[count].type_word & ~0xff00u) != 0)
-    ++count;
-  return count;
-}
-
 void cpu_setup_all() {
   for (int i = 0; i < CPU_INTF_ROWS; ++i) {
     if (cpu_intf[i].cpu_type != i) {
@@ -363,7 +366,7 @@ void cpu_setup_all() {
     for (int other = 0; other < cpu_total && !slot.context_swapped; ++other)
       if (other != c && source == describe(*cpu_slots[other].intf, CPU_INFO_FILE))
         slot.context_swapped = 1;
-    if (debugger_active)
+    if (run_state.debugger_active)
       slot.context_swapped = 1;
 
     for (int line = 0; line < 8; ++line) {
@@ -604,7 +607,7 @@ T field(const CpuIntfEntry* r, T CpuIntfEntry::*member) {
   return r ? r->*member : T{};
 }
 
-uint32_t addr_mask(const CpuIntfEntry* r) { return mask_of_bits(field(r, &CpuIntfEntry::addr_bits)); }
+uint32_t addr_mask(const CpuIntfEntry* r) { return low_bits_mask(field(r, &CpuIntfEntry::addr_bits)); }
 const char* text(const CpuIntfEntry* r, int index) { return r ? describe(*r, index) : ""; }
 const char* window_layout(const CpuIntfEntry* r) {
   return r ? describe(*r, CPU_INFO_WIN_LAYOUT) : default_window_layout;
@@ -612,7 +615,6 @@ const char* window_layout(const CpuIntfEntry* r) {
 
 }  // namespace
 
-int slice_cpu_addr_bits() { return field(slice_row(), &CpuIntfEntry::addr_bits); }
 uint32_t slice_cpu_addr_mask() { return addr_mask(slice_row()); }
 int slice_cpu_addr_shift() { return field(slice_row(), &CpuIntfEntry::addr_shift); }
 int slice_cpu_byte_order() { return field(slice_row(), &CpuIntfEntry::byte_order); }
@@ -660,9 +662,7 @@ const char* intf_row_window_layout(uint32_t type) { return window_layout(row_of_
 // ---------------------------------------------------------------------------
 // Operations on the active CPU.
 
-int slice_cpu_index() { return active_cpu < 0 ? 0 : active_cpu; }
 void slice_cpu_index_set(int index) { active_cpu = index; }
-unsigned slice_cpu_pc() { return row(current()).pc_peek(); }
 void slice_cpu_pc_set(unsigned pc) { row(current()).pc_poke(pc); }
 unsigned slice_cpu_sp() { return row(current()).sp_peek(); }
 void slice_cpu_sp_set(unsigned sp) { row(current()).sp_poke(sp); }
@@ -750,7 +750,6 @@ const char* indexed_cpu_state_text(int cpu) {
 void* cpu_context_buffer(int cpu) { return valid_cpu(cpu) ? cpu_slots[cpu].context : nullptr; }
 int cpu_needs_context_copy(int cpu) { return valid_cpu(cpu) ? cpu_slots[cpu].context_swapped : 0; }
 int cpu_is_running(int cpu) { return valid_cpu(cpu) && !stopped(cpu) ? 1 : 0; }
-int cpu_count() { return cpu_total; }
 
 void all_cpu_states_to_stdout() {
   for (int cpu = 0; cpu < cpu_total; ++cpu)

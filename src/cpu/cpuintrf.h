@@ -15,7 +15,10 @@
 // intf_row_* queries work on a CPU type (bits 8-15 ignored).
 //
 // Row 1 is the Z80 core (src/cpu/z80); its listing slot is the Dummy CPU's
-// "???" until the Z80 disassembler exists.
+// "???" until the Z80 disassembler exists. The table, the slots and the
+// active-CPU queries the layers below need are in src/machine/cpu_table.h;
+// the rows are installed from above (src/run/wiring.h), since each core
+// defines its own row (the Dummy CPU's is here).
 //
 // State save: module "cpu", instance 0 (interrupt enables and vectors, line
 // states and vectors, the watchdog count); each core registers its own items
@@ -24,60 +27,8 @@
 
 #include <cstdint>
 
+#include "src/machine/cpu_table.h"
 #include "src/machine/machine.h"
-
-struct SchedTimer;
-
-// One CPU core. Slots a core lacks are null (only where said).
-struct CpuIntfEntry {
-  int cpu_type;  // equals the row's index
-  void (*power_on)();                                   // one-time set-up; registers its state items
-  void (*hard_reset)(const void* argument);             // the CPU entry's reset_argument
-  void (*power_off)();                                  // may be null
-  int (*run)(int cycles);                               // -> cycles run
-  void (*idle_cycles)(int cycles);                      // burns cycles of the slice; may be null
-  int (*copy_context_out)(void* buffer);                // null buffer: only the context size
-  void (*copy_context_in)(const void* buffer);
-  const uint8_t* (*timing_table)(int which);            // may be null
-  void (*timing_table_replace)(int which, const uint8_t* table);  // may be null
-  unsigned (*pc_peek)();
-  void (*pc_poke)(unsigned pc);
-  unsigned (*sp_peek)();
-  void (*sp_poke)(unsigned sp);
-  unsigned (*register_peek)(int index);
-  void (*register_poke)(int index, unsigned value);
-  void (*nmi_pin)(int state);
-  void (*int_pin)(int line, int state);
-  void (*ack_hook_install)(int (*ack)(int line));
-  void (*raise_on_chip_irq)(int parameter);             // null in both rows
-  const char* (*describe)(const void* context, int index);  // null context: the live one
-  unsigned (*listing_slot)(char* buffer, unsigned pc);  // -> instruction length
-  int irq_line_count;
-  int initial_vector;       // every line's vector at set-up
-  int32_t* cycles_left_ptr; // the core's counter, counted down while it runs
-  double clock_scale;       // 1.0
-  int no_irq_code;
-  int irq_code;             // IRQ_USE_STORED_VECTOR: the CPU's stored vector
-  int nmi_code;
-  int data_bus_width;       // 8, 16 or 32
-  int (*read_byte)(uint32_t address);
-  void (*write_byte)(uint32_t address, int data);
-  int (*onchip_read)(uint32_t address);              // null in this build
-  void (*onchip_write)(uint32_t address, int data);  // null in this build
-  int program_offset;
-  void (*set_opcode_base)(uint32_t address);
-  int addr_shift;           // negative: addresses shift left
-  int addr_bits;
-  int byte_order;           // 0 little-endian, 1 big-endian
-  int alignment;
-  int max_inst_len;         // bytes
-};
-
-constexpr int CPU_INTF_ROWS = 2;
-
-// Mutable so that a test can put a fake core behind a row; the program never
-// changes it.
-extern CpuIntfEntry cpu_intf[CPU_INTF_ROWS];
 
 // describe() info indices; other values are the core's register indices.
 constexpr int CPU_INFO_FLAGS = 128;
@@ -97,24 +48,6 @@ constexpr int PIN_ON = 1;
 constexpr int PIN_HELD = 2;   // asserted until the CPU acknowledges it
 constexpr int PIN_PULSE = 3;  // asserted and cleared at once
 
-// The runtime record of one configured CPU.
-struct CpuSlot {
-  const CpuIntfEntry* intf;
-  int vblank_irqs_left;
-  int total_cycles;            // cycles of completed slices since the machine reset
-  int vblank_countdown;
-  int vblank_divider;          // -1: no vertical-blank interrupt
-  SchedTimer* vblank_irq_marker;
-  double vblank_irq_period;
-  SchedTimer* timed_irq_timer;
-  double timed_irq_period;
-  void* context;
-  int context_swapped;         // 1: copied in and out around every use
-};
-
-extern CpuSlot cpu_slots[MAX_CPU];
-extern int active_cpu;     // the CPU whose slice runs or whose context is in; -1 = none
-extern int cpu_total;      // configured CPUs; 0 after the main loop ends
 extern int slice_budget;   // cycles requested for the running slice
 extern uint8_t irq_enable[MAX_CPU];
 extern int32_t irq_vector[MAX_CPU];
@@ -123,12 +56,28 @@ extern int32_t irqline_vector[MAX_CPU * 8];
 extern int32_t watchdog_counter;             // -1: off, else frames left
 extern int (*irq_ack_hooks[MAX_CPU])(int line);
 
+// The Dummy CPU's row of cpu_intf (row CPU_DUMMY). Its context size is 0, so
+// no machine can configure it; it is the CPU type that ends a CPU list.
+extern const CpuIntfEntry dummy_cpu_row;
+// "???", length 1: the listing slot of a core without a disassembler.
+unsigned cpu_listing_stub(char* buffer, unsigned pc);
+
+// The debugger's entry points, the UI's debugger's once filled in from above
+// (src/run/wiring.h); until then they do nothing. The core calls them only
+// while run_state.debugger_active is set, so a run without the debugger pays
+// one flag test per instruction.
+struct DebuggerHooks {
+  // Before each instruction (the core has set the instruction's address; it
+  // reads PC again afterwards).
+  void (*instruction)();
+  void (*open)();  // the start of the main loop
+  void (*shut)();  // its end
+};
+extern DebuggerHooks debugger_hooks;
+
 // Set-up from Machine->config, once per run: rows checked, contexts made,
 // cores powered on, lines cleared, state items registered, scheduler reset.
 void cpu_setup_all();
-// The configured CPUs of a machine: its leading entries whose type word,
-// flag bits 8-15 cleared, is not 0 (at most 8); 0 for no configuration.
-int cpu_configured_count(const MachineSetup* config);
 
 // Activation: active_cpu := cpu, memory switched to it, its context copied in
 // when swapped. Deactivation copies the context out when swapped.
@@ -185,8 +134,8 @@ int irq_ack_cpu5(int line);
 int irq_ack_cpu6(int line);
 int irq_ack_cpu7(int line);
 
-// Queries of the active CPU (CPU 0 when none).
-int slice_cpu_addr_bits();
+// Queries of the active CPU (CPU 0 when none); slice_cpu_index, slice_cpu_pc,
+// slice_cpu_addr_bits and cpu_count are in src/machine/cpu_table.h.
 uint32_t slice_cpu_addr_mask();
 int slice_cpu_addr_shift();
 int slice_cpu_byte_order();
@@ -202,9 +151,7 @@ const char* slice_cpu_window_layout();
 const char* slice_cpu_flags_text();
 const char* slice_cpu_info_text(int index);
 
-int slice_cpu_index();  // the active CPU, 0 when none
 void slice_cpu_index_set(int index);  // no switching
-unsigned slice_cpu_pc();
 void slice_cpu_pc_set(unsigned pc);
 unsigned slice_cpu_sp();
 void slice_cpu_sp_set(unsigned sp);
@@ -246,7 +193,6 @@ const char* indexed_cpu_state_text(int cpu);
 void* cpu_context_buffer(int cpu);
 int cpu_needs_context_copy(int cpu);
 int cpu_is_running(int cpu);  // 1: cpu <= 7 and not stopped on the halt, reset or sound-off lines
-int cpu_count();
 void all_cpu_states_to_stdout();
 
 // Queries by CPU type (bits 8-15 ignored; 0 / empty text above the last row).

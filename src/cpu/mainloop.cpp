@@ -5,12 +5,12 @@
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/run/run_sequence.h"
 #include "src/sound/sndintrf.h"
 #include "src/machine/state.h"
 #include "src/machine/timer.h"
-#include "src/ui/debugger.h"
-#include "src/ui/profiler.h"
+#include "src/machine/profiler.h"
+
+int (*frame_refresh_hook)() = nullptr;
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr double TIMED_IRQ_NANOSECONDS_FROM = 50000;  // rates from here on are 
 
 struct LoopState {
   int reset_requested;
-  int quit_requested;            // the last answer of frame_refresh
+  int quit_requested;            // the last answer of frame_refresh_hook
   int state_request;             // 0 none, else STATE_REQUEST_*
   char state_request_slot;       // the file's one-character name
   SchedTimer* slice_timer;       // periodic: ends every time slice
@@ -65,10 +65,14 @@ void vblank_irqs_left_reset() {
 
 void timeslice_tick(int) { trigger_broadcast(TRIG_SLICE_END); }
 
+// The frame is drawn and presented; without a run sequence to do it the run
+// ends at the first frame.
+int frame_end() { return frame_refresh_hook ? frame_refresh_hook() : 1; }
+
 void vblank_end_tick(int) {
   const MachineSetup& config = *Machine->config;
   if (config.video_flags & VIDEO_DRAW_AFTER_VBLANK)
-    loop.quit_requested = frame_refresh();
+    loop.quit_requested = frame_end();
   loop.in_vblank = 0;
   port_values_after_vblank();
   if (watchdog_counter > 0 && --watchdog_counter == 0) {
@@ -105,7 +109,7 @@ void vblank_tick(int param) {
     return;
   // The frame's vertical blank begins.
   if (!(config.video_flags & VIDEO_DRAW_AFTER_VBLANK))
-    loop.quit_requested = frame_refresh();
+    loop.quit_requested = frame_end();
   sched_oneshot_new(config.vblank_duration * 1e-6, 0, vblank_end_tick);
   loop.in_vblank = 1;
   hiscore_poll();
@@ -307,8 +311,8 @@ double slice_cpu_cycles_per_second() {
 
 void cpu_main_loop() {
   const MachineSetup& config = *Machine->config;
-  if (debugger_active)
-    debugger_open();
+  if (run_state.debugger_active)
+    debugger_hooks.open();
   machine_reset();
   for (;;) {
     if (loop.reset_requested) {
@@ -329,9 +333,12 @@ void cpu_main_loop() {
   hiscore_finish();
   if (config.stop_machine_cb)
     config.stop_machine_cb();
-  if (debugger_active)
-    debugger_shut();
+  if (run_state.debugger_active)
+    debugger_hooks.shut();
   cpu_shutdown_all();
+  // The run's timers end with it: a beam or frame-fraction query between runs
+  // must not measure from a marker of the last one.
+  main_loop_timers_forget();
 }
 
 void main_loop_timers_forget() {

@@ -2,7 +2,7 @@
 // slices, each CPU's vertical-blank interrupts, timed interrupts, the vertical
 // blank itself), then alternates between running the due CPU for a slice and
 // firing the due timers, until the user ends the run. Once per emulated frame
-// the vertical blank reaches frame_refresh, which draws and presents it.
+// the vertical blank reaches frame_refresh_hook, which draws and presents it.
 //
 // Resets and saved-state requests asked for inside a turn are carried out
 // between turns, when every CPU is between instructions; a quit asked for on
@@ -11,6 +11,11 @@
 
 constexpr int STATE_REQUEST_SAVE = 1;
 constexpr int STATE_REQUEST_LOAD = 2;
+
+// The run sequence's per-frame refresh, filled in from above
+// (src/run/wiring.h). Answers 1 when the user ends the run; null: the run ends
+// at the first frame.
+extern int (*frame_refresh_hook)();
 
 void cpu_main_loop();  // returns when the run ends
 void main_loop_timers_forget();  // by CPU set-up, which empties the timer pool

@@ -10,8 +10,8 @@
 #include "src/drawing/pixelmode.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/ui/profiler.h"
-#include "src/ui/ui.h"
+#include "src/machine/profiler.h"
+#include "src/machine/popup.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <limits>
 #include <utility>
 
+#include "src/drawing/drawgfx.h"
 #include "src/drawing/pixelmode.h"
 #include "src/drawing/rowcopy.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/ui/ui.h"
-#include "src/video/tilemap.h"
+#include "src/machine/popup.h"
 
 namespace {
 

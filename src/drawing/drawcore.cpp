@@ -9,7 +9,7 @@
 #include "src/drawing/pixelmode.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/ui/ui.h"
+#include "src/machine/popup.h"
 
 namespace {
 

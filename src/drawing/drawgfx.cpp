@@ -11,12 +11,13 @@
 #include "src/machine/machine.h"
 #include "src/cpu/mainloop.h"
 #include "src/osd.h"
-#include "src/ui/profiler.h"
-#include "src/ui/ui.h"
-#include "src/video/tilemap.h"
+#include "src/machine/profiler.h"
+#include "src/machine/popup.h"
 
 int direct_color_enabled = 0;
 uint8_t pen_draw_kind_table[256];
+uint16_t* shade_lookup = nullptr;
+Bitmap* pixel_rank_map = nullptr;
 uint8_t alpha_table[257][256];
 const uint8_t* alpha_src_row = alpha_table[256];
 const uint8_t* alpha_dst_row = alpha_table[0];

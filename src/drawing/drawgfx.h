@@ -31,6 +31,13 @@ extern int direct_color_enabled;  // drawing in direct RGB colour (depth 15 or 3
 // through shade_lookup, anything else leave it. All 0 at start.
 extern uint8_t pen_draw_kind_table[256];
 
+// The tables the drawing reads and the video side fills: the shade of every
+// pen (256 entries at depth 8, else 65536; made by the palette, identity) and
+// the priority byte of every screen pixel (an 8-bit bitmap of the screen's
+// size, made by the tile map manager; null while it has not made one).
+extern uint16_t* shade_lookup;
+extern Bitmap* pixel_rank_map;
+
 // Row L, entry v = (v * L) >> 8. A blended pixel is alpha_src_row[] of the
 // pen's components plus alpha_dst_row[] of the destination's.
 extern uint8_t alpha_table[257][256];

@@ -37,7 +37,6 @@
 #include <type_traits>
 
 #include "src/drawing/drawgfx.h"
-#include "src/video/palette.h"
 
 enum class DrawKind { Opaque, Pen, Color, PenTable };
 enum class DrawSrc { Byte, Packed };

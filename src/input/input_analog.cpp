@@ -7,9 +7,8 @@
 #include "src/input/input_state.h"
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
-#include "src/cpu/mainloop.h"
 #include "src/osd.h"
-#include "src/ui/profiler.h"
+#include "src/machine/profiler.h"
 
 namespace {
 
@@ -135,7 +134,8 @@ void input_analog_read(int port) {
   const InputPort* r = port_state.analog_row[port];
   int s = sensitivity_of(r + 1);
   int previous = port_state.analog_previous[port];
-  int position = previous + frame_fraction_scaled(port_state.analog_current[port] - previous);
+  int (*fraction)(int) = input_loop_hooks.frame_fraction;
+  int position = previous + (fraction ? fraction(port_state.analog_current[port] - previous) : 0);
   uint16_t bits = static_cast<uint16_t>(to_port_units(position, s) & r->mask);
   port_state.value[port] = static_cast<uint16_t>((port_state.value[port] & ~r->mask) | bits);
   profiler_category_switch(PROFILER_END);

@@ -7,7 +7,7 @@
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/ui/profiler.h"
+#include "src/machine/profiler.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/cpu/cpuintrf.h"
 #include "src/input/input_state.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/machine/regions.h"
 
 PortState port_state;
+InputLoopHooks input_loop_hooks;
 
 namespace {
 
@@ -118,8 +118,8 @@ void process_row(InputPort* rows, int index, int port) {
   } else {
     if (type >= IPT_COIN_1 && type <= IPT_COIN_1 + 3 && coin_lockout[type - IPT_COIN_1])
       return;  // a locked-out coin slot takes nothing this frame
-    if ((row.type & IPF_PULSE_RESET) && !was_held)
-      cpu_reset_input_schedule(0, PIN_PULSE);
+    if ((row.type & IPF_PULSE_RESET) && !was_held && input_loop_hooks.reset_pulse)
+      input_loop_hooks.reset_pulse(0);
     if (row.type & IPF_IMPULSE) {
       int length = static_cast<int>((row.type >> 8) & 0xff);
       if (length == 0)

@@ -154,6 +154,15 @@ const InputCombo* port_row_active_combo(const InputPort* row);  // the sequence 
 const char* port_row_title(const InputPort* row);               // the display name
 const InputCombo* type_default_combo(uint32_t type);  // first table row of exactly that type word
 
+// What the ports need of the main loop above them, filled in from above
+// (src/run/wiring.h). Null: an analog port reads as at the frame start, and a
+// reset bit pulses nothing.
+struct InputLoopHooks {
+  int (*frame_fraction)(int n);   // n scaled by the part of the frame emulated so far
+  void (*reset_pulse)(int cpu);   // pulses the CPU's reset line
+};
+extern InputLoopHooks input_loop_hooks;
+
 void port_values_refresh();       // the digital update, at the start of each vertical blank
 void port_values_after_vblank();  // vertical-blank bits back, analog controls moved
 void port_analog_init_request();  // every analog port re-centres at the next refresh

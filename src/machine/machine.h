@@ -60,6 +60,9 @@ constexpr uint32_t CPU_DUMMY = 0;
 constexpr uint32_t CPU_Z80 = 1;
 constexpr uint32_t CPU_FLAG_WIDE_IO = 0x4000;     // Z80 port addresses keep 16 bits
 constexpr uint32_t CPU_FLAG_MUTE_HALTS = 0x8000;  // suspended while sound is off
+constexpr uint32_t CPU_FLAG_BITS = 0xff00;        // the byte the flags live in
+// The CPU number of a type word: bits 8-15 cleared (0: no CPU).
+constexpr uint32_t cpu_number_of(uint32_t type_word) { return type_word & ~CPU_FLAG_BITS; }
 
 constexpr int MAX_CPU = 8;
 constexpr int MAX_SOUND = 5;
@@ -142,6 +145,9 @@ struct RegionSlot {
   uint32_t flags;   // RF_*
 };
 
+// Region type of the memory of CPU 0; CPU c's is REGION_CPU0 + c.
+constexpr uint32_t REGION_CPU0 = 0x81;
+
 struct MachineState {
   RegionSlot regions[MAX_REGIONS];
   ElementSet* gfx[MAX_GFX_ELEMENTS];  // decoded element sets, in decode-list order
@@ -174,6 +180,25 @@ struct MachineState {
 };
 
 extern MachineState* Machine;  // the running machine; never null
+
+// The run-wide state the run sequence sets and the layers below it read or
+// mark: one instance, kept from run to run.
+struct RunState {
+  int32_t debugger_active;           // option debug, taken at the start of a run
+  int32_t debugger_poll_countdown;   // instructions to the debugger's next break-key poll; the scheduler reloads it
+  int32_t failure_text_shown;        // a failure text was printed; no general one follows
+  int32_t full_refresh_pending;      // the next frame is drawn in full (mark_frame_for_redraw)
+  Bitmap* presented_bitmap;          // the bitmap the host is shown each frame
+  FakeFileHandle* input_log_writer;  // input log being recorded (none in this build)
+  FakeFileHandle* input_log_reader;  // input log being played back (none in this build)
+  int32_t spriteram_size;            // sprite RAM sizes, set by the memory maps
+  int32_t spriteram_2_size;
+  uint8_t* buffered_spriteram;       // the copies kept for VIDEO_SPRITERAM_BUFFERED
+  uint8_t* buffered_spriteram_2;
+};
+extern RunState run_state;
+
+void mark_frame_for_redraw();  // the next frame the run sequence draws is drawn in full
 
 // The compiled-in systems, ended by null (the system list lives with the
 // systems; sorting commands may reorder it in place).

@@ -1,18 +1,18 @@
 // Small services of the running machine: its memory regions, the visible
-// area and its screen-bitmap form under the orientation, screen mirroring,
-// bitmaps in screen orientation, four coin counters with lockouts, and
-// snapshots of the visible area as PNG files.
+// area and its screen-bitmap form under the orientation, bitmaps in screen
+// orientation and four coin counters with lockouts. (Screen mirroring and
+// snapshots, which reach the tile maps and PNG, are video services:
+// src/video/mirror.h, src/video/snapshot.h.)
 // A region n <= 31 is a slot of Machine->regions; a larger n is a region type
 // (0x81 and up), found as the first slot of that type. Region memory is
-// allocated with malloc. viewport_change and the mirrors expect the screen
-// bitmap and the machine configuration to exist.
+// allocated with malloc. viewport_change expects the screen bitmap and the
+// machine configuration to exist.
 #pragma once
 
 #include <cstdint>
 
 struct Bitmap;
 struct RegionSlot;
-struct FakeFileHandle;
 
 uint8_t* region_base(int n);     // null when absent
 uint32_t region_size(int n);     // 0 when absent
@@ -27,13 +27,8 @@ void region_release(int n);      // frees the memory and clears the slot
 // Sets the visible area (game coordinates), derives Machine->screen_visible_rect
 // (transpose, then mirror x, then mirror y) and tells the host.
 void viewport_change(int min_x, int max_x, int min_y, int max_y);
-// Screen mirroring (non-zero: on); a change redraws everything, flips the tile
-// maps and moves the default visible area.
-void set_screen_mirror_x(int on);
-void set_screen_mirror_y(int on);
-void set_screen_mirror(int on);  // both, x first
-extern int screen_mirror_x;      // 0 or -1
-extern int screen_mirror_y;
+// Mirrors an inclusive span [lo, hi] against an axis of the given length.
+void mirror_span(int32_t& lo, int32_t& hi, int length);
 
 // A host bitmap, width and height exchanged when the machine's axes are swapped.
 Bitmap* bitmap_new_oriented(int width, int height, int depth);
@@ -48,14 +43,6 @@ extern int coin_lockout[4];        // read by the input port update
 void coin_pulse_count(int counter, int state);
 void coin_slot_lock(int counter, int state);
 void coin_slot_lock_all(int state);
-
-// Snapshots: the system's short name (8 characters at most) for the first,
-// then the first 4 characters and a running number while the name exists.
-extern int snapshot_counter;  // the next running number, kept for the whole run
-void snapshot_to_file(Bitmap* bitmap);
-// The visible area, pixels doubled for VIDEO_PIXEL_WIDE / VIDEO_PIXEL_TALL, as
-// PNG into an open file; nothing is written when no bitmap can be allocated.
-void snapshot_store_image(FakeFileHandle* file, Bitmap* bitmap);
 
 // A loaded sample set: one allocation of a count and that many sample records
 // (each its own allocation, null when absent).

@@ -8,7 +8,7 @@
 
 #include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/ui/ui.h"
+#include "src/machine/popup.h"
 
 // Saved-state file: a 24-byte header, then every item in registry order
 // (modules by name, instances 0-24, items by name), count x size bytes each.

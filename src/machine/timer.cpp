@@ -1,9 +1,8 @@
 #include "src/machine/timer.h"
 
-#include "src/cpu/cpuintrf.h"
+#include "src/machine/cpu_table.h"
 #include "src/machine/machine.h"
-#include "src/ui/debugger.h"
-#include "src/ui/profiler.h"
+#include "src/machine/profiler.h"
 
 double sched_base_seconds = 0;
 double sched_time = 0;
@@ -244,7 +243,7 @@ void sched_reset_all() {
   int count = cpu_configured_count(Machine->config);
   sched.cpu_count = count;
   for (int i = 0; i < count; ++i) {
-    uint32_t type = setups[i].type_word & ~0xff00u;
+    uint32_t type = cpu_number_of(setups[i].type_word);
     const CpuIntfEntry& row = cpu_intf[type < CPU_INTF_ROWS ? type : 0];  // no row: as the Dummy CPU
     CpuTimeRecord& r = sched.cpus[i];
     r.wait_reasons = WAIT_RESET_LINE;  // released by the first machine reset
@@ -299,7 +298,7 @@ int sched_due_slice(int* cpu, int* cycles) {
     return 1;
   fire_due_timers();
   sched.last_picked = sched.last_record;  // the round robin restarts at CPU 0
-  debugger_poll_countdown = DEBUGGER_POLL_RELOAD;
+  run_state.debugger_poll_countdown = DEBUGGER_POLL_RELOAD;
   return slice_owner_choose(cpu, cycles, first_expiry());
 }
 

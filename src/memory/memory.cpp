@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/cpu/cpuintrf.h"
+#include "src/machine/cpu_table.h"
 #include "src/machine/machine.h"
 #include "src/memory/memory_tables.h"
 #include "src/machine/regions.h"
@@ -20,24 +20,16 @@ ExternalBlock external_blocks[MAX_EXTERNAL_BLOCKS + 1];
 
 namespace {
 
-constexpr int CPU_REGION = 0x81;  // CPU c's region type is 0x81 + c
-
 const CpuSetup& cpu_setup(int cpu) { return Machine->config->cpus[cpu]; }
 
 const CpuIntfEntry* cpu_row(int cpu) {
-  uint32_t type = cpu_setup(cpu).type_word & ~0xff00u;
+  uint32_t type = cpu_number_of(cpu_setup(cpu).type_word);
   return type < CPU_INTF_ROWS ? &cpu_intf[type] : nullptr;
 }
 
 int cpu_data_width(int cpu) {
   const CpuIntfEntry* row = cpu_row(cpu);
   return row ? row->data_bus_width : 0;
-}
-
-uint32_t low_bits_mask(int bits) {
-  if (bits <= 0)
-    return 0;
-  return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
 }
 
 int width_code(int data_bits) {
@@ -174,7 +166,7 @@ RamHome ram_range_home(int cpu, uint32_t start, uint32_t end) {
   if (start > end)
     return RamHome::region;  // installs nothing
   for (const ExternalBlock* b = external_blocks; b->data; ++b) {
-    if (b->region != CPU_REGION + cpu || b->end < start || b->start > end)
+    if (b->region != REGION_CPU0 + cpu || b->end < start || b->start > end)
       continue;
     return (b->start <= start && end <= b->end) ? RamHome::block : RamHome::none;
   }
@@ -304,8 +296,8 @@ int memory_spaces_init() {
   memory_active_clear();
   for (int c = 0; c < cpu_count() && c < MAX_CPU; ++c) {
     CpuMemoryContext& ctx = memory_contexts[c];
-    ctx.opcode_base = ctx.ram_base = region_base(CPU_REGION + c);
-    ctx.ram_length = ctx.ram_base ? region_size(CPU_REGION + c) : 0;
+    ctx.opcode_base = ctx.ram_base = region_base(REGION_CPU0 + c);
+    ctx.ram_length = ctx.ram_base ? region_size(REGION_CPU0 + c) : 0;
     ctx.opbase_handler = nullptr;
     int width = cpu_data_width(c);
     if (!memspace_build(c, ctx.memory, cpu_space_bits_lookup(c), width, true))
@@ -313,7 +305,7 @@ int memory_spaces_init() {
     if (!memspace_build(c, ctx.port, port_address_bits(), width, false))
       return 0;
     uint32_t type = cpu_setup(c).type_word;
-    if ((type & ~0xff00u) == CPU_Z80 && !(type & CPU_FLAG_WIDE_IO))
+    if (cpu_number_of(type) == CPU_Z80 && !(type & CPU_FLAG_WIDE_IO))
       ctx.port.addr_mask = 0xFF;  // Z80 port addresses keep only their low 8 bits
   }
   return 1;
@@ -380,7 +372,7 @@ int external_blocks_alloc() {
         return memory_report_error("malloc(%d) failed (lowest: %x - end: %x)\n", static_cast<int>(size),
                                    static_cast<unsigned>(lowest), static_cast<unsigned>(end));
       external_blocks[count++] = ExternalBlock{static_cast<uint32_t>(lowest), static_cast<uint32_t>(end),
-                                               static_cast<uint8_t>(CPU_REGION + c), data};
+                                               static_cast<uint8_t>(REGION_CPU0 + c), data};
       if (end >= 0xFFFFFFFFu)
         break;
       bound = end + 1;
@@ -517,7 +509,7 @@ int lookup_table_fill(MemSpace& space, bool write, uint32_t start, uint32_t end,
 
 uint8_t* address_to_pointer(int cpu, uint32_t address) {
   for (const ExternalBlock* b = external_blocks; b->data; ++b)
-    if (b->region == CPU_REGION + cpu && b->start <= address && address <= b->end)
+    if (b->region == REGION_CPU0 + cpu && b->start <= address && address <= b->end)
       return b->data + (address - b->start);
   uint8_t* base = (cpu >= 0 && cpu < MAX_CPU) ? memory_contexts[cpu].ram_base : nullptr;
   return base ? base + address : nullptr;

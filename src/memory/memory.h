@@ -26,7 +26,7 @@
 
 #include <cstdint>
 
-#include "src/ui/profiler.h"
+#include "src/machine/profiler.h"
 
 // Handler functions. Data are zero-extended; wide write data arrive already
 // shifted into their lane.
@@ -98,6 +98,14 @@ inline uintptr_t map_fn(MemRead8 f) { return reinterpret_cast<uintptr_t>(f); }
 inline uintptr_t map_fn(MemWrite8 f) { return reinterpret_cast<uintptr_t>(f); }
 inline uintptr_t map_fn(MemReadWide f) { return reinterpret_cast<uintptr_t>(f); }
 inline uintptr_t map_fn(MemWriteWide f) { return reinterpret_cast<uintptr_t>(f); }
+
+// The address mask of a bus of that many address lines: 0 for none, all ones from 32.
+constexpr uint32_t low_bits_mask(int bits) {
+  if (bits <= 0)
+    return 0;
+  return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+}
+static_assert(low_bits_mask(16) == 0xFFFF && low_bits_mask(32) == 0xFFFFFFFFu && low_bits_mask(0) == 0);
 
 // Set-up and release, once per machine start and shutdown.
 int memory_init();  // 1 ok, 0 failure (reported on standard output)

@@ -3,7 +3,7 @@
 // memory state and the CPU switch.
 #include <cstring>
 
-#include "src/cpu/cpuintrf.h"
+#include "src/machine/cpu_table.h"
 #include "src/memory/memory.h"
 #include "src/memory/memory_tables.h"
 #include "src/osd.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "src/cpu/cpuintrf.h"
+#include "src/machine/cpu_table.h"
 #include "src/memory/memory.h"
 #include "src/memory/memory_tables.h"
 #include "src/osd.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "src/cpu/cpuintrf.h"
+#include "src/machine/cpu_table.h"
 #include "src/machine/machine.h"
 #include "src/memory/memory.h"
 #include "src/memory/memory_tables.h"
@@ -16,7 +16,6 @@
 namespace {
 
 constexpr uint32_t READ_RAM = 0x01, READ_OTHER = 0x02, WRITE_RAM = 0x100, WRITE_OTHER = 0x200;
-constexpr int CPU_REGION = 0x81;
 
 // Codes no map may name: a fault of the compiled-in tables.
 bool invalid_code(uintptr_t h) { return h == 0 || h == 29 || h == 30 || h == HANDLER_UNMAPPED; }
@@ -53,7 +52,7 @@ uint32_t write_kind(const WriteMapRow& r) {
 
 const ExternalBlock* block_at(int cpu, uint64_t address) {
   for (const ExternalBlock* b = external_blocks; b->data; ++b)
-    if (b->region == CPU_REGION + cpu && b->start <= address && address <= b->end)
+    if (b->region == REGION_CPU0 + cpu && b->start <= address && address <= b->end)
       return b;
   return nullptr;
 }
@@ -74,7 +73,7 @@ void register_run(int cpu, uint64_t start, uint64_t end) {
       else
         backed = false;
       for (const ExternalBlock* b = external_blocks; b->data; ++b)
-        if (b->region == CPU_REGION + cpu && b->start > start)
+        if (b->region == REGION_CPU0 + cpu && b->start > start)
           piece_end = std::min<uint64_t>(piece_end, b->start - 1);
     }
     if (backed)
@@ -91,7 +90,7 @@ uint64_t bytes_left(int cpu, const uint8_t* p) {
     return static_cast<uint64_t>(ctx.ram_base + ctx.ram_length - p);
   for (const ExternalBlock* b = external_blocks; b->data; ++b) {
     uint64_t size = uint64_t{b->end} - b->start + 1;
-    if (b->region == CPU_REGION + cpu && p >= b->data && p < b->data + size)
+    if (b->region == REGION_CPU0 + cpu && p >= b->data && p < b->data + size)
       return static_cast<uint64_t>(b->data + size - p);
   }
   return 0;

@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/cpu/cpuintrf.h"
+#include "src/machine/cpu_table.h"
 #include "src/input/inputcodes.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/machine/regions.h"
-#include "src/run/run_sequence.h"
 
 namespace {
 
@@ -385,10 +384,10 @@ void region_finish_load(RomLoadState& s, const RomModule& region) {
   bool big_endian = flags & RF_HIGH_BYTE_FIRST;
   romload_trace("Post-processing region %02X\n", type);
   romload_trace("+ datawidth=%d little=%d\n", width, !big_endian);
-  if (type >= 0x81 && type <= 0x88 && Machine->config) {
-    int cpu = static_cast<int>(type - 0x81);
+  if (type >= REGION_CPU0 && type < REGION_CPU0 + MAX_CPU && Machine->config) {
+    int cpu = static_cast<int>(type - REGION_CPU0);
     uint32_t type_word = Machine->config->cpus[cpu].type_word;
-    if ((type_word & ~0xff00u) != 0) {
+    if (cpu_number_of(type_word) != 0) {
       cpu_bus_layout(type_word & 0xff, width, big_endian);
       romload_trace("+ CPU region #%d: datawidth=%d little=%d\n", cpu, width, !big_endian);
     }
@@ -414,7 +413,7 @@ int missing_rom_report(RomLoadState& s) {
     return 0;
   if (s.errors) {
     report_verdict(s, "ERROR: required files are missing, the game cannot be run.\n");
-    failure_text_shown = 1;  // the report says it all: no general failure text follows
+    run_state.failure_text_shown = 1;  // the report says it all: no general failure text follows
   } else
     report_verdict(s, "WARNING: the game might not run correctly.\n");
   std::fputs(s.report, stdout);

@@ -21,7 +21,7 @@
 #include "src/machine/state.h"
 #include "src/ui/cheat.h"
 #include "src/ui/debugger.h"
-#include "src/ui/profiler.h"
+#include "src/machine/profiler.h"
 #include "src/ui/ui.h"
 #include "src/ui/uitext.h"
 #include "src/run/validity.h"
@@ -30,29 +30,17 @@
 #include "src/video/sprite.h"
 #include "src/video/tilemap.h"
 
-Bitmap* presented_bitmap = nullptr;
-int debugger_active = 0;
-FakeFileHandle* input_log_writer = nullptr;
-FakeFileHandle* input_log_reader = nullptr;
-int spriteram_size = 0;
-int spriteram_2_size = 0;
-uint8_t* buffered_spriteram = nullptr;
-uint8_t* buffered_spriteram_2 = nullptr;
-
-int failure_text_shown = 0;
-
 namespace {
 
-int full_refresh_pending = 0;
 uint32_t led_bits = 0;
 int settings_file_found = 0;
 
 // Only the first failure text of a run reaches the user: it is the most
 // specific one, and the callers' more general texts would only repeat it.
 void print_failure_once(const char* text) {
-  if (failure_text_shown)
+  if (run_state.failure_text_shown)
     return;
-  failure_text_shown = 1;
+  run_state.failure_text_shown = 1;
   std::fputs(text, stdout);
 }
 
@@ -203,19 +191,20 @@ DisplaySize display_size(const MachineSetup& config) {
 
 // 0 ok, 1 when a sprite RAM copy could not be allocated.
 int buffer_spriteram() {
-  if (spriteram_size == 0) {
+  if (run_state.spriteram_size == 0) {
     log_to_error_file("vh_open():  Video buffers spriteram but spriteram_size is 0\n");
     return 0;
   }
-  buffered_spriteram = static_cast<uint8_t*>(std::calloc(spriteram_size, 1));
-  if (!buffered_spriteram)
+  run_state.buffered_spriteram = static_cast<uint8_t*>(std::calloc(run_state.spriteram_size, 1));
+  if (!run_state.buffered_spriteram)
     return 1;
-  state_item_u8("generic_video", 0, "buffered_spriteram", buffered_spriteram, spriteram_size);
-  if (spriteram_2_size != 0) {
-    buffered_spriteram_2 = static_cast<uint8_t*>(std::calloc(spriteram_2_size, 1));
-    if (!buffered_spriteram_2)
+  state_item_u8("generic_video", 0, "buffered_spriteram", run_state.buffered_spriteram, run_state.spriteram_size);
+  if (run_state.spriteram_2_size != 0) {
+    run_state.buffered_spriteram_2 = static_cast<uint8_t*>(std::calloc(run_state.spriteram_2_size, 1));
+    if (!run_state.buffered_spriteram_2)
       return 1;
-    state_item_u8("generic_video", 0, "buffered_spriteram_2", buffered_spriteram_2, spriteram_2_size);
+    state_item_u8("generic_video", 0, "buffered_spriteram_2", run_state.buffered_spriteram_2,
+                  run_state.spriteram_2_size);
   }
   return 0;
 }
@@ -240,11 +229,11 @@ int vh_open_steps() {
     return 1;
 
   ui_orientation_begin();
-  if (debugger_active)
+  if (run_state.debugger_active)
     Machine->debug_bitmap = bitmap_new_oriented(run_options.debugger_pixels_across,
                                                 run_options.debugger_pixels_down, depth);
   ui_orientation_end();
-  if (debugger_active && !Machine->debug_bitmap)
+  if (run_state.debugger_active && !Machine->debug_bitmap)
     return 1;
 
   const Rect& r = config.default_visible_rect;
@@ -258,7 +247,7 @@ int vh_open_steps() {
   Machine->ui_font = ui_font_create();
   if (!Machine->ui_font)
     return 1;
-  if (debugger_active) {
+  if (run_state.debugger_active) {
     Machine->debug_font = debugger_font_create();
     if (!Machine->debug_font)
       return 1;
@@ -309,9 +298,9 @@ int emulate_system(int game) {
   if (devices_validity_check() != 0 || tables_faulty != 0)
     return 1;
 
-  input_log_writer = run_options.input_log_writer;
-  input_log_reader = run_options.input_log_reader;
-  debugger_active = run_options.debug;
+  run_state.input_log_writer = run_options.input_log_writer;
+  run_state.input_log_reader = run_options.input_log_reader;
+  run_state.debugger_active = run_options.debug;
 
   const SystemDriver& driver = *system_list[game];
   Machine->system = &driver;
@@ -332,7 +321,7 @@ int emulate_system(int game) {
 
   settle_orientation(driver);
   select_pixel_accessors();
-  failure_text_shown = 0;
+  run_state.failure_text_shown = 0;
 
   int slot = run_options.state_slot & 0xff;
   if (slot != 0)
@@ -394,7 +383,7 @@ int prepare_machine() {
   if (!failure && init_devices(&driver) != 0)
     failure = "init_devices failed\n";
   if (!failure) {
-    spriteram_size = spriteram_2_size = 0;
+    run_state.spriteram_size = run_state.spriteram_2_size = 0;
     cpu_setup_all();
     settings_file_found = port_config_load();
     if (memory_init() == 0)
@@ -433,15 +422,15 @@ void vh_teardown() {
   osd_end_display();
   bitmap_delete(Machine->screen_bitmap);
   Machine->screen_bitmap = nullptr;
-  presented_bitmap = nullptr;
+  run_state.presented_bitmap = nullptr;
   bitmap_delete(Machine->debug_bitmap);
   Machine->debug_bitmap = nullptr;
   palette_close();
   if (Machine->config->video_flags & VIDEO_SPRITERAM_BUFFERED) {
-    std::free(buffered_spriteram);
-    std::free(buffered_spriteram_2);
-    buffered_spriteram = nullptr;
-    buffered_spriteram_2 = nullptr;
+    std::free(run_state.buffered_spriteram);
+    std::free(run_state.buffered_spriteram_2);
+    run_state.buffered_spriteram = nullptr;
+    run_state.buffered_spriteram_2 = nullptr;
   }
 }
 
@@ -465,18 +454,18 @@ int operate_machine() {
     return 1;
   }
   if (artwork_bitmap) {
-    presented_bitmap = artwork_bitmap;
+    run_state.presented_bitmap = artwork_bitmap;
     artwork_pens_refresh();
   } else {
-    presented_bitmap = Machine->screen_bitmap;
+    run_state.presented_bitmap = Machine->screen_bitmap;
   }
   free_regions_after_start();
 
   int cancelled = 0;
   if (!settings_file_found)
-    cancelled = ui_legal_notice_screen(presented_bitmap);
+    cancelled = ui_legal_notice_screen(run_state.presented_bitmap);
   if (!cancelled)
-    cancelled = ui_warnings_screen(presented_bitmap);
+    cancelled = ui_warnings_screen(run_state.presented_bitmap);
   if (!cancelled) {
     ui_session_init();
     if (!driver.rom_list)
@@ -517,7 +506,7 @@ int frame_refresh() {
     render_screen();
     profiler_category_switch(PROFILER_END);
   }
-  if (ui_frame_handler(presented_bitmap) != 0)
+  if (ui_frame_handler(run_state.presented_bitmap) != 0)
     return 1;
   present_frame();
   if (Machine->config->video_eof_cb)
@@ -527,25 +516,23 @@ int frame_refresh() {
 
 void render_screen() {
   // An empty UI area (before the UI has one) has no rectangle to mark.
-  if (full_refresh_pending && Machine->ui_width > 0 && Machine->ui_height > 0)
+  if (run_state.full_refresh_pending && Machine->ui_width > 0 && Machine->ui_height > 0)
     osd_dirty_rect(Machine->ui_x, Machine->ui_y, Machine->ui_x + Machine->ui_width - 1,
                    Machine->ui_y + Machine->ui_height - 1);
   if (Machine->config->video_update_cb)
-    Machine->config->video_update_cb(Machine->screen_bitmap, full_refresh_pending);
+    Machine->config->video_update_cb(Machine->screen_bitmap, run_state.full_refresh_pending);
   if (artwork_bitmap)
-    artwork_compose(artwork_bitmap, Machine->screen_bitmap, full_refresh_pending);
-  full_refresh_pending = 0;
+    artwork_compose(artwork_bitmap, Machine->screen_bitmap, run_state.full_refresh_pending);
+  run_state.full_refresh_pending = 0;
   palette_clear_changed_flags();
 }
 
 void present_frame() {
   debugger_frame_polls = 0;
-  osd_present_frame(presented_bitmap, Machine->debug_bitmap, led_bits);
+  osd_present_frame(run_state.presented_bitmap, Machine->debug_bitmap, led_bits);
 }
 
-void mark_frame_for_redraw() { full_refresh_pending = 1; }
-
-int hiscore_saving_allowed() { return !input_log_writer && !input_log_reader && !cheat_used; }
+int hiscore_saving_allowed() { return !run_state.input_log_writer && !run_state.input_log_reader && !cheat_used; }
 
 void led_bit_set(int led, int on) {
   uint32_t bit = 1u << (led & 31);

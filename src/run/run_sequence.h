@@ -2,15 +2,14 @@
 // its shutdown. It fills Machine from the driver record and the run options,
 // starts the host, prepares the machine (ports, ROMs, devices, CPUs, memory),
 // opens the video side, runs the main loop and takes everything down again in
-// reverse order. It also owns the per-frame refresh the main loop calls.
+// reverse order. It also owns the per-frame refresh the main loop calls
+// (through frame_refresh_hook, filled in by src/run/wiring.h). The run-wide flags it sets
+// for the layers below are in run_state (src/machine/machine.h).
 // Start-up and run failures print at most one line on standard output: the
 // first, most specific text wins.
 #pragma once
 
 #include <cstdint>
-
-struct Bitmap;
-struct FakeFileHandle;
 
 int emulate_system(int game);  // 0 after a normal run, 1 when a check or start-up step failed
 
@@ -23,17 +22,6 @@ void vh_teardown();
 int frame_refresh();           // once per emulated frame; 1 when the user ends the run
 void render_screen();          // draws the current frame (also under UI menus)
 void present_frame();          // hands the finished frame to the host
-void mark_frame_for_redraw();  // the next render_screen redraws everything
 
 int hiscore_saving_allowed();            // no input log and no cheat used in this run
 void led_bit_set(int led, int on);       // bit (led & 31) of the LED bits shown with every frame
-
-extern int failure_text_shown;           // a failure text was printed; no general one follows
-extern Bitmap* presented_bitmap;         // the bitmap the host is shown each frame
-extern int debugger_active;              // option debug, taken at the start of a run
-extern FakeFileHandle* input_log_writer; // input log being recorded (none in this build)
-extern FakeFileHandle* input_log_reader; // input log being played back (none in this build)
-extern int spriteram_size;               // sprite RAM sizes, set by the memory maps
-extern int spriteram_2_size;
-extern uint8_t* buffered_spriteram;      // the copies kept for VIDEO_SPRITERAM_BUFFERED
-extern uint8_t* buffered_spriteram_2;

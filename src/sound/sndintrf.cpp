@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
-#include "chips/sn76496.h"
 #include "src/machine/machine.h"
 #include "src/sound/mixer.h"
 #include "src/osd.h"
 #include "src/sound/streams.h"
 #include "src/machine/timer.h"
-#include "src/ui/profiler.h"
+#include "src/machine/profiler.h"
 
 SoundChipEntry sound_chip_table[SOUND_TYPES] = {
-    {SOUND_NONE, "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {SOUND_SN76496, "SN76496", sn_psg_count, sn_psg_clock, sn_psg_start, nullptr, nullptr, nullptr},
+    {.id = SOUND_NONE, .name = "", .chip_count = nullptr, .base_clock = nullptr, .start = nullptr,
+     .stop = nullptr, .update = nullptr, .reset = nullptr},
 };
 
 namespace {
@@ -131,7 +130,7 @@ void audio_chips_reset() {
 
 const char* audio_chip_label(const SoundSetup* entry) {
   const SoundChipEntry* row = row_of(entry);
-  return row ? row->name : "";
+  return row && row->name ? row->name : "";
 }
 
 int audio_chip_instances(const SoundSetup* entry) {

@@ -30,8 +30,9 @@ struct SoundChipEntry {
   void (*reset)();
 };
 
-// Indexed by sound type. Not const, so a test can put a chip of its own in a
-// row for a while.
+// Indexed by sound type. The chips' rows are installed from above
+// (src/run/wiring.h; each chip defines its own row); not const, so a test can
+// put a chip of its own in a row for a while.
 extern SoundChipEntry sound_chip_table[SOUND_TYPES];
 
 int audio_chips_start();   // 0 ok, 1 failure

@@ -8,7 +8,7 @@
 #include "src/machine/machine.h"
 #include "src/sound/mixer.h"
 #include "src/sound/sndintrf.h"
-#include "src/ui/profiler.h"
+#include "src/machine/profiler.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "src/machine/standin.h"
 
 int debugger_frame_polls = 0;
-int debugger_poll_countdown = 0;
 
 // A blank set; answer non-zero: null.
 ElementSet* debugger_font_create() {

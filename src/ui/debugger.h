@@ -5,11 +5,12 @@
 struct ElementSet;
 
 extern int debugger_frame_polls;     // frame poll counter; cleared by every presented frame
-extern int debugger_poll_countdown;  // instructions to the next break-key poll; the scheduler reloads it
 
 ElementSet* debugger_font_create();  // the debugger font, or null
+// The CPU interface's debugger hooks (DebuggerHooks, src/cpu/cpuintrf.h),
+// filled in by src/run/wiring.h.
 void debugger_open();   // the start of the main loop, when the debugger is on
 void debugger_shut();   // its end
-// Called by a CPU core before each instruction while debugger_active is set
-// (the core has set the instruction's address; it reads PC again afterwards).
+// Before each instruction while run_state.debugger_active is set (the core
+// has set the instruction's address; it reads PC again afterwards).
 void debugger_hook();

@@ -1,9 +1,7 @@
 #include "src/ui/ui.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <utility>
 
 #include "src/drawing/accessors.h"
@@ -135,16 +133,5 @@ void ui_area_from_screen(int min_x, int min_y, int max_x, int max_y) {
   Machine->ui_height = max_y - min_y + 1;
 }
 
-void ui_popup_message(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int length = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0)
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  standin_call(text.c_str());
-}
+// Stand-in: records the text as a call of that name.
+void ui_popup_show(const char* text) { standin_call(text); }

@@ -42,5 +42,6 @@ void ui_put_string(Bitmap* bitmap, const char* text, int x, int y);
 // mirrored and transposed into UI coordinates on a raster screen, only
 // transposed on a vector one.
 void ui_area_from_screen(int min_x, int min_y, int max_x, int max_y);
-// A one-line text shown on screen for two seconds, formatted like printf.
-void ui_popup_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A one-line text shown on screen for two seconds: the core's pop-up hook
+// (popup_text_hook, src/machine/popup.h).
+void ui_popup_show(const char* text);

@@ -7,14 +7,12 @@
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/machine/regions.h"
-#include "src/run/run_sequence.h"
 #include "src/machine/state.h"
-#include "src/ui/ui.h"
+#include "src/machine/popup.h"
 #include "src/video/palette_state.h"
 
 uint8_t* colour_use_flags = nullptr;
 uint8_t* just_remapped = nullptr;
-uint16_t* shade_lookup = nullptr;
 uint32_t* host_pens = nullptr;
 
 PaletteState palette;
@@ -324,8 +322,8 @@ int palette_build() {
   int n = config.total_colors;
   int length = config.colortable_length;
 
-  const uint8_t* debug_rgb = debugger_active ? debugger_palette : nullptr;
-  uint32_t* debug_pens = debugger_active ? Machine->debug_pen_table : nullptr;
+  const uint8_t* debug_rgb = run_state.debugger_active ? debugger_palette : nullptr;
+  uint32_t* debug_pens = run_state.debugger_active ? Machine->debug_pen_table : nullptr;
 
   // Default colours: bits 0, 1 and 2 of the number switch red, green, blue.
   for (int c = 0; c < n; ++c) {

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "src/drawing/drawgfx.h"
+
 // Usage bits of colour_use_flags, one byte per game colour.
 constexpr uint8_t COLOUR_USED = 1;         // drawn in the coming frame; needs a pen
 constexpr uint8_t COLOUR_PRERENDERED = 2;  // its pen is kept in prerendered pixels
@@ -31,8 +33,7 @@ extern uint8_t* colour_use_flags;
 // One byte per game colour, set for each colour whose prerendered pen changed;
 // what palette_update returns. Null when there is no refresh to report.
 extern uint8_t* just_remapped;
-// The shade of every pen (256 entries at depth 8, else 65536); identity.
-extern uint16_t* shade_lookup;
+// The shade of every pen: shade_lookup (src/drawing/drawgfx.h), made here.
 // The host pens the palette was given; direct modes: pure red, green, blue.
 extern uint32_t* host_pens;
 

@@ -5,7 +5,7 @@
 #include "src/drawing/drawgfx.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/ui/ui.h"
+#include "src/machine/popup.h"
 #include "src/video/artwork.h"
 #include "src/video/palette.h"
 #include "src/video/palette_state.h"

@@ -8,7 +8,7 @@
 
 #include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/ui/ui.h"
+#include "src/machine/popup.h"
 #include "src/video/palette.h"
 #include "src/video/palette_state.h"
 

@@ -4,8 +4,6 @@
 
 #include "src/machine/standin.h"
 
-Bitmap* pixel_rank_map = nullptr;  // the stand-in makes none
-
 void tilelayer_init() { standin_call("tilelayer_init"); }
 
 void tilelayer_close() { standin_call("tilelayer_close"); }

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-struct Bitmap;
+#include "src/drawing/drawgfx.h"
+
 struct Tilemap;
 
-// The priority byte of every screen pixel (an 8-bit bitmap of the screen's
-// size), or null while the tile map manager has not made it.
-extern Bitmap* pixel_rank_map;
+// The priority byte of every screen pixel: pixel_rank_map
+// (src/drawing/drawgfx.h), made here.
 
 constexpr int TLFLIP_X = 1;
 constexpr int TLFLIP_Y = 2;

@@ -377,20 +377,22 @@ TEST_F(TmsVdp, TheBackdropColourIsLoadedIntoPenZeroAndZeroMeansBlack) {
     osd_query_pen_rgb(static_cast<int>(Machine->pen_table[0]), &rgb[0], &rgb[1], &rgb[2]);
     return std::vector<int>{rgb[0], rgb[1], rgb[2]};
   };
-  struct Case {
-    int r7;
-    int backdrop;
-    std::vector<int> rgb;
-  };
-  const Case cases[] = {{0x0C, 12, {0x21, 0xB0, 0x3B}}, {0x00, 1, {0, 0, 0}}, {0xF7, 7, {0x42, 0xEB, 0xF5}}};
+  uint8_t colours[16 * 3];
+  uint16_t colortable[16];
+  tms_vdp_palette_init(colours, colortable, nullptr);
   graphic2_layout();
-  for (const Case& c : cases) {
-    reg(7, c.r7);
+  // Every backdrop, each with a foreground nibble that must not matter; 0
+  // (transparent) shows colour 1, black.
+  for (int r7 = 0; r7 < 16; ++r7) {
+    reg(7, (15 - r7) << 4 | r7);
     render();
     palette_clear_changed_flags();
-    EXPECT_EQ(chip().backdrop, c.backdrop) << "R7 " << c.r7;
-    EXPECT_EQ(pen0(), c.rgb) << "R7 " << c.r7;
+    const int backdrop = r7 == 0 ? 1 : r7;
+    EXPECT_EQ(chip().backdrop, backdrop) << "R7 " << r7;
+    const uint8_t* rgb = colours + 3 * backdrop;
+    EXPECT_EQ(pen0(), (std::vector<int>{rgb[0], rgb[1], rgb[2]})) << "R7 " << r7;
   }
+  EXPECT_EQ(std::vector<int>(colours + 3, colours + 6), (std::vector<int>{0, 0, 0})) << "colour 1 is black";
   tms_vdp_power_down();
   palette_close();
   osd_end_display();

@@ -43,8 +43,8 @@ Picture framed(const Picture& p) {
 TEST_F(TmsVdp, SpriteSizesAndMagnification) {
   const Picture box8 = {"99999999", "90000009", "90000009", "90000009",
                         "90000009", "90000009", "90000009", "99999999"};
-  Picture bars16;  // left column from the left half's bytes, right column from the right half's
-  for (int r = 0; r < 16; ++r) bars16.push_back("9" + std::string(14, '0') + "9");
+  // left column from the left half's bytes, right column from the right half's
+  const Picture bars16(16, "9000000000000009");
   struct Case {
     const char* name;
     int r1;
@@ -257,8 +257,6 @@ TEST_F(TmsVdp, TextModesDrawNoSpritesAndLeaveTheStatus) {
 // A dropped frame has no screen update: the vertical blank evaluates the
 // sprites for the status instead, drawing nothing.
 TEST_F(TmsVdp, ADroppedFrameUpdatesTheSpriteStatusWithoutDrawing) {
-  const int saved_skip = opt_frameskip;
-  const int saved_frame = frame_state.frame_in_cycle;
   graphic1_layout(0x40);
   fill(0x3800, 8, 0xFF);
   render();
@@ -276,8 +274,6 @@ TEST_F(TmsVdp, ADroppedFrameUpdatesTheSpriteStatusWithoutDrawing) {
   tms_vdp_status_r(0);
   tms_vdp_vblank();
   EXPECT_EQ(chip().S, 0xC4);
-  opt_frameskip = saved_skip;
-  frame_state.frame_in_cycle = saved_frame;
 }
 
 }  // namespace

@@ -15,10 +15,15 @@
 #include <vector>
 
 #include "chips/tms9928a.h"
+#include "host/frame.h"
+#include "host/options.h"
+#include "host/pens.h"
+#include "host/window.h"
 #include "src/drawing/accessors.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/machine/state.h"
+#include "tests/support/globals_guard.h"
 
 // Colour c's pen; its low byte is 0x30 + c.
 constexpr uint32_t tms_test_pen(int colour) { return 0x12345630u + static_cast<uint32_t>(colour); }
@@ -29,7 +34,10 @@ inline void tms_record_line(int state) { tms_line_changes.push_back(state); }
 class TmsVdp : public testing::Test {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
+    // A test may open the host's display (pens, window palette, pacing) or
+    // drop a frame through the skip level.
+    globals.keep(*Machine, pen_put, pen_get, box_fill, dirty_rect_report)
+        .keep(pen_state, window_palette, palette_changed, frame_state, opt_frameskip);
     setup.total_colors = 16;
     setup.colortable_length = 16;
     for (int c = 0; c < 16; ++c)
@@ -46,8 +54,6 @@ class TmsVdp : public testing::Test {
     tms_vdp_power_down();
     osd_release_bitmap(screen);
     state_registry_clear();
-    *Machine = saved_machine;
-    select_pixel_accessors();
   }
 
   // A screen of this depth and orientation (the chip keeps its own bitmap:
@@ -154,7 +160,7 @@ class TmsVdp : public testing::Test {
     return all;
   }
 
-  MachineState saved_machine{};
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   std::array<uint32_t, 16> pens{};
   Bitmap* screen = nullptr;

@@ -15,6 +15,7 @@
 #include "host/entry.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
+#include "tests/support/globals_guard.h"
 
 namespace devtest {
 
@@ -50,21 +51,20 @@ class DeviceTest : public testing::Test {
   std::vector<DeviceEntry> devices;  // the test system's list; the end row is added by run_with
   SystemDriver driver{};
   SystemDriver parent{};
+  testsupport::GlobalsGuard globals;
 
   void SetUp() override {
-    saved_system = Machine->system;
+    globals.keep(*Machine, run_options, log_switch);
     forget_everything();
     driver.name = "testsys";
     driver.description = "Test System";
     Machine->system = &driver;
   }
-  void TearDown() override {
-    forget_everything();
-    Machine->system = saved_system;
-  }
+  void TearDown() override { forget_everything(); }
 
   void fresh() {  // a table row's own start
     TearDown();
+    globals.restore();
     SetUp();
   }
 
@@ -91,15 +91,10 @@ class DeviceTest : public testing::Test {
   }
 
  private:
-  const SystemDriver* saved_system = nullptr;
-
   void forget_everything() {
     Machine->system = nullptr;  // frees the records without calling any device
     devices_release_all();
     clear_registered_images();
-    run_options.quiet_host = 0;
-    run_options.image_no_retry = 0;
-    log_switch = 0;
     events.clear();
     init_answer = 0;
   }

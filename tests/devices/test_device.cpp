@@ -12,21 +12,26 @@
 #include "devices/device.h"
 #include "devices/text.h"
 #include "src/osd.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
 // Starts each test with no registered images and a console that prints.
 class Registration : public testing::Test {
  protected:
-  void SetUp() override { clear(); }
+  void SetUp() override {
+    globals.keep(run_options);
+    clear();
+    run_options.quiet_host = 0;
+  }
   void TearDown() override { clear(); }
   static void clear() {
     for (int i = 0; i < run_options.cmdline_images_used; ++i)
       std::free(run_options.cmdline_images[i].name);
     std::memset(run_options.cmdline_images, 0, sizeof run_options.cmdline_images);
     run_options.cmdline_images_used = 0;
-    run_options.quiet_host = 0;
   }
+  testsupport::GlobalsGuard globals;
   // Registers and returns the result, keeping what went to the console.
   static int register_capturing(int type, const char* name, std::string& console) {
     testing::internal::CaptureStdout();

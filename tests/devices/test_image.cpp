@@ -59,11 +59,11 @@ class ImageTree : public devtest::DeviceTest {
     driver.parent = &parent;
     use_devices({devtest::device(cart, 1, "rom\0bin\0")});
     point_file_layer_at("sw");
+    globals.keep(crc_file_path, parent_crc_file_path);
     crc_file_path[0] = parent_crc_file_path[0] = '\0';
   }
   void TearDown() override {
     file_layer_reset();
-    crc_file_path[0] = parent_crc_file_path[0] = '\0';
     DeviceTest::TearDown();
   }
 

@@ -265,11 +265,23 @@ TEST_F(KvFileTest, BinaryJunkReadsAsNothing) {
     x = x * 1103515245u + 12345u;
     junk += static_cast<char>(x >> 24);
   }
-  for (const std::string& text : {junk, "[sys]\n" + junk, "[sys]\n" + std::string(5000, '=') + "\n"}) {
-    KvFile* f = open_text(text);
-    string_value(f, "sys", 0, "key");
-    uint32_t l[4];
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"junk alone", junk},
+      {"junk under the header", "[sys]\n" + junk},
+      {"an over-long line of '='", "[sys]\n" + std::string(5000, '=') + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvFile* f = open_text(c.text);
+    ASSERT_NE(f, nullptr) << "any file opens";
+    EXPECT_EQ(string_value(f, "sys", 0, "key"), "");
+    uint32_t l[4] = {7, 7, 7, 7};
     kvfile_u32_values(f, "sys", 0, "key", l, 4);
+    EXPECT_EQ(std::vector<uint32_t>(l, l + 4), std::vector<uint32_t>(4, 0)) << "an absent key reads as zeros";
     kvfile_close(f);
   }
 }

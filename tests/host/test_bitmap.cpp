@@ -1,5 +1,6 @@
 // Host bitmaps: row stride, margins, row table and zero fill at every depth,
-// and the refusal of an unknown depth.
+// and the refusal of an unknown depth, whose null answer releases as
+// nothing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "host/entry.h"
 #include "src/osd.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -63,16 +65,15 @@ TEST(Bitmap, LayoutAtEveryDepth) {
 }
 
 TEST(Bitmap, UnknownDepthIsLoggedAndRefused) {
-  int saved = log_switch;
+  testsupport::GlobalsGuard globals;
+  globals.keep(log_switch);
   log_switch = 1;  // no log file open: the line reaches stderr
   testing::internal::CaptureStderr();
   Bitmap* bitmap = osd_alloc_bitmap(10, 10, 24);
   std::string err = testing::internal::GetCapturedStderr();
-  log_switch = saved;
   EXPECT_EQ(bitmap, nullptr);
   EXPECT_NE(err.find("osd_alloc_bitmap() unknown depth 24\n"), std::string::npos) << err;
+  osd_release_bitmap(bitmap);  // callers release what they were given, the refusal too
 }
-
-TEST(Bitmap, ReleaseTakesNull) { osd_release_bitmap(nullptr); }
 
 }  // namespace

@@ -6,18 +6,19 @@
 #include "host/entry.h"
 #include "host/platform/backend.h"
 #include "host/platform/clock.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
 struct HeadlessClock : testing::Test {
-  int saved_log = log_switch;
+  testsupport::GlobalsGuard globals;
   void SetUp() override {
+    globals.keep(log_switch).keep_backend();
     plat::set_backend(plat::Backend::headless);
     plat::clock::headless::reset();
     clock_reset_for_tests();
   }
   void TearDown() override {
-    log_switch = saved_log;
     clock_reset_for_tests();
     plat::clock::headless::reset();
   }

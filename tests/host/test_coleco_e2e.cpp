@@ -13,6 +13,7 @@
 
 #include "tests/support/png_check.h"
 #include "tests/support/process.h"
+#include "tests/support/wav.h"
 
 namespace {
 
@@ -289,17 +290,12 @@ TEST_F(ColecoE2e, DemoCartridgeMovesTheBallShowsTheKeyAndPlaysTheFireTone) {
     }
 
   // 16-bit mono WAV: the last half second, its crossings of the middle level.
-  const std::vector<uint8_t>& w = r.wav;
-  ASSERT_GT(w.size(), 44u) << "no sound written";
-  uint32_t rate = w[24] | w[25] << 8 | w[26] << 16 | uint32_t(w[27]) << 24;
-  ASSERT_EQ(w[22], 1) << "mono";
-  size_t at = 12;
-  while (at + 8 <= w.size() && std::string(w.begin() + at, w.begin() + at + 4) != "data")
-    at += 8 + (w[at + 4] | w[at + 5] << 8 | w[at + 6] << 16 | size_t(w[at + 7]) << 24);
-  ASSERT_LE(at + 8, w.size()) << "no data chunk";
-  std::vector<int> samples;
-  for (size_t i = at + 8; i + 1 < w.size(); i += 2)
-    samples.push_back(static_cast<int16_t>(w[i] | w[i + 1] << 8));
+  ASSERT_FALSE(r.wav.empty()) << "no sound written";
+  const testsupport::Wav w = testsupport::parse_wav(r.wav);
+  ASSERT_EQ(w.error, "");
+  ASSERT_EQ(w.channels, 1) << "mono";
+  const uint32_t rate = w.rate;
+  const std::vector<int> samples(w.samples.begin(), w.samples.end());
   ASSERT_GT(samples.size(), size_t{rate});
   std::vector<int> tail(samples.end() - rate / 2, samples.end());
   auto [low, high] = std::minmax_element(tail.begin(), tail.end());

@@ -8,6 +8,7 @@
 #include "host/entry.h"
 #include "src/osd.h"
 #include "support/process.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -16,16 +17,13 @@ using testsupport::run_plen;
 using testsupport::TempDir;
 using testsupport::write_file;
 
-struct LogSwitchGuard {
-  int saved = log_switch;
-  ~LogSwitchGuard() {
-    error_log_close();
-    log_switch = saved;
-  }
+// The log closed again and its switch as it was, after each test.
+struct ErrorLog : testing::Test {
+  testsupport::GlobalsGuard globals;
+  void SetUp() override { globals.keep(log_switch).at_restore(error_log_close); }
 };
 
-TEST(ErrorLog, OffWritesNothingAndReturnsZero) {
-  LogSwitchGuard guard;
+TEST_F(ErrorLog, OffWritesNothingAndReturnsZero) {
   log_switch = 0;
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
@@ -34,8 +32,7 @@ TEST(ErrorLog, OffWritesNothingAndReturnsZero) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(ErrorLog, BeforeTheFileOpensEachTextGoesToStderrBehindItsOwnNotice) {
-  LogSwitchGuard guard;
+TEST_F(ErrorLog, BeforeTheFileOpensEachTextGoesToStderrBehindItsOwnNotice) {
   log_switch = 1;
   testing::internal::CaptureStderr();
   int first = log_to_error_file("first %s\n", "text");
@@ -46,8 +43,7 @@ TEST(ErrorLog, BeforeTheFileOpensEachTextGoesToStderrBehindItsOwnNotice) {
   EXPECT_EQ(second, 6);
 }
 
-TEST(ErrorLog, OpenFileReceivesTextsExactlyAsFormatted) {
-  LogSwitchGuard guard;
+TEST_F(ErrorLog, OpenFileReceivesTextsExactlyAsFormatted) {
   TempDir dir;
   auto old_cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path);

@@ -15,10 +15,12 @@
 
 #include "host/fileio.h"
 #include "host/options.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/run/run_sequence.h"
 #include "src/romsets/zip.h"
 #include "support/process.h"
+#include "tests/support/globals_guard.h"
 
 namespace fs = std::filesystem;
 using testsupport::read_file;
@@ -47,9 +49,11 @@ struct Archive {
 class FileTree : public ::testing::Test {
  protected:
   TempDir tmp;
-  std::vector<std::pair<char**, char*>> saved_options;
+  testsupport::GlobalsGuard globals;
+  std::vector<char**> folder_options;  // each pointing at a copy of its own
 
   void SetUp() override {
+    globals.keep(run_state);
     file_layer_reset();
     archive_mru_clear();
     for (auto [option, folder] : std::initializer_list<std::pair<char**, const char*>>{
@@ -57,17 +61,14 @@ class FileTree : public ::testing::Test {
              {&opt_cfg_directory, "cfg"},       {&opt_input_directory, "inp"},
              {&opt_state_directory, "sta"},     {&opt_artwork_directory, "artwork"},
              {&opt_memcard_directory, "memcard"}, {&opt_snapshot_directory, "snap"}}) {
-      saved_options.push_back({option, *option});
+      globals.keep(*option);
       *option = strdup(at(folder).c_str());
+      folder_options.push_back(option);
     }
   }
 
   void TearDown() override {
-    for (auto [option, value] : saved_options) {
-      std::free(*option);
-      *option = value;
-    }
-    input_log_writer = nullptr;
+    for (char** option : folder_options) std::free(*option);
     file_layer_reset();
     archive_mru_clear();
   }
@@ -499,11 +500,11 @@ TEST_F(FileTree, PerGameKindsWriteTheirFirstPlace) {
 TEST_F(FileTree, HighScoresOnlyWhileSavingIsAllowed) {
   put("hi/coleco.hi", "scores");
   FakeFileHandle dummy{};
-  input_log_writer = &dummy;  // an input log being recorded forbids high scores
+  run_state.input_log_writer = &dummy;  // an input log being recorded forbids high scores
   EXPECT_EQ(osd_fopen("coleco", nullptr, FK_SCORES, 0), nullptr);
   EXPECT_EQ(osd_fopen("coleco", nullptr, FK_SCORES, 1), nullptr);
   EXPECT_EQ(read_file(at("hi/coleco.hi")), "scores");
-  input_log_writer = nullptr;
+  run_state.input_log_writer = nullptr;
   FakeFileHandle* h = osd_fopen("coleco", nullptr, FK_SCORES, 0);
   ASSERT_NE(h, nullptr);
   osd_handle_close(h);

@@ -31,29 +31,13 @@
 #include "src/machine/timer.h"
 #include "src/ui/ui.h"
 #include "src/ui/uifont.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
 namespace hclock = plat::clock::headless;
 
 constexpr int64_t rate = 1000000;  // ticks per second of the test clock
-
-struct Options {
-  int frameskip, autoframeskip, throttle, syncrefresh, dirty, frames_to_run;
-};
-
-Options save_options() {
-  return {opt_frameskip, opt_autoframeskip, opt_throttle, opt_syncrefresh, opt_dirty, opt_frames_to_run};
-}
-
-void restore_options(const Options& o) {
-  opt_frameskip = o.frameskip;
-  opt_autoframeskip = o.autoframeskip;
-  opt_throttle = o.throttle;
-  opt_syncrefresh = o.syncrefresh;
-  opt_dirty = o.dirty;
-  opt_frames_to_run = o.frames_to_run;
-}
 
 // ---- text on the frame, read back through the UI font's glyphs ----
 
@@ -123,16 +107,17 @@ std::vector<std::string> shown_text(const Bitmap* b) {
 // A display opened at 60 frames a second on a 1 MHz headless clock that moves
 // one tick per reading, so every wait ends exactly at its due reading.
 struct Frames : testing::Test {
-  Options saved = save_options();
-  MachineState saved_machine = *Machine;
-  uint32_t saved_ui_colours[4] = {};
+  testsupport::GlobalsGuard globals;
   ElementSet* font = nullptr;
-  double saved_base = sched_base_seconds;
-  double saved_time = sched_time;
   MachineSetup setup{};
   Bitmap* bitmap = nullptr;
 
   void SetUp() override {
+    globals.keep(*Machine, ui_font_colortable, sched_base_seconds, sched_time, frame_state, host_quit_requested)
+        .keep(opt_frameskip, opt_autoframeskip, opt_throttle, opt_syncrefresh, opt_dirty, opt_frames_to_run)
+        .keep(pen_state, window_palette, palette_changed, dirty_map)
+        .keep_backend()
+        .keep_standins();
     plat::set_backend(plat::Backend::headless);
     hclock::reset();
     hclock::set_rate(rate);
@@ -141,7 +126,6 @@ struct Frames : testing::Test {
     read_ticks = read_tsc_ticks;
     ticks_per_second = rate;
     plat::reset_frames_presented();
-    standin_reset();
     frame_state = FrameState{};
     host_quit_requested = 0;
     sched_base_seconds = 0;
@@ -158,7 +142,6 @@ struct Frames : testing::Test {
     Machine->config = &setup;
     Machine->orientation = 0;
     Machine->ui_orientation = 0;
-    std::memcpy(saved_ui_colours, ui_font_colortable, sizeof saved_ui_colours);
     bitmap = osd_alloc_bitmap(256, 192, 16);
     clear_bitmap(bitmap);
   }
@@ -167,15 +150,6 @@ struct Frames : testing::Test {
     osd_release_bitmap(bitmap);
     pens_close_display();
     element_set_free(font);
-    std::memcpy(ui_font_colortable, saved_ui_colours, sizeof saved_ui_colours);
-    *Machine = saved_machine;
-    sched_base_seconds = saved_base;
-    sched_time = saved_time;
-    restore_options(saved);
-    frame_state = FrameState{};
-    host_quit_requested = 0;
-    dirty_map_clear();
-    standin_reset();
     clock_reset_for_tests();
     hclock::reset();
     plat::reset_frames_presented();
@@ -411,8 +385,8 @@ TEST(AutoFrameskip, StepsFromTheSpeedOfEachCycle) {
       {"never above 11", 10, 0, {10}, 11, 0},
       {"a slow cycle after fast ones", 4, 2, {85}, 4, 1},
   };
-  Options saved = save_options();
-  FrameState saved_state = frame_state;
+  testsupport::GlobalsGuard globals;
+  globals.keep(opt_frameskip, frame_state);
   for (const Case& c : cases) {
     opt_frameskip = c.frameskip;
     frame_state.skip_balance = c.balance;
@@ -423,8 +397,6 @@ TEST(AutoFrameskip, StepsFromTheSpeedOfEachCycle) {
     EXPECT_EQ(opt_frameskip, c.frameskip_after) << c.name;
     EXPECT_EQ(frame_state.skip_balance, c.balance_after) << c.name;
   }
-  frame_state = saved_state;
-  restore_options(saved);
 }
 
 TEST_F(Frames, AutomaticSkipFollowsASlowEmulationOncePerCycleOnlyWhileThrottled) {

@@ -17,6 +17,7 @@
 #include "host/platform/window.h"
 #include "host/window.h"
 #include "src/osd.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr uint32_t host_only = 0x8001;
 class HostInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_backend = plat::backend();
+    globals.keep(opt_mouse, opt_joystick).keep_backend();
     plat::set_backend(plat::Backend::headless);
     pin::headless::reset();
     plat::window::headless::reset();
@@ -42,13 +43,11 @@ class HostInput : public ::testing::Test {
   void TearDown() override {
     dinput_close_all();
     input_main_window_report(false);
-    opt_mouse = opt_joystick = 0;
     plat::window::headless::reset();
     pin::headless::reset();
     plat::console::headless::reset();
     plat::clock::headless::reset();
     clock_reset_for_tests();
-    plat::set_backend(saved_backend);
   }
   void open(bool mouse, int joysticks) {
     opt_mouse = mouse;
@@ -67,7 +66,7 @@ class HostInput : public ::testing::Test {
         return list;
     return nullptr;
   }
-  plat::Backend saved_backend = plat::Backend::sdl;
+  testsupport::GlobalsGuard globals;
 };
 
 TEST_F(HostInput, TheKeyListCarriesHostAndStandardCodes) {

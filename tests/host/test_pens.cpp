@@ -13,12 +13,14 @@
 #include "host/blit.h"
 #include "host/dirtymap.h"
 #include "host/entry.h"
+#include "host/frame.h"
 #include "host/options.h"
 #include "host/pens.h"
 #include "host/window.h"
 #include "src/drawing/element.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -45,23 +47,17 @@ Rgb queried(uint32_t pen) {
 struct Pens : testing::Test {
   ElementSet font{};
   uint32_t ui_table[4] = {99, 99, 99, 99};
-  ElementSet* saved_font = Machine->ui_font;
   // The program always has the machine's set-up when it opens the display:
   // the UI area is taken from its screen size.
   MachineSetup machine_setup{};
-  const MachineSetup* saved_config = Machine->config;
-  int saved_ui_area[4] = {Machine->ui_x, Machine->ui_y, Machine->ui_width, Machine->ui_height};
-  float saved_gamma = opt_gamma;
-  int saved_dirty = opt_dirty;
-  int saved_log = log_switch;
-  int32_t saved_shifts[9];
+  testsupport::GlobalsGuard globals;
   std::vector<uint8_t> rgb;      // the colours handed to osd_setup_colors
   std::vector<uint32_t> pens;    // the pens it hands back
 
   void SetUp() override {
-    std::memcpy(saved_shifts, reduce_shift, 12);
-    std::memcpy(saved_shifts + 3, pos16_shift, 12);
-    std::memcpy(saved_shifts + 6, pos32_shift, 12);
+    // An opened display also sets the pacing and the skip level.
+    globals.keep(*Machine, pen_state, reduce_shift, pos16_shift, pos32_shift, window_palette, palette_changed)
+        .keep(opt_gamma, opt_dirty, log_switch, dirty_map, frame_state, opt_frameskip);
     font.colortable = ui_table;
     Machine->ui_font = &font;
     machine_setup.frame_rate = 60;
@@ -71,21 +67,7 @@ struct Pens : testing::Test {
     opt_gamma = 1.0f;
     opt_dirty = 0;
   }
-  void TearDown() override {
-    pens_close_display();
-    std::memcpy(reduce_shift, saved_shifts, 12);
-    std::memcpy(pos16_shift, saved_shifts + 3, 12);
-    std::memcpy(pos32_shift, saved_shifts + 6, 12);
-    Machine->ui_font = saved_font;
-    Machine->config = saved_config;
-    Machine->ui_x = saved_ui_area[0];
-    Machine->ui_y = saved_ui_area[1];
-    Machine->ui_width = saved_ui_area[2];
-    Machine->ui_height = saved_ui_area[3];
-    opt_gamma = saved_gamma;
-    opt_dirty = saved_dirty;
-    log_switch = saved_log;
-  }
+  void TearDown() override { pens_close_display(); }
 
   // count colours, all mid grey unless set later with colour().
   void grey_palette(int count) {

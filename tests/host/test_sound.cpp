@@ -17,19 +17,17 @@
 #include "host/sound.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/wav.h"
 
 namespace {
 
 namespace ha = plat::audio::headless;
 
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
 class HostSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
-    saved_backend = plat::backend();
+    globals.keep(*Machine).keep_backend();
     plat::set_backend(plat::Backend::headless);
     ha::reset();
     setup.frame_rate = 60;
@@ -43,8 +41,6 @@ class HostSound : public ::testing::Test {
     unsetenv("PLEN_AUDIO_OUT");
     std::filesystem::remove(wav);
     ha::reset();
-    plat::set_backend(saved_backend);
-    *Machine = saved_machine;
   }
   // Frames of count samples (per channel) numbered on from next, pushed as the
   // host asks; answers every count it returned.
@@ -61,13 +57,10 @@ class HostSound : public ::testing::Test {
     }
     return counts;
   }
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   std::filesystem::path wav;
   int next = 0;
-
- private:
-  MachineState saved_machine{};
-  plat::Backend saved_backend{};
 };
 
 TEST_F(HostSound, TheRingHoldsAbout22Over60SecondsInWholeKilobytes) {
@@ -142,24 +135,23 @@ TEST_F(HostSound, PlenAudioOutKeepsEveryFrameAsA16BitPcmWav) {
     ha::set_open_fails(false);
 
     std::ifstream in(wav, std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GE(file.size(), 44u);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const testsupport::Wav w = testsupport::parse_wav(file);
+    ASSERT_EQ(w.error, "");
     const uint32_t data_bytes = uint32_t(pushed.size() * 2);
-    EXPECT_EQ(std::memcmp(file.data(), "RIFF", 4), 0);
-    EXPECT_EQ(le32(&file[4]), 36 + data_bytes);
-    EXPECT_EQ(std::memcmp(&file[8], "WAVEfmt ", 8), 0);
-    EXPECT_EQ(le32(&file[16]), 16u);
-    EXPECT_EQ(le16(&file[20]), 1);  // PCM
-    EXPECT_EQ(le16(&file[22]), channels);
-    EXPECT_EQ(le32(&file[24]), 22050u);
-    EXPECT_EQ(le32(&file[28]), 22050u * 2 * channels);
-    EXPECT_EQ(le16(&file[32]), 2 * channels);
-    EXPECT_EQ(le16(&file[34]), 16);
-    EXPECT_EQ(std::memcmp(&file[36], "data", 4), 0);
-    EXPECT_EQ(le32(&file[40]), data_bytes);
-    ASSERT_EQ(file.size(), 44 + size_t(data_bytes));
-    for (size_t i = 0; i < pushed.size(); ++i)
-      ASSERT_EQ(int16_t(le16(&file[44 + 2 * i])), pushed[i]) << "sample " << i;
+    // the plain 44-byte header: the 16-byte format chunk, then the data
+    EXPECT_EQ(w.riff_size, 36 + data_bytes);
+    EXPECT_EQ(w.fmt_size, 16u);
+    EXPECT_EQ(w.format, 1);  // PCM
+    EXPECT_EQ(w.channels, channels);
+    EXPECT_EQ(w.rate, 22050u);
+    EXPECT_EQ(w.byte_rate, 22050u * 2 * channels);
+    EXPECT_EQ(w.block_align, 2 * channels);
+    EXPECT_EQ(w.bits, 16);
+    EXPECT_EQ(w.data_offset, 36u);
+    EXPECT_EQ(w.data_size, data_bytes);
+    EXPECT_EQ(std::filesystem::file_size(wav), 44 + size_t(data_bytes)) << "nothing after the data";
+    EXPECT_EQ(w.samples, pushed);
   }
 }
 

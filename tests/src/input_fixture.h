@@ -22,6 +22,8 @@
 #include "src/input/inputcodes.h"
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
+#include "src/machine/regions.h"
+#include "tests/support/globals_guard.h"
 
 namespace inputtest {
 
@@ -37,7 +39,7 @@ class InputMachine : public ::testing::Test {
   void SetUp() override { start(false); }
 
   void start(bool with_joystick) {
-    saved_backend = plat::backend();
+    globals.keep(*Machine, opt_joystick, coin_lockout, log_switch).keep_backend();
     plat::set_backend(plat::Backend::headless);
     plat::input::headless::reset();
     plat::window::headless::reset();
@@ -49,8 +51,9 @@ class InputMachine : public ::testing::Test {
     plat::window::Window w;
     ASSERT_EQ(plat::window::create("input", 0, 0, 100, 100, plat::window::Form::windowed, false, &w), plat::ok);
     opt_joystick = with_joystick ? 1 : 0;
-    if (with_joystick)
+    if (with_joystick) {
       ASSERT_EQ(plat::input::headless::add_joystick("pad", 3, 8), 0);
+    }
     ASSERT_EQ(dinput_open_all(), 0);
     input_set_released(0);
     input_main_window_report(true);
@@ -58,7 +61,6 @@ class InputMachine : public ::testing::Test {
     setup = MachineSetup{};
     setup.frame_rate = 60.0f;
     setup.vblank_duration = 2500;
-    saved = *Machine;
     Machine->config = &setup;
     Machine->input_ports = nullptr;
     Machine->input_ports_default = nullptr;
@@ -66,16 +68,13 @@ class InputMachine : public ::testing::Test {
 
   void TearDown() override {
     port_rows_free(Machine->input_ports);
-    *Machine = saved;
     input_codes_free();
     dinput_close_all();
     input_main_window_report(false);
-    opt_joystick = 0;
     plat::window::headless::reset();
     plat::input::headless::reset();
     plat::clock::headless::reset();
     clock_reset_for_tests();
-    plat::set_backend(saved_backend);
   }
 
   // Exactly these keys held from now on.
@@ -98,9 +97,8 @@ class InputMachine : public ::testing::Test {
     poll_input_devices();
   }
 
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
-  MachineState saved{};
-  plat::Backend saved_backend = plat::Backend::sdl;
 };
 
 inline InputCombo combo(std::initializer_list<uint32_t> codes) {

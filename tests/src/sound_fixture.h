@@ -16,15 +16,16 @@
 #include "src/sound/sndintrf.h"
 #include "src/sound/streams.h"
 #include "src/machine/timer.h"
+#include "src/run/wiring.h"
+#include "tests/support/globals_guard.h"
 
 class SoundFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
-    saved_options = run_options;
-    saved_backend = plat::backend();
+    globals.keep(*Machine, run_options, sched_base_seconds, sched_time).keep_backend();
     plat::set_backend(plat::Backend::headless);
     plat::audio::headless::reset();
+    wiring_install();
     setup.frame_rate = 60;
     Machine->config = &setup;
     Machine->sample_rate = 44100;
@@ -36,9 +37,6 @@ class SoundFixture : public ::testing::Test {
     if (started)
       audio_chips_stop();
     plat::audio::headless::reset();
-    plat::set_backend(saved_backend);
-    run_options = saved_options;
-    *Machine = saved_machine;
   }
 
   int start() {
@@ -74,12 +72,8 @@ class SoundFixture : public ::testing::Test {
     sched_due_slice(&cpu, &cycles);
   }
 
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   bool started = false;
   size_t ring_pos = 0;
-
- private:
-  MachineState saved_machine{};
-  RunOptions saved_options{};
-  plat::Backend saved_backend{};
 };

@@ -21,9 +21,9 @@ namespace {
 
 class RozCopies : public DrawingTest {
  protected:
-  void TearDown() override {
-    pixel_rank_map = nullptr;
-    DrawingTest::TearDown();
+  void SetUp() override {
+    DrawingTest::SetUp();
+    globals.keep(pixel_rank_map);
   }
 };
 

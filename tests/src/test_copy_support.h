@@ -22,6 +22,8 @@
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/machine/standin.h"
+#include "src/run/wiring.h"
+#include "tests/support/globals_guard.h"
 
 struct TestBitmap {
   static constexpr int margin = 8;  // guard pixels left and right, guard rows above and below
@@ -127,8 +129,8 @@ inline void record_dirty_report(int x1, int y1, int x2, int y2) { dirty_reports.
 class DrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = *Machine;
-    saved_sink = dirty_rect_sink;
+    wiring_install();
+    globals.keep(*Machine, dirty_rect_sink, pen_put, pen_get, box_fill, dirty_rect_report).keep_standins();
     dirty_rect_sink = record_dirty_report;
     dirty_reports.clear();
     std::mt19937 noise(77);
@@ -136,21 +138,13 @@ class DrawingTest : public ::testing::Test {
       p = noise();
     Machine->pen_table = pens.data();
     Machine->config = &setup;
-    standin_reset();
     standin_record(true);
-  }
-  void TearDown() override {
-    standin_reset();
-    *Machine = saved;
-    dirty_rect_sink = saved_sink;
-    select_pixel_accessors();
   }
   static bool popup_shown(const std::string& text) {
     const auto& calls = standin_calls();
     return std::find(calls.begin(), calls.end(), text) != calls.end();
   }
-  MachineState saved{};
-  DirtyRectFn saved_sink = nullptr;
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   std::vector<uint32_t> pens = std::vector<uint32_t>(4096);
 };

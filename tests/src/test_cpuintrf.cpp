@@ -27,6 +27,8 @@
 #include "src/run/run_sequence.h"
 #include "src/machine/state.h"
 #include "src/machine/timer.h"
+#include "src/run/wiring.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/sanitizer.h"
 
 namespace {
@@ -149,31 +151,20 @@ CpuIntfEntry test_row(const CpuIntfEntry& z80) {
 class CpuIntf : public testing::Test {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
-    saved_row = cpu_intf[CPU_Z80];
-    saved_debugger = debugger_active;
-    saved_log = log_switch;
+    wiring_install();
+    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, log_switch, active_cpu, slice_budget, watchdog_counter)
+        .keep(irq_enable, irq_vector, irqline_state, irqline_vector, irq_ack_hooks);
+    real_row = cpu_intf[CPU_Z80];
     core = TestCore{};
-    cpu_intf[CPU_Z80] = test_row(saved_row);
+    cpu_intf[CPU_Z80] = test_row(real_row);
     driver.name = "testsys";
     driver.config = &setup;
     Machine->system = &driver;
     state_registry_clear();
-    debugger_active = 0;
   }
   void TearDown() override {
     cpu_shutdown_all();
-    for (auto& hook : irq_ack_hooks) hook = nullptr;
-    for (auto& enable : irq_enable) enable = 0;
-    for (auto& vector : irq_vector) vector = 0;
-    watchdog_counter = -1;
-    slice_budget = 0;
-    active_cpu = -1;
     state_registry_clear();
-    cpu_intf[CPU_Z80] = saved_row;
-    debugger_active = saved_debugger;
-    log_switch = saved_log;
-    *Machine = saved_machine;
   }
 
   // n Z80-type CPUs; released from the reset line as the first machine reset
@@ -202,10 +193,8 @@ class CpuIntf : public testing::Test {
 
   TestContext& context_of(int cpu) { return *static_cast<TestContext*>(cpu_context_buffer(cpu)); }
 
-  MachineState saved_machine{};
-  CpuIntfEntry saved_row{};
-  int saved_debugger = 0;
-  int saved_log = 0;
+  testsupport::GlobalsGuard globals;
+  CpuIntfEntry real_row{};  // the Z80's own row, for the tests that put it back
   MachineSetup setup{};
   SystemDriver driver{};
 };
@@ -231,7 +220,7 @@ TEST_F(CpuIntf, SetUpCountsTheCpusAndSwapsContextsOnlyWhenTheyShareACore) {
     cpu_shutdown_all();
     core = TestCore{};
     core.live.id = 0x5a;
-    debugger_active = c.debugger;
+    run_state.debugger_active = c.debugger;
     configure(c.cpus, false);
     EXPECT_EQ(cpu_count(), c.cpus);
     EXPECT_EQ(core.power_on_tags.size(), static_cast<size_t>(c.cpus));
@@ -379,7 +368,7 @@ TEST_F(CpuIntf, ShutdownPowersEveryCoreOffAndFreesTheContexts) {
 
 // Row 1 is the Z80 core: a machine of one Z80 with RAM runs its NOPs.
 TEST_F(CpuIntf, AZ80MachineRunsOnTheRowAsBuilt) {
-  cpu_intf[CPU_Z80] = saved_row;
+  cpu_intf[CPU_Z80] = real_row;
   static const ReadMapRow readmem[] = {
       MEMPORT_READ_START(MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8), {0x0000, 0xFFFF, HANDLER_RAM}, MEMPORT_END()};
   static const WriteMapRow writemem[] = {MEMPORT_WRITE_START(MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8),
@@ -401,8 +390,8 @@ TEST_F(CpuIntf, AZ80MachineRunsOnTheRowAsBuilt) {
   EXPECT_EQ(cpu_needs_context_copy(0), 0);
 
   cpu_activate(0);
-  EXPECT_EQ(saved_row.run(1000), 1000) << "250 NOPs";
-  EXPECT_EQ(*saved_row.cycles_left_ptr, 0);
+  EXPECT_EQ(real_row.run(1000), 1000) << "250 NOPs";
+  EXPECT_EQ(*real_row.cycles_left_ptr, 0);
   EXPECT_EQ(slice_cpu_pc(), 250u);
   EXPECT_STREQ(slice_cpu_name(), "Z80");
   EXPECT_EQ(slice_cpu_register(3), 0x0040u) << "AF after reset";
@@ -738,7 +727,8 @@ TEST_F(CpuIntf, CodeSourcesFollowTheGateAndTheStoredVector) {
   cpu_intf[CPU_Z80].irq_code = 0x38;  // a core with a fixed vector
   irq_enable[1] = 1;
   EXPECT_EQ(irq_code_source(), 0x38);
-  active_cpu = -1;  // none active: CPU 0
+  active_cpu = -1;  // none active: CPU 0, whose gate is closed
+  irq_enable[0] = 0;
   EXPECT_EQ(irq_code_source(), -1);
 }
 
@@ -759,7 +749,7 @@ TEST_F(CpuIntf, VectorStoresKeepToExistingLines) {
 // Queries.
 
 TEST_F(CpuIntf, QueriesByCpuTypeIgnoreTheFlagBitsAndAnswerNothingAboveTheRows) {
-  cpu_intf[CPU_Z80] = saved_row;
+  cpu_intf[CPU_Z80] = real_row;
   struct Case {
     const char* name;
     uint32_t type;

@@ -19,13 +19,10 @@ class DrawGfx : public ElementDrawingTest {
  protected:
   void SetUp() override {
     ElementDrawingTest::SetUp();
+    globals.keep(direct_color_enabled);
     direct_color_enabled = 0;
     elements.set.colortable = pens.data();
     elements.set.total_colors = 8;
-  }
-  void TearDown() override {
-    direct_color_enabled = 0;
-    ElementDrawingTest::TearDown();
   }
   TestSet elements{8, 8, 4, 16, 0, 3};
 };

@@ -67,9 +67,7 @@ class ElementDrawingTest : public DrawingTest {
  protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    saved_shade = shade_lookup;
-    std::memcpy(saved_kinds, pen_draw_kind_table, sizeof saved_kinds);
-    saved_rank = pixel_rank_map;
+    globals.keep(shade_lookup, pen_draw_kind_table, pixel_rank_map);
     std::mt19937 noise(5);
     for (auto& c : game_colours)
       c = static_cast<uint16_t>(noise() % 4);  // few values: the colour key hits often
@@ -84,17 +82,8 @@ class ElementDrawingTest : public DrawingTest {
     shade_lookup = shade.data();
     select_pixel_accessors();
   }
-  void TearDown() override {
-    shade_lookup = saved_shade;
-    std::memcpy(pen_draw_kind_table, saved_kinds, sizeof saved_kinds);
-    pixel_rank_map = saved_rank;
-    DrawingTest::TearDown();
-  }
   std::vector<uint16_t> game_colours = std::vector<uint16_t>(4096);
   std::vector<uint16_t> shade = std::vector<uint16_t>(65536);
-  uint16_t* saved_shade = nullptr;
-  uint8_t saved_kinds[256]{};
-  Bitmap* saved_rank = nullptr;
 };
 
 // What one core call draws, by the rules of each kind, into dest and pri.

@@ -10,6 +10,7 @@
 
 #include "src/drawing/element.h"
 #include "src/machine/machine.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/sanitizer.h"
 
 
@@ -17,11 +18,8 @@ namespace {
 
 class ElementDecode : public ::testing::Test {
  protected:
-  void SetUp() override { saved_orientation = Machine->orientation; }
-  void TearDown() override {
-    Machine->orientation = saved_orientation;
-    element_set_free(set);
-  }
+  void SetUp() override { globals.keep(*Machine); }
+  void TearDown() override { element_set_free(set); }
   ElementSet* decode(const std::vector<uint8_t>& bank, const ElementLayout& layout, int orientation = 0) {
     Machine->orientation = orientation;
     element_set_free(set);
@@ -31,7 +29,7 @@ class ElementDecode : public ::testing::Test {
   uint8_t pixel(int code, int x, int y) const {
     return set->pixel_data[code * set->element_stride + y * set->row_stride + x];
   }
-  int saved_orientation = 0;
+  testsupport::GlobalsGuard globals;
   ElementSet* set = nullptr;
 };
 
@@ -195,9 +193,8 @@ TEST_F(ElementDecode, PackedAndTransposedFormsByTheSetsFlags) {
   EXPECT_EQ(set->used_pen_mask[0], 0xau);  // pens 1 and 3, from both nibbles
 }
 
-TEST_F(ElementDecode, FreeingNothingDoesNothing) { element_set_free(nullptr); }
-
 TEST_F(ElementDecode, ASetTooLargeForMemoryIsNull) {
+  element_set_free(nullptr);  // callers free what they were given, the refusal too
   if (under_asan)
     GTEST_SKIP() << "the sanitizer's allocator aborts instead of failing";
   const ElementLayout layout = plain_layout(64, 64, 0xffffffffu, {0}, 64, 4096);

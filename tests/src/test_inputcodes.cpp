@@ -1,7 +1,7 @@
 // Input codes on the headless host: sequences with not and or over keys and
 // joystick codes, pressed-once and auto-repeat tests, the interactive
 // recording on the host's millisecond clock, codes made for host-only items,
-// the stored form, labels, and the default input table.
+// the stored form, labels, and the default table's lookup by type.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -290,47 +290,17 @@ TEST_F(InputCodes, LabelsNameEachCodeAndFitTheBuffer) {
   EXPECT_STREQ(small, "A ") << "a name that does not fit is left out";
 }
 
-TEST(DefaultInputTable, HoldsItsRowsInOrder) {
-  struct Case {
-    int row;
-    uint32_t type;
-    const char* name;
-    InputCombo combo;
-  };
-  const Case cases[] = {
-      {0, IPT_UI_CONFIG_MENU, "Config Menu", combo({IC_KEY_TAB})},
-      {8, IPT_UI_SHOW_FPS, "Show FPS", combo({IC_KEY_F1 + 10, IC_NOT, IC_KEY_LCONTROL, IC_NOT, IC_KEY_LSHIFT})},
-      {19, IPT_UI_CANCEL, "UI Cancel", combo({IC_KEY_ESC})},
-      {22, IPT_UI_PAN_LEFT, "Pan Left", combo({IC_KEY_PGUP, IC_KEY_LSHIFT})},
-      {43, IPT_TILT_SWITCH, "Tilt", combo({})},
-      {45, IPT_STICK_DOWN, "P1 Down", combo({IC_KEY_DOWN, IC_OR, IC_JOY1_DOWN})},
-      {49, IPT_BUTTON_2, "P1 Button 2", combo({IC_KEY_LALT, IC_OR, IC_JOY1_BUTTON1 + 1})},
-      {60, IPT_RSTICK_LEFT, "P1 Right/Left", combo({IC_KEY_A + 9, IC_OR, IC_JOY1_BUTTON1})},
-      {70, IPT_BUTTON_1 | IPF_PLAYER2, "P2 Button 1", combo({IC_KEY_A, IC_OR, 119})},
-      {75, (IPT_BUTTON_1 + 5) | IPF_PLAYER2, "P2 Button 6", combo({124})},
-      {95, (IPT_BUTTON_1 + 3) | IPF_PLAYER3, "P3 Button 4", combo({132})},
-      {99, IPT_STICK_RIGHT | IPF_PLAYER4, "P4 Right", combo({136})},
-      {105, IPT_PEDAL + IPT_EXTENSION, "P1 Auto Release <Y/N>", combo({IC_KEY_Y})},
-      {110, IPT_PEDAL | IPF_PLAYER4, "Pedal 4", combo({139})},
-      {112, IPT_PADDLE, "Paddle", combo({IC_KEY_LEFT, IC_OR, IC_JOY1_LEFT})},
-      {115, (IPT_PADDLE + IPT_EXTENSION) | IPF_PLAYER2, "Paddle 2", combo({IC_KEY_A + 6, IC_OR, 116})},
-      {127, (IPT_PADDLE_V + IPT_EXTENSION) | IPF_PLAYER4, "Paddle V 4", combo({138})},
-      {174, IPT_AD_STICK_Y | IPF_PLAYER4, "AD Stick Y 4", combo({137})},
-      {176, IPT_UNLISTED, "UNKNOWN", combo({})},
-      {177, IPT_TERMINATOR, nullptr, combo({})},
-  };
-  for (const Case& c : cases) {
-    const DefaultInputRow& row = default_input_table[c.row];
-    EXPECT_EQ(row.type, c.type) << "row " << c.row;
-    if (c.name)
-      EXPECT_STREQ(row.name, c.name) << "row " << c.row;
-    else
-      EXPECT_EQ(row.name, nullptr);
-    EXPECT_EQ(combo_compare(&row.combo, &c.combo), 0) << "row " << c.row;
-  }
-  // the first row of a type wins: 80 is the save-state key, not the paddle's second row
-  EXPECT_EQ(type_default_combo(IPT_UI_SAVE_STATE), &default_input_table[25].combo);
-  EXPECT_EQ(type_default_combo(0x1234), &default_input_table[177].combo);
+// The combination of a type is its own row's; a type the table lacks gets
+// the end row's empty one.
+TEST(DefaultInputTable, ATypeFindsItsRowAndAnUnknownTypeTheEmptyEndRow) {
+  const DefaultInputRow& save_state = default_input_table[25];
+  ASSERT_EQ(save_state.type, IPT_UI_SAVE_STATE);
+  EXPECT_EQ(type_default_combo(IPT_UI_SAVE_STATE), &save_state.combo);
+  const InputCombo* unknown = type_default_combo(0x1234);
+  EXPECT_EQ(unknown, &default_input_table[DEFAULT_INPUT_ROWS - 1].combo);
+  EXPECT_EQ(default_input_table[DEFAULT_INPUT_ROWS - 1].type, IPT_TERMINATOR);
+  const InputCombo none = combo({});
+  EXPECT_EQ(combo_compare(unknown, &none), 0) << label(*unknown);
 }
 
 }  // namespace

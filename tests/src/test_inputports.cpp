@@ -89,8 +89,9 @@ TEST_F(Ports, ColecoDefinitionsExpandToTheirRows) {
     EXPECT_EQ(r.type, c.type) << "row " << c.row;
     EXPECT_EQ(r.mask, c.mask) << "row " << c.row;
     EXPECT_EQ(r.default_value, c.type == PORT_START ? 0 : 0xffff) << "row " << c.row;
-    if (c.title)
+    if (c.title) {
       EXPECT_STREQ(port_row_title(&r), c.title) << "row " << c.row;
+    }
     EXPECT_EQ(combo_compare(port_row_active_combo(&r), &c.in_force), 0)
         << "row " << c.row << ": " << label(*port_row_active_combo(&r));
   }
@@ -204,6 +205,27 @@ TEST_F(Ports, SticksDropOppositeDirectionsAndFourWayKeepsTheFirstPress) {
   }
 }
 
+// The pulse goes through the main loop's hook; unwired, a press pulses nothing.
+TEST_F(Ports, AResetBitPulsesCpuZerosResetLineOncePerPress) {
+  globals.keep(input_loop_hooks);
+  static std::vector<int> pulsed;
+  pulsed.clear();
+  input_loop_hooks.reset_pulse = [](int cpu) { pulsed.push_back(cpu); };
+  use({port_start(), {0x01, 0x00, IPT_BUTTON_1 | IPF_PULSE_RESET, T}, end()});
+  const char* held = "0110011100";
+  for (size_t i = 0; held[i]; ++i) {
+    hold(held[i] == '1' ? std::initializer_list<uint8_t>{scan::lctrl} : std::initializer_list<uint8_t>{});
+    frame();
+  }
+  EXPECT_EQ(pulsed, (std::vector<int>{0, 0}));
+  input_loop_hooks.reset_pulse = nullptr;
+  hold({});
+  frame();
+  hold({scan::lctrl});
+  EXPECT_EQ(after_refresh(0), 0x01) << "the bit itself still follows the key";
+  EXPECT_EQ(pulsed.size(), 2u);
+}
+
 TEST_F(Ports, ALockedOutCoinSlotTakesNothing) {
   use({port_start(), {0x01, 0x01, IPT_COIN_1, T}, {0x02, 0x02, IPT_COIN_1 + 1, T}, end()});
   hold({scan::d5, 0x07});  // coin 1 and coin 2 keys
@@ -281,6 +303,31 @@ TEST_F(Analog, APedalFallsBackOnlyWithAutoRelease) {
     begin(defs);
     EXPECT_EQ(trace({scan::lctrl}, 4), (std::vector<int>{0, 8, 16, 24})) << c.name;
     EXPECT_EQ(trace({}, 5), c.released) << c.name;
+  }
+}
+
+// A read between the frame's updates interpolates by the part of the frame
+// emulated so far, which the main loop's hook answers; unwired, a read gives
+// the position at the frame start.
+TEST_F(Analog, AReadInsideTheFrameInterpolatesThroughTheMainLoopsHook) {
+  globals.keep(input_loop_hooks);
+  begin({port_start(), {0xff, 0x80, IPT_PADDLE, T}, {0x00, 0xff, ipt_analog_params(100, 16), nullptr}, end()});
+  hold({scan::right});
+  frame();  // from 0x80 towards 0x90 over the next frame
+  struct Case {
+    const char* name;
+    int (*fraction)(int n);
+    int want;
+  };
+  const Case cases[] = {
+      {"unwired: the frame start", nullptr, 0x80},
+      {"a quarter into the frame", [](int n) { return n / 4; }, 0x84},
+      {"at its end", [](int n) { return n; }, 0x90},
+  };
+  for (const Case& c : cases) {
+    input_loop_hooks.frame_fraction = c.fraction;
+    input_analog_read(0);
+    EXPECT_EQ(port_value_get(0), c.want) << c.name;
   }
 }
 

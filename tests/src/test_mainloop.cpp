@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame.h"
 #include "host/options.h"
 #include "src/cpu/cpuintrf.h"
 #include "src/machine/machine.h"
@@ -27,6 +28,8 @@
 #include "src/machine/standin.h"
 #include "src/machine/state.h"
 #include "src/machine/timer.h"
+#include "src/run/wiring.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -226,8 +229,13 @@ CpuSetup fake_cpu(int vblank_irqs) {
 class MainLoop : public testing::Test {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
-    saved_row = cpu_intf[CPU_Z80];
+    wiring_install();
+    // A run's machine reset opens the interrupt gates and sets the vectors
+    // and the watchdog; its frames are presented to the host, which counts
+    // them.
+    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, active_cpu, opt_state_directory, frame_state)
+        .keep(irq_enable, irq_vector, irq_ack_hooks, irqline_state, irqline_vector, watchdog_counter, slice_budget)
+        .keep_standins();
     cpu_intf[CPU_Z80] = fake_row();
     core = FakeCore{};
     events = Events{};
@@ -248,25 +256,16 @@ class MainLoop : public testing::Test {
     Machine->config = &setup;
     Machine->visible_rect = setup.default_visible_rect;
     Machine->sample_rate = 44100;
-    debugger_active = 0;
-    standin_reset();
     machine_state_request_clear();
     dir = fs::path(testing::TempDir()) / ("plen_mainloop_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    saved_directory = opt_state_directory;
     dir_text = dir.string();
     opt_state_directory = dir_text.data();
   }
   void TearDown() override {
-    opt_state_directory = saved_directory;
     fs::remove_all(dir);
     machine_state_request_clear();
     state_registry_clear();
-    standin_reset();
-    debugger_active = 0;
-    active_cpu = -1;
-    cpu_intf[CPU_Z80] = saved_row;
-    *Machine = saved_machine;
   }
 
   // One run as the run sequence makes it: CPU set-up, then the loop.
@@ -285,13 +284,11 @@ class MainLoop : public testing::Test {
     return list;
   }
 
-  MachineState saved_machine{};
-  CpuIntfEntry saved_row{};
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   SystemDriver driver{};
   fs::path dir;
   std::string dir_text;
-  char* saved_directory = nullptr;
 };
 
 TEST_F(MainLoop, VerticalBlankTicksAreTheSmallestCommonMultipleOfTheInterruptCounts) {
@@ -487,7 +484,7 @@ TEST_F(MainLoop, AnUnfedWatchdogResetsTheMachineAfterTwiceTheFrameRateInFrames) 
 }
 
 TEST_F(MainLoop, TheResetAndEndSequencesAndAQuitWinningOverAResetOnTheSameTurn) {
-  debugger_active = 1;
+  run_state.debugger_active = 1;
   events.on_draw = [](int n) {
     if (n == 1)
       machine_restart_request();
@@ -514,6 +511,23 @@ TEST_F(MainLoop, TheResetAndEndSequencesAndAQuitWinningOverAResetOnTheSameTurn) 
                       "video_update_cb", "hiscore_finish", "ui_frame_handler", "hiscore_poll",
                       // the end, without the reset
                       "hiscore_finish", "stop_machine_cb", "debugger_shut", "power_off"}));
+}
+
+// The loop's one road to the run sequence is its frame refresh hook; a loop
+// with no run sequence above it ends at the first frame instead of running on.
+TEST_F(MainLoop, WithoutAFrameRefreshTheRunEndsAtTheFirstVerticalBlank) {
+  globals.keep(frame_refresh_hook);
+  frame_refresh_hook = nullptr;
+  standin_record(true);
+  run();
+  EXPECT_TRUE(events.draws.empty());
+  EXPECT_EQ(events.frame_ends, 0);
+  EXPECT_EQ(events.stops_at_frame.size(), 1u);
+  ASSERT_FALSE(core.slices.empty());
+  // the turn that met the vertical blank still ran its slice, to the frame's end
+  EXPECT_NEAR(sched_clock_now(), FRAME, 1e-6);
+  for (const std::string& call : standin_calls())
+    EXPECT_NE(call, "ui_frame_handler");
 }
 
 TEST_F(MainLoop, ASaveAndALoadBetweenSlicesSwitchEachCpuInAndBringItsStateBack) {

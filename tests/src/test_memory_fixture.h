@@ -18,7 +18,9 @@
 #include "src/memory/memory_tables.h"
 #include "src/romsets/roms.h"
 #include "src/machine/state.h"
+#include "src/run/wiring.h"
 #include "systems/coleco.h"
+#include "tests/support/globals_guard.h"
 
 namespace memtest {
 
@@ -78,15 +80,10 @@ inline const RomModule some_roms[] = {rom_end()};  // external blocks need a ROM
 class MemoryTest : public testing::Test {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
-    saved_rows[0] = cpu_intf[0];
-    saved_rows[1] = cpu_intf[1];
-    saved_cpu_total = cpu_total;
-    saved_active = active_cpu;
-    for (int c = 0; c < MAX_CPU; ++c) {
-      saved_slot_rows[c] = cpu_slots[c].intf;
+    wiring_install();
+    globals.keep(*Machine, cpu_intf, cpu_total, active_cpu, cpu_slots, log_switch);
+    for (int c = 0; c < MAX_CPU; ++c)
       cpu_slots[c].intf = nullptr;  // the static handlers read the Dummy row's address bits
-    }
     active_cpu = -1;
     for (RegionSlot& slot : Machine->regions) slot = RegionSlot{};
     driver.name = "memtest";
@@ -100,13 +97,6 @@ class MemoryTest : public testing::Test {
     memory_release();
     state_registry_clear();
     for (RegionSlot& slot : Machine->regions) std::free(slot.base);
-    *Machine = saved_machine;
-    cpu_intf[0] = saved_rows[0];
-    cpu_intf[1] = saved_rows[1];
-    cpu_total = saved_cpu_total;
-    active_cpu = saved_active;
-    for (int c = 0; c < MAX_CPU; ++c) cpu_slots[c].intf = saved_slot_rows[c];
-    log_switch = 0;
   }
 
   // CPU c's region, zeroed; answers its memory.
@@ -144,11 +134,7 @@ class MemoryTest : public testing::Test {
     return result;
   }
 
-  MachineState saved_machine{};
-  CpuIntfEntry saved_rows[2]{};
-  int saved_cpu_total = 0;
-  int saved_active = -1;
-  const CpuIntfEntry* saved_slot_rows[MAX_CPU]{};
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   SystemDriver driver{};
   std::string out;

@@ -19,6 +19,10 @@
 
 #include "host/entry.h"
 #include "host/fileio.h"
+#include "host/frame.h"
+#include "host/options.h"
+#include "host/pens.h"
+#include "host/window.h"
 #include "src/drawing/drawgfx.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
@@ -26,6 +30,8 @@
 #include "src/machine/standin.h"
 #include "src/machine/state.h"
 #include "src/video/palette.h"
+#include "src/run/wiring.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -79,9 +85,13 @@ constexpr MachineKind coleco = {8, 0, 16, 16, VIDEO_MODIFIES_PALETTE};
 class Palette : public testing::Test {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
+    wiring_install();
+    // The display a test opens sets the host's pens, window palette, frame
+    // pacing and skip level.
+    globals.keep(*Machine, direct_color_enabled, run_state, log_switch)
+        .keep(pen_state, window_palette, palette_changed, frame_state, opt_frameskip)
+        .keep_standins();
     state_registry_clear();
-    standin_reset();
     standin_record(true);
     init_colours.clear();
     init_entries.clear();
@@ -89,10 +99,6 @@ class Palette : public testing::Test {
   void TearDown() override {
     close();
     state_registry_clear();
-    standin_reset();
-    *Machine = saved_machine;
-    direct_color_enabled = 0;
-    debugger_active = 0;
   }
 
   // Opens and builds the palette as the video open does; colours not given
@@ -151,7 +157,7 @@ class Palette : public testing::Test {
       EXPECT_EQ(Machine->pen_colortable[j], Machine->pen_table[Machine->colortable[j]]) << "entry " << j;
   }
 
-  MachineState saved_machine{};
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   SystemDriver driver{};
   Bitmap* screen = nullptr;
@@ -252,7 +258,6 @@ TEST_F(Palette, WithoutRunTimeColoursChangesAreRefusedInEveryMode) {
       {"direct 15", {15, 0, 16, 16, 0}},
       {"direct 32", {32, 0, 16, 16, 0}},
   };
-  int saved_log = log_switch;
   log_switch = 1;  // no log file open: the lines reach stderr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,7 +279,7 @@ TEST_F(Palette, WithoutRunTimeColoursChangesAreRefusedInEveryMode) {
   testing::internal::CaptureStderr();
   palette_change_color(16, 1, 2, 3);
   std::string err = testing::internal::GetCapturedStderr();
-  log_switch = saved_log;
+  log_switch = 0;  // the close logs nothing to read
   EXPECT_NE(err.find("error: palette_change_color() called with color 16, but only 16 allocated.\n"),
             std::string::npos)
       << err;
@@ -308,12 +313,12 @@ TEST_F(Palette, TheBuildGivesDefaultColoursAndReportsBadColourTableEntries) {
   EXPECT_EQ(Machine->pen_colortable[3], Machine->pen_table[3]);  // default entry j is colour j
 
   // The debugger's attribute 0x4f: background colour 4, foreground 15.
-  debugger_active = 1;
+  run_state.debugger_active = 1;
   open({8, 0, 10, 4, 0});
   EXPECT_EQ(Machine->debug_colortable[2 * 0x4f], Machine->debug_pen_table[4]);
   EXPECT_EQ(Machine->debug_colortable[2 * 0x4f + 1], Machine->debug_pen_table[15]);
   EXPECT_NE(Machine->debug_pen_table[4], Machine->debug_pen_table[15]);
-  debugger_active = 0;
+  run_state.debugger_active = 0;
 
   init_entries.clear();
   open({16, 0, 10, 0, 0});

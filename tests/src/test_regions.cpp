@@ -19,7 +19,10 @@
 #include "src/machine/regions.h"
 #include "src/run/run_sequence.h"
 #include "src/machine/standin.h"
+#include "src/video/mirror.h"
+#include "src/video/snapshot.h"
 #include "support/png_check.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -50,7 +53,8 @@ void fill_pattern(Bitmap* b) {
 class MachineServices : public testing::Test {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
+    globals.keep(*Machine, screen_mirror_x, screen_mirror_y, coin_counters, coin_last_state, coin_lockout)
+        .keep_standins();
     *Machine = MachineState{};
     setup.screen_width = 256;
     setup.screen_height = 192;
@@ -59,17 +63,12 @@ class MachineServices : public testing::Test {
     driver.config = &setup;
     Machine->system = &driver;
     Machine->config = &setup;
-    screen_mirror_x = screen_mirror_y = 0;
-    standin_reset();
     standin_record(true);
   }
   void TearDown() override {
     osd_release_bitmap(Machine->screen_bitmap);
     for (RegionSlot& slot : Machine->regions)
       std::free(slot.base);
-    *Machine = saved_machine;
-    screen_mirror_x = screen_mirror_y = 0;
-    standin_reset();
   }
   void screen(int width, int height, int depth = 8) {
     osd_release_bitmap(Machine->screen_bitmap);
@@ -77,7 +76,7 @@ class MachineServices : public testing::Test {
     ASSERT_NE(Machine->screen_bitmap, nullptr);
   }
 
-  MachineState saved_machine{};
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   SystemDriver driver{};
 };
@@ -350,7 +349,7 @@ class Snapshots : public MachineServices {
     fs::remove_all(dir);
     fs::create_directories(dir);
     dir_text = dir.string();
-    saved_directory = opt_snapshot_directory;
+    globals.keep(opt_snapshot_directory, snapshot_counter);
     opt_snapshot_directory = dir_text.data();
     snapshot_counter = 0;
     Machine->colour_depth = 8;
@@ -359,7 +358,6 @@ class Snapshots : public MachineServices {
     viewport_change(0, 255, 0, 191);
   }
   void TearDown() override {
-    opt_snapshot_directory = saved_directory;
     fs::remove_all(dir);
     MachineServices::TearDown();
   }
@@ -367,7 +365,6 @@ class Snapshots : public MachineServices {
 
   fs::path dir;
   std::string dir_text;
-  char* saved_directory = nullptr;
 };
 
 TEST_F(Snapshots, TheFirstIsNamedAfterTheSystemThenNumbered) {
@@ -409,7 +406,9 @@ TEST(SampleBank, FreesEverySampleAndTheSet) {
   set->samples[0] = std::malloc(20);
   set->samples[1] = nullptr;
   set->samples[2] = std::malloc(30);
-  sample_bank_free(set);  // a null sample among them; the sanitizer build sees a bad free
+  // A null sample among them. Nothing here can see a free: the sanitizer
+  // pass's leak check fails on a sample or set left, and on a bad free.
+  sample_bank_free(set);
   sample_bank_free(nullptr);
 }
 

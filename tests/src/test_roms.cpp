@@ -28,6 +28,7 @@
 #include "src/romsets/roms.h"
 #include "src/machine/standin.h"
 #include "support/process.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ struct RomFile {
 class Roms : public testing::Test {
  protected:
   void SetUp() override {
-    saved = *Machine;
+    globals.keep(*Machine, run_options).keep_backend().keep_standins();
     std::memset(Machine->regions, 0, sizeof Machine->regions);
     placeholder.name = "troot";
     placeholder.flags = SYSFLAG_PLACEHOLDER;
@@ -106,7 +107,6 @@ class Roms : public testing::Test {
     Machine->config = &setup;
     Machine->sample_rate = 44100;
     run_options = RunOptions{};
-    standin_reset();
     file_layer_reset();
     // The prompt's keys come from the console while no window is on screen.
     plat::set_backend(plat::Backend::headless);
@@ -120,9 +120,6 @@ class Roms : public testing::Test {
     plat::console::headless::reset();
     for (RegionSlot& slot : Machine->regions)
       std::free(slot.base);
-    *Machine = saved;
-    run_options = RunOptions{};
-    standin_reset();
     file_layer_reset();
   }
 
@@ -154,7 +151,7 @@ class Roms : public testing::Test {
     return base ? hex_bytes(base, region_size(static_cast<int>(type))) : "(no region)";
   }
 
-  MachineState saved{};
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   SystemDriver placeholder{}, parent{}, child{};
   TempDir dir;

@@ -30,8 +30,10 @@
 #include "src/sound/sndintrf.h"
 #include "src/machine/standin.h"
 #include "src/ui/ui.h"
+#include "src/run/wiring.h"
 #include "chips/sn76496.h"
 #include "devices/device.h"
+#include "tests/support/globals_guard.h"
 #include "tests/support/sanitizer.h"
 
 namespace {
@@ -95,9 +97,15 @@ const RomModule test_roms[] = {rom_end()};
 class RunSequence : public testing::Test {
  protected:
   void SetUp() override {
-    saved_system = system_list[0];
-    saved_running = Machine->system;
-    saved_config = Machine->config;
+    wiring_install();
+    // A run sets the whole machine record, the run state, the drawing's
+    // colour mode, the display's pacing and skip level and the dirty map, and
+    // logs as the options say.
+    globals.keep(system_list[0], *Machine, run_options, run_state, log_switch)
+        .keep(direct_color_enabled, alpha_src_row, alpha_dst_row)
+        .keep(frame_state, opt_frameskip, opt_autoframeskip, opt_throttle, opt_dirty, dirty_map)
+        .keep_backend()
+        .keep_standins();
     setup.frame_rate = 60.0f;
     setup.screen_width = 256;
     setup.screen_height = 192;
@@ -118,7 +126,6 @@ class RunSequence : public testing::Test {
     run_options.debugger_pixels_across = 640;
     run_options.debugger_pixels_down = 480;
     plat::set_backend(plat::Backend::headless);
-    frame_state = FrameState{};  // no frames counted by an earlier test's run
     gfx_marked_bit = UINT32_MAX;
     decoded_bank = {};
     start_recording();
@@ -129,15 +136,6 @@ class RunSequence : public testing::Test {
     standin_reset();
     standin_answer("ui_frame_handler", 1);
     standin_record(true);
-  }
-  void TearDown() override {
-    system_list[0] = saved_system;
-    // A run leaves the machine pointing at this fixture's driver and set-up.
-    Machine->system = saved_running;
-    Machine->config = saved_config;
-    standin_reset();
-    log_switch = 0;
-    run_options = RunOptions{};
   }
   int run() {
     testing::internal::CaptureStdout();
@@ -152,9 +150,7 @@ class RunSequence : public testing::Test {
     return status;
   }
 
-  const SystemDriver* saved_system = nullptr;
-  const SystemDriver* saved_running = nullptr;
-  const MachineSetup* saved_config = nullptr;
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   SystemDriver driver{};
   std::string out, err;
@@ -286,7 +282,7 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
 // device whose start fails and an element bank too large for memory.
 int failing_chip_start(const SoundSetup*) { return 1; }
 int failing_device_init(int) { return 1; }
-DeviceEntry failing_device[2] = {{1, 1, "rom\0"}, {}};
+DeviceEntry failing_device[2] = {{.type = 1, .count = 1, .file_extensions = "rom\0"}, {}};
 const SnPsgConfig one_psg = {1, {3579545}, {100}};
 const ReadMapRow ports_as_memory[] = {MEMPORT_READ_START(MEMPORT_TYPE_IO | MEMPORT_WIDTH_8), MEMPORT_END<ReadMapRow>()};
 
@@ -488,14 +484,9 @@ class FrameRefresh : public RunSequence {
     Machine->config = &setup;
     // A frame is presented from the screen bitmap, as in a run.
     Machine->screen_bitmap = osd_alloc_bitmap(256, 192, 8);
-    presented_bitmap = Machine->screen_bitmap;
+    run_state.presented_bitmap = Machine->screen_bitmap;
   }
-  void TearDown() override {
-    osd_release_bitmap(Machine->screen_bitmap);
-    Machine->screen_bitmap = nullptr;
-    presented_bitmap = nullptr;
-    RunSequence::TearDown();
-  }
+  void TearDown() override { osd_release_bitmap(Machine->screen_bitmap); }
 };
 
 TEST_F(FrameRefresh, DrawsPresentsAndEndsAsTheHostAndTheUserDecide) {
@@ -512,7 +503,6 @@ TEST_F(FrameRefresh, DrawsPresentsAndEndsAsTheHostAndTheUserDecide) {
       {"dropped by the host", 11, 0, 0, {"ui_frame_handler", "pump_messages", "video_eof_cb"}},
       {"ended by the user", 0, 1, 1, {"video_update_cb", "ui_frame_handler"}},
   };
-  const int saved_frameskip = opt_frameskip, saved_auto = opt_autoframeskip, saved_throttle = opt_throttle;
   opt_autoframeskip = 0;
   opt_throttle = 0;
   for (const Case& c : cases) {
@@ -525,9 +515,6 @@ TEST_F(FrameRefresh, DrawsPresentsAndEndsAsTheHostAndTheUserDecide) {
     EXPECT_EQ(frame_refresh(), c.result);
     EXPECT_EQ(standin_calls(), c.calls);
   }
-  opt_frameskip = saved_frameskip;
-  opt_autoframeskip = saved_auto;
-  opt_throttle = saved_throttle;
 }
 
 TEST_F(FrameRefresh, ARedrawRequestMarksTheUiAreaAndReachesOnlyTheNextFrame) {
@@ -535,7 +522,6 @@ TEST_F(FrameRefresh, ARedrawRequestMarksTheUiAreaAndReachesOnlyTheNextFrame) {
   Machine->ui_y = 0;
   Machine->ui_width = 256;
   Machine->ui_height = 192;
-  const int saved_dirty = opt_dirty;
   opt_dirty = 1;
   frame_state.host_visible_area = {0, 255, 0, 191, 256, 192};
   dirty_map_clear();
@@ -548,7 +534,6 @@ TEST_F(FrameRefresh, ARedrawRequestMarksTheUiAreaAndReachesOnlyTheNextFrame) {
   for (int by = 0; by < 14; ++by)
     for (int bx = 0; bx < 18; ++bx)
       EXPECT_EQ(dirty_map[by * dirty_map_pitch + bx] != 0, bx <= 16 && by <= 12) << bx << "," << by;
-  opt_dirty = saved_dirty;
 }
 
 }  // namespace

@@ -33,13 +33,9 @@ class SoundInterface : public SoundFixture {
  protected:
   void SetUp() override {
     SoundFixture::SetUp();
-    saved_row = sound_chip_table[SOUND_SN76496];
+    globals.keep(sound_chip_table, log_switch);
+    real_row = sound_chip_table[SOUND_SN76496];
     calls.clear();
-  }
-  void TearDown() override {
-    sound_chip_table[SOUND_SN76496] = saved_row;
-    log_switch = 0;
-    SoundFixture::TearDown();
   }
   // The SN76496 row with functions that record their calls.
   static void count_row_calls() {
@@ -49,7 +45,7 @@ class SoundInterface : public SoundFixture {
     row.update = counting_update;
     row.reset = counting_reset;
   }
-  SoundChipEntry saved_row{};
+  SoundChipEntry real_row{};  // the chip's own row, for a test that puts it back
 };
 
 TEST_F(SoundInterface, TheTableAnswersNameCountAndClockOfAnEntry) {
@@ -137,7 +133,7 @@ TEST_F(SoundInterface, AFailedStartLeavesNoChipAndNoHostStreamBehind) {
   EXPECT_EQ(feed_position(0), 0);
 
   // and the next start begins afresh
-  sound_chip_table[SOUND_SN76496] = saved_row;
+  sound_chip_table[SOUND_SN76496] = real_row;
   ASSERT_EQ(start(), 0);
   EXPECT_EQ(mixdown_channels_taken(), 3);
   EXPECT_TRUE(ha::state().open);

@@ -26,6 +26,8 @@
 #include "src/osd.h"
 #include "src/machine/standin.h"
 #include "src/machine/state.h"
+#include "src/run/wiring.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -70,14 +72,14 @@ std::string hex8(uint32_t v) {
 class StateSave : public testing::Test {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
+    wiring_install();
+    globals.keep(*Machine).keep_standins();
     driver.name = "coleco";
     driver.config = &setup;
     Machine->system = &driver;
     Machine->config = &setup;
     Machine->sample_rate = 44100;
     state_registry_clear();
-    standin_reset();
     standin_record(true);
     dir = fs::path(testing::TempDir()) / ("plen_state_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -85,8 +87,6 @@ class StateSave : public testing::Test {
   }
   void TearDown() override {
     state_registry_clear();
-    standin_reset();
-    *Machine = saved_machine;
     fs::remove_all(dir);
   }
 
@@ -118,7 +118,7 @@ class StateSave : public testing::Test {
     return refused;
   }
 
-  MachineState saved_machine{};
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   SystemDriver driver{};
   fs::path dir;
@@ -495,7 +495,7 @@ class StateRequest : public StateSave {
  protected:
   void SetUp() override {
     StateSave::SetUp();
-    saved_directory = opt_state_directory;
+    globals.keep(opt_state_directory, cpu_slots, cpu_total, active_cpu);
     opt_state_directory = const_cast<char*>(dir_text.assign(dir.string()).c_str());
     setup.cpus[0] = {CPU_Z80, 3579545, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, nullptr};
     setup.cpus[1] = {CPU_Z80, 3579545, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, nullptr};
@@ -516,13 +516,8 @@ class StateRequest : public StateSave {
   }
   void TearDown() override {
     machine_state_request_clear();
-    opt_state_directory = saved_directory;
-    cpu_slots[0] = cpu_slots[1] = CpuSlot{};
-    cpu_total = 0;
-    active_cpu = -1;
     StateSave::TearDown();
   }
-  char* saved_directory = nullptr;
   std::string dir_text;
   CpuIntfEntry row{};
   int contexts[2] = {};

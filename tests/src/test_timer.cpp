@@ -12,6 +12,8 @@
 #include "src/machine/machine.h"
 #include "src/machine/timer.h"
 #include "src/ui/debugger.h"
+#include "src/run/wiring.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -62,17 +64,13 @@ struct Slice {
 class Sched : public testing::Test {
  protected:
   void SetUp() override {
-    saved_config = Machine->config;
-    saved_row = cpu_intf[CPU_Z80];
+    wiring_install();
+    // The scheduler's clock and the debugger's poll count move with every slice.
+    globals.keep(*Machine, cpu_intf[CPU_Z80], active_cpu, run_state, sched_base_seconds, sched_time);
     core = FakeCore{};
     configure({CPS}, false);
   }
-  void TearDown() override {
-    core.on_step = nullptr;
-    Machine->config = saved_config;
-    cpu_intf[CPU_Z80] = saved_row;
-    active_cpu = -1;
-  }
+  void TearDown() override { core.on_step = nullptr; }
 
   // CPUs of the given clocks behind the fake core, released from the reset
   // line as the first machine reset does; nothing fired yet.
@@ -109,8 +107,7 @@ class Sched : public testing::Test {
   }
 
   MachineSetup setup{};
-  const MachineSetup* saved_config = nullptr;
-  CpuIntfEntry saved_row{};
+  testsupport::GlobalsGuard globals;
 };
 
 double local_time(int cpu) { return cpu_time_record(cpu)->local_time; }
@@ -141,11 +138,11 @@ TEST_F(Sched, ACpuRunsUpToTheFirstTimerThenTheTimerFires) {
 
     // less than a cycle short of the timer: the timer fires, then the CPU
     // runs on to the second expiry from where it stopped
-    debugger_poll_countdown = 0;
+    run_state.debugger_poll_countdown = 0;
     ASSERT_TRUE(turn(&s));
     EXPECT_EQ(s.fired_before, 1u);
     EXPECT_NEAR(fired[0].at, 1.0 / 60, 1e-12);
-    EXPECT_EQ(debugger_poll_countdown, 32766);
+    EXPECT_EQ(run_state.debugger_poll_countdown, 32766);
     EXPECT_NEAR(s.from, c.cycles / (CPS * c.scale), 1e-12);
     EXPECT_EQ(s.cycles, static_cast<int>((2.0 / 60 - s.from) * CPS * c.scale));
   }

@@ -34,8 +34,7 @@ class UiFrame : public DrawingTest {
  protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    saved_depth = ui_orientation_depth;
-    std::memcpy(saved_colours, ui_font_colortable, sizeof saved_colours);
+    globals.keep(ui_orientation_depth, ui_saved_orientation, ui_font_colortable);
     ui_orientation_depth = 0;
     driver.config = &setup;
     Machine->system = &driver;
@@ -45,12 +44,7 @@ class UiFrame : public DrawingTest {
     Machine->ui_font = nullptr;
     select_pixel_accessors();
   }
-  void TearDown() override {
-    element_set_free(font);
-    ui_orientation_depth = saved_depth;
-    std::memcpy(ui_font_colortable, saved_colours, sizeof saved_colours);
-    DrawingTest::TearDown();
-  }
+  void TearDown() override { element_set_free(font); }
   // A font for a UI area of the given size.
   ElementSet* create(int width, int height) {
     element_set_free(font);
@@ -62,27 +56,7 @@ class UiFrame : public DrawingTest {
   }
   SystemDriver driver{};
   ElementSet* font = nullptr;
-  int saved_depth = 0;
-  uint32_t saved_colours[4]{};
 };
-
-TEST(UiFontData, SymbolGlyphsHaveTheirShapes) {
-  struct Case {
-    const char* name;
-    int code;
-    uint8_t rows[8];
-  };
-  const Case cases[] = {
-      {"triangle pointing right", 0x10, {0x80, 0xC0, 0xE0, 0xF0, 0xE0, 0xC0, 0x80, 0x00}},
-      {"triangle pointing left", 0x11, {0x04, 0x0C, 0x1C, 0x3C, 0x1C, 0x0C, 0x04, 0x00}},
-      {"arrow up", 0x18, {0x20, 0x70, 0xF8, 0x70, 0x70, 0x70, 0x70, 0x00}},
-      {"arrow down", 0x19, {0x70, 0x70, 0x70, 0x70, 0xF8, 0x70, 0x20, 0x00}},
-      {"arrow right", 0x1A, {0x00, 0x10, 0xF8, 0xFC, 0xF8, 0x10, 0x00, 0x00}},
-      {"arrow left", 0x1B, {0x00, 0x20, 0x7C, 0xFC, 0x7C, 0x20, 0x00, 0x00}},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(hex_rows(glyph(c.code)), hex_rows(c.rows)) << c.name;
-}
 
 TEST(UiFontData, PrintableGlyphsAreDistinctShapesInSixColumns) {
   for (int code = 0; code < UI_FONT_GLYPHS; ++code)

@@ -15,6 +15,7 @@
 #include "host/entry.h"
 #include "src/romsets/zip.h"
 #include "support/process.h"
+#include "tests/support/globals_guard.h"
 
 namespace {
 
@@ -110,17 +111,14 @@ class Zip : public testing::Test {
   void SetUp() override {
     archive_mru_clear();
     error_log_close();
-    saved_log = log_switch;
+    globals.keep(log_switch);
     log_switch = 1;
     fs::create_directories(dir.path / "in" / "roms");
     write_file(dir.path / "in" / "roms" / "rom1.bin", rom1_data());
     write_file(dir.path / "in" / "other.bin", other_data);
     write_file(dir.path / "in" / "big.bin", big_data());
   }
-  void TearDown() override {
-    archive_mru_clear();
-    log_switch = saved_log;
-  }
+  void TearDown() override { archive_mru_clear(); }
   // flags "-0" stores, "-9" deflates; members are paths under in/.
   std::string make_zip(const std::string& name, const std::string& flags, const std::string& members) {
     std::string path = (dir.path / name).string();
@@ -135,7 +133,7 @@ class Zip : public testing::Test {
   }
 
   TempDir dir;
-  int saved_log = 0;
+  testsupport::GlobalsGuard globals;
 };
 
 TEST_F(Zip, MembersFoundByBaseNameIgnoringCaseOrByLowerCaseCrcText) {

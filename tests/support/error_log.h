@@ -8,16 +8,18 @@
 #include <string>
 
 #include "host/entry.h"
+#include "tests/support/globals_guard.h"
 
 // Log lines of the code run between construction and stop().
 struct LogCapture {
-  int saved = log_switch;
+  testsupport::GlobalsGuard globals;
   LogCapture() {
+    globals.keep(log_switch);
     log_switch = 1;
     testing::internal::CaptureStderr();
   }
   std::string stop() {
-    log_switch = saved;
+    globals.restore();
     std::string text = testing::internal::GetCapturedStderr();
     const std::string notice = "oops no log file yet\n";
     for (size_t at; (at = text.find(notice)) != std::string::npos;) text.erase(at, notice.size());

@@ -24,6 +24,7 @@
 #include "host/pens.h"
 #include "src/machine/machine.h"
 #include "tests/support/error_log.h"
+#include "tests/support/globals_guard.h"
 #include "src/osd.h"
 #include "src/video/palette.h"
 
@@ -219,11 +220,12 @@ inline Rgb expected_colour(int depth, uint32_t pixel) {
 // driver ("Coleco", "ColecoVision") and a set-up of 256 colours; the machine
 // as it was is put back at the end.
 struct ShotMachine {
-  MachineState saved = *Machine;
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   SystemDriver driver{};
 
   ShotMachine() {
+    globals.keep(*Machine);
     *Machine = MachineState{};
     setup.total_colors = 256;
     driver.name = "coleco";
@@ -233,23 +235,19 @@ struct ShotMachine {
     Machine->system = &driver;
     Machine->config = &setup;
   }
-  ~ShotMachine() { *Machine = saved; }
-  ShotMachine(const ShotMachine&) = delete;
-  ShotMachine& operator=(const ShotMachine&) = delete;
 };
 
 // Installs the pens behind expected_colour for the machine's colour depth
 // (pen table: game colour i is pen i, all 256 of them) and puts back what
 // was there.
 struct ShotPens {
-  PenState saved_pens = pen_state;
-  uint32_t* saved_host_pens = host_pens;
-  uint32_t* saved_pen_table = Machine->pen_table;
+  testsupport::GlobalsGuard globals;
   std::vector<uint8_t> rgb;
   std::vector<uint32_t> table;
   uint32_t masks[3] = {};
 
   explicit ShotPens(int depth) {
+    globals.keep(pen_state, host_pens, Machine->pen_table);
     int pens = depth == 16 ? 65536 : 256;
     for (int p = 0; p < pens; ++p) {
       Rgb c = pen_colour(static_cast<uint32_t>(p));
@@ -264,11 +262,6 @@ struct ShotPens {
     uint32_t fifteen[3] = {0x7c00, 0x03e0, 0x001f}, thirty_two[3] = {0xff0000, 0x00ff00, 0x0000ff};
     std::memcpy(masks, depth == 15 ? fifteen : thirty_two, sizeof masks);
     host_pens = masks;
-  }
-  ~ShotPens() {
-    pen_state = saved_pens;
-    host_pens = saved_host_pens;
-    Machine->pen_table = saved_pen_table;
   }
 };
 

@@ -34,13 +34,9 @@ class ColecoControllers : public InputMachine {
  protected:
   void SetUp() override {
     InputMachine::SetUp();
+    globals.keep(coleco_joy_mode);
     Machine->input_ports = port_rows_expand(coleco_input_ports);
     ASSERT_NE(Machine->input_ports, nullptr);
-    saved_mode = coleco_joy_mode;
-  }
-  void TearDown() override {
-    coleco_joy_mode = saved_mode;
-    InputMachine::TearDown();
   }
   int read_with(std::initializer_list<uint8_t> keys, uint32_t offset) {
     hold(keys);
@@ -49,7 +45,6 @@ class ColecoControllers : public InputMachine {
     port_values_after_vblank();
     return value;
   }
-  int saved_mode = 0;
 };
 
 TEST_F(ColecoControllers, KeypadAndJoystickModesDecodeAsTheTableSays) {
@@ -199,8 +194,9 @@ TEST_F(ColecoCart, HeaderCheckAndSizes) {
     EXPECT_EQ(console, c.console) << c.name;
     size_t copied = std::min<size_t>(c.file.size(), 0x8000);
     EXPECT_EQ(std::memcmp(region + 0x8000, c.file.data(), copied), 0) << c.name << ": the bytes read stay";
-    if (copied >= 2 && copied < 0x8000)
+    if (copied >= 2 && copied < 0x8000) {
       EXPECT_EQ(region[0x8000 + copied], 0xEE) << c.name << ": the rest as it was";
+    }
   }
 }
 
@@ -287,12 +283,8 @@ class ColecoCpu : public z80test::Z80Machine {
     Z80Machine::SetUp();
     restart(CPU_Z80, nullptr, {coleco_readmem, coleco_writemem, coleco_readport, coleco_writeport});
     cpu_wait_reasons_update(0, 0, WAIT_ANY_REASON);
-    saved_line = coleco_last_vdp_line;
+    globals.keep(coleco_last_vdp_line);
     coleco_last_vdp_line = 0;
-  }
-  void TearDown() override {
-    coleco_last_vdp_line = saved_line;
-    Z80Machine::TearDown();
   }
   // One scheduling point: the due timers fire; no slice is run.
   static void fire() {
@@ -301,7 +293,6 @@ class ColecoCpu : public z80test::Z80Machine {
       cpu_time_advance(cpu, 0);
   }
 
-  int saved_line = 0;
   uint8_t*& ram = z80test::ram;
 };
 
@@ -329,8 +320,9 @@ TEST_F(ColecoCpu, TheVdpLineGivesOneNmiPerRisingEdge) {
     }
     int pushed = (0x7F00 - static_cast<int>(row().register_peek(Z80_SP))) / 2;
     EXPECT_EQ(pushed, c.nmis) << c.name;
-    if (c.nmis)
+    if (c.nmis) {
       EXPECT_EQ(row().register_peek(Z80_PC), 0x0066u) << c.name;
+    }
     EXPECT_EQ(coleco_last_vdp_line, c.line.back()) << c.name;
   }
 }

@@ -24,6 +24,8 @@
 
 #include <cstdint>
 
+struct CpuIntfEntry;
+
 // A register pair in a 32-bit slot: .d the slot, .w.l the 16-bit pair, .b.h
 // and .b.l its high and low bytes. The upper half stays 0.
 union Z80Pair {
@@ -78,6 +80,10 @@ enum Z80Register {
 // The running slice's counter (the row's cycles_left_ptr); the scheduler may
 // lower it from inside a memory handler to end the slice early.
 extern int32_t z80_cycles_left;
+
+// The Z80's row of cpu_intf, installed into the table from above
+// (src/run/wiring.h).
+extern const CpuIntfEntry z80_cpu_row;
 
 // The slots of the Z80 row.
 void z80_power_on();                              // registers the state items

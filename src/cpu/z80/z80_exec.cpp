@@ -48,8 +48,8 @@ int z80_run(int budget) {
   z.pending_cycles = 0;
   do {
     z.insn_start_pc = z.PC.w.l;
-    if (debugger_active)
-      debugger_hook();  // may change registers, PC included
+    if (run_state.debugger_active)
+      debugger_hooks.instruction();  // may change registers, PC included
     ++z.R;
     uint8_t op = fetch_opcode();
     z80_cycles_left -= cycles(BASE, op);

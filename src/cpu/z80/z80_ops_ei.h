@@ -2,9 +2,9 @@
 // Private to src/cpu/z80.
 #pragma once
 
+#include "src/cpu/cpuintrf.h"
 #include "src/cpu/z80/z80_core.h"
-#include "src/run/run_sequence.h"
-#include "src/ui/debugger.h"
+#include "src/machine/machine.h"
 
 namespace z80 {
 
@@ -24,8 +24,8 @@ Z80_INLINE void ei_step() {
   uint8_t op;
   for (uint32_t consumed = 0;; ++consumed) {
     z.insn_start_pc = z.PC.w.l;
-    if (debugger_active)
-      debugger_hook();
+    if (run_state.debugger_active)
+      debugger_hooks.instruction();
     ++z.R;
     op = opcode_base[z.PC.d & mem_addr_mask];
     if (op != 0xFB || consumed == 0x10000)

@@ -149,10 +149,10 @@ TEST_F(Z80Interrupts, RunsOfEiAreConsumedBeforeTheOneDelayedInstruction) {
   row().int_pin(0, 1);
   code(CODE, {0xFB, 0xFB, 0xFB, 0x00});
   set(Z80_R, 0);
-  debugger_active = 1;
+  run_state.debugger_active = 1;
   standin_record(true);
   EXPECT_EQ(run(0), 16 + 13);
-  debugger_active = 0;
+  run_state.debugger_active = 0;
   int hooks = 0;
   for (const std::string& call : standin_calls()) hooks += call == "debugger_hook";
   EXPECT_EQ(hooks, 4) << "once before each instruction";

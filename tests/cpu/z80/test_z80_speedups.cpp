@@ -130,17 +130,10 @@ TEST_F(Z80Speedups, NoJumpLoopIsSkippedAsTheInstructionAfterEi) {
   }
 }
 
-// Cycle tables are shared by every Z80; the test puts them back.
-struct TablesRestored {
-  const uint8_t* saved[6];
-  TablesRestored() { std::copy(z80_cycle_tables, z80_cycle_tables + 6, saved); }
-  ~TablesRestored() { std::copy(saved, saved + 6, z80_cycle_tables); }
-};
-
 // With a pass that costs nothing a jump loop would never end anyway; the
 // speed-ups themselves must neither divide by the cost nor charge anything.
 TEST_F(Z80Speedups, APassThatCostsNothingIsNeverDividedBy) {
-  TablesRestored restore;
+  globals.keep(z80_cycle_tables);  // shared by every Z80: put back after the test
   uint8_t base[256], extra[256];
   std::copy(z80_cycle_tables[0], z80_cycle_tables[0] + 256, base);
   std::copy(z80_cycle_tables[5], z80_cycle_tables[5] + 256, extra);

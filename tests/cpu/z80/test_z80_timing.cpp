@@ -179,13 +179,8 @@ TEST_F(Z80Timing, AMemoryOfNothingButEiOrPrefixesStillEndsTheRun) {
   }
 }
 
-// The tables are shared by every Z80; the test puts them back.
 TEST_F(Z80Timing, CycleTablesCanBeReadAndReplaced) {
-  struct Restore {
-    const uint8_t* saved[6];
-    Restore() { std::copy(z80_cycle_tables, z80_cycle_tables + 6, saved); }
-    ~Restore() { std::copy(saved, saved + 6, z80_cycle_tables); }
-  } restore;
+  globals.keep(z80_cycle_tables);  // shared by every Z80: put back after the test
   EXPECT_EQ(row().timing_table(5), nullptr) << "the extra table is not answered";
   EXPECT_EQ(row().timing_table(-1), nullptr);
   ASSERT_NE(row().timing_table(0), nullptr);

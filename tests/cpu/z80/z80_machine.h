@@ -20,9 +20,10 @@
 #include "tests/support/error_log.h"
 #include "src/memory/memory.h"
 #include "src/machine/regions.h"
-#include "src/run/run_sequence.h"
+#include "src/run/wiring.h"
 #include "src/machine/standin.h"
 #include "src/machine/state.h"
+#include "tests/support/globals_guard.h"
 
 namespace z80test {
 
@@ -92,17 +93,12 @@ inline std::string hex(unsigned v, int digits = 4) {
 class Z80Machine : public testing::Test {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
+    wiring_install();
+    globals.keep(*Machine, run_state, log_switch).keep_standins();
     for (RegionSlot& slot : Machine->regions) slot = RegionSlot{};
     start(CPU_Z80, nullptr);
   }
-  void TearDown() override {
-    stop();
-    *Machine = saved_machine;
-    log_switch = 0;
-    debugger_active = 0;
-    standin_reset();
-  }
+  void TearDown() override { stop(); }
 
   // A fresh machine: type word (flags), daisy-chain list or null, maps.
   void start(uint32_t type_word, const Z80DaisyEntry* daisy, const Z80Maps& maps = watched_maps) {
@@ -170,7 +166,7 @@ class Z80Machine : public testing::Test {
   int run(int cycles) { return row().run(cycles); }
   int32_t counter() { return *row().cycles_left_ptr; }
 
-  MachineState saved_machine{};
+  testsupport::GlobalsGuard globals;
   MachineSetup setup{};
   SystemDriver driver{};
 };

@@ -18,6 +18,9 @@
 
 #include <unistd.h>
 
+// The key table is written out in the layer; SDL's own table is the reference.
+#include <SDL_keyboard.h>
+
 namespace {
 
 namespace in = plat::input;
@@ -103,6 +106,15 @@ TEST(ObjectNames, AxesAndButtons) {
   EXPECT_STREQ(in::button_name(31), "Button 31");
   EXPECT_EQ(in::button_name(32), nullptr);
   EXPECT_EQ(in::button_name(-1), nullptr);
+}
+
+// Key names are SDL's, and each row's SDL scancode is the same physical key:
+// the SDL keyboard reads keys by that number, scripts and settings by name.
+TEST(SdlInput, KeyTableNamesAndScancodesAreSdlsOwn) {
+  for (const in::KeyInfo& k : in::key_table()) {
+    EXPECT_STREQ(SDL_GetScancodeName(static_cast<SDL_Scancode>(k.sdl_scancode)), k.name) << "scan " << int(k.scan_code);
+    EXPECT_EQ(SDL_GetScancodeFromName(k.name), k.sdl_scancode) << k.name;
+  }
 }
 
 // Before video start (no window yet) the SDL backend answers without devices.

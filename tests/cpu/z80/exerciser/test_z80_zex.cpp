@@ -4,11 +4,13 @@
 // alone (the harness leaves it alone in the program's table) under a cap of
 // its T-states from the data folder's tsv, with margin, so a fault fails
 // instead of hanging, and must print what the expected output prints for it.
-// The data folder is a sibling of the repository; without it every case
-// fails and names the path.
+// The data folder is a sibling of the repository; a clone without it skips
+// every case and names the folder, and a folder with a file missing or
+// broken fails.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -91,9 +93,8 @@ const Z80Maps cpm_maps = {cpm::readmem, cpm::writemem, cpm::readport, cpm::write
 class ZexGroup : public Z80Machine, public testing::WithParamInterface<ZexCase> {
  protected:
   void SetUp() override {
-    saved_machine = *Machine;
-    for (RegionSlot& slot : Machine->regions) slot = RegionSlot{};
-    start(CPU_Z80, nullptr, cpm_maps);
+    Z80Machine::SetUp();
+    restart(CPU_Z80, nullptr, cpm_maps);
   }
 };
 
@@ -101,9 +102,12 @@ TEST_P(ZexGroup, PrintsWhatTheChipPrints) {
   const ZexCase& c = GetParam();
   const std::string dir = cpm::data_dir(PLEN_SOURCE_DIR);
   const std::string com = dir + "/" + c.program + ".com";
+  if (!std::filesystem::exists(dir))
+    GTEST_SKIP() << "no Z80 exercisers: zexdoc and zexall (.com, expected output, T-state table) go in "
+                 << std::filesystem::path(dir).lexically_normal().string();
   std::vector<uint8_t> program;
   ASSERT_TRUE(cpm::read_file(com, cpm::PROGRAM_MAX, program) && !program.empty())
-      << "cannot read the exerciser " << com << " (the shared folder must be a sibling of the repository)";
+      << "cannot read the exerciser " << com;
   const std::vector<std::string> expected = lines_of(dir + "/expected-" + c.program + "-output.txt");
   ASSERT_GT(expected.size(), static_cast<size_t>(GROUPS)) << "no expected output in " << dir;
   const int64_t tstates = group_tstates(dir + "/" + c.program + "-group-tstates.tsv", c.group);

@@ -1,5 +1,7 @@
-// The profiler's marks. Not built yet: the profiler is always off, so a mark
-// does nothing.
+// The profiler's marks: the Z80, memory, mixer, scheduler, streams, drawing
+// and host mark where the time goes, and the UI's profiler display reads the
+// bookkeeping kept here. Not built yet: the profiler is always off, so a
+// mark does nothing.
 #pragma once
 
 constexpr int PROFILER_CPU1 = 0;       // categories "CPU 1" to "CPU 8": CPUs 0-7

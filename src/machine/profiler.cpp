@@ -1,3 +1,3 @@
-#include "src/ui/profiler.h"
+#include "src/machine/profiler.h"
 
 void profiler_category_switch(int) {}

@@ -1,0 +1,22 @@
+// Private to the sound output service: the record each backend fills in.
+// Same contracts as the public calls of audio.h; open() is handed sizes that
+// are already known to be in bounds.
+#pragma once
+
+#include "host/platform/audio.h"
+
+namespace plat::audio {
+
+struct Ops {
+  Result (*open)(uint32_t rate, uint32_t channels, uint32_t ring_bytes);
+  uint32_t (*play_cursor)();
+  Result (*lock)(uint32_t pos, uint32_t n, Parts* out);
+  void (*unlock)();
+  void (*set_volume_centibels)(int32_t v);
+  void (*close)();
+};
+
+extern const Ops headless_ops;
+extern const Ops sdl_ops;  // plen_platform_sdl
+
+}  // namespace plat::audio

@@ -1,0 +1,26 @@
+#include "src/run/wiring.h"
+
+#include "chips/sn76496.h"
+#include "src/cpu/cpuintrf.h"
+#include "src/cpu/mainloop.h"
+#include "src/cpu/z80/z80.h"
+#include "src/input/inputports.h"
+#include "src/machine/popup.h"
+#include "src/run/run_sequence.h"
+#include "src/sound/sndintrf.h"
+#include "src/ui/debugger.h"
+#include "src/ui/ui.h"
+
+// A new row of either table must be installed here too.
+static_assert(CPU_INTF_ROWS == 2 && SOUND_TYPES == 2);
+
+void wiring_install() {
+  cpu_intf[CPU_DUMMY] = dummy_cpu_row;
+  cpu_intf[CPU_Z80] = z80_cpu_row;
+  sound_chip_table[SOUND_SN76496] = sn_psg_sound_row;
+  debugger_hooks = {.instruction = debugger_hook, .open = debugger_open, .shut = debugger_shut};
+  popup_text_hook = ui_popup_show;
+  frame_refresh_hook = frame_refresh;
+  input_loop_hooks = {.frame_fraction = frame_fraction_scaled,
+                      .reset_pulse = [](int cpu) { cpu_reset_input_schedule(cpu, PIN_PULSE); }};
+}
