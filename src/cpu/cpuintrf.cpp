@@ -123,11 +123,6 @@ const char default_window_layout[] = {27, 0, 53, 4, 0, 0, 26, 22, 27, 5, 53, 8, 
 
 bool valid_cpu(int cpu) { return cpu >= 0 && cpu < MAX_CPU; }
 
-const CpuIntfEntry* row_of_type(uint32_t type) {
-  type = cpu_number_of(type);
-  return type < CPU_INTF_ROWS ? &cpu_intf[type] : nullptr;
-}
-
 const CpuIntfEntry& row(int cpu) { return cpu_slot_row(cpu); }
 
 // The subject of the slice_cpu_* operations.
@@ -346,7 +341,7 @@ void cpu_setup_all() {
   free_contexts();  // a set-up whose run never reached the end of the main loop
   for (int c = 0; c < MAX_CPU; ++c) {
     cpu_slots[c] = CpuSlot{};
-    const CpuIntfEntry* r = c < cpu_total ? row_of_type(config->cpus[c].type_word) : nullptr;
+    const CpuIntfEntry* r = c < cpu_total ? cpu_intf_row_of_type(config->cpus[c].type_word) : nullptr;
     cpu_slots[c].intf = r ? r : &cpu_intf[CPU_DUMMY];  // no row: as the Dummy CPU
   }
 
@@ -644,20 +639,20 @@ const char* indexed_cpu_credits(int cpu) { return text(indexed_row(cpu), CPU_INF
 const char* indexed_cpu_register_layout(int cpu) { return text(indexed_row(cpu), CPU_INFO_REG_LAYOUT); }
 const char* indexed_cpu_window_layout(int cpu) { return window_layout(indexed_row(cpu)); }
 
-int intf_row_addr_bits(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::addr_bits); }
-uint32_t intf_row_addr_mask(uint32_t type) { return addr_mask(row_of_type(type)); }
-int intf_row_addr_shift(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::addr_shift); }
-int intf_row_byte_order(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::byte_order); }
-int intf_row_data_bus_width(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::data_bus_width); }
-int intf_row_alignment(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::alignment); }
-int intf_row_max_inst_len(uint32_t type) { return field(row_of_type(type), &CpuIntfEntry::max_inst_len); }
-const char* intf_row_name(uint32_t type) { return text(row_of_type(type), CPU_INFO_NAME); }
-const char* intf_row_family(uint32_t type) { return text(row_of_type(type), CPU_INFO_FAMILY); }
-const char* intf_row_version(uint32_t type) { return text(row_of_type(type), CPU_INFO_VERSION); }
-const char* intf_row_source_file(uint32_t type) { return text(row_of_type(type), CPU_INFO_FILE); }
-const char* intf_row_credits(uint32_t type) { return text(row_of_type(type), CPU_INFO_CREDITS); }
-const char* intf_row_register_layout(uint32_t type) { return text(row_of_type(type), CPU_INFO_REG_LAYOUT); }
-const char* intf_row_window_layout(uint32_t type) { return window_layout(row_of_type(type)); }
+int intf_row_addr_bits(uint32_t type) { return field(cpu_intf_row_of_type(type), &CpuIntfEntry::addr_bits); }
+uint32_t intf_row_addr_mask(uint32_t type) { return addr_mask(cpu_intf_row_of_type(type)); }
+int intf_row_addr_shift(uint32_t type) { return field(cpu_intf_row_of_type(type), &CpuIntfEntry::addr_shift); }
+int intf_row_byte_order(uint32_t type) { return field(cpu_intf_row_of_type(type), &CpuIntfEntry::byte_order); }
+int intf_row_data_bus_width(uint32_t type) { return field(cpu_intf_row_of_type(type), &CpuIntfEntry::data_bus_width); }
+int intf_row_alignment(uint32_t type) { return field(cpu_intf_row_of_type(type), &CpuIntfEntry::alignment); }
+int intf_row_max_inst_len(uint32_t type) { return field(cpu_intf_row_of_type(type), &CpuIntfEntry::max_inst_len); }
+const char* intf_row_name(uint32_t type) { return text(cpu_intf_row_of_type(type), CPU_INFO_NAME); }
+const char* intf_row_family(uint32_t type) { return text(cpu_intf_row_of_type(type), CPU_INFO_FAMILY); }
+const char* intf_row_version(uint32_t type) { return text(cpu_intf_row_of_type(type), CPU_INFO_VERSION); }
+const char* intf_row_source_file(uint32_t type) { return text(cpu_intf_row_of_type(type), CPU_INFO_FILE); }
+const char* intf_row_credits(uint32_t type) { return text(cpu_intf_row_of_type(type), CPU_INFO_CREDITS); }
+const char* intf_row_register_layout(uint32_t type) { return text(cpu_intf_row_of_type(type), CPU_INFO_REG_LAYOUT); }
+const char* intf_row_window_layout(uint32_t type) { return window_layout(cpu_intf_row_of_type(type)); }
 
 // ---------------------------------------------------------------------------
 // Operations on the active CPU.

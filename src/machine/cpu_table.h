@@ -63,6 +63,12 @@ constexpr int CPU_INTF_ROWS = 2;
 // row.
 extern CpuIntfEntry cpu_intf[CPU_INTF_ROWS];
 
+// The row of a CPU type word (flag bits 8-15 ignored); null above the last row.
+inline const CpuIntfEntry* cpu_intf_row_of_type(uint32_t type_word) {
+  uint32_t type = cpu_number_of(type_word);
+  return type < CPU_INTF_ROWS ? &cpu_intf[type] : nullptr;
+}
+
 // The runtime record of one configured CPU.
 struct CpuSlot {
   const CpuIntfEntry* intf;

@@ -22,10 +22,7 @@ namespace {
 
 const CpuSetup& cpu_setup(int cpu) { return Machine->config->cpus[cpu]; }
 
-const CpuIntfEntry* cpu_row(int cpu) {
-  uint32_t type = cpu_number_of(cpu_setup(cpu).type_word);
-  return type < CPU_INTF_ROWS ? &cpu_intf[type] : nullptr;
-}
+const CpuIntfEntry* cpu_row(int cpu) { return cpu_intf_row_of_type(cpu_setup(cpu).type_word); }
 
 int cpu_data_width(int cpu) {
   const CpuIntfEntry* row = cpu_row(cpu);

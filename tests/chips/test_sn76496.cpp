@@ -13,7 +13,9 @@ constexpr int coleco_clock = 3579545;
 
 class Sn76496 : public SoundFixture {
  protected:
-  // Starts sound with one SN76496 entry for cfg.
+  // Starts sound with one SN76496 entry for cfg. Callers wrap it in
+  // ASSERT_NO_FATAL_FAILURE: a chip that did not start must end the test, not
+  // be rendered.
   void start_psg(const SnPsgConfig& c) {
     cfg = c;
     setup.sounds[0] = {SOUND_SN76496, &cfg};
@@ -36,7 +38,7 @@ class Sn76496 : public SoundFixture {
 TEST_F(Sn76496, ATonePeriodOfNSoundsAtTheClockOver32N) {
   for (int n : {1016, 508, 254, 127, 64, 20}) {
     SCOPED_TRACE(n);
-    start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}});
+    ASSERT_NO_FATAL_FAILURE(start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}}));
     tone(0, n);
     attenuation(0, 0);
     std::vector<int16_t> heard;
@@ -71,7 +73,7 @@ TEST_F(Sn76496, TheNoiseFollowsItsShiftRegisterFromTheSeed) {
   const Case cases[] = {{"white", 0x04, 0x12000}, {"periodic", 0x00, 0x08000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    start_psg({1, {44100 * 512, 0, 0, 0}, {100, 0, 0, 0}});
+    ASSERT_NO_FATAL_FAILURE(start_psg({1, {44100 * 512, 0, 0, 0}, {100, 0, 0, 0}}));
     sn_psg_write(0, 0xE0 | c.control);
     attenuation(3, 0);
     const SnPsgChip* chip = sn_psg_chip(0);
@@ -109,7 +111,7 @@ TEST_F(Sn76496, EachAttenuationStepIsTwoDecibelsBelowTheLast) {
   cases.push_back({20, 3});  // +4 dB
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "gain " << c.gain << " attenuation " << c.att);
-    start_psg({1, {coleco_clock, 0, 0, 0}, {100 | (c.gain << 8), 0, 0, 0}});
+    ASSERT_NO_FATAL_FAILURE(start_psg({1, {coleco_clock, 0, 0, 0}, {100 | (c.gain << 8), 0, 0, 0}}));
     tone(0, 0x3ff);  // half a wave is about 200 samples
     attenuation(0, c.att);
     double amplitude = 10922 * std::pow(10.0, (c.gain * 0.2 - 2.0 * c.att) / 20);
@@ -120,7 +122,7 @@ TEST_F(Sn76496, EachAttenuationStepIsTwoDecibelsBelowTheLast) {
     EXPECT_EQ(peak, sn_psg_chip(0)->attenuation_levels[c.att]);
     stop();
   }
-  start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}});
+  ASSERT_NO_FATAL_FAILURE(start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}}));
   EXPECT_EQ(sn_psg_chip(0)->attenuation_levels[0], 10922);
   EXPECT_EQ(sn_psg_chip(0)->attenuation_levels[1], 8675);
 }
@@ -128,7 +130,7 @@ TEST_F(Sn76496, EachAttenuationStepIsTwoDecibelsBelowTheLast) {
 // Four channels high at full amplitude reach 2.9e9 before the shift: a signed
 // 32-bit sum would wrap negative.
 TEST_F(Sn76496, FourChannelsAtFullAmplitudeSaturateAndNeverGoNegative) {
-  start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}});
+  ASSERT_NO_FATAL_FAILURE(start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}}));
   for (int ch = 0; ch < 3; ++ch) {
     tone(ch, 0x3ff);
     attenuation(ch, 0);
@@ -146,7 +148,7 @@ TEST_F(Sn76496, FourChannelsAtFullAmplitudeSaturateAndNeverGoNegative) {
 }
 
 TEST_F(Sn76496, RegisterWritesSetPeriodsVolumesAndTheNoise) {
-  start_psg({2, {coleco_clock, coleco_clock / 2, 0, 0}, {100, 100, 0, 0}});
+  ASSERT_NO_FATAL_FAILURE(start_psg({2, {coleco_clock, coleco_clock / 2, 0, 0}, {100, 100, 0, 0}}));
   const SnPsgChip* chip = sn_psg_chip(0);
   const int32_t step = chip->phase_step;
   EXPECT_EQ(step, int32_t(44100 * 65536.0 * 16 / coleco_clock));
@@ -189,7 +191,7 @@ TEST_F(Sn76496, RegisterWritesSetPeriodsVolumesAndTheNoise) {
 // unit would make every period 0; the render must still end.
 TEST_F(Sn76496, ARenderEndsWhenSixteenClocksRoundToNoPhase) {
   Machine->sample_rate = 1000;
-  start_psg({1, {2000000000, 0, 0, 0}, {100, 0, 0, 0}});
+  ASSERT_NO_FATAL_FAILURE(start_psg({1, {2000000000, 0, 0, 0}, {100, 0, 0, 0}}));
   EXPECT_EQ(sn_psg_chip(0)->phase_step, 1);
   attenuation(0, 0);
   sn_psg_write(0, 0xE3);
@@ -202,7 +204,7 @@ TEST_F(Sn76496, ARenderEndsWhenSixteenClocksRoundToNoPhase) {
 // The stream is caught up before every write, so the write takes effect at
 // its sample of the frame and the samples before it keep the old setting.
 TEST_F(Sn76496, AWriteHalfwayThroughAFrameTakesEffectHalfway) {
-  start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}});
+  ASSERT_NO_FATAL_FAILURE(start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}}));
   tone(0, 254);
   advance(1.0 / 120);
   attenuation(0, 0);
@@ -217,9 +219,9 @@ TEST_F(Sn76496, AWriteHalfwayThroughAFrameTakesEffectHalfway) {
 // A second machine with fewer chips: a chip only the first one had takes no
 // writes, so it cannot catch up the stream that now holds its old channel.
 TEST_F(Sn76496, AChipOfAnEarlierRunTakesNoWrites) {
-  start_psg({2, {coleco_clock, coleco_clock, 0, 0}, {100, 100, 0, 0}});
+  ASSERT_NO_FATAL_FAILURE(start_psg({2, {coleco_clock, coleco_clock, 0, 0}, {100, 100, 0, 0}}));
   stop();
-  start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}});
+  ASSERT_NO_FATAL_FAILURE(start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}}));
   sn_psg_write(1, 0x85);
   EXPECT_EQ(sn_psg_chip(1)->registers[0], 0);
   sn_psg_write(0, 0x85);
