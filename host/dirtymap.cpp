@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/blit/blit.h"
+
 uint8_t dirty_map[dirty_map_pitch * dirty_map_rows];
+// run_blitter keeps the dirty routines inside a map of this shape
+static_assert(dirty_map_pitch == blit_dirty_map_columns && dirty_map_rows == blit_dirty_map_rows);
 
 void dirty_map_mark_all() { std::memset(dirty_map, 1, sizeof dirty_map); }
 

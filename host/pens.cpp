@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/blit.h"
+#include "host/blit/blit.h"
 #include "host/dirtymap.h"
 #include "host/options.h"
 #include "host/window.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/blit.h"
+#include "host/blit/blit.h"
 #include "host/dirtymap.h"
 #include "host/entry.h"
 #include "host/frame.h"
@@ -347,7 +347,9 @@ TEST_F(Pens, BlitLookupForEachPairOfDepths) {
   set_window_palette_entry(5, 255, 0, 0);
   for (const LookupCase& c : lookup_cases) {
     SCOPED_TRACE(c.name);
-    BlitJob job{c.dst_depth, c.src_depth};
+    BlitJob job{};
+    job.dst_depth = c.dst_depth;
+    job.src_depth = c.src_depth;
     const uint32_t* lookup = blit_lookup_for(&job);
     const uint32_t* want = c.table == Table::lookup8    ? pen_state.blit_lookup8
                            : c.table == Table::lookup16 ? pen_state.blit_lookup16
@@ -362,7 +364,9 @@ TEST_F(Pens, BlitLookupForEachPairOfDepths) {
   reduce_shift[CHANNEL_GREEN] = 2;
   pos16_shift[CHANNEL_RED] = 11;
   set_window_palette_entry(5, 255, 255, 0);
-  BlitJob job{16, 8};
+  BlitJob job{};
+  job.dst_depth = 16;
+  job.src_depth = 8;
   EXPECT_EQ(blit_lookup_for(&job)[5], 0xffe0ffe0u);
 }
 

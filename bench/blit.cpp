@@ -1,0 +1,54 @@
+// The blitters on a 256 x 192 screen from an 8-bit bitmap to a 32-bit display
+// at x and y multipliers 1, 2 and 3 (no scan lines, full update), through
+// run_blitter. items_per_second counts source pixels; display_px counts the
+// display pixels written, per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/blit/blit.h"
+
+namespace {
+
+constexpr int screen_w = 256, screen_h = 192;
+
+void BM_blit_8_to_32_source_px(benchmark::State& state) {
+  const int mult = static_cast<int>(state.range(0));
+  // a bitmap with margins, as the host allocates them
+  const int src_pitch = screen_w + 32;
+  std::vector<uint8_t> bitmap(src_pitch * (screen_h + 32));
+  for (size_t i = 0; i < bitmap.size(); ++i)
+    bitmap[i] = static_cast<uint8_t>(i * 7 + i / src_pitch);
+  std::vector<uint32_t> lookup(256);
+  for (uint32_t v = 0; v < lookup.size(); ++v)
+    lookup[v] = v * 0x010101u;
+  const int dst_pitch = screen_w * mult * 4;
+  std::vector<uint8_t> display(static_cast<size_t>(dst_pitch) * screen_h * mult);
+
+  BlitJob job{};
+  job.dst_base = display.data();
+  job.dst_pitch = dst_pitch;
+  job.dst_depth = 32;
+  job.x_mult = job.y_mult = mult;
+  job.src_base = bitmap.data();
+  job.src_pitch = src_pitch;
+  job.src_depth = 8;
+  job.lookup = lookup.data();
+  job.src_x = job.src_y = 16;
+  job.width = screen_w;
+  job.height = screen_h;
+  job.dirty_pitch = blit_dirty_map_columns;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(run_blitter(&job, 0));
+    benchmark::ClobberMemory();
+  }
+  const int64_t source_px = int64_t{screen_w} * screen_h;
+  state.SetItemsProcessed(state.iterations() * source_px);
+  state.counters["display_px"] = benchmark::Counter(static_cast<double>(source_px * mult * mult),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_blit_8_to_32_source_px)->ArgName("x")->Arg(1)->Arg(2)->Arg(3);
+
+}  // namespace

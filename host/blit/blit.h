@@ -1,0 +1,71 @@
+// The blitters and their dispatch: one copy of the screen bitmap's visible
+// area into a display buffer, described by a BlitJob and run by run_blitter
+// through one routine of blit_table.
+// - A routine (a blitter) exists for every source pixel size, display pixel
+//   size, x multiplier 1 to 3, y multiplier 1 to 4, scan-line mode and update
+//   mode, so that no parameter is tested inside its loops. It takes nothing
+//   but the blitter globals below, which run_blitter sets.
+// - Filled groups: pens of 8-bit sources to 1-, 2- and 4-byte displays, pens
+//   of 15/16-bit sources to 2- and 4-byte displays. Their x multiplier 4
+//   slots are empty, as are 3-byte displays and 32-bit sources for now.
+// - Source rows are read and display rows only written; the display need not
+//   be aligned. Little-endian hosts only.
+// Knows nothing of the emulation; the host fills the job.
+#pragma once
+
+#include <cstdint>
+
+// One copy request, in this order.
+struct BlitJob {
+  uint8_t* dst_base;         // the display buffer's pixel (0, 0)
+  int32_t dst_pitch;         // bytes from one display row to the next
+  int32_t dst_depth;         // bits per display pixel: 8, 15, 16, 24 or 32
+  int32_t dst_x;             // display column where the copy begins
+  int32_t dst_y;             // display row where the copy begins
+  int32_t x_mult;            // display pixels per source pixel across, 1 to 3
+  int32_t y_mult;            // image rows per source row, the scan row not counted
+  int32_t scanlines;         // non-zero: a scan row follows each source row's image rows
+  const uint8_t* src_base;   // the source bitmap's row 0
+  int32_t src_pitch;         // bytes from one source row to the next
+  int32_t src_depth;         // bits per source pixel: 8, 15, 16 or 32
+  const uint32_t* lookup;    // pen to display pixel for this pair of depths, or null
+  int32_t src_x;             // first source column to copy
+  int32_t src_y;             // first source row to copy
+  int32_t width;             // source pixels a row
+  int32_t height;            // source rows
+  const uint8_t* dirty_map;  // one byte per 16 x 16 block of the area, or null
+  int32_t dirty_pitch;       // bytes from one block row of the map to the next
+};
+
+// The dirty map that run_blitter is given, when it is given one: 256 blocks
+// a row and 75 block rows (the host's dirty map, which checks this).
+constexpr int blit_dirty_map_columns = 256;
+constexpr int blit_dirty_map_rows = 75;
+
+using blitter = void (*)();
+// [source bytes - 1][display bytes - 1][x - 1][y - 1][scan][update]; scan 0
+// none, 1 skip (the scan row keeps what it held), 2 black; update 0 full, 1
+// only the blocks whose dirty-map byte is non-zero. Null for an empty slot.
+using BlitTable = blitter[4][4][4][4][3][2];
+extern const BlitTable& blit_table;
+
+// The blitter globals: set by run_blitter, read by the routines.
+extern uint32_t blit_width;          // source pixels a row, at least 16
+extern int32_t blit_rows;            // source rows, at least 1; counted down to 0
+extern const uint8_t* blit_src;      // the area's first source pixel
+extern int32_t blit_src_pitch;
+extern uint8_t* blit_dst;            // the first display pixel to write
+extern int32_t blit_dst_pitch;
+extern const uint32_t* blit_lut;     // read by every pen group but 8 to 8
+extern const uint8_t* blit_dirty_map;
+extern int32_t blit_dirty_pitch;
+extern uint8_t blit_band_countdown;  // dirty routines: source rows left in the 16-row band
+
+extern int32_t blit_report_armed;  // 1 until the first refused job is reported
+
+// Copies the job's area, the whole of it when force is non-zero (scan rows
+// black, no dirty map). 1 when a routine ran; 0 when the job was refused and
+// nothing was drawn: an empty slot or out-of-range depths or multipliers
+// (reported once on stderr), a width under 16, no rows, or no lookup where
+// the routine needs one.
+int run_blitter(const BlitJob* job, int force);

@@ -1,0 +1,62 @@
+// Pixel path to 4-byte displays: every store is one whole lookup entry, top
+// byte included, or 0 on a black scan row.
+#pragma once
+
+#include "host/blit/frame.h"
+
+namespace blit {
+
+template <int SrcBytes>
+struct PenTo32 {
+  static constexpr int src_bytes = SrcBytes;
+  static constexpr int dst_bytes = 4;
+  using Context = const uint32_t*;
+  static Context context() { return blit_lut; }
+
+  // X copies of one entry
+  template <int X>
+  [[gnu::always_inline]] static void put_copies(uint8_t* at, uint32_t e) {
+    store32(at, e);
+    if constexpr (X >= 2)
+      store32(at + 4, e);
+    if constexpr (X == 3)
+      store32(at + 8, e);
+  }
+
+  [[gnu::always_inline]] static void put_pair(uint8_t* at, uint32_t a, uint32_t b) {
+    store32(at, a);
+    store32(at + 4, b);
+  }
+
+  template <int X, int Y, Scan S>
+  [[gnu::always_inline]] static void pair(const uint8_t* s, uint8_t* d, ptrdiff_t pitch, Context lut) {
+    // both entries are read before anything of the pair is stored
+    const uint32_t a = lut[fetch_pen<SrcBytes>(s)];
+    const uint32_t b = lut[fetch_pen<SrcBytes>(s + SrcBytes)];
+    if constexpr (X == 1) {
+      on_rows<Y, S, put_pair>(d, pitch, a, b);
+    } else {
+      // the left pixel down its rows, then the right one
+      on_rows<Y, S, put_copies<X>>(d, pitch, a);
+      on_rows<Y, S, put_copies<X>>(d + 4 * X, pitch, b);
+    }
+  }
+
+  template <int X, int Y, Scan S, int... I>
+  [[gnu::always_inline]] static void pairs(std::integer_sequence<int, I...>, const uint8_t* s, uint8_t* d,
+                                           ptrdiff_t pitch, Context lut) {
+    (pair<X, Y, S>(s + 2 * I * SrcBytes, d + 8 * X * I, pitch, lut), ...);
+  }
+
+  template <int X, int Y, Scan S>
+  [[gnu::always_inline]] static void group(const uint8_t* s, uint8_t* d, ptrdiff_t pitch, Context lut) {
+    pairs<X, Y, S>(std::make_integer_sequence<int, 8>{}, s, d, pitch, lut);
+  }
+
+  template <int X, int Y, Scan S>
+  [[gnu::always_inline]] static void pixel(const uint8_t* s, uint8_t* d, ptrdiff_t pitch, Context lut) {
+    on_rows<Y, S, put_copies<X>>(d, pitch, lut[fetch_pen<SrcBytes>(s)]);
+  }
+};
+
+}  // namespace blit

@@ -1,0 +1,267 @@
+// Every filled slot of blit_table, run on small pictures and compared byte for
+// byte, guard bytes included, with a per-pixel model of what the routines
+// write: which display pixels a source pixel covers, what each of them holds
+// (on 2-byte displays the whole-entry stores put an entry's high half on some
+// pixels), the scan rows, the dirty blocks and the bands of 16 source rows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/blit/blit.h"
+
+namespace {
+
+struct Group {
+  int src_bytes, dst_bytes;
+};
+const Group groups[] = {{1, 1}, {1, 2}, {2, 2}, {1, 4}, {2, 4}};
+
+struct Picture {
+  int width, rows;
+};
+// one group, a tail of 1 and of 15, two groups with no tail, two and a tail;
+// one row, and 37 rows over three bands
+const Picture pictures[] = {{16, 1}, {16, 37}, {17, 1}, {17, 37}, {31, 37}, {32, 1}, {32, 37}, {47, 37}};
+
+constexpr int area_row = 5;  // the area starts at this bitmap row and column
+constexpr int area_column = 3;
+constexpr int map_pitch = 256;
+constexpr uint8_t countdown_sentinel = 0xa5;
+
+const char* const scan_names[] = {"none", "skip", "black"};
+
+std::string member_name(const Group& g, int x, int y, int scan, int update) {
+  char name[64];
+  std::snprintf(name, sizeof name, "blit_%d_to_%d_x%d_y%d_%s_%s", g.src_bytes * 8, g.dst_bytes * 8, x, y,
+                scan_names[scan], update ? "dirty" : "full");
+  return name;
+}
+
+uint32_t mix(uint32_t v) {
+  v ^= v >> 16;
+  v *= 0x7feb352dU;
+  v ^= v >> 15;
+  v *= 0x846ca68bU;
+  return v ^ (v >> 16);
+}
+
+// Entries with different halves and a set top byte, so that a store of the
+// wrong half or width shows.
+std::vector<uint32_t> make_lookup(int src_bytes) {
+  std::vector<uint32_t> lookup(src_bytes == 1 ? 256 : 65536);
+  for (uint32_t v = 0; v < lookup.size(); ++v)
+    lookup[v] = mix(v + 1) | 0x01000000;
+  return lookup;
+}
+
+// The source bitmap ends at the area's last pixel, so a read past it is
+// caught by the sanitizer build.
+struct Source {
+  std::vector<uint8_t> bytes;
+  int pitch;
+  const uint8_t* area() const { return bytes.data() + area_row * pitch + area_column * src_bytes; }
+  int src_bytes;
+  uint32_t pen(int r, int c) const {
+    const uint8_t* p = area() + r * pitch + c * src_bytes;
+    return src_bytes == 1 ? p[0] : p[0] | p[1] << 8;
+  }
+};
+
+Source make_source(int src_bytes, const Picture& pic) {
+  Source s;
+  s.src_bytes = src_bytes;
+  s.pitch = (pic.width + area_column + 6) * src_bytes;
+  s.bytes.resize((area_row + pic.rows - 1) * s.pitch + (area_column + pic.width) * src_bytes);
+  for (size_t i = 0; i < s.bytes.size(); ++i)
+    s.bytes[i] = static_cast<uint8_t>(mix(static_cast<uint32_t>(i) * 3 + 7));
+  // pens that a narrowed or sign-extended index would get wrong
+  const uint32_t special[] = {0xff, 0x80, 0x100, 0x7fff, 0xffff, 0};
+  for (int i = 0; i < 6 && i < pic.width; ++i) {
+    uint8_t* p = s.bytes.data() + area_row * s.pitch + (area_column + i) * src_bytes;
+    p[0] = static_cast<uint8_t>(special[i]);
+    if (src_bytes == 2)
+      p[1] = static_cast<uint8_t>(special[i] >> 8);
+  }
+  return s;
+}
+
+// Block (i, j) is copied when i + j is odd: the tail's block and the last
+// group's disagree in every band, and the bands alternate. Exactly as many
+// bytes as the routines may read.
+std::vector<uint8_t> make_map(const Picture& pic) {
+  int bands = (pic.rows + 15) / 16;
+  int columns = (pic.width >> 4) + 1;
+  std::vector<uint8_t> map((bands - 1) * map_pitch + columns);
+  for (int i = 0; i < bands; ++i)
+    for (int j = 0; j < columns; ++j)
+      map[i * map_pitch + j] = (i + j) % 2 ? static_cast<uint8_t>(0x80 >> j) : 0;
+  return map;
+}
+
+// The display: guard rows above and below, guard bytes left and right, rows
+// an odd number of bytes apart and the first pixel on an odd address.
+struct Display {
+  std::vector<uint8_t> bytes;
+  int pitch, rows, lead;
+  uint8_t* first() { return bytes.data() + lead; }
+};
+
+constexpr int guard_rows = 2;
+
+Display make_display(const Picture& pic, int dst_bytes, int x, int y, int scan) {
+  Display d;
+  d.pitch = x * pic.width * dst_bytes + 13;
+  d.rows = pic.rows * (y + (scan ? 1 : 0));
+  d.lead = guard_rows * d.pitch + 7;
+  // never 0, so that a black byte shows
+  static const std::vector<uint8_t> fill = [] {
+    // the widest display row (47 pixels at x3, 4 bytes) and the most rows
+    std::vector<uint8_t> f((47 * 3 * 4 + 13) * (37 * 5 + 2 * guard_rows));
+    for (size_t i = 0; i < f.size(); ++i)
+      f[i] = static_cast<uint8_t>(0x80 | (i * 37 & 0x7f));
+    return f;
+  }();
+  size_t size = static_cast<size_t>(d.rows + 2 * guard_rows) * d.pitch;
+  EXPECT_LE(size, fill.size());
+  d.bytes.assign(fill.begin(), fill.begin() + static_cast<ptrdiff_t>(size));
+  return d;
+}
+
+// Display pixel q (of x) of source pixel c holding pen.
+uint32_t model_pixel(int dst_bytes, int x, int width, int c, int q, uint32_t pen,
+                     const std::vector<uint32_t>& lut) {
+  if (dst_bytes == 1)
+    return pen;
+  uint32_t entry = lut[pen];
+  if (dst_bytes == 4)
+    return entry;
+  uint32_t low = entry & 0xffff, high = entry >> 16;
+  bool in_group = c < (width & ~15);
+  if (!in_group || x == 1)
+    return low;  // tail pixels and x1: 16-bit stores of the low half
+  if (x == 2)
+    return q == 0 ? low : high;  // one whole entry per source pixel
+  // x3, a pair (A, B): A whole, low of A, low of B, B whole
+  bool left = c % 2 == 0;
+  if (left)
+    return q == 1 ? high : low;
+  return q == 2 ? high : low;
+}
+
+void model(std::vector<uint8_t>& out, const Display& d, const Source& src, const Picture& pic,
+           const std::vector<uint32_t>& lut, const std::vector<uint8_t>& map, int dst_bytes, int x, int y,
+           int scan, int update) {
+  int k = scan ? 1 : 0;
+  for (int r = 0; r < pic.rows; ++r)
+    for (int c = 0; c < pic.width; ++c) {
+      if (update && !map[(r / 16) * map_pitch + c / 16])
+        continue;
+      // the pixel's bytes on its image rows, then zeros on a black scan row
+      uint8_t bytes[12];
+      uint32_t pen = src.pen(r, c);
+      for (int q = 0; q < x; ++q) {
+        uint32_t v = model_pixel(dst_bytes, x, pic.width, c, q, pen, lut);
+        for (int b = 0; b < dst_bytes; ++b)
+          bytes[q * dst_bytes + b] = static_cast<uint8_t>(v >> 8 * b);
+      }
+      uint8_t* at = out.data() + d.lead + r * (y + k) * d.pitch + x * c * dst_bytes;
+      for (int j = 0; j < y; ++j)
+        std::memcpy(at + j * d.pitch, bytes, x * dst_bytes);
+      if (scan == 2)
+        std::memset(at + y * d.pitch, 0, x * dst_bytes);
+    }
+}
+
+// "row r, byte b" of the first difference, rows counted from the area's
+// first display row (negative: the guard rows above).
+std::string first_difference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want,
+                             const Display& d) {
+  if (got == want)
+    return "";
+  for (size_t i = 0; i < got.size(); ++i)
+    if (got[i] != want[i]) {
+      long offset = static_cast<long>(i) - d.lead;
+      long row = offset >= 0 ? offset / d.pitch : -((-offset + d.pitch - 1) / d.pitch);
+      char text[96];
+      std::snprintf(text, sizeof text, "display row %ld byte %ld: got %02x, want %02x", row,
+                    offset - row * d.pitch, got[i], want[i]);
+      return text;
+    }
+  return "";
+}
+
+TEST(BlitMembers, EveryFilledSlotMatchesThePixelModel) {
+  int members_run = 0;
+  int failed_members = 0;  // the first ten are reported
+  for (const Group& g : groups) {
+    const std::vector<uint32_t> lut = make_lookup(g.src_bytes);
+    for (const Picture& pic : pictures) {
+      const Source src = make_source(g.src_bytes, pic);
+      const std::vector<uint8_t> map = make_map(pic);
+      for (int x = 1; x <= 3; ++x)
+        for (int y = 1; y <= 4; ++y)
+          for (int scan = 0; scan < 3; ++scan)
+            for (int update = 0; update < 2; ++update) {
+              blitter routine = blit_table[g.src_bytes - 1][g.dst_bytes - 1][x - 1][y - 1][scan][update];
+              std::string name = member_name(g, x, y, scan, update) + " width " + std::to_string(pic.width) +
+                                 " rows " + std::to_string(pic.rows);
+              ASSERT_NE(routine, nullptr) << name;
+              Display d = make_display(pic, g.dst_bytes, x, y, scan);
+              std::vector<uint8_t> want = d.bytes;
+              model(want, d, src, pic, lut, map, g.dst_bytes, x, y, scan, update);
+
+              blit_width = static_cast<uint32_t>(pic.width);
+              blit_rows = pic.rows;
+              blit_src = src.area();
+              blit_src_pitch = src.pitch;
+              blit_dst = d.first();
+              blit_dst_pitch = d.pitch;
+              blit_lut = g.dst_bytes == 1 ? nullptr : lut.data();
+              blit_dirty_map = map.data();
+              blit_dirty_pitch = map_pitch;
+              blit_band_countdown = countdown_sentinel;
+              routine();
+              ++members_run;
+
+              // full routines leave the countdown alone
+              int band_end = update ? 16 - pic.rows % 16 : countdown_sentinel;
+              std::string difference = first_difference(d.bytes, want, d);
+              if (!difference.empty() || blit_rows != 0 || blit_band_countdown != band_end) {
+                ADD_FAILURE() << name << ": " << difference << "; rows left " << blit_rows << ", countdown "
+                              << int(blit_band_countdown) << " (want " << band_end << ")";
+                if (++failed_members == 10)
+                  return;
+              }
+            }
+    }
+  }
+  EXPECT_EQ(members_run, 5 * 72 * int(std::size(pictures)));
+}
+
+// The slots that hold no routine: x multiplier 4 everywhere, 3-byte pixels,
+// 32-bit sources for now, and wide sources on 1-byte displays.
+TEST(BlitMembers, EmptySlots) {
+  int filled = 0;
+  for (int sb = 1; sb <= 4; ++sb)
+    for (int db = 1; db <= 4; ++db)
+      for (int x = 1; x <= 4; ++x)
+        for (int y = 1; y <= 4; ++y)
+          for (int scan = 0; scan < 3; ++scan)
+            for (int update = 0; update < 2; ++update) {
+              bool in_group = false;
+              for (const Group& g : groups)
+                in_group |= g.src_bytes == sb && g.dst_bytes == db;
+              bool want = in_group && x <= 3;
+              bool got = blit_table[sb - 1][db - 1][x - 1][y - 1][scan][update] != nullptr;
+              EXPECT_EQ(got, want) << "slot [" << sb - 1 << "][" << db - 1 << "][" << x - 1 << "][" << y - 1
+                                   << "][" << scan << "][" << update << "]";
+              filled += got;
+            }
+  EXPECT_EQ(filled, 360);
+}
+
+}  // namespace
