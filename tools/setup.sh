@@ -1,6 +1,6 @@
 # Shared by ./run, ./test and .ci/run: installs what the build needs, then
 # configures and builds one tree. Sourced, not run.
-plen_packages="cmake ninja-build g++ clang pkg-config zlib1g-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev z80asm zip python3"
+plen_packages="cmake ninja-build g++ clang pkg-config zlib1g-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev z80asm z80dasm zip python3"
 
 # plen_install_packages [more packages...]: the build's packages and any more
 # a step needs.

@@ -14,11 +14,11 @@
 // queries work on the active CPU, or CPU 0 when none is active. The
 // intf_row_* queries work on a CPU type (bits 8-15 ignored).
 //
-// Row 1 is the Z80 core (src/cpu/z80); its listing slot is the Dummy CPU's
-// "???" until the Z80 disassembler exists. The table, the slots and the
-// active-CPU queries the layers below need are in src/machine/cpu_table.h;
-// the rows are installed from above (src/run/wiring.h), since each core
-// defines its own row (the Dummy CPU's is here).
+// Row 1 is the Z80 core (src/cpu/z80), its disassembler in the listing slot.
+// The table, the slots and the active-CPU queries the layers below need are
+// in src/machine/cpu_table.h; the rows are installed from above
+// (src/run/wiring.h), since each core defines its own row (the Dummy CPU's
+// is here).
 //
 // State save: module "cpu", instance 0 (interrupt enables and vectors, line
 // states and vectors, the watchdog count); each core registers its own items

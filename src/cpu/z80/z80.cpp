@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "src/cpu/z80/z80_core.h"
+#include "src/cpu/z80/z80_dasm.h"
 #include "src/cpu/cpuintrf.h"
 #include "src/machine/state.h"
 
@@ -252,6 +253,8 @@ const char* z80_describe(const void* context, int index) {
   return text;
 }
 
+unsigned z80_listing_slot(char* buffer, unsigned pc) { return z80_listing_line(buffer, pc); }
+
 const CpuIntfEntry z80_cpu_row = {
     .cpu_type = static_cast<int>(CPU_Z80),
     .power_on = z80_power_on,
@@ -274,7 +277,7 @@ const CpuIntfEntry z80_cpu_row = {
     .ack_hook_install = z80_ack_hook_install,
     .raise_on_chip_irq = nullptr,
     .describe = z80_describe,
-    .listing_slot = cpu_listing_stub,  // no Z80 disassembler yet
+    .listing_slot = z80_listing_slot,
     .irq_line_count = 1,
     .initial_vector = 0xff,
     .cycles_left_ptr = &z80_cycles_left,

@@ -9,8 +9,8 @@
 // their cycles back to the slice at once. Interrupts: edge-triggered NMI,
 // the maskable line in modes 0, 1 and 2, the one-instruction delay after
 // EI, the leaving of HALT and a daisy chain of up to four devices (higher
-// index, higher priority). The disassembly slot is the CPU interface's stub
-// for now.
+// index, higher priority). The listing slot is the disassembler of
+// src/cpu/z80/z80_dasm.h.
 //
 // Cycles: z80_run charges every instruction its table cost before it runs,
 // so a run carries out at least one instruction and may overshoot its
@@ -105,3 +105,4 @@ void z80_nmi_pin(int state);                      // an asserting edge enters th
 void z80_int_pin(int line, int state);            // the one maskable line
 void z80_ack_hook_install(int (*hook)(int line));
 const char* z80_describe(const void* context, int index);  // null context: the live one
+unsigned z80_listing_slot(char* buffer, unsigned pc);      // z80_listing_line: text, -> length
