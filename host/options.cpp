@@ -15,7 +15,7 @@ int frontend_list_code = 0;
 int frontend_verify_code = 0;
 int frontend_ident_code = 0;
 int frontend_sort_code = 0;
-int frontend_show_clones = 0;
+int frontend_show_clones = 1;  // option clones, default on
 
 char* opt_biospath = nullptr;
 char* opt_softwarepath = nullptr;

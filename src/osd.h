@@ -211,3 +211,8 @@ int osd_key_wait_begin();
 int osd_key_wait_idle();
 // A monotonic millisecond clock, wrapping at 2^32 (the input recording's window).
 uint32_t osd_clock_ms();
+
+// The file manager's device row asks the host to choose an image file: 1 with
+// the chosen name in name, 0 when the host offers no choice of its own (the
+// menu goes on with its selector); other results make the menu do nothing.
+int osd_pick_file_native(int row, char* name);

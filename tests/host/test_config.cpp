@@ -219,8 +219,8 @@ TEST(ConfigRoadProgram, TheFirstBareWordChoosesTheSystem) {
   // No BIOS in the test tree: the chosen system gets as far as its ROM load.
   const std::string no_bios = "loading coleco.rom  \r                    \rcoleco.rom   NOT FOUND\n"
                               "ERROR: required files are missing, the game cannot be run.\n";
-  const std::string usage = "Usage:  PLEN <system> <device> <software> <options>\n\n"
-                            "        PLEN -showusage    for a brief list of options\n";
+  // no system named: the front end's banner and usage
+  const std::string usage = testsupport::read_file(std::string(PLEN_TEST_DATA) + "/frontend/help.txt");
   struct Case {
     std::vector<std::string> args;
     int status;
