@@ -30,8 +30,6 @@ struct PatternName {
   }
 };
 
-const char* text_or_empty(const char* text) { return text ? text : ""; }
-
 int run_listing(DriverList list, int code, const char* name) {
   const int clones = frontend_show_clones;
   switch (code) {

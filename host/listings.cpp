@@ -14,8 +14,6 @@
 
 namespace {
 
-const char* text_or_empty(const char* text) { return text ? text : ""; }
-
 bool name_matches(const SystemDriver& system, const char* pattern) {
   return pattern8_match(system.name, pattern) == 0;
 }

@@ -36,3 +36,6 @@ std::string table_title(const SystemDriver& system, int show_clones);
 const char* working_cell(DriverList list, const SystemDriver& system, uint32_t not_working_flags);
 const char* colours_cell(const SystemDriver& system);  // No, Close or Yes
 const char* sound_cell(const SystemDriver& system);    // No, Partial or Yes
+
+// A driver's optional text: "" for a null one.
+inline const char* text_or_empty(const char* text) { return text ? text : ""; }

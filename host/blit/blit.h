@@ -61,11 +61,11 @@ extern const uint8_t* blit_dirty_map;
 extern int32_t blit_dirty_pitch;
 extern uint8_t blit_band_countdown;  // dirty routines: source rows left in the 16-row band
 
-extern int32_t blit_report_armed;  // 1 until the first refused job is reported
+extern int32_t blit_report_armed;  // 1 until the first job without a routine is reported
 
 // Copies the job's area, the whole of it when force is non-zero (scan rows
-// black, no dirty map). 1 when a routine ran; 0 when the job was refused and
-// nothing was drawn: an empty slot or out-of-range depths or multipliers
-// (reported once on stderr), a width under 16, no rows, or no lookup where
-// the routine needs one.
+// black, no dirty map) or when the map cannot hold the area's blocks. 1 when
+// a routine ran; 0 when the job was refused and nothing was drawn: an empty
+// slot or out-of-range depths or multipliers (reported once on stderr), a
+// width under 16, no rows, or no lookup where the routine needs one.
 int run_blitter(const BlitJob* job, int force);

@@ -46,7 +46,8 @@ bool map_covers(const BlitJob* job) {
 
 bool in_1_to_4(int64_t v) { return v >= 1 && v <= 4; }
 
-// A subscript counted from 0 as the report prints it; any job value fits.
+// A subscript counted from 0 as the report prints it, worked out in 64 bits;
+// only a multiplier of INT_MIN does not fit, and wraps to INT_MAX.
 int from_0(int64_t v) { return static_cast<int>(v - 1); }
 
 }  // namespace

@@ -472,6 +472,13 @@ const RomModule* romlist_chunk_after(const RomModule* chunk) {
   return next->kind_or_name == ROM_CONTINUE ? next : nullptr;
 }
 
+uint64_t romlist_file_size(const RomModule* file) {
+  uint64_t size = 0;
+  for (const RomModule* chunk = romlist_chunk_head(file); chunk; chunk = romlist_chunk_after(chunk))
+    size += rom_decoded_length(chunk->length);
+  return size;
+}
+
 void rom_requirements_print(const RomModule* list, const char* name) {
   if (!list || (name && std::strcmp(name, "nes") == 0))
     return;
@@ -479,11 +486,8 @@ void rom_requirements_print(const RomModule* list, const char* name) {
               name ? name : "");
   for (const RomModule* region = list; region; region = romlist_region_after(region)) {
     for (const RomModule* file = romlist_file_head(region); file; file = romlist_file_after(file)) {
-      uint64_t size = 0;
-      for (const RomModule* chunk = romlist_chunk_head(file); chunk; chunk = romlist_chunk_after(chunk))
-        size += rom_decoded_length(chunk->length);
       const char* file_name = rom_file_name(*file);
-      int bytes = static_cast<int>(size);
+      int bytes = static_cast<int>(romlist_file_size(file));
       if (file->crc_or_value)
         std::printf("%-12s  %7d bytes  %08x\n", file_name, bytes, file->crc_or_value);
       else

@@ -135,6 +135,7 @@ const RomModule* romlist_file_head(const RomModule* region);         // first RO
 const RomModule* romlist_file_after(const RomModule* file);          // next ROM_LOAD of the region
 const RomModule* romlist_chunk_head(const RomModule* file);          // the entry itself, when a ROM_LOAD
 const RomModule* romlist_chunk_after(const RomModule* chunk);        // a ROM_CONTINUE right behind
+uint64_t romlist_file_size(const RomModule* file);                   // its bytes, continuations included
 
 // The -listroms text of a list under the system name as typed (nothing for a
 // null list or the name "nes").

@@ -37,14 +37,6 @@ void print_chip_name(FILE* out, const char* name) {
   }
 }
 
-// The bytes a file entry loads: the entry and the continuations behind it.
-uint64_t file_size(const RomModule* file) {
-  uint64_t size = 0;
-  for (const RomModule* chunk = romlist_chunk_head(file); chunk; chunk = romlist_chunk_after(chunk))
-    size += rom_decoded_length(chunk->length);
-  return size;
-}
-
 // The parent's file this one merges with: the first of the same CRC, unless
 // a later one of the same CRC also has the same name.
 const char* merge_name(const SystemDriver* parent, const RomModule* file) {
@@ -142,7 +134,7 @@ void info_write_roms(FILE* out, const SystemDriver* driver) {
         std::fprintf(out, " name %s", name);
       if (merge)
         std::fprintf(out, " merge %s", merge);
-      std::fprintf(out, " size %d", static_cast<int>(file_size(file)));
+      std::fprintf(out, " size %d", static_cast<int>(romlist_file_size(file)));
       std::fprintf(out, " crc %08x", file->crc_or_value);
       print_region(out, region->crc_or_value);
       print_region_flags(out, region->offset);

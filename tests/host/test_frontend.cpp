@@ -198,6 +198,13 @@ TEST_F(Frontend, TheCatalogueListingsFollowThePatternAndTheCloneFilter) {
        "Name:    Clone of:\nfooj     foo     \nlngb     lng     \n"},
       {"listsourcefile", [&] { return list_source_files(list, "z*"); }, "zed      systems/made_up\n"},
       {"listroms: an exact name", [&] { return list_roms_of(list, "FOO"); }, ""},  // no ROM list
+      {"listroms: the ROM list under the name as typed",
+       [&] {
+         const SystemDriver* colecos[] = {&coleco, nullptr};
+         return list_roms_of(colecos, "COLECO");
+       },
+       "This is the list of the ROMs required for driver \"COLECO\".\nName              Size       Checksum\n"
+       "coleco.rom       8192 bytes  3aa93ef3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,6 +215,30 @@ TEST_F(Frontend, TheCatalogueListingsFollowThePatternAndTheCloneFilter) {
   int result = 0;
   EXPECT_EQ(captured([&] { result = list_roms_of(list, "fo*"); }), "Game \"fo*\" not supported!\n");
   EXPECT_EQ(result, 1);
+}
+
+TEST_F(Frontend, TheShortListEndsALineAfterEveryEighthName) {
+  const char* names[] = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"};
+  const std::string head = "\nPLEN currently supports the following systems:\n\n";
+  const std::string eight = "a1        a2        a3        a4        a5        a6        a7        a8      \n";
+  struct Case {
+    int systems;
+    std::string out;
+  };
+  const Case cases[] = {
+      {8, head + eight + "\nTotal Systems supported:    8\n"},  // no line end of its own after the eighth
+      {9, head + eight + "a9        \n\nTotal Systems supported:    9\n"},
+      {0, head + "\nTotal Systems supported:    0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.systems) + " systems");
+    std::vector<SystemDriver> systems;
+    for (int i = 0; i < c.systems; ++i) systems.push_back(record(names[i], &placeholder, "A"));
+    std::vector<const SystemDriver*> list;
+    for (const SystemDriver& s : systems) list.push_back(&s);
+    list.push_back(nullptr);
+    EXPECT_EQ(captured([&] { list_names(list.data(), "*", 1); }), c.out);
+  }
 }
 
 TEST_F(Frontend, TheStatusTableCutsTitlesAndMarksFamiliesWithAWorkingMember) {

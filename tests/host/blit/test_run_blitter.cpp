@@ -222,6 +222,18 @@ const Refusal refusals[] = {
     {"no rows", [](BlitJob& j) { j.height = 0; }, ""},
     {"negative rows", [](BlitJob& j) { j.height = INT_MIN; }, ""},
     {"no lookup for pens on a 4-byte display", [](BlitJob& j) { j.lookup = nullptr; }, ""},
+    {"no lookup for pens on a 2-byte display",
+     [](BlitJob& j) {
+       j.dst_depth = 16;
+       j.lookup = nullptr;
+     },
+     ""},
+    {"no lookup for 16-bit pens",
+     [](BlitJob& j) {
+       j.src_depth = 16;
+       j.lookup = nullptr;
+     },
+     ""},
 };
 
 TEST_F(RunBlitter, RefusesJobsTheRoutinesCannotTake) {
@@ -234,6 +246,7 @@ TEST_F(RunBlitter, RefusesJobsTheRoutinesCannotTake) {
     EXPECT_EQ(run_blitter(&j, 0), 0);
     EXPECT_EQ(run_blitter(&j, 0), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), r.report) << "once";
+    EXPECT_EQ(blit_report_armed, *r.report ? 0 : 1) << "a quiet refusal keeps the report for an empty slot";
     EXPECT_EQ(display, fresh_display()) << "nothing drawn";
   }
   // an 8-bit display needs no lookup
@@ -254,6 +267,8 @@ TEST_F(RunBlitter, AnAreaBeyondTheMapIsDrawnWhole) {
       {"4096 wide: a column past the map", 4096, 1, blit_dirty_map_columns, true},
       {"1200 rows: the last map row", 16, 1200, blit_dirty_map_columns, false},
       {"1201 rows: a row past the map", 16, 1201, blit_dirty_map_columns, true},
+      {"pitch 257: the last band's last byte is the map's last", 2896, 1185, 257, false},
+      {"pitch 257: the last band's last byte is past the map", 2912, 1185, 257, true},
       {"a map row shorter than the area", 16, 1, 1, true},
       {"negative map pitch", 16, 1, -256, true},
   };
