@@ -159,7 +159,7 @@ void write_manual(DriverList list, const char* pattern, int show_clones) {
   std::fputs(table_rule, stdout);
   for (DriverList d = list; *d; ++d) {
     const SystemDriver& system = **d;
-    if (!shown_by_clone_filter(system, show_clones) || pattern8_match(system.name, pattern) != 0)
+    if (!listing_shows(system, pattern, show_clones))
       continue;
     std::printf("| %-40.40s", table_title(system, show_clones).c_str());
     std::printf("%s", working_cell(list, system, SYSFLAG_NOT_WORKING));

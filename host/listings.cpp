@@ -18,10 +18,6 @@ bool name_matches(const SystemDriver& system, const char* pattern) {
   return pattern8_match(system.name, pattern) == 0;
 }
 
-bool shown(const SystemDriver& system, const char* pattern, int show_clones) {
-  return shown_by_clone_filter(system, show_clones) && name_matches(system, pattern);
-}
-
 const SystemDriver* named_system(DriverList list, const char* name) {
   for (; *list; ++list)
     if ((*list)->name && strcasecmp((*list)->name, name) == 0)
@@ -100,6 +96,10 @@ constexpr char status_notes[] =
 
 }  // namespace
 
+bool listing_shows(const SystemDriver& system, const char* pattern, int show_clones) {
+  return shown_by_clone_filter(system, show_clones) && name_matches(system, pattern);
+}
+
 std::string table_title(const SystemDriver& system, int show_clones) {
   SystemTitle t = system_title(system.description);
   std::string text = t.text + (t.moved ? ", The " : " ");
@@ -134,7 +134,7 @@ int list_names(DriverList list, const char* pattern, int show_clones) {
   std::printf("\nPLEN currently supports the following systems:\n\n");
   int total = 0, count = 0;
   for (; list[total]; ++total) {
-    if (!shown(*list[total], pattern, show_clones))
+    if (!listing_shows(*list[total], pattern, show_clones))
       continue;
     std::printf("%-8s", list[total]->name);
     ++count;
@@ -152,7 +152,7 @@ int list_names(DriverList list, const char* pattern, int show_clones) {
 int list_full(DriverList list, const char* pattern, int show_clones) {
   std::printf("Name:     Description:\n");
   for (; *list; ++list) {
-    if (!shown(**list, pattern, show_clones))
+    if (!listing_shows(**list, pattern, show_clones))
       continue;
     std::printf("%-10s\"", (*list)->name);
     print_title(**list, show_clones);
@@ -182,7 +182,7 @@ int list_details(DriverList list, const char* pattern, int show_clones) {
 
   for (; *list; ++list) {
     const SystemDriver& system = **list;
-    if (!shown(system, pattern, show_clones))
+    if (!listing_shows(system, pattern, show_clones))
       continue;
     std::printf("%-8s %-10s ", system.name, source_file_name(system.source_path));
     const MachineSetup& setup = setup_of(system);
@@ -212,7 +212,7 @@ int list_status_table(DriverList list, const char* pattern, int show_clones) {
   std::printf("%s", status_rule);
   for (DriverList d = list; *d; ++d) {
     const SystemDriver& system = **d;
-    if (!shown(system, pattern, show_clones))
+    if (!listing_shows(system, pattern, show_clones))
       continue;
     std::printf("| %-33.33s", table_title(system, show_clones).c_str());
     std::printf("%s", working_cell(list, system, SYSFLAG_NOT_WORKING | SYSFLAG_PROTECTION));

@@ -12,6 +12,9 @@ struct SystemDriver;
 
 using DriverList = const SystemDriver* const*;
 
+// Whether a listing with the clone filter shows the system.
+bool listing_shows(const SystemDriver& system, const char* pattern, int show_clones);
+
 int list_names(DriverList list, const char* pattern, int show_clones);       // -list: names, eight a line
 int list_full(DriverList list, const char* pattern, int show_clones);        // -listfull: name and title
 int list_sample_dirs();                                                       // -listsamdir: the header alone

@@ -45,6 +45,23 @@ enum class Scan { none, skip, black };
   return v;
 }
 
+// Two 32-bit words side by side.
+[[gnu::always_inline]] inline void store32_pair(uint8_t* at, uint32_t a, uint32_t b) {
+  store32(at, a);
+  store32(at + 4, b);
+}
+
+// N copies of one display pixel of Bytes bytes side by side, left to right.
+template <int Bytes, int... I>
+[[gnu::always_inline]] inline void store_each(std::integer_sequence<int, I...>, uint8_t* at, uint32_t v) {
+  static_assert(Bytes == 2 || Bytes == 4);
+  ((Bytes == 2 ? store16(at + 2 * I, v) : store32(at + 4 * I, v)), ...);
+}
+template <int N, int Bytes>
+[[gnu::always_inline]] inline void store_copies(uint8_t* at, uint32_t v) {
+  store_each<Bytes>(std::make_integer_sequence<int, N>{}, at, v);
+}
+
 // A pen of 1 or 2 bytes, zero-extended: it indexes the lookup as it is.
 template <int Bytes>
 [[gnu::always_inline]] inline uint32_t fetch_pen(const uint8_t* at) {

@@ -22,8 +22,7 @@ struct PenTo16 {
       store16(at, a);
       store16(at + 2, b);
     } else if constexpr (X == 2) {
-      store32(at, a);
-      store32(at + 4, b);
+      store32_pair(at, a, b);
     } else {
       static_assert(X == 3);
       store32(at, a);
@@ -31,15 +30,6 @@ struct PenTo16 {
       store16(at + 6, b);
       store32(at + 8, b);
     }
-  }
-
-  template <int X>
-  [[gnu::always_inline]] static void put_tail(uint8_t* at, uint32_t e) {
-    store16(at, e);
-    if constexpr (X >= 2)
-      store16(at + 2, e);
-    if constexpr (X == 3)
-      store16(at + 4, e);
   }
 
   template <int X, int Y, Scan S, int... I>
@@ -58,7 +48,7 @@ struct PenTo16 {
 
   template <int X, int Y, Scan S>
   [[gnu::always_inline]] static void pixel(const uint8_t* s, uint8_t* d, ptrdiff_t pitch, Context lut) {
-    on_rows<Y, S, put_tail<X>>(d, pitch, lut[fetch_pen<SrcBytes>(s)]);
+    on_rows<Y, S, store_copies<X, 2>>(d, pitch, lut[fetch_pen<SrcBytes>(s)]);
   }
 };
 

@@ -13,32 +13,17 @@ struct PenTo32 {
   using Context = const uint32_t*;
   static Context context() { return blit_lut; }
 
-  // X copies of one entry
-  template <int X>
-  [[gnu::always_inline]] static void put_copies(uint8_t* at, uint32_t e) {
-    store32(at, e);
-    if constexpr (X >= 2)
-      store32(at + 4, e);
-    if constexpr (X == 3)
-      store32(at + 8, e);
-  }
-
-  [[gnu::always_inline]] static void put_pair(uint8_t* at, uint32_t a, uint32_t b) {
-    store32(at, a);
-    store32(at + 4, b);
-  }
-
   template <int X, int Y, Scan S>
   [[gnu::always_inline]] static void pair(const uint8_t* s, uint8_t* d, ptrdiff_t pitch, Context lut) {
     // both entries are read before anything of the pair is stored
     const uint32_t a = lut[fetch_pen<SrcBytes>(s)];
     const uint32_t b = lut[fetch_pen<SrcBytes>(s + SrcBytes)];
     if constexpr (X == 1) {
-      on_rows<Y, S, put_pair>(d, pitch, a, b);
+      on_rows<Y, S, store32_pair>(d, pitch, a, b);
     } else {
       // the left pixel down its rows, then the right one
-      on_rows<Y, S, put_copies<X>>(d, pitch, a);
-      on_rows<Y, S, put_copies<X>>(d + 4 * X, pitch, b);
+      on_rows<Y, S, store_copies<X, 4>>(d, pitch, a);
+      on_rows<Y, S, store_copies<X, 4>>(d + 4 * X, pitch, b);
     }
   }
 
@@ -55,7 +40,7 @@ struct PenTo32 {
 
   template <int X, int Y, Scan S>
   [[gnu::always_inline]] static void pixel(const uint8_t* s, uint8_t* d, ptrdiff_t pitch, Context lut) {
-    on_rows<Y, S, put_copies<X>>(d, pitch, lut[fetch_pen<SrcBytes>(s)]);
+    on_rows<Y, S, store_copies<X, 4>>(d, pitch, lut[fetch_pen<SrcBytes>(s)]);
   }
 };
 

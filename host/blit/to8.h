@@ -15,10 +15,6 @@ struct PenTo8 {
   static Context context() { return {}; }
 
   [[gnu::always_inline]] static void word(uint8_t* at, uint32_t v) { store32(at, v); }
-  [[gnu::always_inline]] static void two_words(uint8_t* at, uint32_t a, uint32_t b) {
-    store32(at, a);
-    store32(at + 4, b);
-  }
 
   // The display words of source word w (pens p0 p1 p2 p3, p0 lowest) at x2
   // and x3, word by word down the rows.
@@ -41,8 +37,8 @@ struct PenTo8 {
     const uint32_t w0 = load32(s), w1 = load32(s + 4), w2 = load32(s + 8), w3 = load32(s + 12);
     if constexpr (X == 1) {
       // two units of two words, each unit down its rows before the next
-      on_rows<Y, S, two_words>(d, pitch, w0, w1);
-      on_rows<Y, S, two_words>(d + 8, pitch, w2, w3);
+      on_rows<Y, S, store32_pair>(d, pitch, w0, w1);
+      on_rows<Y, S, store32_pair>(d + 8, pitch, w2, w3);
     } else {
       widened<X, Y, S>(w0, d, pitch);
       widened<X, Y, S>(w1, d + 4 * X, pitch);

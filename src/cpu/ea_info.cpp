@@ -13,9 +13,13 @@ namespace {
 char ea_texts[8][64];
 int ea_text_last = 0;
 
-const char* hex_text(const char* sign, uint32_t value, int digits) {
+char* next_text() {
   ea_text_last = (ea_text_last + 1) & 7;
-  char* text = ea_texts[ea_text_last];
+  return ea_texts[ea_text_last];
+}
+
+const char* hex_text(const char* sign, uint32_t value, int digits) {
+  char* text = next_text();
   std::snprintf(text, sizeof ea_texts[0], "%s$%0*X", sign, digits, static_cast<unsigned>(value));
   return text;
 }
@@ -53,8 +57,7 @@ int jump_digits(int size) {
 const char* relative_text(int distance) {
   if (distance == 0)
     return "$";
-  ea_text_last = (ea_text_last + 1) & 7;
-  char* text = ea_texts[ea_text_last];
+  char* text = next_text();
   long long magnitude = distance < 0 ? -static_cast<long long>(distance) : distance;
   std::snprintf(text, sizeof ea_texts[0], "$%c%lld", distance < 0 ? '-' : '+', magnitude);
   return text;
