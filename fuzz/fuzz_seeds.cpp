@@ -213,6 +213,10 @@ void zip_seeds() {
   seed("zip", "two-members.zip",
        fuzz::zip_archive({{"a.rom", pattern(100, 3), false}, {"dir/b.bin", pattern(2000, 1), true}}, "a comment"));
   seed("zip", "empty-member.zip", fuzz::zip_archive({{"empty", {}, false}, {"x", pattern(10, 5), true}}));
+  // a stored member whose data no longer has the CRC its directory records
+  Bytes damaged = fuzz::zip_archive({{"a.rom", pattern(100, 3), false}});
+  damaged.at(30 + 5 + 10) ^= 0x5a;  // the local header, the name "a.rom", then the data
+  seed("zip", "damaged-member.zip", damaged);
 
   const Bytes bios = pattern(0x2000, 11);
   seed("roms", "coleco.zip", fuzz::zip_archive({{"coleco.rom", bios, true}}));

@@ -1,6 +1,8 @@
-// The zip reader on any file: the directory walk, then every member loaded
-// by name and by its CRC text and asked for its length and CRC, as the file
-// layer does for a ROM set.
+// The zip reader on any file: the directory walk with every member's data
+// checked against its CRC (as the ROM identification does), then every member
+// loaded by name and by its CRC text and asked for its length and CRC, from
+// the directory and after the data check, as the file layer does for a ROM
+// set.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       names.emplace_back(entry->name);
       crcs.push_back(entry->crc);
+      archive_check_member(zip, entry);
     }
     archive_close(zip);
   }
@@ -44,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     uint32_t length = 0, crc = crcs[i];
     archive_member_crc(path.c_str(), names[i].c_str(), &length, &crc);
+    crc = crcs[i];
+    archive_member_crc_checked(path.c_str(), names[i].c_str(), &length, &crc);
   }
   // A name no member has: the lookup falls back to the CRC.
   if (!crcs.empty()) {

@@ -772,7 +772,8 @@ int osd_fchecksum(const char* game, const char* filename, unsigned int* length, 
       uint32_t len = 0;
       uint32_t sum = *crc;
       std::string actual = plat::fs::resolve_case(archive.text);
-      if (archive_member_crc(actual.c_str(), filename, &len, &sum) == 0) {
+      // the member's data is read and checked: its directory entry alone could vouch for damaged bytes
+      if (archive_member_crc_checked(actual.c_str(), filename, &len, &sum) == 0) {
         *length = len;
         *crc = sum;
         return 0;

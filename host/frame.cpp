@@ -8,6 +8,7 @@
 #include "host/clock.h"
 #include "host/dirtymap.h"
 #include "host/frameshot.h"
+#include "host/geometry.h"
 #include "host/input.h"
 #include "host/options.h"
 #include "host/pens.h"

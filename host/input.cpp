@@ -8,6 +8,7 @@
 
 #include "host/clock.h"
 #include "host/entry.h"
+#include "host/geometry.h"
 #include "host/options.h"
 #include "host/window.h"
 #include "host/platform/clock.h"
@@ -260,11 +261,13 @@ void input_set_released(int released) {
   if (in.mice > 0)
     pin::set_acquired(pin::Device::mouse, acquire && in.mouse_capture);
   in.released = released != 0;
+  update_cursor();
 }
 
 void poll_input_devices() {
   bool focus = plat::window::has_focus();
   in.last_poll = read_ticks();
+  pump_messages_throttled();  // the windows stay alive between frames too
   // One console press per poll, kept until a query takes it: the queries of
   // one poll then never see two keys (say Ctrl and C) from one arrow key.
   if (!in.window_on_screen && !in.console_key)

@@ -109,7 +109,9 @@ FakeFileHandle* osd_fopen(const char* game, const char* filename, int kind, int 
 // (null: go on after the last hit), or 0; FK_SNAPSHOT: 1 when name.png exists.
 int osd_set_exists(const char* name, int kind);
 // Length and CRC-32 of a ROM file of game's set without loading it into a
-// handle: 0 when found, -1 otherwise. crc given in finds a zip member by CRC.
+// handle: 0 when found, -1 otherwise. crc given in finds a zip member by CRC;
+// a zip member whose data fails the CRC its archive records is reported as
+// damaged and not found there.
 int osd_fchecksum(const char* game, const char* filename, unsigned int* length, unsigned int* crc);
 // After an image lookup (FK_IMAGE_READ) of game's filename found nothing: 1
 // with a short reason in text when one of its places held what could not be
@@ -178,6 +180,8 @@ void osd_present_frame(Bitmap* bitmap, Bitmap* debug_bitmap, uint32_t led_bits);
 void osd_take_snapshot(Bitmap* bitmap);
 // The UI's pause: 1 freezes (input devices released, colours dimmed), 0 resumes.
 void osd_freeze(int freeze);
+// The debugger takes control (1: its window shown, with the focus) or gives it up (0).
+void osd_show_debugger(int show);
 
 // Sound: the host's stream of mixed frames, opened once at sound start (mono,
 // or stereo when the flag is set) and closed at sound stop. Each push hands

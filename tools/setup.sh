@@ -1,6 +1,10 @@
 # Shared by ./run, ./test and .ci/run: installs what the build needs, then
 # configures and builds one tree. Sourced, not run.
 plen_packages="cmake ninja-build g++ clang pkg-config zlib1g-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev z80asm z80dasm zip python3"
+# What the tests of real windows add (./test only; they skip without them):
+# an X server of their own, xdotool for keys and window lookups, xwd (in
+# x11-apps) for window dumps, xprop (in x11-utils) for window properties.
+plen_test_packages="xvfb xdotool x11-apps x11-utils"
 
 # plen_install_packages [more packages...]: the build's packages and any more
 # a step needs.

@@ -17,6 +17,7 @@ BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo16<1>)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo16<2>)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo32<1>)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo32<2>)
+BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo32<4>)
 
 namespace {
 
@@ -52,11 +53,11 @@ constexpr Group group_of() {
           }(std::make_integer_sequence<int, group_size>{})};
 }
 
-// A new group (24-bit displays, 32-bit sources) is its pixel path, a file
+// A new group (24-bit displays, 32-bit sources to 2 bytes) is its pixel path, a file
 // like blit_8_to_16.cpp, its BLIT_EXTERN line above and a row here.
 constexpr Group groups[] = {
     group_of<blit::PenTo8>(),     group_of<blit::PenTo16<1>>(), group_of<blit::PenTo32<1>>(),
-    group_of<blit::PenTo16<2>>(), group_of<blit::PenTo32<2>>(),
+    group_of<blit::PenTo16<2>>(), group_of<blit::PenTo32<2>>(), group_of<blit::PenTo32<4>>(),
 };
 
 // The slots in the order of the formula above, and how many members each

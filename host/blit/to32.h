@@ -1,5 +1,6 @@
 // Pixel path to 4-byte displays: every store is one whole lookup entry, top
-// byte included, or 0 on a black scan row.
+// byte included, or 0 on a black scan row. A 4-byte source is direct colour:
+// its pixels are display pixels already and are stored as they are.
 #pragma once
 
 #include "host/blit/frame.h"
@@ -13,11 +14,18 @@ struct PenTo32 {
   using Context = const uint32_t*;
   static Context context() { return blit_lut; }
 
+  [[gnu::always_inline]] static uint32_t entry(const uint8_t* s, Context lut) {
+    if constexpr (SrcBytes == 4)
+      return load32(s);
+    else
+      return lut[fetch_pen<SrcBytes>(s)];
+  }
+
   template <int X, int Y, Scan S>
   [[gnu::always_inline]] static void pair(const uint8_t* s, uint8_t* d, ptrdiff_t pitch, Context lut) {
     // both entries are read before anything of the pair is stored
-    const uint32_t a = lut[fetch_pen<SrcBytes>(s)];
-    const uint32_t b = lut[fetch_pen<SrcBytes>(s + SrcBytes)];
+    const uint32_t a = entry(s, lut);
+    const uint32_t b = entry(s + SrcBytes, lut);
     if constexpr (X == 1) {
       on_rows<Y, S, store32_pair>(d, pitch, a, b);
     } else {
@@ -40,7 +48,7 @@ struct PenTo32 {
 
   template <int X, int Y, Scan S>
   [[gnu::always_inline]] static void pixel(const uint8_t* s, uint8_t* d, ptrdiff_t pitch, Context lut) {
-    on_rows<Y, S, store_copies<X, 4>>(d, pitch, lut[fetch_pen<SrcBytes>(s)]);
+    on_rows<Y, S, store_copies<X, 4>>(d, pitch, entry(s, lut));
   }
 };
 

@@ -25,9 +25,12 @@
 // first set_gamma_ramp back; a switched mode stays until restore_mode.
 // The clip list of a window is always one rectangle.
 //
-// SDL backend: not provided yet: every call that returns a Result answers
-// err_unavailable (arguments refused above still get err_generic); void
-// calls do nothing.
+// SDL backend: paint_image and set_palette only. Each window has a renderer
+// (SDL's choice, else the software one), made with the window; an image is
+// converted into a streaming XRGB8888 texture with the colours the headless
+// backend shows, drawn on black and presented. Every other call that returns
+// a Result answers err_unavailable (arguments refused above still get
+// err_generic); the other void calls do nothing.
 //
 // Headless backend: the mode list and gamma support are set by the test;
 // surfaces and shown pictures (XRGB8888, the client size) are readable;

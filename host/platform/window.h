@@ -16,9 +16,17 @@
 // own destroyed handling. Events for windows already gone are dropped.
 // Keyboard input never comes through the pump.
 //
-// SDL backend: not provided yet: create() and the queries that return a
-// Result answer err_unavailable (arguments refused above still get
-// err_generic), the other calls do nothing or answer 0.
+// SDL backend: SDL windows; the video subsystem starts with the first call
+// that needs it and stays. The windowed form is resizable; the full-screen
+// form is borderless, above the others and covers the display it is on (when
+// made and when switched to; set_rect still moves it). SDL has no empty
+// window: sides are at least 1, and a minimum size grows a smaller window at
+// once. raise() also asks for the keyboard focus, which nothing else hands
+// over where no window manager runs. The work area and desktop mode are the
+// primary display's. The pump turns shown, exposed and restored into expose,
+// a size change into resized, and a close request or SDL's quit event into
+// destroyed; key and text events are dropped (text input is off), wheel
+// steps go to plat::input::note_mouse_wheel.
 //
 // Headless backend: windows are records that tests read (headless::state);
 // work area, desktop mode, focus and client sizes are set by the test; the

@@ -136,6 +136,9 @@ bool crc_text_matches(const ArchiveDirEntry* entry, const char* name) {
 bool member_size_plausible(const ZipArchive* zip, const ArchiveDirEntry* entry) {
   if (entry->compressed_size > zip->length)
     return false;
+  // a method this reader cannot decode bounds nothing: the read refuses it as unsupported
+  if (entry->method != 0 && entry->method != 8)
+    return true;
   uint64_t most = entry->method == 8
                       ? static_cast<uint64_t>(entry->compressed_size) * deflate_max_ratio + deflate_slack
                       : zip->length;
@@ -147,6 +150,62 @@ bool member_size_plausible(const ZipArchive* zip, const ArchiveDirEntry* entry) 
 bool member_data_fits(const ZipArchive* zip, const ArchiveDirEntry* entry) {
   long position = std::ftell(zip->file);
   return position >= 0 && static_cast<uint64_t>(position) + entry->compressed_size <= zip->length;
+}
+
+// A member's size claims checked before a buffer is allocated for it: 0, or
+// -3 for a claim the archive cannot hold, -2 for one over the cap (reported).
+int member_size_check(ZipArchive* zip, const ArchiveDirEntry* entry) {
+  if (!member_size_plausible(zip, entry)) {
+    report_corrupt("Uncompressed size larger than the archive can hold", zip->path);
+    return -3;
+  }
+  // a size the data can hold is no fault of the archive: the member is too large to load
+  if (entry->uncompressed_size > member_size_cap) {
+    char hint[300];
+    std::snprintf(hint, sizeof hint, "The file %s in it is too large to load (%u bytes, at most %u)", entry->name,
+                  static_cast<unsigned>(entry->uncompressed_size), static_cast<unsigned>(member_size_cap));
+    archive_report_error("Uncompressed size over the 64 MB limit", hint, zip->path);
+    return -2;
+  }
+  return 0;
+}
+
+// The member as it came out of the archive, against the CRC the directory
+// records for it: a stored member's bytes are never checked by anything
+// else, and a damaged deflate stream can still decode to the right length.
+bool member_crc_matches(ZipArchive* zip, const ArchiveDirEntry* entry, const uint8_t* data) {
+  uint32_t crc = static_cast<uint32_t>(crc32(0L, data, entry->uncompressed_size));
+  if (crc == entry->crc)
+    return true;
+  char step[300];
+  std::snprintf(step, sizeof step, "Data of %s fails its CRC check (%08x, the directory records %08x)", entry->name,
+                crc, entry->crc);
+  report_corrupt(step, zip->path);
+  return false;
+}
+
+// The entry whose base name is member, else the one whose CRC is crc (when
+// not 0); the stream is closed either way.
+const ArchiveDirEntry* find_member_by_name_or_crc(ZipArchive*& zip, const char* zip_path, const char* member,
+                                                  uint32_t crc) {
+  while (const ArchiveDirEntry* entry = archive_next_entry(zip)) {
+    if (base_name_matches(entry->name, member)) {
+      archive_file_close(zip);
+      return entry;
+    }
+  }
+  archive_file_close(zip);
+  zip = archive_mru_get(zip_path);  // rewinds it
+  if (!zip || crc == 0)
+    return nullptr;
+  while (const ArchiveDirEntry* entry = archive_next_entry(zip)) {
+    if (entry->crc == crc) {
+      archive_file_close(zip);
+      return entry;
+    }
+  }
+  archive_file_close(zip);
+  return nullptr;
 }
 
 int mru_slot_of(const ZipArchive* zip) {
@@ -383,7 +442,9 @@ int archive_read_stored_member(ZipArchive* zip, const ArchiveDirEntry* entry, ui
   return 0;
 }
 
-int archive_read_member(ZipArchive* zip, const ArchiveDirEntry* entry, uint8_t* out_buffer) {
+namespace {
+
+int read_member_data(ZipArchive* zip, const ArchiveDirEntry* entry, uint8_t* out_buffer) {
   if (entry->method == 0)
     return archive_read_stored_member(zip, entry, out_buffer);
   if (entry->method != 8) {
@@ -410,6 +471,26 @@ int archive_read_member(ZipArchive* zip, const ArchiveDirEntry* entry, uint8_t* 
     return -3;
   }
   return 0;
+}
+
+}  // namespace
+
+int archive_read_member(ZipArchive* zip, const ArchiveDirEntry* entry, uint8_t* out_buffer) {
+  int result = read_member_data(zip, entry, out_buffer);
+  if (result == 0 && !member_crc_matches(zip, entry, out_buffer))
+    return -3;
+  return result;
+}
+
+int archive_check_member(ZipArchive* zip, const ArchiveDirEntry* entry) {
+  if (int checked = member_size_check(zip, entry); checked != 0)
+    return checked;
+  uint8_t* buffer = static_cast<uint8_t*>(std::malloc(entry->uncompressed_size ? entry->uncompressed_size : 1));
+  if (!buffer)
+    return -1;
+  int result = archive_read_member(zip, entry, buffer);
+  std::free(buffer);
+  return result;
 }
 
 ZipArchive* archive_mru_get(const char* path) {
@@ -456,19 +537,12 @@ int load_zipped_file(const char* zip_path, const char* member, uint8_t** out_buf
     if (!base_name_matches(entry->name, member) && !crc_text_matches(entry, member))
       continue;
     *out_length = entry->uncompressed_size;
-    if (!member_size_plausible(zip, entry)) {
-      report_corrupt("Uncompressed size larger than the archive can hold", zip_path);
-      archive_mru_drop(zip);
-      return -1;
-    }
-    // a size the data can hold is no fault of the archive: the member is too large to load
-    if (entry->uncompressed_size > member_size_cap) {
-      char hint[300];
-      std::snprintf(hint, sizeof hint, "The file %s in it is too large to load (%u bytes, at most %u)",
-                    entry->name, static_cast<unsigned>(entry->uncompressed_size),
-                    static_cast<unsigned>(member_size_cap));
-      archive_report_error("Uncompressed size over the 64 MB limit", hint, zip_path);
-      archive_file_close(zip);
+    if (int checked = member_size_check(zip, entry); checked != 0) {
+      // a directory that lies about sizes is dropped; a member merely too large is not
+      if (checked == -3)
+        archive_mru_drop(zip);
+      else
+        archive_file_close(zip);
       return -1;
     }
     // one byte at least, so an empty member still gets a buffer of its own
@@ -497,31 +571,26 @@ int archive_member_crc(const char* zip_path, const char* member, uint32_t* out_l
   ZipArchive* zip = archive_mru_get(zip_path);
   if (!zip)
     return -1;
-  const ArchiveDirEntry* found = nullptr;
-  while (const ArchiveDirEntry* entry = archive_next_entry(zip)) {
-    if (base_name_matches(entry->name, member)) {
-      found = entry;
-      break;
-    }
-  }
-  if (!found) {
-    archive_file_close(zip);
-    zip = archive_mru_get(zip_path);  // rewinds it
-    if (!zip)
-      return -1;
-    if (*crc != 0) {
-      while (const ArchiveDirEntry* entry = archive_next_entry(zip)) {
-        if (entry->crc == *crc) {
-          found = entry;
-          break;
-        }
-      }
-    }
-  }
-  if (found) {
-    *out_length = found->uncompressed_size;
-    *crc = found->crc;
-  }
+  const ArchiveDirEntry* found = find_member_by_name_or_crc(zip, zip_path, member, *crc);
+  if (!found)
+    return -1;
+  *out_length = found->uncompressed_size;
+  *crc = found->crc;
+  return 0;
+}
+
+int archive_member_crc_checked(const char* zip_path, const char* member, uint32_t* out_length, uint32_t* crc) {
+  ZipArchive* zip = archive_mru_get(zip_path);
+  if (!zip)
+    return -1;
+  const ArchiveDirEntry* found = find_member_by_name_or_crc(zip, zip_path, member, *crc);
+  if (!found)
+    return -1;
+  int checked = archive_check_member(zip, found);
   archive_file_close(zip);
-  return found ? 0 : -1;
+  if (checked != 0)
+    return -1;
+  *out_length = found->uncompressed_size;
+  *crc = found->crc;
+  return 0;
 }

@@ -1,9 +1,12 @@
 // Zip archive reader: single-disk archives with stored (method 0) or
 // deflated (method 8) members. The host's file layer loads set members
-// through load_zipped_file and archive_member_crc; whole archives are walked
-// with archive_open, archive_next_entry and archive_close. Failures print
-// "Error in zipfile <path>" and a hint on standard output, once per archive
-// (until archive_mru_clear), and log the step every time.
+// through load_zipped_file and asks for their length and CRC through
+// archive_member_crc_checked; whole archives are walked with archive_open,
+// archive_next_entry and archive_close. Every member read is checked against
+// the CRC-32 its directory entry records: one whose data differs is a corrupt
+// member, never passed on. Failures print "Error in zipfile <path>" and a
+// hint on standard output, once per archive (until archive_mru_clear), and
+// log the step every time.
 #pragma once
 
 #include <cstdint>
@@ -61,8 +64,14 @@ void archive_rewind(ZipArchive* zip);                // back to the first entry
 int archive_file_close(ZipArchive* zip);             // closes the stream only
 int archive_seek_member_data(ZipArchive* zip, const ArchiveDirEntry* entry);  // 0, or -1
 // out_buffer holds uncompressed_size bytes: 0, -1 read or seek failure, -2
-// unsupported member, -3 corrupt member.
+// unsupported member, -3 corrupt member (data whose CRC-32 is not the one the
+// directory records included).
 int archive_read_member(ZipArchive* zip, const ArchiveDirEntry* entry, uint8_t* out_buffer);
+// Reads the entry's member into a scratch buffer after the size checks of
+// load_zipped_file and discards it: 0 when its data is whole and has the CRC
+// the directory records, else archive_read_member's failure (-2 also for a
+// member over the size cap), reported.
+int archive_check_member(ZipArchive* zip, const ArchiveDirEntry* entry);
 int archive_read_stored_member(ZipArchive* zip, const ArchiveDirEntry* entry, uint8_t* out_buffer);
 int archive_inflate_member(FILE* file, uint32_t compressed_size, uint8_t* out_buffer, uint32_t out_size);
 void archive_report_error(const char* step, const char* hint, const char* zip_path);
@@ -81,5 +90,9 @@ void archive_mru_clear();                       // closes both cached archives, 
 constexpr int zip_member_absent = -2;
 int load_zipped_file(const char* zip_path, const char* member, uint8_t** out_buffer, uint32_t* out_length);
 // Length and CRC of the member named member, else of the one whose CRC is
-// *crc (when not 0): 0, or -1.
+// *crc (when not 0), as the directory records them: 0, or -1.
 int archive_member_crc(const char* zip_path, const char* member, uint32_t* out_length, uint32_t* crc);
+// The same, only once the member's data has been read and found to have that
+// CRC (archive_check_member): a damaged member is reported and gives -1, so
+// an audit never counts it as good.
+int archive_member_crc_checked(const char* zip_path, const char* member, uint32_t* out_length, uint32_t* crc);

@@ -14,6 +14,8 @@ ElementSet* debugger_font_create() {
   return static_cast<ElementSet*>(std::calloc(1, sizeof(ElementSet)));
 }
 
+void debugger_screen_invalidate() { standin_call("debugger_screen_invalidate"); }
+
 void debugger_open() { standin_call("debugger_open"); }
 
 void debugger_shut() { standin_call("debugger_shut"); }

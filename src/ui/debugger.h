@@ -7,6 +7,7 @@ struct ElementSet;
 extern int debugger_frame_polls;     // frame poll counter; cleared by every presented frame
 
 ElementSet* debugger_font_create();  // the debugger font, or null
+void debugger_screen_invalidate();   // every cell of its screen drawn again; nothing before it exists
 // The CPU interface's debugger hooks (DebuggerHooks, src/cpu/cpuintrf.h),
 // filled in by src/run/wiring.h.
 void debugger_open();   // the start of the main loop, when the debugger is on

@@ -16,6 +16,7 @@
 
 #include "chips/tms9928a.h"
 #include "host/frame.h"
+#include "host/geometry.h"
 #include "host/options.h"
 #include "host/pens.h"
 #include "host/window.h"
@@ -34,10 +35,11 @@ inline void tms_record_line(int state) { tms_line_changes.push_back(state); }
 class TmsVdp : public testing::Test {
  protected:
   void SetUp() override {
-    // A test may open the host's display (pens, window palette, pacing) or
+    // A test may open the host's display (window, pens, window palette, pacing) or
     // drop a frame through the skip level.
     globals.keep(*Machine, pen_put, pen_get, box_fill, dirty_rect_report)
-        .keep(pen_state, window_palette, palette_changed, frame_state, opt_frameskip);
+        .keep(pen_state, window_palette, palette_changed, frame_state, opt_frameskip)
+        .keep(window_state, geometry_state, host_quit_requested);
     setup.total_colors = 16;
     setup.colortable_length = 16;
     for (int c = 0; c < 16; ++c)

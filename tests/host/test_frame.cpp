@@ -14,12 +14,14 @@
 #include "host/clock.h"
 #include "host/dirtymap.h"
 #include "host/frame.h"
+#include "host/geometry.h"
 #include "host/input.h"
 #include "host/options.h"
 #include "host/pens.h"
 #include "host/platform/backend.h"
 #include "host/platform/clock.h"
 #include "host/platform/console.h"
+#include "host/platform/display.h"
 #include "host/platform/input.h"
 #include "host/platform/window.h"
 #include "host/window.h"
@@ -116,9 +118,17 @@ struct Frames : testing::Test {
     globals.keep(*Machine, ui_font_colortable, sched_base_seconds, sched_time, frame_state, host_quit_requested)
         .keep(opt_frameskip, opt_autoframeskip, opt_throttle, opt_syncrefresh, opt_dirty, opt_frames_to_run)
         .keep(pen_state, window_palette, palette_changed, dirty_map)
+        .keep(window_state, geometry_state, opt_window)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);
+    // the main window the frames are drawn into
+    plat::window::headless::reset();
+    plat::display::headless::reset();
+    window_state = WindowState{};
+    geometry_state = GeometryState{};
+    opt_window = 1;
+    ASSERT_EQ(window_startup(), 0);
     hclock::reset();
     hclock::set_rate(rate);
     hclock::set_step(1);
@@ -147,6 +157,7 @@ struct Frames : testing::Test {
   }
 
   void TearDown() override {
+    window_shutdown();
     osd_release_bitmap(bitmap);
     pens_close_display();
     element_set_free(font);
@@ -171,16 +182,11 @@ struct Frames : testing::Test {
   void open(uint32_t flags = 0) { ASSERT_EQ(osd_open_display(256, 192, 16, 60, flags, 0), 0); }
   void present() { osd_present_frame(bitmap, nullptr, 0); }
 
-  // Presents one frame; true when it was drawn (the window was asked to redraw).
+  // Presents one frame; true when it was drawn (painted into the window).
   bool present_and_see_drawn() {
-    standin_reset();
-    standin_record(true);
+    window_state.last_frame_bitmap = nullptr;
     present();
-    standin_record(false);
-    for (const std::string& call : standin_calls())
-      if (call == "redraw_window")
-        return true;
-    return false;
+    return window_state.last_frame_bitmap == bitmap;
   }
 };
 
@@ -541,8 +547,7 @@ TEST_F(Frames, VisibleAreaChangesResizeTheWindowOnlyForARealArea) {
                         {"one pixel", 0, 0, 0, 0, 1, 1, false},
                         {"one column", 10, 10, 0, 191, 1, 192, false}};
   for (const Case& c : cases) {
-    standin_reset();
-    standin_record(true);
+    window_state.visible_width = window_state.visible_height = -1;
     osd_visible_rect_moved(c.min_x, c.max_x, c.min_y, c.max_y);
     const VisibleArea& v = frame_state.host_visible_area;
     EXPECT_EQ(v.min_x, c.min_x) << c.name;
@@ -554,10 +559,9 @@ TEST_F(Frames, VisibleAreaChangesResizeTheWindowOnlyForARealArea) {
     EXPECT_EQ(Machine->ui_y, c.min_y) << c.name;
     EXPECT_EQ(Machine->ui_width, c.width) << c.name;
     EXPECT_EQ(Machine->ui_height, c.height) << c.name;
-    std::vector<std::string> expected;
-    if (c.resized)
-      expected.push_back("resize_for_visible_area");
-    EXPECT_EQ(standin_calls(), expected) << c.name;
+    // the window follows only an area it can show
+    EXPECT_EQ(window_state.visible_width, c.resized ? c.width : -1) << c.name;
+    EXPECT_EQ(window_state.visible_height, c.resized ? c.height : -1) << c.name;
   }
 }
 
@@ -628,6 +632,7 @@ TEST_F(Frames, AverageIsPrintedOnlyWhenFramesWereCounted) {
   osd_end_display();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Average FPS: 60.000000 (120 frames)\n");
 
+  ASSERT_EQ(window_startup(), 0);  // the display's close took the window
   open();
   frame_state.frames_displayed = 0;
   testing::internal::CaptureStdout();
@@ -669,14 +674,10 @@ TEST_F(Frames, SpeedTextIsRightAlignedOnTheFirstUiLine) {
 // ---- the display hotkeys, pressed on the headless keyboard ----
 
 struct Hotkeys : Frames {
-  plat::window::Window window = plat::window::no_window;
-
   void SetUp() override {
     Frames::SetUp();
-    plat::window::headless::reset();
     plat::input::headless::reset();
     plat::console::headless::reset();
-    ASSERT_EQ(plat::window::create("frames", 0, 0, 320, 240, plat::window::Form::windowed, false, &window), plat::ok);
     ASSERT_EQ(dinput_open_all(), 0);
     ASSERT_EQ(code_init(), 0);
     input_set_released(0);
@@ -726,13 +727,8 @@ struct Hotkeys : Frames {
   int speed_text_frames = 0;
   std::vector<std::string> last_text;
 
-  int calls_named(const std::string& prefix) {
-    int n = 0;
-    for (const std::string& call : standin_calls())
-      if (call.rfind(prefix, 0) == 0)
-        ++n;
-    return n;
-  }
+  // Full-screen switches so far: each changes the main window's form once.
+  uint32_t flips() const { return plat::window::headless::state(window_state.main_window)->form_calls; }
 };
 
 TEST_F(Hotkeys, FrameskipKeysCycleThroughAutoAndEveryLevel) {
@@ -805,21 +801,21 @@ TEST_F(Hotkeys, ThrottleKeyTogglesThrottlingAndTheKeysRestartTheAverage) {
 }
 
 TEST_F(Hotkeys, AltEnterFlipsFullScreenOncePerHold) {
-  standin_reset();
-  standin_record(true);
+  const uint32_t before = flips();
   tap({"Return"});
   tap({"Left Alt"});
-  EXPECT_EQ(calls_named("fullscreen_flip"), 0) << "either key alone";
+  EXPECT_EQ(flips(), before) << "either key alone";
 
   plat::input::headless::set_key(scan("Left Alt"), true);
   plat::input::headless::set_key(scan("Return"), true);
   for (int i = 0; i < 10; ++i) present();
-  EXPECT_EQ(calls_named("fullscreen_flip"), 1) << "held for ten frames";
+  EXPECT_EQ(flips(), before + 1) << "held for ten frames";
   plat::input::headless::set_key(scan("Left Alt"), false);
   plat::input::headless::set_key(scan("Return"), false);
   for (int i = 0; i < 3; ++i) present();
   tap({"Right Alt", "Return"});
-  EXPECT_EQ(calls_named("fullscreen_flip"), 2) << "a second hold, with the right Alt";
+  EXPECT_EQ(flips(), before + 2) << "a second hold, with the right Alt";
+  EXPECT_EQ(opt_window, 1) << "and back to the window";
 }
 
 TEST_F(Hotkeys, PauseReleasesTheInputAndDimsTheColours) {

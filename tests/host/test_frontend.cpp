@@ -365,9 +365,10 @@ TEST_F(Frontend, TheCommandIsChosenInItsOrderAndHelpWinsOverEveryCommand) {
       {"help with a listing and a name", "foo", 1, FRONTEND_LIST, 0, 0, 0, "P.L.E.N. v"},
       {"a listing without a name lists all", nullptr, 0, FRONTEND_LIST_FULL, 0, 0, 0, "Name:     Description:\nfoo "},
       {"a listing wins over a check", "foo", 0, FRONTEND_LIST_CLONES, 1, 1, 0, "Name:    Clone of:\n"},
-      {"a code past the listings goes on to the check", "foo", 0, 23, 1, 0, 1, nullptr},
-      {"a check wins over an identification", "foo", 0, 0, 5, 1, 1, nullptr},
-      {"the identification", "foo.rom", 0, 0, 0, 2, 1, nullptr},
+      // foo has no ROM files: a good set wherever the ROM path points
+      {"a code past the listings goes on to the check", "foo", 0, 23, 1, 0, 0, "1 romsets found, 1 were OK.\n"},
+      {"a check wins over an identification", "foo", 0, 0, 5, 1, 0, "romset foo is good\n1 romsets found, 1 were OK.\n"},
+      {"the identification", "foo.rom", 0, 0, 0, 2, 0, "foo.rom: No such file or directory\nERROR     foo.rom\n"},
       {"listroms without a name", nullptr, 0, FRONTEND_LIST_ROMS, 0, 0, 1, "Game \"*\" not supported!\n"},
   };
   for (const Case& c : cases) {

@@ -45,10 +45,6 @@ const std::string devices_head =
     " SYSTEM      DEVICE NAME (brief)   IMAGE FILE EXTENSIONS SUPPORTED    \n"
     "----------  --------------------  ------------------------------------\n";
 const std::string createdir_lines = "md SOFTWARE\nmd SOFTWARE\\coleco\n";
-std::string not_built(const std::string& option, const std::string& what) {
-  return option + ": " + what + " is not available in this build\n";
-}
-std::string report_not_built(const std::string& option) { return not_built(option, "this report"); }
 
 // What a command prints for each form of the name: none given, "coleco",
 // "co*" and "xyz".
@@ -72,6 +68,17 @@ TEST(FrontendProgram, EveryCommandPrintsItsTextForEachFormOfTheNameAndEndsWithSt
     Outputs err;  // standard error
   };
   const Outputs quiet = same("");
+  const Outputs checked = matched_or_not("100%\r", "");  // the progress of one matching set
+  const Outputs romsets_not_found = {"romset \"       *\" not found!\n", "romset \"  coleco\" not found!\n",
+                                     "romset \"     co*\" not found!\n", "romset \"     xyz\" not supported!\n"};
+  const Outputs samplesets_not_supported = {
+      "sampleset \"       *\" not supported!\n", "sampleset \"  coleco\" not supported!\n",
+      "sampleset \"     co*\" not supported!\n", "sampleset \"     xyz\" not supported!\n"};
+  const Outputs no_such_path = {"*: No such file or directory\n", "coleco: No such file or directory\n",
+                                "co*: No such file or directory\n", "xyz: No such file or directory\n"};
+  const Outputs no_such_path_verdict = {
+      no_such_path.none + "ERROR     *\n", no_such_path.system + "ERROR     coleco\n",
+      no_such_path.pattern + "ERROR     co*\n", no_such_path.unknown + "ERROR     xyz\n"};
   const Case cases[] = {
       // help: only the banner and usage, whatever else was asked for
       {{"-help"}, same(help), quiet},
@@ -109,25 +116,31 @@ TEST(FrontendProgram, EveryCommandPrintsItsTextForEachFormOfTheNameAndEndsWithSt
       {{"-listtext"}, matched_or_not(manual, without_lines_holding(manual, "| coleco   |")), quiet},
       {{"-listdevices"}, matched_or_not(devices_head + device_row, devices_head), quiet},
       {{"-createdir"}, same(createdir_lines), quiet},
-      // the reports, set checks and identification that are not built yet
-      // say so on standard error and print nothing else
-      {{"-lmr"}, quiet, same(report_not_built("-lmr"))},
-      {{"-wrongorientation"}, quiet, same(report_not_built("-wrongorientation"))},
-      {{"-wrongfps"}, quiet, same(report_not_built("-wrongfps"))},
-      {{"-listcrc"}, quiet, same(report_not_built("-listcrc"))},
-      {{"-listdupcrc"}, quiet, same(report_not_built("-listdupcrc"))},
-      {{"-listwrongmerge"}, quiet, same(report_not_built("-listwrongmerge"))},
-      {{"-listromsize"}, quiet, same(report_not_built("-listromsize"))},
-      {{"-listcpu"}, quiet, same(report_not_built("-listcpu"))},
-      {{"-verifyroms"}, quiet, same(not_built("-verifyroms", "the set check"))},
-      {{"-vset"}, quiet, same(not_built("-vset", "the set check"))},
-      {{"-verifysets"}, quiet, same(not_built("-verifysets", "the set check"))},
-      {{"-verifysamples"}, quiet, same(not_built("-verifysamples", "the set check"))},
-      {{"-romident"}, quiet, same(not_built("-romident", "the ROM identification"))},
-      {{"-isknown"}, quiet, same(not_built("-isknown", "the ROM identification"))},
+      // the reports: the whole list, whatever the name. No set folder here,
+      // so coleco's own ROMs are all missing; its screen is wider than tall
+      // and its 192 lines are no 50 Hz screen; one ROM, no clones.
+      {{"-lmr"}, same(golden("lmr.txt")), same("100%\r")},
+      {{"-wrongorientation"}, quiet, quiet},
+      {{"-wrongfps"}, quiet, quiet},
+      {{"-listcrc"}, same(golden("listcrc.txt")), quiet},
+      {{"-listdupcrc"}, quiet, quiet},
+      {{"-listwrongmerge"}, quiet, quiet},
+      {{"-lwm"}, quiet, quiet},
+      {{"-listromsize"}, same(golden("listromsize.txt")), quiet},
+      {{"-lrs"}, same(golden("listromsize.txt")), quiet},
+      {{"-listcpu"}, same(golden("listcpu.txt")), quiet},
+      // the set checks: no set folder here, so a matching set is not found;
+      // a name of no system is not supported and counts no progress
+      {{"-verifyroms"}, romsets_not_found, checked},
+      {{"-vset"}, romsets_not_found, checked},
+      {{"-verifysets"}, romsets_not_found, checked},
+      {{"-verifysamples"}, samplesets_not_supported, checked},
+      // the identification takes the name as a path, which does not exist
+      {{"-romident"}, no_such_path, quiet},
+      {{"-isknown"}, no_such_path_verdict, quiet},
       // a listing wins over a set check, a set check over an identification
       {{"-verifyroms", "-list"}, matched_or_not(list_all, list_none), quiet},
-      {{"-romident", "-vset"}, quiet, same(not_built("-vset", "the set check"))},
+      {{"-romident", "-vset"}, romsets_not_found, checked},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -159,6 +172,16 @@ TEST(FrontendProgram, EveryCommandPrintsItsTextForEachFormOfTheNameAndEndsWithSt
       EXPECT_FALSE(fs::exists(dir.path / "error.log"));
     }
   }
+}
+
+TEST(FrontendProgram, LmrPassesOverASetWithAnyOfItsOwnRomsPresent) {
+  TempDir dir;
+  fs::create_directories(dir.path / "bios" / "coleco");
+  testsupport::write_file(dir.path / "bios" / "coleco" / "coleco.rom", "not the real BIOS, but there");
+  auto r = run_plen({"-lmr"}, dir.path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");  // not even the header
+  EXPECT_EQ(r.err, "100%\r");
 }
 
 TEST(FrontendProgram, NoArgumentsPrintTheBannerAndUsage) {

@@ -20,6 +20,7 @@
 #include "host/entry.h"
 #include "host/fileio.h"
 #include "host/frame.h"
+#include "host/geometry.h"
 #include "host/options.h"
 #include "host/pens.h"
 #include "host/window.h"
@@ -90,6 +91,7 @@ class Palette : public testing::Test {
     // pacing and skip level.
     globals.keep(*Machine, direct_color_enabled, run_state, log_switch)
         .keep(pen_state, window_palette, palette_changed, frame_state, opt_frameskip)
+        .keep(window_state, geometry_state, host_quit_requested)
         .keep_standins();
     state_registry_clear();
     standin_record(true);
@@ -121,6 +123,7 @@ class Palette : public testing::Test {
     Machine->sample_rate = 44100;
     direct_color_enabled = kind.depth == 15 || kind.depth == 32;
     uint32_t display_flags = direct_color_enabled ? VIDEO_DIRECT_COLOUR : 0;
+    ASSERT_EQ(window_startup(), 0);
     ASSERT_EQ(osd_open_display(256, 192, kind.depth, 60, display_flags, 0), 0);
     osd_display_gamma_level_set(1.0f);
     screen = osd_alloc_bitmap(16, 16, kind.depth);

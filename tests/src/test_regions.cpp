@@ -13,7 +13,10 @@
 
 #include <unistd.h>
 
+#include "host/frame.h"
+#include "host/geometry.h"
 #include "host/options.h"
+#include "host/window.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/machine/regions.h"
@@ -53,7 +56,9 @@ void fill_pattern(Bitmap* b) {
 class MachineServices : public testing::Test {
  protected:
   void SetUp() override {
+    // the visible area reaches the host's window too
     globals.keep(*Machine, screen_mirror_x, screen_mirror_y, coin_counters, coin_last_state, coin_lockout)
+        .keep(frame_state, window_state, geometry_state, opt_window)
         .keep_standins();
     *Machine = MachineState{};
     setup.screen_width = 256;
@@ -167,7 +172,12 @@ TEST_F(MachineServices, TheVisibleAreaFollowsTheOrientationIntoScreenCoordinates
     expect_rect(Machine->visible_rect, c.game);
     expect_rect(Machine->screen_visible_rect, c.screen);
     expect_ui_area(c.ui);
-    EXPECT_EQ(standin_calls(), (std::vector<std::string>{"resize_for_visible_area"}));
+    // the window follows the screen rectangle
+    const Rect& s = Machine->screen_visible_rect;
+    EXPECT_EQ(window_state.visible_x, s.min_x);
+    EXPECT_EQ(window_state.visible_y, s.min_y);
+    EXPECT_EQ(window_state.visible_width, s.max_x - s.min_x + 1);
+    EXPECT_EQ(window_state.visible_height, s.max_y - s.min_y + 1);
   }
 }
 
@@ -188,27 +198,29 @@ TEST_F(MachineServices, MirroringMovesTheDefaultAreaAndFlipsTheTileMapsOnlyOnACh
   };
   const std::vector<std::string> none;
   const UiArea untouched = {-7, -7, 0, 0};
-  const std::vector<std::string> moved = {"tilelayer_set_flip 1", "resize_for_visible_area"};
+  const std::vector<std::string> moved = {"tilelayer_set_flip 1"};
   const Step steps[] = {
       {"x on", set_screen_mirror_x, 1, moved, {16, 255, 8, 191}, {16, 8, 240, 184}},
       {"x on again", set_screen_mirror_x, 5, none, {16, 255, 8, 191}, untouched},
       {"x with -3 is still on", set_screen_mirror_x, -3, none, {16, 255, 8, 191}, untouched},
-      {"y on", set_screen_mirror_y, 1, {"tilelayer_set_flip 3", "resize_for_visible_area"}, {16, 255, 0, 183},
-       {16, 0, 240, 184}},
-      {"both off, x first", set_screen_mirror, 0,
-       {"tilelayer_set_flip 2", "resize_for_visible_area", "tilelayer_set_flip 0", "resize_for_visible_area"},
+      {"y on", set_screen_mirror_y, 1, {"tilelayer_set_flip 3"}, {16, 255, 0, 183}, {16, 0, 240, 184}},
+      {"both off, x first", set_screen_mirror, 0, {"tilelayer_set_flip 2", "tilelayer_set_flip 0"},
        {0, 239, 8, 191}, {0, 8, 240, 184}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     Machine->ui_x = Machine->ui_y = untouched.x;
     Machine->ui_width = Machine->ui_height = untouched.width;
+    window_state.visible_width = -1;
     standin_reset();
     standin_record(true);
     s.op(s.on);
     EXPECT_EQ(standin_calls(), s.calls);
     expect_rect(Machine->visible_rect, s.visible);
     expect_ui_area(s.ui);
+    // the window follows a change, and only a change
+    const Rect& screen_area = Machine->screen_visible_rect;
+    EXPECT_EQ(window_state.visible_width, s.calls.empty() ? -1 : screen_area.max_x - screen_area.min_x + 1);
     render_screen();  // a change asks for a full redraw
     EXPECT_EQ(last_full_refresh, s.calls.empty() ? 0 : 1);
   }

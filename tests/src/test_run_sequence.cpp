@@ -9,20 +9,25 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/dirtymap.h"
 #include "host/entry.h"
 #include "host/frame.h"
+#include "host/geometry.h"
 #include "host/options.h"
 #include "host/platform/backend.h"
 #include "host/platform/console.h"
+#include "host/platform/window.h"
+#include "host/window.h"
 #include "src/drawing/drawgfx.h"
 #include "src/drawing/element.h"
 #include "src/input/inputcodes.h"
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
+#include "src/machine/regions.h"
 #include "src/memory/memory.h"
 #include "src/osd.h"
 #include "src/romsets/roms.h"
@@ -79,20 +84,27 @@ void test_nvram(FakeFileHandle* f, int write) {
   standin_call(write ? "nvram_cb save" : f ? "nvram_cb load" : "nvram_cb load nothing");
 }
 
-// Stands in for the ROM loader: the graphics region the decode list reads,
+// Stands in for the ROM files: the graphics region the decode list reads (the
+// ROM list's one region, or made here for a test system without a ROM list),
 // clear but for gfx_marked_bit (bits counted from the top bit of each byte).
 void test_init() {
   standin_call("init_cb");
-  RegionSlot& slot = Machine->regions[0];
-  slot.base = static_cast<uint8_t*>(std::calloc(gfx_region_bytes, 1));
-  slot.length = gfx_region_bytes;
-  slot.type = gfx_region;
-  if (slot.base && gfx_marked_bit < 8 * gfx_region_bytes)
-    slot.base[gfx_marked_bit / 8] = static_cast<uint8_t>(0x80 >> gfx_marked_bit % 8);
+  if (!region_base(gfx_region) && region_alloc(gfx_region, gfx_region_bytes, 0) != 0)
+    return;
+  uint8_t* base = region_base(gfx_region);
+  std::memset(base, 0, gfx_region_bytes);
+  if (gfx_marked_bit < 8 * gfx_region_bytes)
+    base[gfx_marked_bit / 8] = static_cast<uint8_t>(0x80 >> gfx_marked_bit % 8);
+}
+
+// The same, and then the main window is closed, before the display opens.
+void init_then_window_closed() {
+  test_init();
+  window_shutdown();
 }
 
 const InputPortDef test_ports[] = {{0, 0, IPT_TERMINATOR, nullptr}};
-const RomModule test_roms[] = {rom_end()};
+const RomModule test_roms[] = {rom_region(gfx_region_bytes, gfx_region, 0), rom_end()};
 
 class RunSequence : public testing::Test {
  protected:
@@ -104,6 +116,7 @@ class RunSequence : public testing::Test {
     globals.keep(system_list[0], *Machine, run_options, run_state, log_switch)
         .keep(direct_color_enabled, alpha_src_row, alpha_dst_row)
         .keep(frame_state, opt_frameskip, opt_autoframeskip, opt_throttle, opt_dirty, dirty_map)
+        .keep(window_state, geometry_state, host_quit_requested, opt_window)
         .keep_backend()
         .keep_standins();
     setup.frame_rate = 60.0f;
@@ -241,13 +254,8 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
   // accessors, the host's display and input, and the UI font, UI area and UI
   // orientation bracket are real: only the steps still standing in show here.
   const Calls expected = {
-      "check_driver_tables",
-      // host start
-      "window_startup",
       // machine preparation
       "uisting_init", "port_config_load", "init_cb",
-      // video open: the display, the visible area (the UI area follows it), the UI font
-      "window_size_for_game", "resize_for_visible_area",
       // machine run
       "tilelayer_init", "spritegroup_init", "video_start_cb",
       "ui_legal_notice_screen", "ui_warnings_screen", "ui_session_init",
@@ -257,11 +265,16 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
       "video_update_cb", "ui_frame_handler", "hiscore_poll", "hiscore_finish",
       "port_config_save",
       "video_stop_cb", "artwork_release_all", "spritegroup_close", "tilelayer_close",
-      // video close
-      "window_shutdown",
       // machine release
       "ui_text_free"};
   EXPECT_EQ(standin_calls(), expected);
+  // The host started a window, the display sized and showed it for the
+  // visible area, and the display's close took it away, which ends the run.
+  EXPECT_EQ(window_state.visible_width, 256);
+  EXPECT_EQ(window_state.visible_height, 192);
+  EXPECT_TRUE(geometry_state.window_sized);
+  EXPECT_EQ(window_state.main_window, plat::window::no_window);
+  EXPECT_EQ(host_quit_requested, 1);
   // The real video-open steps took place: the UI area is the default visible
   // area, the font's cell was chosen for it, and the bracket is closed.
   EXPECT_EQ(Machine->ui_x, 0);
@@ -285,6 +298,9 @@ int failing_device_init(int) { return 1; }
 DeviceEntry failing_device[2] = {{.type = 1, .count = 1, .file_extensions = "rom\0"}, {}};
 const SnPsgConfig one_psg = {1, {3579545}, {100}};
 const ReadMapRow ports_as_memory[] = {MEMPORT_READ_START(MEMPORT_TYPE_IO | MEMPORT_WIDTH_8), MEMPORT_END<ReadMapRow>()};
+// A driver table fault: a read map opened as a write map.
+const ReadMapRow read_map_marked_write[] = {MEMPORT_WRITE_START<ReadMapRow>(MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8),
+                                            MEMPORT_END<ReadMapRow>()};
 
 TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
   struct Case {
@@ -298,6 +314,11 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
   };
   const char* prep = "Unable to initialize machine emulation\n";
   const char* video = "Unable to start video emulation\n";
+  auto faulty_table = [](MachineSetup& m) {
+    m.cpus[0].type_word = CPU_Z80;
+    m.cpus[0].clock_hz = 3579545;
+    m.cpus[0].mem_read_map = read_map_marked_write;
+  };
   auto bad_map = [](MachineSetup& m) {
     m.cpus[0].type_word = CPU_Z80;
     m.cpus[0].clock_hz = 3579545;
@@ -321,6 +342,10 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
   // which a test cannot bring about alone. Its row is the next step of video
   // open instead, the debugger font, with the same failure line; the UI font
   // has been built by then and must be freed with the rest.
+  // The window system makes no window, or the window is gone before the
+  // display opens.
+  auto no_window = [](MachineSetup&) { plat::window::headless::set_create_fails(true); };
+  auto window_gone = [](SystemDriver& d) { d.init_cb = init_then_window_closed; };
   auto failing_debugger_font = [](MachineSetup&) {
     run_options.debug = 1;
     standin_answer("debugger_font_create", 1);
@@ -332,8 +357,8 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
   const std::string no_gfx_memory = devices_ready + "Out of memory decoding gfx\n";
   const std::string no_audio = devices_ready + "Unable to start audio emulation\n";
   const Case cases[] = {
-      {"check_driver_tables", nullptr, "", "", false, false},
-      {"window_startup", nullptr, "Unable to initialize system\n", "", false, false},
+      {"driver table check", faulty_table, "tests/system: testsys wrong MEMPORT_READ_START\n", "", false, false},
+      {"window_startup", no_window, "Unable to initialize system\n", "", false, false},
       {"uisting_init", nullptr, prep, "uisting_init failed\n", true, false},
       {"init_devices", nullptr,
        "Initialising cartridge device #1\n"
@@ -344,12 +369,13 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
        "init_devices failed\n", true, false, failing_devices},
       {"memory_init", bad_map, bad_map_line.c_str(), "memory_init failed\n", true, false},
       {"element_set_decode", huge_bank, no_gfx_memory.c_str(), "", true, true},
-      {"window_size_for_game", nullptr, ready_then_video.c_str(), "", true, true},
+      {"window_size_for_game", nullptr, ready_then_video.c_str(), "", true, true, window_gone},
       {"debugger_font_create", failing_debugger_font, ready_then_video.c_str(), "", true, true},
       {"video_start_cb", nullptr, ready_then_video.c_str(), "", true, true},
       {"sound chip start", failing_sound, no_audio.c_str(), "", true, true},
   };
   const MachineSetup plain = setup;
+  const SystemDriver plain_driver = driver;
   const SoundChipEntry psg_row = sound_chip_table[SOUND_SN76496];
   log_switch = 1;  // before the log file exists, its texts go to standard error
   for (const Case& c : cases) {
@@ -367,8 +393,11 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
     else
       standin_answer(c.stage, 1);
     EXPECT_EQ(run(), 1);
+    // a failed preparation leaves the ROM regions to the program's end
+    for (int n = 0; n < MAX_REGIONS; ++n) region_release(n);
     sound_chip_table[SOUND_SN76496] = psg_row;
-    driver.device_list = nullptr;
+    driver = plain_driver;
+    plat::window::headless::set_create_fails(false);
     run_options.debug = 0;
     EXPECT_EQ(out, c.line);
     if (c.log[0]) {
@@ -377,7 +406,7 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
     EXPECT_EQ(!plat::console::headless::leds_history().empty(), c.host_stopped);
     EXPECT_EQ(called(release_step), c.released);
     if (c.released) {  // whatever video open had opened is closed again
-      EXPECT_TRUE(called("window_shutdown"));
+      EXPECT_EQ(window_state.main_window, plat::window::no_window);
     }
     // Nothing the run built is left behind.
     EXPECT_EQ(Machine->ui_font, nullptr);
@@ -415,8 +444,9 @@ TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSav
     for (const char* skipped : {"ui_session_init", main_loop_step, "nvram_cb load nothing",
                                 "port_config_save"})
       EXPECT_FALSE(called(skipped)) << skipped;
-    for (const char* done : {"video_stop_cb", "window_shutdown", release_step})
+    for (const char* done : {"video_stop_cb", release_step})
       EXPECT_TRUE(called(done)) << done;
+    EXPECT_EQ(window_state.main_window, plat::window::no_window) << "the display closed";
     EXPECT_FALSE(plat::console::headless::leds_history().empty());  // the host stopped
   }
 }
@@ -451,6 +481,10 @@ TEST_F(RunSequence, GfxFractionsResolveAgainstTheRegionSize) {
       {"zero denominator", fraction(1, 0, 0), fraction(1, 0, 7), 0, 0},
       {"zero denominator in an offset", 1, fraction(1, 0, 7), 1, 0},
   };
+  // The table checks hold a bank of a plain count against its ROM region with
+  // its plane offsets as they stand, where a fraction is a huge offset: without
+  // a ROM list they have no region to hold it against.
+  driver.rom_list = nullptr;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ElementLayout layout = {8, 8, c.total, 1, {c.plane0}, {}, {}, 64};
@@ -471,7 +505,14 @@ TEST_F(RunSequence, ABankOutsideItsRegionFailsVideoOpenInsteadOfBeingRead) {
   static const ElementLayout layout = {8, 8, 1, 1, {0}, {}, {}, 64};
   const ElementDecodeRow gfx[] = {{0x8a, 0, &layout, 0, 1}, {-1, 0, nullptr, 0, 0}};
   setup.gfx_decode_list = gfx;
-  EXPECT_EQ(run(), 1);  // the sanitizer run would catch a read past the region
+  // the table checks find the bank outside the ROM list's regions first
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(out, "tests/system: testsys has gfx[0] extending past allocated memory\n");
+  // without a ROM list they have nothing to hold it against: video open
+  // refuses it (the sanitizer run would catch a read past the region)
+  driver.rom_list = nullptr;
+  start_recording();
+  EXPECT_EQ(run(), 1);
   EXPECT_EQ(out, devices_ready + "Unable to start video emulation\n");
 }
 
@@ -482,11 +523,16 @@ class FrameRefresh : public RunSequence {
     RunSequence::SetUp();
     Machine->system = &driver;
     Machine->config = &setup;
-    // A frame is presented from the screen bitmap, as in a run.
+    // A frame is presented from the screen bitmap, as in a run, into the
+    // main window.
     Machine->screen_bitmap = osd_alloc_bitmap(256, 192, 8);
     run_state.presented_bitmap = Machine->screen_bitmap;
+    ASSERT_EQ(window_startup(), 0);
   }
-  void TearDown() override { osd_release_bitmap(Machine->screen_bitmap); }
+  void TearDown() override {
+    window_shutdown();
+    osd_release_bitmap(Machine->screen_bitmap);
+  }
 };
 
 TEST_F(FrameRefresh, DrawsPresentsAndEndsAsTheHostAndTheUserDecide) {
@@ -496,12 +542,12 @@ TEST_F(FrameRefresh, DrawsPresentsAndEndsAsTheHostAndTheUserDecide) {
     int user_end;   // the UI asks to end the run
     int result;
     Calls calls;
+    bool painted;   // the frame reached the window
   };
   const Case cases[] = {
-      {"drawn and shown", 0, 0, 0,
-       {"video_update_cb", "ui_frame_handler", "redraw_window", "pump_messages", "video_eof_cb"}},
-      {"dropped by the host", 11, 0, 0, {"ui_frame_handler", "pump_messages", "video_eof_cb"}},
-      {"ended by the user", 0, 1, 1, {"video_update_cb", "ui_frame_handler"}},
+      {"drawn and shown", 0, 0, 0, {"video_update_cb", "ui_frame_handler", "video_eof_cb"}, true},
+      {"dropped by the host", 11, 0, 0, {"ui_frame_handler", "video_eof_cb"}, false},
+      {"ended by the user", 0, 1, 1, {"video_update_cb", "ui_frame_handler"}, false},
   };
   opt_autoframeskip = 0;
   opt_throttle = 0;
@@ -512,8 +558,10 @@ TEST_F(FrameRefresh, DrawsPresentsAndEndsAsTheHostAndTheUserDecide) {
     standin_reset();
     standin_answer("ui_frame_handler", c.user_end);
     standin_record(true);
+    window_state.last_frame_bitmap = nullptr;
     EXPECT_EQ(frame_refresh(), c.result);
     EXPECT_EQ(standin_calls(), c.calls);
+    EXPECT_EQ(window_state.last_frame_bitmap == Machine->screen_bitmap, c.painted);
   }
 }
 

@@ -458,6 +458,8 @@ TEST_F(Zip, DamagedMembersFailWithTheirStepAndResult) {
   const Case cases[] = {
       {"unsupported method", "roms/rom1.bin", "-0", [](ZipBytes& z) { z.set(z.central(10), 2, 12); },
        "Compression method unsupported", &hint_format, nullptr, -2},
+      {"unsupported method on data smaller than it unpacks to: unsupported, not corrupt", "roms/rom1.bin", "-9",
+       [](ZipBytes& z) { z.set(z.central(10), 2, 12); }, "Compression method unsupported", &hint_format, nullptr, -2},
       {"stored sizes differ", "roms/rom1.bin", "-0",
        [](ZipBytes& z) { z.set(z.central(24), 4, z.get(z.central(20), 4) + 1); },
        "Wrong uncompressed size in store compression", &hint_corrupt, nullptr, -3},
@@ -526,6 +528,75 @@ TEST_F(Zip, DamagedMembersFailWithTheirStepAndResult) {
       captured([&] { EXPECT_EQ(archive_read_member(zip, entry, out.data()), c.read_result) << c.name; });
       archive_close(zip);
     }
+  }
+}
+
+// Data without the CRC its directory records is a damaged member for every
+// reader: the load, the member check and the checked CRC lookup refuse it
+// with the corrupt-archive report and a logged step that names both CRCs,
+// while the directory alone still answers with what it records.
+TEST_F(Zip, MembersWhoseDataFailsTheirRecordedCrcAreRefused) {
+  const std::string rom1 = rom1_data();
+  std::string flipped = rom1;
+  flipped[0] = static_cast<char>(flipped[0] ^ 0x5a);
+  struct Case {
+    const char* name;
+    const char* flags;
+    std::function<void(ZipBytes&)> patch;  // null: the archive as zip made it
+    uint32_t data_crc;                     // of the member as it comes out
+  };
+  auto other_crc = [](ZipBytes& z) { z.set(z.central(16), 4, z.get(z.central(16), 4) ^ 0x00010000u); };
+  const Case cases[] = {
+      {"stored, whole", "-0", nullptr, crc_of(rom1)},
+      {"deflated, whole", "-9", nullptr, crc_of(rom1)},
+      {"stored, a data byte flipped", "-0", [](ZipBytes& z) { z.b.at(z.data()) ^= 0x5a; }, crc_of(flipped)},
+      {"stored, another CRC in the directory", "-0", other_crc, crc_of(rom1)},
+      {"deflated, another CRC in the directory", "-9", other_crc, crc_of(rom1)},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZipBytes z{read_file(make_zip("src" + std::to_string(n) + ".zip", c.flags, "roms/rom1.bin"))};
+    if (c.patch)
+      c.patch(z);
+    const bool damaged = c.patch != nullptr;
+    const uint32_t recorded = z.get(z.central(16), 4);
+    const std::string path = write_zip("crc" + std::to_string(n++) + ".zip", z.b);
+    const std::string step = "Data of roms/rom1.bin fails its CRC check (" + hex8(c.data_crc, false) +
+                             ", the directory records " + hex8(recorded, false) + ")";
+
+    uint8_t* buffer = nullptr;
+    uint32_t length = 0;
+    Output o = captured([&] { EXPECT_EQ(load_zipped_file(path.c_str(), "rom1.bin", &buffer, &length), damaged ? -1 : 0); });
+    EXPECT_EQ(buffer == nullptr, damaged);
+    std::free(buffer);
+    EXPECT_EQ(o.out, damaged ? report(path, hint_corrupt) : "");
+    EXPECT_EQ(contains(o.err, logged(path, step)), damaged) << o.err;
+
+    uint32_t crc = 0;
+    length = 0;
+    EXPECT_EQ(archive_member_crc(path.c_str(), "rom1.bin", &length, &crc), 0);
+    EXPECT_EQ(crc, recorded);
+    EXPECT_EQ(length, 4096u);
+
+    archive_mru_clear();  // the archive's fault may be shown again
+    crc = 0;
+    length = 777;
+    o = captured([&] { EXPECT_EQ(archive_member_crc_checked(path.c_str(), "rom1.bin", &length, &crc), damaged ? -1 : 0); });
+    EXPECT_EQ(o.out, damaged ? report(path, hint_corrupt) : "");
+    EXPECT_EQ(length, damaged ? 777u : 4096u);
+    EXPECT_EQ(crc, damaged ? 0u : crc_of(rom1));
+
+    ZipArchive* zip = archive_open(path.c_str());
+    ASSERT_NE(zip, nullptr);
+    ArchiveDirEntry* entry = archive_next_entry(zip);
+    ASSERT_NE(entry, nullptr);
+    std::vector<uint8_t> out(entry->uncompressed_size);
+    captured([&] {
+      EXPECT_EQ(archive_check_member(zip, entry), damaged ? -3 : 0);
+      EXPECT_EQ(archive_read_member(zip, entry, out.data()), damaged ? -3 : 0);
+    });
+    archive_close(zip);
   }
 }
 

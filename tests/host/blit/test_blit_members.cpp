@@ -18,7 +18,7 @@ namespace {
 struct Group {
   int src_bytes, dst_bytes;
 };
-const Group groups[] = {{1, 1}, {1, 2}, {2, 2}, {1, 4}, {2, 4}};
+const Group groups[] = {{1, 1}, {1, 2}, {2, 2}, {1, 4}, {2, 4}, {4, 4}};
 
 struct Picture {
   int width, rows;
@@ -67,7 +67,9 @@ struct Source {
   int src_bytes;
   uint32_t pen(int r, int c) const {
     const uint8_t* p = area() + r * pitch + c * src_bytes;
-    return src_bytes == 1 ? p[0] : p[0] | p[1] << 8;
+    uint32_t v = 0;
+    std::memcpy(&v, p, src_bytes);  // little-endian
+    return v;
   }
 };
 
@@ -83,7 +85,7 @@ Source make_source(int src_bytes, const Picture& pic) {
   for (int i = 0; i < 6 && i < pic.width; ++i) {
     uint8_t* p = s.bytes.data() + area_row * s.pitch + (area_column + i) * src_bytes;
     p[0] = static_cast<uint8_t>(special[i]);
-    if (src_bytes == 2)
+    if (src_bytes >= 2)
       p[1] = static_cast<uint8_t>(special[i] >> 8);
   }
   return s;
@@ -132,11 +134,12 @@ Display make_display(const Picture& pic, int dst_bytes, int x, int y, int scan) 
 }
 
 // Display pixel q (of x) of source pixel c holding pen.
-uint32_t model_pixel(int dst_bytes, int x, int width, int c, int q, uint32_t pen,
+// A 4-byte source pixel is its own display pixel.
+uint32_t model_pixel(int src_bytes, int dst_bytes, int x, int width, int c, int q, uint32_t pen,
                      const std::vector<uint32_t>& lut) {
   if (dst_bytes == 1)
     return pen;
-  uint32_t entry = lut[pen];
+  uint32_t entry = src_bytes == 4 ? pen : lut[pen];
   if (dst_bytes == 4)
     return entry;
   uint32_t low = entry & 0xffff, high = entry >> 16;
@@ -164,7 +167,7 @@ void model(std::vector<uint8_t>& out, const Display& d, const Source& src, const
       uint8_t bytes[12];
       uint32_t pen = src.pen(r, c);
       for (int q = 0; q < x; ++q) {
-        uint32_t v = model_pixel(dst_bytes, x, pic.width, c, q, pen, lut);
+        uint32_t v = model_pixel(src.src_bytes, dst_bytes, x, pic.width, c, q, pen, lut);
         for (int b = 0; b < dst_bytes; ++b)
           bytes[q * dst_bytes + b] = static_cast<uint8_t>(v >> 8 * b);
       }
@@ -239,11 +242,12 @@ TEST(BlitMembers, EveryFilledSlotMatchesThePixelModel) {
             }
     }
   }
-  EXPECT_EQ(members_run, 5 * 72 * int(std::size(pictures)));
+  EXPECT_EQ(members_run, int(std::size(groups)) * 72 * int(std::size(pictures)));
 }
 
 // The slots that hold no routine: x multiplier 4 everywhere, 3-byte pixels,
-// 32-bit sources for now, and wide sources on 1-byte displays.
+// 32-bit sources to 2-byte displays for now, and wide sources on 1-byte
+// displays.
 TEST(BlitMembers, EmptySlots) {
   int filled = 0;
   for (int sb = 1; sb <= 4; ++sb)
@@ -261,7 +265,7 @@ TEST(BlitMembers, EmptySlots) {
                                    << "][" << scan << "][" << update << "]";
               filled += got;
             }
-  EXPECT_EQ(filled, 360);
+  EXPECT_EQ(filled, 432);
 }
 
 }  // namespace

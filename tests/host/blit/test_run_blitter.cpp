@@ -177,7 +177,7 @@ TEST_F(RunBlitter, ReportsTheFirstEmptySlotOnce) {
   EXPECT_EQ(display, fresh_display());
 
   // x multiplier 4 is empty in every group, and nothing more is printed
-  const int depths[][2] = {{8, 8}, {8, 16}, {16, 16}, {8, 32}, {16, 32}};
+  const int depths[][2] = {{8, 8}, {8, 16}, {16, 16}, {8, 32}, {16, 32}, {32, 32}};
   testing::internal::CaptureStderr();
   for (auto& d : depths) {
     BlitJob wide = job(d[0], d[1], 4, 1, 0, false);
@@ -197,8 +197,12 @@ struct Refusal {
 const Refusal refusals[] = {
     {"24-bit display (no routines yet)", [](BlitJob& j) { j.dst_depth = 24; },
      "blit_table[0][2][0][0][0][1]\n"},
-    {"32-bit source (no routines yet)", [](BlitJob& j) { j.src_depth = 32; },
-     "blit_table[3][3][0][0][0][1]\n"},
+    {"32-bit source on a 2-byte display (no routines yet)",
+     [](BlitJob& j) {
+       j.src_depth = 32;
+       j.dst_depth = 16;
+     },
+     "blit_table[3][1][0][0][0][1]\n"},
     {"source depth 0", [](BlitJob& j) { j.src_depth = 0; }, "blit_table[-1][3][0][0][0][1]\n"},
     {"display depth 40", [](BlitJob& j) { j.dst_depth = 40; }, "blit_table[0][4][0][0][0][1]\n"},
     {"negative display depth", [](BlitJob& j) { j.dst_depth = -9; }, "blit_table[0][-1][0][0][0][1]\n"},

@@ -1,5 +1,7 @@
-// The SDL window, display and sound services are not written yet: every call
-// must say so instead of pretending to show or play anything.
+// The SDL display's modes, surfaces, presents and gamma ramp, and the SDL
+// sound output, are not written yet: every call must say so instead of
+// pretending to show or play anything. (The SDL windows and painting are
+// tested on a real X server, tests/host/platform/x11.)
 #include "host/platform/audio.h"
 #include "host/platform/backend.h"
 #include "host/platform/display.h"
@@ -9,7 +11,6 @@
 
 #include "host/platform/print_geometry.h"
 
-#include <array>
 #include <vector>
 
 namespace {
@@ -20,7 +21,6 @@ namespace pw = plat::window;
 
 TEST(SdlVideoAndAudio, CallsReportUnavailable) {
   plat::set_backend(plat::Backend::sdl);
-  static std::array<pd::PaletteEntry, 256> palette{};
   static const uint8_t pixel = 0;
 
   struct Case {
@@ -28,13 +28,6 @@ TEST(SdlVideoAndAudio, CallsReportUnavailable) {
     plat::Result (*call)();
   };
   const Case cases[] = {
-      {"window create",
-       [] {
-         pw::Window w;
-         return pw::create("t", 20, 20, 100, 100, pw::Form::windowed, true, &w);
-       }},
-      {"work area", [] { plat::Rect r; return pw::work_area(&r); }},
-      {"desktop mode", [] { plat::DisplayMode m; return pw::desktop_mode(&m); }},
       {"modes", [] { std::vector<plat::DisplayMode> v; return pd::modes(true, &v); }},
       {"current mode", [] { plat::DisplayMode m; return pd::current_mode(&m); }},
       {"set mode", [] { return pd::set_mode(640, 480, 2, 0); }},
@@ -46,8 +39,6 @@ TEST(SdlVideoAndAudio, CallsReportUnavailable) {
       {"present 1:1", [] { return pd::present_1to1(1, 0, 0); }},
       {"present stretched", [] { return pd::present_stretch(1, {0, 0, 1, 1}, {0, 0, 2, 2}); }},
       {"present", [] { return pd::present(false); }},
-      {"paint image", [] { return pd::paint_image(1, {&pixel, 1, 1, 1, plat::format_indexed8, nullptr}, 0, 0); }},
-      {"palette", [] { return pd::set_palette(palette); }},
       {"set gamma", [] { return pd::set_gamma_ramp({}); }},
       {"get gamma", [] { pd::GammaRamp g; return pd::get_gamma_ramp(&g); }},
       {"audio open", [] { return pa::open(44100, 2, 65536); }},
@@ -55,7 +46,9 @@ TEST(SdlVideoAndAudio, CallsReportUnavailable) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.call(), plat::err_unavailable) << c.name;
 
-  // The value calls answer "nothing there".
+  // Before any window, the window calls answer "nothing there" (without
+  // starting video), and painting into no window fails.
+  EXPECT_EQ(pd::paint_image(1, {&pixel, 1, 1, 1, plat::format_indexed8, nullptr}, 0, 0), plat::err_generic);
   EXPECT_EQ(pw::get_rect(1), plat::Rect{});
   EXPECT_FALSE(pw::is_visible(1));
   EXPECT_FALSE(pw::has_focus());

@@ -1,0 +1,261 @@
+// End-to-end runs of the real program in a real window: plen on the SDL
+// backend, on a private X server (Xvfb, no window manager), with the free
+// BIOS and the demo cartridge. Keys go in through the X server (xdotool), the
+// window is read back (xwd) and compared with frame shots of a headless run
+// of the same keys; the run is ended by a close request, Esc or SIGINT, and
+// ends as a closed window does.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/png_check.h"
+#include "tests/support/process.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Capture;
+using testsupport::Rgb8;
+using testsupport::XServer;
+
+constexpr int screen_w = 256, screen_h = 192;
+
+// What the demo draws that the test looks for: the ball (light yellow), the
+// stars (white on sprite line 75, magenta on line 155, 16 lines each), the
+// big sign (white cells, rows 13-19 and columns 13-17).
+constexpr Rgb8 white{255, 255, 255};
+constexpr Rgb8 magenta{201, 91, 186};
+constexpr Rgb8 light_yellow{230, 206, 128};
+constexpr int star1_top = 76, star2_top = 156, star_lines = 16;
+constexpr int ball_right_edge = 240;  // the ball's x once the stick has held right long enough
+
+// A picture of the emulated screen: the headless frame shot, or the window's
+// picture at its multiple.
+struct Screen {
+  std::vector<Rgb8> pixels = std::vector<Rgb8>(screen_w * screen_h);
+  Rgb8 at(int x, int y) const { return pixels[size_t(y) * screen_w + x]; }
+};
+
+// The leftmost column of a colour in a star's lines, -1 when none.
+int leftmost(const Screen& s, int top, Rgb8 colour) {
+  for (int x = 0; x < screen_w; ++x)
+    for (int y = top; y < top + star_lines; ++y)
+      if (s.at(x, y) == colour) return x;
+  return -1;
+}
+
+// The big sign shows the 7 of the glyph table: cell (row, column) of it is
+// white where the glyph has a block.
+bool shows_seven(const Screen& s) {
+  const uint8_t seven[7] = {0x7C, 0x04, 0x08, 0x10, 0x20, 0x20, 0x20};  // bits 6-2
+  for (int row = 0; row < 7; ++row)
+    for (int column = 0; column < 5; ++column)
+      if ((s.at((13 + column) * 8, (13 + row) * 8) == white) != bool(seven[row] & (0x40 >> column))) return false;
+  return true;
+}
+
+bool ball_at_right_edge(const Screen& s) {
+  return s.at(ball_right_edge + 7, 127) == light_yellow && s.at(ball_right_edge - 1, 127) != light_yellow;
+}
+
+// How a window of cw x ch shows the screen: a whole multiple (at most 3)
+// centred, black around.
+struct Placement {
+  int mx = 1, my = 1, x = 0, y = 0;
+};
+
+Placement placement(int cw, int ch) {
+  Placement p;
+  p.mx = std::clamp(cw / screen_w, 1, 3);
+  p.my = std::clamp(ch / screen_h, 1, 3);
+  p.x = (cw - screen_w * p.mx) / 2;
+  p.y = (ch - screen_h * p.my) / 2;
+  return p;
+}
+
+// The screen read back from the window (one pixel of each multiple), or
+// false when the window is too small to hold it.
+bool screen_of(const Capture& c, Screen* s) {
+  Placement p = placement(c.width, c.height);
+  if (p.x < 0 || p.y < 0) return false;
+  for (int y = 0; y < screen_h; ++y)
+    for (int x = 0; x < screen_w; ++x) s->pixels[size_t(y) * screen_w + x] = c.at(p.x + x * p.mx, p.y + y * p.my);
+  return true;
+}
+
+class WindowE2e : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x.running()) GTEST_SKIP() << "no X server, real-window runs skipped: " << x.problem();
+    for (const char* tool : {"xdotool", "xwd"})
+      if (testsupport::find_on_path(tool).empty()) GTEST_SKIP() << tool << " is not installed, real-window runs skipped";
+    fs::copy_file(PLEN_DEMO_DIR "/demo.rom", dir.path / "demo.rom");
+  }
+  void TearDown() override {
+    if (run.pid > 0 && !testsupport::has_ended(run)) {
+      kill(run.pid, SIGKILL);
+      waitpid(run.pid, nullptr, 0);
+    }
+  }
+
+  std::vector<std::string> args() const {
+    return {"coleco", "-biospath", PLEN_DEMO_DIR, "-softwarepath", ".", "-cart", "demo.rom"};
+  }
+
+  // The program on the SDL backend in a window, past its ROM report's
+  // prompt (answered on the console: no window is on screen yet), with the
+  // X id of its window once the window is on screen.
+  void start() {
+    std::vector<std::string> a = args();
+    a.push_back("-window");
+    run = testsupport::spawn_program(PLEN_EXE, a, dir.path,
+                                     {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                      "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT", "COLUMNS",
+                                      "LSAN_OPTIONS=suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
+                                     testsupport::StdinKind::pipe);
+    ASSERT_GT(run.pid, 0);
+    ASSERT_TRUE(testsupport::wait_for_output(run, "Press any key", 20000)) << testsupport::read_file(run.out_path);
+    ASSERT_EQ(write(run.input, "\n", 1), 1);
+    for (int i = 0; i < 200 && window.empty() && !testsupport::has_ended(run); ++i) {
+      std::vector<std::string> ids = testsupport::find_windows(x, "^PLEN: ");
+      if (ids.size() == 1 && testsupport::capture_window(x, ids[0]).error.empty()) window = ids[0];
+      if (window.empty()) usleep(100000);
+    }
+    ASSERT_NE(window, "") << "no window on screen; " << testsupport::read_file(run.err_path);
+  }
+
+  // Until the window shows star 1 past column 64: the demo moves it one
+  // column a frame from 0 at its first frame interrupt, so more than a
+  // second has run and the closing line has frames to count.
+  void wait_past_first_second() {
+    Screen s;
+    bool past = false;
+    for (int i = 0; i < 300 && !past; ++i) {
+      usleep(50000);
+      Capture c = testsupport::capture_window(x, window);
+      past = c.error.empty() && screen_of(c, &s) && leftmost(s, star1_top, white) >= 64;
+    }
+    ASSERT_TRUE(past) << "star 1 never got past column 64";
+  }
+
+  // The run ended as a closed window ends it: status 0, the closing line.
+  void expect_clean_end() {
+    testsupport::RunResult r = testsupport::finish_program(run, 20000);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Average FPS: "), std::string::npos) << r.out;
+    EXPECT_TRUE(testsupport::find_windows(x, "^PLEN: ").empty());
+  }
+
+  // A frame shot of a headless run of the same keys, held from frame 20.
+  Screen headless_shot(int frame) {
+    testsupport::write_file(dir.path / "keys.txt", "0 Space down\n1 Space up\n20 Right down\n20 7 down\n");
+    fs::path shot = dir.path / "shot.png";
+    fs::remove(shot);
+    std::vector<std::string> a = {"60", PLEN_EXE};
+    for (const std::string& s : args()) a.push_back(s);
+    for (const char* s : {"-nothrottle", "-frames_to_run"}) a.push_back(s);
+    a.push_back(std::to_string(frame));
+    testsupport::RunResult r = testsupport::run_program(
+        "/usr/bin/timeout", a, dir.path,
+        {"PLEN_PLATFORM=headless", "COLUMNS", "PLEN_INPUT_SCRIPT=" + (dir.path / "keys.txt").string(),
+         "PLEN_FRAME_SHOT=" + std::to_string(frame) + ":" + shot.string()});
+    Screen s;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    png_check::Decoded d = png_check::decode(png_check::read_file(shot.string()));
+    EXPECT_EQ(d.error, "");
+    if (d.width != screen_w || d.height != screen_h) {
+      ADD_FAILURE() << "frame shot " << d.width << " x " << d.height;
+      return s;
+    }
+    for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = {d.pixels[i].r, d.pixels[i].g, d.pixels[i].b};
+    return s;
+  }
+
+  XServer x;
+  testsupport::TempDir dir;
+  testsupport::Spawned run;
+  std::string window;  // X id
+};
+
+// The stick held right and keypad 7 held: the window shows the ball at the
+// right edge and the 7, in the frame of a headless run of the same keys
+// whose stars stand where the window's do (they move every frame: one
+// right, one left), at the window's multiple, every pixel.
+TEST_F(WindowE2e, WindowShowsTheFrameOfTheKeysHeldUntilClosed) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_EQ(x.tool("xdotool", {"keydown", "Right", "keydown", "7"}).status, 0);
+  Capture shot;
+  Screen seen;
+  bool ready = false;
+  for (int i = 0; i < 300 && !ready; ++i) {
+    usleep(100000);
+    shot = testsupport::capture_window(x, window);
+    ready = shot.error.empty() && screen_of(shot, &seen) && ball_at_right_edge(seen) && shows_seven(seen);
+  }
+  x.tool("xdotool", {"keyup", "Right", "keyup", "7"});
+  if (!ready) testsupport::write_file(fs::current_path() / "window_e2e.xwd", shot.file);
+  ASSERT_TRUE(ready) << "the keys never showed (the last dump kept as window_e2e.xwd); " << shot.error;
+
+  // A headless frame well after the ball stopped tells where the stars were
+  // then; the star seen in full in the window says how many frames later
+  // the window's picture is.
+  constexpr int reference_frame = 300;
+  Screen reference = headless_shot(reference_frame);
+  int ref1 = leftmost(reference, star1_top, white), ref2 = leftmost(reference, star2_top, magenta);
+  ASSERT_TRUE(ref1 >= 0 && ref1 <= 200 && ref2 >= 0 && ref2 <= 200) << "stars at " << ref1 << ", " << ref2;
+  int seen1 = leftmost(seen, star1_top, white), seen2 = leftmost(seen, star2_top, magenta);
+  int later = seen1 >= 0 && seen1 <= 200 ? seen1 - ref1 : ref2 - seen2;
+  Screen expected = headless_shot(reference_frame + (later + 256) % 256);
+
+  Placement p = placement(shot.width, shot.height);
+  int wrong = 0;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      int sx = (x - p.x) / p.mx, sy = (y - p.y) / p.my;
+      bool inside = x >= p.x && y >= p.y && sx < screen_w && sy < screen_h;
+      Rgb8 want = inside ? expected.at(sx, sy) : Rgb8{};
+      if (shot.at(x, y) != want && ++wrong <= 3)
+        ADD_FAILURE() << "window pixel (" << x << ", " << y << "): " << shot.at(x, y) << " instead of " << want;
+    }
+  if (wrong) testsupport::write_file(fs::current_path() / "window_e2e.xwd", shot.file);
+  EXPECT_EQ(wrong, 0) << "window " << shot.width << " x " << shot.height << " at multiple " << p.mx << " x " << p.my
+                      << " (its dump kept as window_e2e.xwd)";
+  EXPECT_EQ(p.mx, 3) << "a window at its first size holds the screen three times";
+
+  if (std::string(PLEN_X11_CLOSE).empty()) GTEST_SKIP() << "no X11 client library, ended by Esc instead";
+  testsupport::RunResult closed = testsupport::run_program(PLEN_X11_CLOSE, {window}, dir.path,
+                                                           {"DISPLAY=" + x.display()});
+  ASSERT_EQ(closed.status, 0) << closed.err;
+  expect_clean_end();
+}
+
+TEST_F(WindowE2e, EscAndSigintEndTheRunAsAClosedWindowDoes) {
+  struct Case {
+    const char* name;
+    bool signal;
+  };
+  const Case cases[] = {{"Esc", false}, {"SIGINT", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.clear();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(wait_past_first_second());
+    // Keys are read once a frame: a tap between two reads would be missed,
+    // so Esc is held until the run has ended.
+    if (c.signal)
+      kill(run.pid, SIGINT);
+    else
+      ASSERT_EQ(x.tool("xdotool", {"keydown", "Escape"}).status, 0);
+    expect_clean_end();
+    if (!c.signal) x.tool("xdotool", {"keyup", "Escape"});
+  }
+}
+
+}  // namespace
