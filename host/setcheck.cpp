@@ -124,15 +124,14 @@ void file_crc_report(const char* path) {
 }
 
 // Each member of non-zero size (folder entries have none) by the CRC its
-// directory records, once its data has been found to have it.
+// directory records; nothing is unpacked, so members the reader cannot
+// decode are identified too.
 void zip_members_crc_report(const char* zip_path) {
   ZipArchive* zip = archive_open(zip_path);
   if (!zip)
     return;
   while (const ArchiveDirEntry* entry = archive_next_entry(zip)) {
     if (entry->uncompressed_size == 0)
-      continue;
-    if (archive_check_member(zip, entry) != 0)
       continue;
     std::string name = std::string(zip_path) + "/" + entry->name;
     crc_owner_lookup(name.c_str(), entry->crc, entry->uncompressed_size);

@@ -19,6 +19,7 @@
 #include "devices/image.h"
 #include "host/fileio.h"
 #include "support/process.h"
+#include "tests/support/crc.h"
 
 namespace fs = std::filesystem;
 
@@ -29,15 +30,9 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 constexpr int cart = 1;
 
-uint32_t crc_of(const std::string& s) {
-  return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-}
+using testsupport::crc_of;
 
-std::string hex(uint32_t crc) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", crc);
-  return text;
-}
+using testsupport::hex8;
 
 std::string contents_of(FakeFileHandle* h) {
   std::string s(static_cast<size_t>(osd_handle_length(h)), '\0');
@@ -207,7 +202,7 @@ TEST_F(ImageTree, CrcComesFromPartialcrcElseTheHandleElseTheChecksum) {
     attach("game.rom");
     FakeFileHandle* h = image_fopen(cart, 0, c.kind, c.mode);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(hex(mounted_image_checksum(cart, 0)), hex(c.crc));
+    EXPECT_EQ(hex8(mounted_image_checksum(cart, 0)), hex8(c.crc));
     EXPECT_EQ(mounted_image_size(cart, 0), static_cast<int>(c.contents->size()));
     if (c.partial) {
       EXPECT_TRUE(partial_seen == *c.contents) << partial_seen.size();
@@ -291,7 +286,7 @@ TEST_F(ImageTree, TheParentsDatabaseIsReadUnderTheParentsSection) {
     fresh();
     put("sw/child/game.rom", image);
     auto with_key = [&](std::string text) {
-      for (size_t at; (at = text.find("KEY")) != std::string::npos;) text.replace(at, 3, hex(crc_of(image)));
+      for (size_t at; (at = text.find("KEY")) != std::string::npos;) text.replace(at, 3, hex8(crc_of(image)));
       return text;
     };
     put("crc/child.crc", with_key(c.own));

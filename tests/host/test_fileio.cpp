@@ -20,6 +20,7 @@
 #include "src/run/run_sequence.h"
 #include "src/romsets/zip.h"
 #include "support/process.h"
+#include "tests/support/crc.h"
 #include "tests/support/globals_guard.h"
 
 namespace fs = std::filesystem;
@@ -28,15 +29,9 @@ using testsupport::TempDir;
 
 namespace {
 
-uint32_t crc_of(const std::string& s) {
-  return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-}
+using testsupport::crc_of;
 
-std::string hex_crc(const std::string& s) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", crc_of(s));
-  return text;
-}
+std::string hex_crc(const std::string& s) { return testsupport::hex8(crc_of(s)); }
 
 // A zip archive: its path below the tree, members and whether they are stored.
 struct Archive {

@@ -17,6 +17,7 @@
 #include "src/romsets/roms.h"
 #include "src/romsets/zip.h"
 #include "support/process.h"
+#include "tests/support/crc.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ std::string counting(size_t n, int start) {
   return s;
 }
 
-uint32_t crc_of(const std::string& s) {
-  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-}
+using testsupport::crc_of;
 
 struct Output {
   int result;
@@ -233,8 +232,8 @@ TEST_F(Ident, FilesZipsAndFoldersNameTheirOwnersOrSayWhatTheyAre) {
       {"an empty file says nothing", at("empty.bin"), ""},
       {"zip members by their base names; the folder entry skipped", at("set.zip"),
        "a.rom        " + a_line + "unknown.bin  NO MATCH\n"},
-      {"a damaged zip member: the reader's report only", at("damaged.zip"),
-       "Error in zipfile " + at("damaged.zip") + "\n" + corrupt},
+      {"a zip member by the CRC its directory records, its data not read", at("damaged.zip"),
+       "a.rom        " + a_line},
       {"no zip at all: the reader's report only", at("notazip.zip"),
        "Error in zipfile " + at("notazip.zip") + "\n" + corrupt},
       {"a missing path", at("missing.bin"), at("missing.bin") + ": No such file or directory\n"},
@@ -256,8 +255,8 @@ TEST_F(Ident, FilesZipsAndFoldersNameTheirOwnersOrSayWhatTheyAre) {
   ASSERT_EQ(mkfifo(at("pipe.bin").c_str(), 0600), 0);
   archive_mru_clear();
   Output o = ident(dir.path.string(), IDENT_REPORT);
-  EXPECT_EQ(o.out, "a.bin        " + a_line + "c.bin        = (BAD) c.rom         Test Bad\n" + "Error in zipfile " +
-                       at("damaged.zip") + "\n" + corrupt + "Error in zipfile " + at("notazip.zip") + "\n" + corrupt +
+  EXPECT_EQ(o.out, "a.bin        " + a_line + "c.bin        = (BAD) c.rom         Test Bad\n" + "a.rom        " +
+                       a_line + "Error in zipfile " + at("notazip.zip") + "\n" + corrupt +
                        "odd.bin      NOT A ROM\n" + "a.rom        " + a_line + "unknown.bin  NO MATCH\n" +
                        "shared.bin   " + shared_lines + "unknown4k.bin NO MATCH\n");
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "tests/support/crc.h"
 
 namespace {
 
@@ -26,15 +27,9 @@ using testsupport::write_file;
 
 constexpr uint32_t bios_crc = 0x3aa93ef3;  // the ColecoVision BIOS in our ROM list
 
-uint32_t crc_of(const std::string& s) {
-  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-}
+using testsupport::crc_of;
 
-std::string hex8(uint32_t v) {
-  char t[9];
-  std::snprintf(t, sizeof t, "%08x", v);
-  return t;
-}
+using testsupport::hex8;
 
 // 8 KB of our own bytes whose last four are chosen so that the whole has the
 // given CRC-32 (the CRC is linear: four bytes can steer it anywhere). Nothing
@@ -233,8 +228,6 @@ TEST(SetCheckProgram, RomidentAndIsknownOnFilesAFolderAndZips) {
   write_file(dir.path / "empty.rom", "");
 
   const std::string known = "= coleco.rom    Colecovision\n";
-  const std::string damaged_report =
-      "Error in zipfile " + (dir.path / "damaged.zip").string() + "\nThe zipfile seems to be corrupt, please check it\n";
   struct Case {
     const char* name;
     fs::path path;
@@ -246,7 +239,8 @@ TEST(SetCheckProgram, RomidentAndIsknownOnFilesAFolderAndZips) {
       {"the demo BIOS: 8 KB, no owner", roms / "demo_bios.rom", "demo_bios.rom NO MATCH\n", "UNKNOWN   "},
       {"3000 bytes: no ROM", roms / "notes.txt", "notes.txt    NOT A ROM\n", "ERROR     "},
       {"a zip member by its base name", roms / "set.zip", "coleco.rom   " + known, "KNOWN     "},
-      {"a zip with a damaged member", dir.path / "damaged.zip", damaged_report, "ERROR     "},
+      {"a zip member by the CRC its directory records", dir.path / "damaged.zip", "coleco.rom   " + known,
+       "KNOWN     "},
       {"an empty file", dir.path / "empty.rom", "", "ERROR     "},
       {"the folder: its files and zips in name order", roms,
        "bios.rom     " + known + "demo_bios.rom NO MATCH\nnotes.txt    NOT A ROM\ncoleco.rom   " + known,

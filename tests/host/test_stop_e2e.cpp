@@ -48,6 +48,10 @@ const char* name_of(Backend b) { return b == Backend::headless ? "headless" : "s
 
 constexpr int start_ms = 20000;   // generous: CI machines may be loaded
 constexpr double stop_limit = 1.0;  // seconds from the signal to the end
+// Seconds from the prompt's answer to the end of a short unthrottled run:
+// room for a sanitizer build painting every frame on a loaded machine, while
+// a prompt that waits for more input still fails.
+constexpr double answered_run_limit = 4.0;
 
 class StopE2e : public ::testing::Test {
  protected:
@@ -115,7 +119,7 @@ TEST_F(StopE2e, ThePromptIsAnsweredFromAnyStdin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::Spawned p = testsupport::spawn_program(PLEN_EXE, demo_args({"-frames_to_run", "120"}), dir.path,
+    testsupport::Spawned p = testsupport::spawn_program(PLEN_EXE, demo_args({"-frames_to_run", "30"}), dir.path,
                                                         backend_env(Backend::sdl), c.in);
     ASSERT_GT(p.pid, 0);
     EXPECT_TRUE(testsupport::wait_for_output(p, "Press any key to continue\n", start_ms));
@@ -132,7 +136,7 @@ TEST_F(StopE2e, ThePromptIsAnsweredFromAnyStdin) {
     testsupport::RunResult r = testsupport::finish_program(p, start_ms, &seconds);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("Average FPS"), std::string::npos) << r.out;
-    EXPECT_LT(seconds, stop_limit);
+    EXPECT_LT(seconds, answered_run_limit);
   }
 }
 

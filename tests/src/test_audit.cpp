@@ -19,6 +19,7 @@
 #include "src/romsets/roms.h"
 #include "src/romsets/zip.h"
 #include "support/process.h"
+#include "tests/support/crc.h"
 
 namespace {
 
@@ -36,15 +37,9 @@ std::string counting(size_t n, int start = 0) {
   return s;
 }
 
-uint32_t crc_of(const std::string& s) {
-  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-}
+using testsupport::crc_of;
 
-std::string hex8(uint32_t v) {
-  char t[9];
-  std::snprintf(t, sizeof t, "%08x", v);
-  return t;
-}
+using testsupport::hex8;
 
 // What the audit printed through its printer.
 std::string printed;

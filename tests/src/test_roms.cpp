@@ -28,6 +28,7 @@
 #include "src/romsets/roms.h"
 #include "src/machine/standin.h"
 #include "support/process.h"
+#include "tests/support/crc.h"
 #include "tests/support/globals_guard.h"
 
 namespace {
@@ -54,15 +55,9 @@ std::string counting(size_t n, int start = 0) {
   return s;
 }
 
-uint32_t crc_of(const std::string& s) {
-  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-}
+using testsupport::crc_of;
 
-std::string hex8(uint32_t v) {
-  char t[9];
-  std::snprintf(t, sizeof t, "%08x", v);
-  return t;
-}
+using testsupport::hex8;
 
 // A load of the file "a" with a raw length word.
 RomModule raw_load(uint32_t offset, uint32_t word) { return {reinterpret_cast<uintptr_t>("a"), offset, word, 0}; }

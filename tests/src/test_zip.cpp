@@ -15,6 +15,7 @@
 #include "host/entry.h"
 #include "src/romsets/zip.h"
 #include "support/process.h"
+#include "tests/support/crc.h"
 #include "tests/support/globals_guard.h"
 
 namespace {
@@ -49,15 +50,9 @@ std::string big_data() {
   return s;
 }
 
-uint32_t crc_of(const std::string& s) {
-  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-}
+using testsupport::crc_of;
 
-std::string hex8(uint32_t v, bool upper) {
-  char text[9];
-  std::snprintf(text, sizeof text, upper ? "%08X" : "%08x", v);
-  return text;
-}
+using testsupport::hex8;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
