@@ -151,7 +151,8 @@ void aspect_lock_sizing(plat::Rect* r, int edge) {
 void maximize_window() {
   plat::Rect r = pw::get_rect(ws.main_window);
   const plat::Rect limits = work_area_limits();
-  if (rect_width(r) < rect_width(limits) && rect_height(r) < rect_height(limits)) {
+  const bool maximised = !plat::rect_empty(gs.maximised_rect) && r == gs.maximised_rect;
+  if (!maximised && rect_width(r) < rect_width(limits) && rect_height(r) < rect_height(limits)) {
     gs.restore_rect = r;
     r = limits;
     aspect_lock_sizing(&r, EDGE_BOTTOM_RIGHT);
@@ -166,10 +167,12 @@ void maximize_window() {
     r.top = limits.top + (rect_height(limits) - h) / 2;
     r.right = r.left + w;
     r.bottom = r.top + h;
+    move_window(r);
+    gs.maximised_rect = pw::get_rect(ws.main_window);  // as the window system took it
   } else {
-    r = gs.restore_rect;
+    move_window(gs.restore_rect);
+    gs.maximised_rect = {};
   }
-  move_window(r);
 }
 
 void fit_window_rect() {

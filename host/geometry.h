@@ -19,6 +19,10 @@ struct GeometryState {
   bool window_sized = false;     // placed and shown by the first visible area
   plat::Rect saved_window_rect;  // the windowed rectangle kept while full screen; empty: none
   plat::Rect restore_rect;       // where the maximise toggle returns to
+  // What the last maximise made of the window: a window still on it is
+  // maximised, and the toggle takes it back to restore_rect. A whole-multiple
+  // picture seldom reaches the limits, so their size alone cannot tell.
+  plat::Rect maximised_rect;
 };
 
 extern GeometryState geometry_state;
@@ -42,7 +46,7 @@ void resize_for_visible_area(int min_x, int max_x, int min_y, int max_y);
 // inside the limits, and with keepaspect the aspect, keeping the corner
 // opposite the dragged edge.
 void aspect_lock_sizing(plat::Rect* r, int edge);
-void maximize_window();   // the largest whole multiple that fits, or back to restore_rect
+void maximize_window();   // the largest whole multiple that fits; maximised or filling the limits: restore_rect
 void fullscreen_flip();   // windowed to full screen and back
 void fit_window_rect();   // the current form's rectangle, then the cursor rule
 void update_cursor();     // shown only windowed and while the mouse is not captured

@@ -44,6 +44,16 @@ constexpr int debugger_colours = 16;
 // The blitters' output, shown one to one; it only grows.
 std::vector<uint8_t> gdi_work_buffer;
 
+// How the last paint laid the work buffer out. The blocks a dirty map leaves
+// out keep what that paint put there, which belongs to this picture only if
+// the layout is the same: a paint at another multiple, area or depth copies
+// the whole area.
+struct WorkLayout {
+  int32_t width, height, mx, my, depth;
+  bool operator==(const WorkLayout&) const = default;
+};
+WorkLayout work_layout{};
+
 // The debugger window's colours: the window palette as the display opened,
 // its first 16 entries the debugger's own when painted.
 pd::PaletteEntry debugger_colours_table[256];
@@ -352,6 +362,11 @@ void gdi_draw_frame(Bitmap* bitmap, int force) {
     } catch (const std::bad_alloc&) {
       return;  // the old picture stays
     }
+  }
+  const WorkLayout layout = {vw, vh, mx, my, d};
+  if (layout != work_layout) {
+    work_layout = layout;
+    force = 1;
   }
 
   BlitJob job{};

@@ -14,10 +14,12 @@
 // or wide pixels), into the work buffer, which the window then shows one to
 // one, centred, black around. The work buffer has the bitmap's depth (15
 // counted as 16): 8-bit pixels show through the window palette, 16-bit ones
-// in the display's current 16-bit layout. It grows with the picture and is
-// kept for the rest of the run; a picture wider or taller than the platform
-// shows at once takes a smaller multiple, and one that cannot be shown at all
-// leaves the window as it was.
+// in the display's current 16-bit layout. With dirty tracking only changed
+// blocks are copied, but the whole area when the multiple, the area or the
+// depth differs from the last paint's. The work buffer grows with the
+// picture and is kept for the rest of the run; a picture wider or taller
+// than the platform shows at once takes a smaller multiple, and one that
+// cannot be shown at all leaves the window as it was.
 //
 // Events: the window's destruction (its close, or a quit signal) ends the run
 // through host_quit_requested; a paint request repaints the last frame (or

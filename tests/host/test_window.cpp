@@ -355,6 +355,48 @@ TEST_F(Window, TheForcedRefreshCountdownForcesTheNextFivePaints) {
   EXPECT_EQ(window_state.forced_refresh_countdown, 0);
 }
 
+// Unchanged blocks are kept only where the work buffer is laid out as
+// before: a paint at another multiple copies the whole area, marked or not.
+TEST_F(Window, APaintAtAnotherMultipleCopiesTheWholeAreaWhateverTheDirtyMap) {
+  opt_dirty = 1;
+  open(256, 192);
+  Bitmap* b = bitmap(256, 192, 8);
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x) static_cast<uint8_t*>(b->line[y])[x] = static_cast<uint8_t>(pen_at(x, y));
+  for (uint32_t pen = 0; pen < 13; ++pen)
+    set_window_palette_entry(pen, colour_of[pen][0], colour_of[pen][1], colour_of[pen][2]);
+  struct Case {
+    const char* name;
+    int client_w, client_h, mx, my;
+    int force;
+  };
+  const Case cases[] = {
+      {"3 x 3, forced", 800, 600, 3, 3, 1},
+      {"smaller: 2 x 2", 600, 450, 2, 2, 0},
+      {"wider only: 3 x 2", 800, 450, 3, 2, 0},
+      {"back to 3 x 3", 800, 600, 3, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pw::headless::set_client_size(main_id(), c.client_w, c.client_h);
+    dirty_map_clear();
+    paint_video(b, c.force);
+    const pd::headless::Picture* shown = pd::headless::shown(main_id());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->width, c.client_w);
+    const int x0 = (c.client_w - 256 * c.mx) / 2, y0 = (c.client_h - 192 * c.my) / 2;
+    int wrong = 0;
+    for (int y = 0; y < 192 * c.my && wrong < 5; ++y)
+      for (int x = 0; x < 256 * c.mx && wrong < 5; ++x) {
+        const uint8_t* rgb = colour_of[pen_at(x / c.mx, y / c.my)];
+        uint32_t want = xrgb(rgb[0], rgb[1], rgb[2]);
+        uint32_t got = shown->pixels[size_t(y0 + y) * c.client_w + x0 + x] & 0xffffff;
+        if (got != want && ++wrong)
+          ADD_FAILURE() << "picture pixel (" << x << ", " << y << "): got " << std::hex << got << ", want " << want;
+      }
+  }
+}
+
 // ---- events ----
 
 TEST_F(Window, TheWindowsDestructionEndsTheRun) {
@@ -425,6 +467,10 @@ TEST_F(Window, TheWindowSystemsMaximiseIsOurOwn) {
   EXPECT_EQ(main_state().restore_calls, 1u);
   EXPECT_EQ(main_state().rect, (Rect{575, 231, 1345, 809}));
   EXPECT_EQ(geometry_state.restore_rect, (Rect{10, 10, 268, 204}));
+  // the window system's maximise again: back where it was
+  pw::headless::queue_event({pw::EventKind::maximised, main_id(), 0, 0});
+  pump_messages();
+  EXPECT_EQ(main_state().rect, (Rect{10, 10, 268, 204}));
 }
 
 // ---- geometry ----
@@ -528,22 +574,22 @@ TEST_F(Window, AspectLockedSizingGivesTheRulesRectangles) {
   }
 }
 
-// The toggle restores once the window reaches the work area across or down;
-// a snapped picture short of both is maximised again, to the same place.
-TEST_F(Window, MaximiseFitsWholeMultiplesAndTogglesBackOnceItFillsTheWorkArea) {
+// The toggle: a window short of the limits is maximised and its rectangle
+// kept; the maximised window (a snapped picture is short of the limits too)
+// or one that fills them across or down goes back to exactly that rectangle.
+TEST_F(Window, MaximiseFitsWholeMultiplesAndTogglesBack) {
   struct Case {
     const char* name;
     Rect work;
     int width, height;
     uint32_t pixel_aspect;
     Rect maximised;
-    bool second_restores;
   };
   const Case cases[] = {
-      {"never above 3", work_1920, 256, 192, 0, {575, 231, 1345, 809}, false},
-      {"tall pixels: rows 1 or 2", work_1920, 256, 192, VIDEO_PIXEL_TALL, {703, 327, 1217, 713}, false},
-      {"wide pixels: columns 1 or 2", work_1920, 160, 192, VIDEO_PIXEL_WIDE, {799, 231, 1121, 809}, false},
-      {"filling the width", {0, 0, 770, 600}, 256, 192, 0, {0, 107, 770, 493}, true},
+      {"never above 3", work_1920, 256, 192, 0, {575, 231, 1345, 809}},
+      {"tall pixels: rows 1 or 2", work_1920, 256, 192, VIDEO_PIXEL_TALL, {703, 327, 1217, 713}},
+      {"wide pixels: columns 1 or 2", work_1920, 160, 192, VIDEO_PIXEL_WIDE, {799, 231, 1121, 809}},
+      {"filling the width", {0, 0, 770, 600}, 256, 192, 0, {0, 107, 770, 493}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -558,8 +604,24 @@ TEST_F(Window, MaximiseFitsWholeMultiplesAndTogglesBackOnceItFillsTheWorkArea) {
     EXPECT_EQ(main_state().rect, c.maximised);
     EXPECT_EQ(geometry_state.restore_rect, before);
     maximize_window();
-    EXPECT_EQ(main_state().rect, c.second_restores ? before : c.maximised);
+    EXPECT_EQ(main_state().rect, before) << "the second call restores";
+    maximize_window();
+    EXPECT_EQ(main_state().rect, c.maximised) << "the third maximises again";
+    EXPECT_EQ(geometry_state.restore_rect, before);
   }
+
+  // Moved off its maximised place, the window is maximised anew from there.
+  pw::headless::reset();
+  window_state = WindowState{};
+  geometry_state = GeometryState{};
+  open(256, 192);
+  maximize_window();
+  const Rect maximised = main_state().rect;
+  const Rect moved = {maximised.left + 10, maximised.top, maximised.right + 10, maximised.bottom};
+  pw::set_rect(main_id(), moved);
+  maximize_window();
+  EXPECT_EQ(main_state().rect, maximised);
+  EXPECT_EQ(geometry_state.restore_rect, moved);
 }
 
 TEST_F(Window, FullScreenFlipsTheFormAndBackToTheSameRectangle) {
