@@ -3,8 +3,9 @@
 plen_packages="cmake ninja-build g++ clang pkg-config zlib1g-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev z80asm z80dasm zip python3"
 # What the tests of real windows add (./test only; they skip without them):
 # an X server of their own, xdotool for keys and window lookups, xwd (in
-# x11-apps) for window dumps, xprop (in x11-utils) for window properties.
-plen_test_packages="xvfb xdotool x11-apps x11-utils"
+# x11-apps) for window dumps, xprop (in x11-utils) for window properties,
+# and a window manager (openbox) with wmctrl to ask it for a maximise.
+plen_test_packages="xvfb xdotool x11-apps x11-utils openbox wmctrl"
 
 # plen_install_packages [more packages...]: the build's packages and any more
 # a step needs.

@@ -8,12 +8,16 @@
 // right or down that the far edge would not fit in 32 bits is moved in.
 //
 // The pump delivers expose, resized, maximised, focus gained or lost and
-// destroyed. A close request, SIGINT and SIGTERM all arrive as destroyed (for
-// the window closed; for a signal, once, the oldest window still open, or
-// no_window when none is) and the window is gone when the sink sees it, so
-// the host's normal shutdown runs and saves what it must. The signals
-// themselves are caught by plat::signals. destroy() delivers no event: the caller runs its
-// own destroyed handling. Events for windows already gone are dropped.
+// destroyed. Maximised is the window system's maximise, which the host
+// replaces by its own: while the sink has it, get_rect still answers the
+// rectangle from before (until a set_rect), and the maximise's own size
+// changes come as no resized, before or after it. A close request, SIGINT
+// and SIGTERM all arrive as destroyed (for the window closed; for a signal,
+// once, the oldest window still open, or no_window when none is) and the
+// window is gone when the sink sees it, so the host's normal shutdown runs
+// and saves what it must. The signals themselves are caught by
+// plat::signals. destroy() delivers no event: the caller runs its own
+// destroyed handling. Events for windows already gone are dropped.
 // Keyboard input never comes through the pump.
 //
 // SDL backend: SDL windows; the video subsystem starts with the first call
@@ -26,14 +30,20 @@
 // primary display's. The pump turns shown, exposed and restored into expose,
 // a size change into resized, and a close request or SDL's quit event into
 // destroyed; key and text events are dropped (text input is off), wheel
-// steps go to plat::input::note_mouse_wheel.
+// steps go to plat::input::note_mouse_wheel. A window manager may put a
+// window up to a frame's width off the place asked; while it stands there
+// at the size asked, and until the size asked has come, get_rect answers
+// the rectangle set_rect gave. Changes that come with a
+// maximise, in its pump or the one before, or after it until the answer to
+// the next set_rect, are the maximise's; one that no set_rect replaces in
+// its pump stands.
 //
 // Headless backend: windows are records that tests read (headless::state);
 // work area, desktop mode, focus and client sizes are set by the test; the
 // pump delivers the events the test queued, in order, after applying them
 // (resized sets the client size, focus events set the focus, destroyed ends
-// the window). The headless keyboard shares this focus: without it every key
-// reads up, as SDL's do.
+// the window; maximised changes nothing). The headless keyboard shares this
+// focus: without it every key reads up, as SDL's do.
 // Defaults: work area {0, 0, 1920, 1040}, desktop 1920 x 1080 XRGB8888 at
 // 60 Hz, focus on.
 #pragma once

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -23,11 +24,32 @@ struct SdlWindow {
   // changed it, so a change to this size is not reported.
   int own_w = 0;
   int own_h = 0;
+  // A window manager may put the client up to a frame's width or a title's
+  // height off the place asked (the frame there instead, or not, as the
+  // state it had on the way). While the window has the size asked and
+  // stands within its frame of the place asked, it answers the rectangle it
+  // was given, as the host's geometry expects of a move.
+  // The frame's widths change with its state (none at the sides while
+  // maximised, say): the widest seen is the leeway.
+  Rect asked;  // the last set_rect, clamped
+  int slack_x = 0, slack_y = 0;
+  bool answer_pending = false;  // SDL has not had the answer to its size yet
+  // A window manager's maximise is replaced by the host's own, which starts
+  // from the rectangle before it. The manager may move and size the window
+  // before or after it reports the new state, in one pump or across two,
+  // and SDL's rectangle is already the newest when the events are read.
+  Rect seen;                 // the rectangle as of the events read so far
+  Rect before_change;        // seen before the manager's or the user's latest change
+  uint32_t change_pump = 0;  // the pump that saw it, 0 for none
+  Rect before_maximise;      // get_rect's answer while the host replaces a maximise
+  bool replacing = false;    // until the next set_rect or pump
+  bool undoing = false;      // the manager's sizes are dropped, until the answer to ours
 };
 
 struct SdlWindows {
   std::vector<SdlWindow> alive;  // oldest first
   Window next_id = 1;
+  uint32_t pumps = 0;
   bool cursor_shown = true;      // applied when video starts
 };
 
@@ -44,7 +66,33 @@ SDL_Window* handle_of(Window w) {
   return s ? s->handle : nullptr;
 }
 
-void note_own_size(SdlWindow& s) { SDL_GetWindowSize(s.handle, &s.own_w, &s.own_h); }
+Rect rect_now(SDL_Window* h) {
+  int x = 0, y = 0, cw = 0, ch = 0;
+  SDL_GetWindowPosition(h, &x, &y);
+  SDL_GetWindowSize(h, &cw, &ch);
+  return {x, y, x + cw, y + ch};
+}
+
+void note_own_size(SdlWindow& s) {
+  SDL_GetWindowSize(s.handle, &s.own_w, &s.own_h);
+  s.seen = rect_now(s.handle);
+  s.replacing = false;
+  s.answer_pending = false;
+}
+
+// A rectangle as the host sees it: the one asked while the manager's
+// placement of it stands.
+Rect presented(SdlWindow& s, const Rect& r) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(s.handle, &top, &left, &bottom, &right) == 0) {
+    s.slack_x = std::max({s.slack_x, left, right});
+    s.slack_y = std::max({s.slack_y, top, bottom});
+  }
+  const Rect& a = s.asked;
+  bool placed = plat::rect_width(r) == plat::rect_width(a) && plat::rect_height(r) == plat::rect_height(a) &&
+                std::abs(int64_t{r.left} - a.left) <= s.slack_x && std::abs(int64_t{r.top} - a.top) <= s.slack_y;
+  return placed ? a : r;
+}
 
 SdlWindow* find_sdl(Uint32 sdl_id) {
   for (SdlWindow& s : sdl.alive)
@@ -88,7 +136,10 @@ Result sdl_create(const char* title, int32_t x, int32_t y, int32_t w, int32_t h,
   SDL_Window* handle = SDL_CreateWindow(title ? title : "", edge(x, cw), edge(y, ch), cw, ch, flags);
   if (!handle) return err_generic;
   Window id = sdl.next_id++;
-  SdlWindow& s = sdl.alive.emplace_back(SdlWindow{id, handle, SDL_GetWindowID(handle)});
+  SdlWindow& s = sdl.alive.emplace_back();
+  s.id = id;
+  s.handle = handle;
+  s.sdl_id = SDL_GetWindowID(handle);
   // First: a window made anew for its renderer starts from the rectangle
   // asked for here, not from any later move.
   display::sdl_window_made(id, handle);
@@ -122,15 +173,20 @@ void sdl_set_rect(Window w, const Rect& client) {
   SDL_SetWindowSize(s->handle, cw, ch);
   SDL_SetWindowPosition(s->handle, edge(client.left, cw), edge(client.top, ch));
   note_own_size(*s);
+  s->asked = {edge(client.left, cw), edge(client.top, ch), edge(client.left, cw) + cw, edge(client.top, ch) + ch};
+  // SDL waits a moment for the answer, and may take an older size for it
+  // (the manager's own restore from a maximise): until the size asked
+  // comes, the window has it, as far as the host can tell.
+  s->answer_pending = s->own_w != cw || s->own_h != ch;
+  s->own_w = cw;
+  s->own_h = ch;
 }
 
 Rect sdl_get_rect(Window w) {
-  SDL_Window* h = handle_of(w);
-  if (!h) return {};
-  int x = 0, y = 0, cw = 0, ch = 0;
-  SDL_GetWindowPosition(h, &x, &y);
-  SDL_GetWindowSize(h, &cw, &ch);
-  return {x, y, x + cw, y + ch};
+  SdlWindow* s = find(w);
+  if (!s) return {};
+  if (s->replacing) return s->before_maximise;
+  return s->answer_pending ? s->asked : presented(*s, rect_now(s->handle));
 }
 
 void sdl_set_form(Window w, Form form) {
@@ -208,6 +264,48 @@ void sdl_cursor_visible(bool show) {
 
 Window oldest_alive() { return sdl.alive.empty() ? no_window : sdl.alive.front().id; }
 
+// A move or size change that is not our own doing.
+void note_change(SdlWindow& s) {
+  if (s.undoing) return;
+  if (s.change_pump != sdl.pumps) {
+    s.before_change = presented(s, s.seen);
+    s.change_pump = sdl.pumps;
+  }
+}
+
+// The window manager maximised the window. A change in this pump or the
+// last is taken as part of it (no user drags and clicks maximise within a
+// pump); so are the sizes still to come before the answer to the host's.
+void maximised(SdlWindow& s, std::vector<Event>* events) {
+  bool changed = s.change_pump != 0 && sdl.pumps - s.change_pump <= 1;
+  s.before_maximise = changed ? s.before_change : presented(s, s.seen);
+  s.replacing = true;
+  s.undoing = true;
+  std::erase_if(*events, [&s](const Event& e) { return e.kind == EventKind::resized && e.window == s.id; });
+  events->push_back({EventKind::maximised, s.id, 0, 0});
+}
+
+void moved(SdlWindow& s, int x, int y) {
+  Rect r = {x, y, x + plat::rect_width(s.seen), y + plat::rect_height(s.seen)};
+  if (!(presented(s, r) == s.asked)) note_change(s);
+  s.seen = r;
+}
+
+void size_changed(SdlWindow& s, int cw, int ch, std::vector<Event>* events) {
+  bool own = cw == s.own_w && ch == s.own_h;
+  if (!own) note_change(s);
+  s.seen.right = s.seen.left + cw;
+  s.seen.bottom = s.seen.top + ch;
+  if (own) {
+    s.undoing = false;
+    s.answer_pending = false;
+  }
+  else if (!s.undoing) {
+    s.answer_pending = false;  // the user or the manager decided otherwise
+    events->push_back({EventKind::resized, s.id, cw, ch});
+  }
+}
+
 void window_event(const SDL_WindowEvent& we, std::vector<Event>* events) {
   SdlWindow* s = find_sdl(we.windowID);
   if (!s) return;
@@ -216,10 +314,9 @@ void window_event(const SDL_WindowEvent& we, std::vector<Event>* events) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED: events->push_back({EventKind::expose, w, 0, 0}); break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      if (we.data1 != s->own_w || we.data2 != s->own_h) events->push_back({EventKind::resized, w, we.data1, we.data2});
-      break;
-    case SDL_WINDOWEVENT_MAXIMIZED: events->push_back({EventKind::maximised, w, 0, 0}); break;
+    case SDL_WINDOWEVENT_MOVED: moved(*s, we.data1, we.data2); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: size_changed(*s, we.data1, we.data2, events); break;
+    case SDL_WINDOWEVENT_MAXIMIZED: maximised(*s, events); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: events->push_back({EventKind::focus_gained, w, 0, 0}); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: events->push_back({EventKind::focus_lost, w, 0, 0}); break;
     case SDL_WINDOWEVENT_CLOSE: events->push_back({EventKind::destroyed, w, 0, 0}); break;
@@ -231,6 +328,12 @@ void window_event(const SDL_WindowEvent& we, std::vector<Event>* events) {
 // events are dropped here.
 void sdl_take_events(std::vector<Event>* events) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  ++sdl.pumps;
+  // A maximise no set_rect replaced (the debugger's) stands, sizes and all.
+  for (SdlWindow& s : sdl.alive) {
+    if (s.replacing) s.undoing = false;
+    s.replacing = false;
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,10 +101,11 @@ class WindowE2e : public testing::Test {
     fs::copy_file(PLEN_DEMO_DIR "/demo.rom", dir.path / "demo.rom");
   }
   void TearDown() override {
-    if (run.pid > 0 && !testsupport::has_ended(run)) {
-      kill(run.pid, SIGKILL);
-      waitpid(run.pid, nullptr, 0);
-    }
+    for (testsupport::Spawned* s : {&run, &manager})
+      if (s->pid > 0 && !testsupport::has_ended(*s)) {
+        kill(s->pid, SIGKILL);
+        waitpid(s->pid, nullptr, 0);
+      }
   }
 
   std::vector<std::string> args() const {
@@ -112,9 +115,10 @@ class WindowE2e : public testing::Test {
   // The program on the SDL backend in a window, past its ROM report's
   // prompt (answered on the console: no window is on screen yet), with the
   // X id of its window once the window is on screen.
-  void start() {
+  void start(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> a = args();
     a.push_back("-window");
+    a.insert(a.end(), extra.begin(), extra.end());
     run = testsupport::spawn_program(PLEN_EXE, a, dir.path,
                                      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                                       "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT", "COLUMNS",
@@ -181,6 +185,7 @@ class WindowE2e : public testing::Test {
   XServer x;
   testsupport::TempDir dir;
   testsupport::Spawned run;
+  testsupport::Spawned manager;  // a window manager, for the tests that need one
   std::string window;  // X id
 };
 
@@ -255,6 +260,127 @@ TEST_F(WindowE2e, EscAndSigintEndTheRunAsAClosedWindowDoes) {
       ASSERT_EQ(x.tool("xdotool", {"keydown", "Escape"}).status, 0);
     expect_clean_end();
     if (!c.signal) x.tool("xdotool", {"keyup", "Escape"});
+  }
+}
+
+// Where and how large a window is, as xdotool reads it from the server.
+struct Geometry {
+  int x = -1, y = -1, width = -1, height = -1;
+  bool operator==(const Geometry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+  return out << g.width << " x " << g.height << " at (" << g.x << ", " << g.y << ")";
+}
+
+Geometry geometry_of(const XServer& x, const std::string& window) {
+  testsupport::RunResult r = x.tool("xdotool", {"getwindowgeometry", "--shell", window});
+  auto value = [&](const std::string& key) {
+    size_t at = r.out.find(key + "=");
+    return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + key.size() + 1);
+  };
+  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+// Polls until the window holds the wanted size five reads running (a window
+// manager may pass through other sizes on the way); the last read.
+Geometry settled_at(const XServer& x, const std::string& window, int width, int height) {
+  Geometry g;
+  for (int i = 0, same = 0; i < 300 && same < 5; ++i) {
+    usleep(100000);
+    g = geometry_of(x, window);
+    same = g.width == width && g.height == height ? same + 1 : 0;
+  }
+  return g;
+}
+
+// The widths of the frame a window manager put round a window: left,
+// right, top, bottom; all -1 when it says none.
+std::vector<int> frame_extents(const XServer& x, const std::string& window) {
+  std::string out = x.tool("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}).out;
+  std::vector<int> widths(4, -1);
+  size_t at = out.find('=');
+  for (int& w : widths) {
+    if (at == std::string::npos) break;
+    w = std::atoi(out.c_str() + at + 1);
+    at = out.find(',', at + 1);
+  }
+  return widths;
+}
+
+// The maximise of a real window manager (openbox, asked the way a pager
+// asks, through the root window) is replaced by the program's own: the
+// window fitted to the work area at a whole multiple of the picture, and a
+// second maximise gives back the window from before. Started maximised, the
+// program's window is already the fitted one, so the first maximise
+// restores. The manager is left with no maximised state of its own. It
+// places a window it maps or moves up to a frame's width off the place
+// asked, depending on the state it had on the way (openbox: a maximised
+// window has no border), so places are compared within the frame; two
+// rounds show that they do not creep.
+TEST_F(WindowE2e, AWindowManagersMaximiseTogglesTheFittedWindow) {
+  for (const char* tool : {"openbox", "wmctrl"})
+    if (testsupport::find_on_path(tool).empty()) GTEST_SKIP() << tool << " is not installed, window manager runs skipped";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int first_w, first_h;  // at start; the second maximise comes back here
+    int maximised_w, maximised_h;
+  };
+  constexpr int fitted_w = screen_w * 3 + 2, fitted_h = screen_h * 3 + 2;
+  constexpr int least_w = screen_w + 2, least_h = screen_h + 2;
+  const Case cases[] = {
+      {"started unmaximised", {"-nomaximize"}, least_w, least_h, fitted_w, fitted_h},
+      {"started maximised", {}, fitted_w, fitted_h, least_w, least_h},
+  };
+  // openbox with no settings but its own, answering once it manages the screen
+  fs::create_directories(dir.path / "home");
+  manager = testsupport::spawn_program(testsupport::find_on_path("openbox"), {"--sm-disable"}, dir.path,
+                                       {"DISPLAY=" + x.display(), "HOME=" + (dir.path / "home").string(),
+                                        "XDG_CONFIG_HOME=" + (dir.path / "home").string()},
+                                       testsupport::StdinKind::dev_null);
+  bool managing = false;
+  for (int i = 0; i < 200 && !managing && !testsupport::has_ended(manager); ++i) {
+    managing = x.tool("wmctrl", {"-m"}).status == 0;
+    if (!managing) usleep(100000);
+  }
+  ASSERT_TRUE(managing) << "openbox never managed the screen; " << testsupport::read_file(manager.err_path);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.clear();
+    ASSERT_NO_FATAL_FAILURE(start(c.options));
+    const Geometry first = settled_at(x, window, c.first_w, c.first_h);
+    ASSERT_EQ(first.width, c.first_w) << first;
+    ASSERT_EQ(first.height, c.first_h) << first;
+
+    auto maximise = [&] {
+      testsupport::RunResult r = x.tool("wmctrl", {"-i", "-r", window, "-b", "add,maximized_vert,maximized_horz"});
+      ASSERT_EQ(r.status, 0) << r.err;
+    };
+    ASSERT_NO_FATAL_FAILURE(maximise());
+    const Geometry toggled = settled_at(x, window, c.maximised_w, c.maximised_h);
+    EXPECT_EQ(toggled.width, c.maximised_w) << toggled;
+    EXPECT_EQ(toggled.height, c.maximised_h) << toggled;
+    std::string state = x.tool("xprop", {"-id", window, "_NET_WM_STATE"}).out;
+    EXPECT_EQ(state.find("MAXIMIZED"), std::string::npos) << state;
+
+    const std::vector<int> frame = frame_extents(x, window);
+    auto expect_near = [&](const Geometry& g, const Geometry& want, const char* what) {
+      SCOPED_TRACE(what);
+      EXPECT_EQ(g.width, want.width) << g;
+      EXPECT_EQ(g.height, want.height) << g;
+      EXPECT_LE(std::abs(g.x - want.x), std::max(frame[0], frame[1])) << g << " instead of " << want;
+      EXPECT_LE(std::abs(g.y - want.y), std::max(frame[2], frame[3])) << g << " instead of " << want;
+    };
+    ASSERT_NO_FATAL_FAILURE(maximise());
+    expect_near(settled_at(x, window, c.first_w, c.first_h), first, "the second maximise");
+    ASSERT_NO_FATAL_FAILURE(maximise());
+    expect_near(settled_at(x, window, c.maximised_w, c.maximised_h), toggled, "the third");
+    ASSERT_NO_FATAL_FAILURE(maximise());
+    expect_near(settled_at(x, window, c.first_w, c.first_h), first, "the fourth");
+    kill(run.pid, SIGINT);
+    expect_clean_end();
   }
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/platform/print_geometry.h"
+#include "host/platform/video_sdl.h"
 #include "tests/support/x_server.h"
 
 // To queue the events the system would send.
@@ -215,6 +216,99 @@ TEST_F(SdlX11, ResizedReportsTheWindowSystemsSizesOnly) {
   EXPECT_EQ(e.width, 333);
   EXPECT_EQ(e.height, 222);
   EXPECT_EQ(pw::get_rect(w), (Rect{30, 30, 363, 252}));
+}
+
+// A window manager's maximise, in the orders a manager may send it (its
+// new state and its sizes in one pump either way round, the sizes a pump
+// before, or a pump after): the sink sees the rectangle from before and no
+// resized of the maximise, and replaces it (as the host does) by a
+// set_rect; sizes after the answer to that are the user's again. A
+// maximise nobody replaces in its pump stands: later sizes are reported.
+TEST_F(SdlX11, AWindowManagersMaximiseIsReplacedFromTheRectangleBefore) {
+  constexpr Rect before = {100, 100, 400, 325}, replaced = {50, 50, 650, 500};
+  constexpr int full_w = 1280, full_h = 1000;
+  enum class Order { state_first, sizes_first, sizes_a_pump_before, sizes_a_pump_after, not_replaced };
+  struct Case {
+    const char* name;
+    Order order;
+  };
+  const Case cases[] = {
+      {"state, then sizes", Order::state_first},
+      {"sizes, then state", Order::sizes_first},
+      {"sizes a pump before the state", Order::sizes_a_pump_before},
+      {"sizes a pump after the state", Order::sizes_a_pump_after},
+      {"nobody replaces it", Order::not_replaced},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pw::Window w = make(before, Form::windowed, false);
+    settle();
+    Uint32 sdl_id = SDL_GetWindowID(pw::sdl_handle(w));
+    auto push = [&](Uint8 kind, int a = 0, int b = 0) {
+      SDL_Event e{};
+      e.type = SDL_WINDOWEVENT;
+      e.window.windowID = sdl_id;
+      e.window.event = kind;
+      e.window.data1 = a;
+      e.window.data2 = b;
+      ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    auto push_sizes = [&] {
+      push(SDL_WINDOWEVENT_MOVED, 0, 20);
+      push(SDL_WINDOWEVENT_SIZE_CHANGED, full_w, full_h);
+    };
+    struct Seen {
+      std::vector<pw::Event> events;
+      std::vector<Rect> rect_at_maximised;
+      std::function<void()> on_maximised;
+    } got;
+    got.on_maximised = [&] {
+      got.rect_at_maximised.push_back(pw::get_rect(w));
+      if (c.order == Order::sizes_a_pump_after) push_sizes();  // already sent when we hear the state
+      if (c.order != Order::not_replaced) pw::set_rect(w, replaced);
+    };
+    auto pump_once = [&] {
+      pw::pump(
+          [](const pw::Event& e, void* context) {
+            auto* g = static_cast<Seen*>(context);
+            g->events.push_back(e);
+            if (e.kind == EventKind::maximised) g->on_maximised();
+          },
+          &got);
+    };
+    auto resized = [&] {
+      std::vector<std::pair<int, int>> sizes;
+      for (const pw::Event& e : got.events)
+        if (e.kind == EventKind::resized) sizes.emplace_back(e.width, e.height);
+      return sizes;
+    };
+
+    if (c.order == Order::sizes_first || c.order == Order::sizes_a_pump_before) push_sizes();
+    if (c.order == Order::sizes_a_pump_before) pump_once();
+    push(SDL_WINDOWEVENT_MAXIMIZED);
+    if (c.order == Order::state_first || c.order == Order::not_replaced) push_sizes();
+    pump_once();
+    ASSERT_EQ(got.rect_at_maximised.size(), 1u);
+    EXPECT_EQ(got.rect_at_maximised[0], before);
+    // a pump before, the sizes were already out; nothing came with the state
+    std::vector<std::pair<int, int>> expected;
+    if (c.order == Order::sizes_a_pump_before) expected.emplace_back(full_w, full_h);
+    EXPECT_EQ(resized(), expected);
+
+    for (int i = 0; i < 30; ++i) {  // the answer to the set_rect, if any
+      pump_once();
+      usleep(10000);
+    }
+    // the pushed sizes never reached the server
+    EXPECT_EQ(pw::get_rect(w), c.order == Order::not_replaced ? before : replaced);
+    push(SDL_WINDOWEVENT_SIZE_CHANGED, 500, 400);  // the user's drag
+    pump_once();
+    expected.emplace_back(500, 400);
+    EXPECT_EQ(resized(), expected);
+    pw::destroy(w);
+    made.clear();
+    pump();
+  }
 }
 
 // The form is told to the server as the window's state (above the others or
