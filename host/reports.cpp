@@ -50,9 +50,7 @@ bool raster_main_set(const SystemDriver& system) {
 // Every file entry of a system's ROM list, region by region, in list order.
 template <typename Visit>
 void for_each_file(const SystemDriver& system, Visit visit) {
-  for (const RomModule* region = romlist_region_head(&system); region; region = romlist_region_after(region))
-    for (const RomModule* file = romlist_file_head(region); file; file = romlist_file_after(file))
-      visit(*file);
+  romlist_each_file(romlist_region_head(&system), visit);
 }
 
 const char* name_of(const RomModule& file) { return text_or_empty(rom_file_name(file)); }

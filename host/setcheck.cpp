@@ -60,20 +60,18 @@ void crc_owner_lookup(const char* name, uint32_t crc, uint32_t size) {
     std::printf("%-12s ", shown);
   int owners = 0;
   for (DriverList system = ident_list; *system; ++system) {
-    for (const RomModule* region = romlist_region_head(*system); region; region = romlist_region_after(region)) {
-      for (const RomModule* file = romlist_file_head(region); file; file = romlist_file_after(file)) {
-        const bool same = crc == file->crc_or_value;
-        if (!same && ~crc != file->crc_or_value)
-          continue;
-        if (!ident_quiet) {
-          if (owners > 0)
-            std::printf("%13s", "");
-          std::printf(same ? "= %-12s  %s\n" : "= (BAD) %-12s  %s\n", rom_file_name(*file),
-                      text_or_empty((*system)->description));
-        }
-        ++owners;
+    romlist_each_file(romlist_region_head(*system), [&](const RomModule& file) {
+      const bool same = crc == file.crc_or_value;
+      if (!same && ~crc != file.crc_or_value)
+        return;
+      if (!ident_quiet) {
+        if (owners > 0)
+          std::printf("%13s", "");
+        std::printf(same ? "= %-12s  %s\n" : "= (BAD) %-12s  %s\n", rom_file_name(file),
+                    text_or_empty((*system)->description));
       }
-    }
+      ++owners;
+    });
   }
   if (owners > 0) {
     summary_matched();

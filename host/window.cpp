@@ -181,8 +181,7 @@ void paint_debugger_window(Bitmap* bitmap) {
       debugger_colours_table[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], debugger_colours_table[i].flags};
   pd::Image image;
   image.base = static_cast<const uint8_t*>(bitmap->line[0]);
-  image.pitch = static_cast<int32_t>(static_cast<const uint8_t*>(bitmap->line[1]) -
-                                     static_cast<const uint8_t*>(bitmap->line[0]));
+  image.pitch = bitmap_row_bytes(bitmap);
   image.width = bitmap->width;
   image.height = bitmap->height;
   image.format = plat::format_indexed8;
@@ -379,8 +378,7 @@ void gdi_draw_frame(Bitmap* bitmap, int force) {
   job.y_mult = scan ? my - 1 : my;
   job.scanlines = scan ? 1 : 0;
   job.src_base = static_cast<const uint8_t*>(bitmap->line[0]);
-  job.src_pitch = static_cast<int32_t>(static_cast<const uint8_t*>(bitmap->line[1]) -
-                                       static_cast<const uint8_t*>(bitmap->line[0]));
+  job.src_pitch = bitmap_row_bytes(bitmap);
   job.src_depth = bitmap->depth;
   job.lookup = blit_lookup_for(&job);
   job.src_x = ws.visible_x;

@@ -18,6 +18,12 @@ struct Bitmap {
   void** line;  // row pointers; line[-16] .. line[height + 15] are valid
 };
 
+// Bytes from one row of a bitmap to the next.
+inline int32_t bitmap_row_bytes(const Bitmap* bitmap) {
+  return static_cast<int32_t>(static_cast<const uint8_t*>(bitmap->line[1]) -
+                              static_cast<const uint8_t*>(bitmap->line[0]));
+}
+
 // What a file is for; it decides where osd_fopen looks and how it opens.
 enum FileKind {
   FK_ROM = 1,

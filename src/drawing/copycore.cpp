@@ -18,8 +18,7 @@ namespace {
 
 template <typename P>
 ptrdiff_t pitch_of(const Bitmap* bitmap) {
-  return (static_cast<const uint8_t*>(bitmap->line[1]) - static_cast<const uint8_t*>(bitmap->line[0])) /
-         static_cast<ptrdiff_t>(sizeof(P));
+  return bitmap_row_bytes(bitmap) / static_cast<ptrdiff_t>(sizeof(P));
 }
 
 // Copies every pixel but those equal to pen (a pen wider than the pixel hides

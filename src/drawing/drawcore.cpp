@@ -15,8 +15,7 @@ namespace {
 
 template <typename P>
 int pitch_of(const Bitmap* bitmap) {
-  const ptrdiff_t bytes = static_cast<const uint8_t*>(bitmap->line[1]) - static_cast<const uint8_t*>(bitmap->line[0]);
-  return static_cast<int>(bytes / static_cast<ptrdiff_t>(sizeof(P)));
+  return bitmap_row_bytes(bitmap) / static_cast<int>(sizeof(P));
 }
 
 void not_supported(const Bitmap* pri) {

@@ -121,9 +121,8 @@ int rom_inventory_build(const SystemDriver* driver, RomInventoryRow** out_rows) 
   if (!set_present(driver) && !(real_parent(driver) && set_present(driver->parent)))
     return 0;
   try {
-    for (const RomModule* region = romlist_region_head(driver); region; region = romlist_region_after(region))
-      for (const RomModule* file = romlist_file_head(region); file; file = romlist_file_after(file))
-        rows.push_back(audit_file(driver, file));
+    romlist_each_file(romlist_region_head(driver),
+                      [&](const RomModule& file) { rows.push_back(audit_file(driver, &file)); });
   } catch (const std::bad_alloc&) {
     rows.clear();
     if (out_rows)
@@ -185,11 +184,9 @@ int own_roms_all_absent(const SystemDriver* driver) {
 int own_roms_all_absent(int driver_index) { return own_roms_all_absent(listed_driver(driver_index)); }
 
 int rom_list_holds_crc(const RomModule* list, uint32_t crc) {
-  for (const RomModule* region = list; region; region = romlist_region_after(region))
-    for (const RomModule* file = romlist_file_head(region); file; file = romlist_file_after(file))
-      if (file->crc_or_value == crc)
-        return 1;
-  return 0;
+  bool held = false;
+  romlist_each_file(list, [&](const RomModule& file) { held = held || file.crc_or_value == crc; });
+  return held ? 1 : 0;
 }
 
 namespace {

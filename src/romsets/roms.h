@@ -137,6 +137,15 @@ const RomModule* romlist_chunk_head(const RomModule* file);          // the entr
 const RomModule* romlist_chunk_after(const RomModule* chunk);        // a ROM_CONTINUE right behind
 uint64_t romlist_file_size(const RomModule* file);                   // its bytes, continuations included
 
+// Every file entry of a list (from its first region header), region by
+// region, in list order.
+template <typename Visit>
+void romlist_each_file(const RomModule* list, Visit visit) {
+  for (const RomModule* region = list; region; region = romlist_region_after(region))
+    for (const RomModule* file = romlist_file_head(region); file; file = romlist_file_after(file))
+      visit(*file);
+}
+
 // The -listroms text of a list under the system name as typed (nothing for a
 // null list or the name "nes").
 void rom_requirements_print(const RomModule* list, const char* name);

@@ -567,30 +567,34 @@ int load_zipped_file(const char* zip_path, const char* member, uint8_t** out_buf
   return whole_walk ? zip_member_absent : -1;
 }
 
-int archive_member_crc(const char* zip_path, const char* member, uint32_t* out_length, uint32_t* crc) {
+namespace {
+
+// The member's length and CRC from the directory; with check, only once its
+// data has been found to have that CRC.
+int member_crc(const char* zip_path, const char* member, uint32_t* out_length, uint32_t* crc, bool check) {
   ZipArchive* zip = archive_mru_get(zip_path);
   if (!zip)
     return -1;
   const ArchiveDirEntry* found = find_member_by_name_or_crc(zip, zip_path, member, *crc);
   if (!found)
     return -1;
+  if (check) {
+    int checked = archive_check_member(zip, found);
+    archive_file_close(zip);
+    if (checked != 0)
+      return -1;
+  }
   *out_length = found->uncompressed_size;
   *crc = found->crc;
   return 0;
 }
 
+}  // namespace
+
+int archive_member_crc(const char* zip_path, const char* member, uint32_t* out_length, uint32_t* crc) {
+  return member_crc(zip_path, member, out_length, crc, false);
+}
+
 int archive_member_crc_checked(const char* zip_path, const char* member, uint32_t* out_length, uint32_t* crc) {
-  ZipArchive* zip = archive_mru_get(zip_path);
-  if (!zip)
-    return -1;
-  const ArchiveDirEntry* found = find_member_by_name_or_crc(zip, zip_path, member, *crc);
-  if (!found)
-    return -1;
-  int checked = archive_check_member(zip, found);
-  archive_file_close(zip);
-  if (checked != 0)
-    return -1;
-  *out_length = found->uncompressed_size;
-  *crc = found->crc;
-  return 0;
+  return member_crc(zip_path, member, out_length, crc, true);
 }

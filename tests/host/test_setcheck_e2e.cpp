@@ -28,7 +28,6 @@ using testsupport::write_file;
 constexpr uint32_t bios_crc = 0x3aa93ef3;  // the ColecoVision BIOS in our ROM list
 
 using testsupport::crc_of;
-
 using testsupport::hex8;
 
 // 8 KB of our own bytes whose last four are chosen so that the whole has the

@@ -30,15 +30,8 @@ using testsupport::write_file;
 
 constexpr uint32_t gfx1 = 0x89;  // a region type of no CPU
 
-std::string counting(size_t n, int start = 0) {
-  std::string s;
-  for (size_t i = 0; i < n; ++i)
-    s.push_back(static_cast<char>(start + i * 7));
-  return s;
-}
-
+using testsupport::counting;
 using testsupport::crc_of;
-
 using testsupport::hex8;
 
 // What the audit printed through its printer.

@@ -48,15 +48,8 @@ std::string bytes(std::initializer_list<int> values) {
   return s;
 }
 
-std::string counting(size_t n, int start = 0) {
-  std::string s;
-  for (size_t i = 0; i < n; ++i)
-    s.push_back(static_cast<char>(start + i * 7));
-  return s;
-}
-
+using testsupport::counting;
 using testsupport::crc_of;
-
 using testsupport::hex8;
 
 // A load of the file "a" with a raw length word.

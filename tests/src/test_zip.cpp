@@ -51,7 +51,6 @@ std::string big_data() {
 }
 
 using testsupport::crc_of;
-
 using testsupport::hex8;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
