@@ -1,7 +1,9 @@
 #include "host/input.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "host/platform/console.h"
 #include "host/platform/input.h"
 #include "host/platform/window.h"
+#include "src/input/inputcodes.h"
+#include "src/input/inputports.h"
 #include "src/osd.h"
 
 namespace {
@@ -388,3 +392,86 @@ void osd_mouse_delta(int player, int* dx, int* dy) {
 }
 
 uint32_t osd_clock_ms() { return plat::clock::millis32(); }
+
+namespace {
+
+// The arcade panels' stick is read as the keypad's arrows.
+uint32_t panel_code(uint32_t code) {
+  switch (code) {
+    case IC_KEY_UP: return IC_KEY_PAD_0 + 8;
+    case IC_KEY_DOWN: return IC_KEY_PAD_0 + 2;
+    case IC_KEY_LEFT: return IC_KEY_PAD_0 + 4;
+    case IC_KEY_RIGHT: return IC_KEY_PAD_0 + 6;
+    default: return code;
+  }
+}
+
+struct PanelRow {
+  uint32_t type;  // the whole type word: other players and flags are untouched
+  uint32_t key;
+  uint32_t joy;  // 0: the key alone
+};
+
+constexpr uint32_t joy1_button(int b) { return IC_JOY1_BUTTON1 + uint32_t(b - 1); }
+constexpr uint32_t joy2_button(int b) { return IC_JOY1_BUTTON1 + 10 + uint32_t(b - 1); }
+
+constexpr PanelRow panel_rows[] = {
+    {IPT_UI_SELECT, IC_KEY_LCONTROL, 0},
+    {IPT_START_1, IC_KEY_0 + 1, 0},
+    {IPT_START_1 + 1, IC_KEY_0 + 2, 0},
+    {IPT_COIN_1, IC_KEY_0 + 3, 0},
+    {IPT_COIN_1 + 1, IC_KEY_0 + 4, 0},
+    {IPT_RSTICK_UP, IC_KEY_A + ('R' - 'A'), 0},
+    {IPT_RSTICK_DOWN, IC_KEY_A + ('F' - 'A'), 0},
+    {IPT_RSTICK_LEFT, IC_KEY_A + ('D' - 'A'), 0},
+    {IPT_RSTICK_RIGHT, IC_KEY_A + ('G' - 'A'), 0},
+    {IPT_LSTICK_UP, IC_KEY_PAD_0 + 8, 0},
+    {IPT_LSTICK_DOWN, IC_KEY_PAD_0 + 2, 0},
+    {IPT_LSTICK_LEFT, IC_KEY_PAD_0 + 4, 0},
+    {IPT_LSTICK_RIGHT, IC_KEY_PAD_0 + 6, 0},
+    {IPT_BUTTON_1, IC_KEY_LCONTROL, joy1_button(1)},
+    {IPT_BUTTON_1 + 1, IC_KEY_LALT, joy1_button(2)},
+    {IPT_BUTTON_1 + 2, IC_KEY_SPACE, joy1_button(3)},
+    {IPT_BUTTON_1 + 3, IC_KEY_LSHIFT, joy1_button(4)},
+    {IPT_BUTTON_1 + 4, IC_KEY_A + ('Z' - 'A'), joy1_button(5)},
+    {IPT_BUTTON_1 + 5, IC_KEY_A + ('X' - 'A'), joy1_button(6)},
+    {IPF_PLAYER2 | IPT_BUTTON_1, IC_KEY_A, joy2_button(1)},
+    {IPF_PLAYER2 | (IPT_BUTTON_1 + 1), IC_KEY_A + ('S' - 'A'), joy2_button(2)},
+    {IPF_PLAYER2 | (IPT_BUTTON_1 + 2), IC_KEY_A + ('Q' - 'A'), joy2_button(3)},
+    {IPF_PLAYER2 | (IPT_BUTTON_1 + 3), IC_KEY_A + ('W' - 'A'), joy2_button(4)},
+    {IPF_PLAYER2 | (IPT_BUTTON_1 + 4), IC_KEY_A + ('E' - 'A'), joy2_button(5)},
+    {IPF_PLAYER2 | (IPT_BUTTON_1 + 5), IC_KEY_OPEN_BRACKET, joy2_button(6)},
+};
+
+}  // namespace
+
+void osd_hotrod_remap(DefaultInputRow* table) {
+  const bool panel = opt_hotrod || opt_hotrodse;
+  for (DefaultInputRow* row = table; row->type != IPT_TERMINATOR; ++row) {
+    if (row->type == IPT_UI_CONFIG_MENU) {
+      combo_clear(&row->combo);
+      const uint32_t not_alt_tab[] = {IC_KEY_TAB, IC_NOT, IC_KEY_LALT, IC_NOT, IC_KEY_RALT};
+      std::copy(std::begin(not_alt_tab), std::end(not_alt_tab), row->combo.codes);
+    }
+    if (!panel)
+      continue;
+    for (uint32_t& code : row->combo.codes)
+      code = panel_code(code);
+    for (const PanelRow& p : panel_rows) {
+      if (row->type != p.type)
+        continue;
+      if (p.joy)
+        combo_of_three(&row->combo, p.key, IC_OR, p.joy);
+      else
+        combo_of_one(&row->combo, p.key);
+    }
+  }
+}
+
+int osd_read_typed_char(int) { return 0; }
+
+int osd_axis_setup_required() { return 0; }
+void osd_axis_setup_open() {}
+void osd_axis_setup_record() {}
+void osd_axis_setup_close() {}
+const char* osd_axis_setup_hint() { return nullptr; }

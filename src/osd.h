@@ -221,6 +221,21 @@ int osd_key_wait_begin();
 int osd_key_wait_idle();
 // A monotonic millisecond clock, wrapping at 2^32 (the input recording's window).
 uint32_t osd_clock_ms();
+// The host's own changes to the default input table, before the user's
+// settings are applied, rows rewritten in place up to the terminator: the
+// configuration menu's sequence always (so Alt+Tab does not open it), and
+// with the option hotrod or hotrodse the arcade control panels' keys.
+struct DefaultInputRow;
+void osd_hotrod_remap(DefaultInputRow* table);
+// Typed-character entry: this host offers none, so always 0 (no character).
+int osd_read_typed_char(int flush);
+// Joystick calibration: this host needs none (required answers 0, so the UI
+// offers none); the steps do nothing and the hint is null (finished).
+int osd_axis_setup_required();
+void osd_axis_setup_open();
+void osd_axis_setup_record();
+void osd_axis_setup_close();
+const char* osd_axis_setup_hint();
 
 // The file manager's device row asks the host to choose an image file: 1 with
 // the chosen name in name, 0 when the host offers no choice of its own (the

@@ -4,7 +4,10 @@
 // and Esc answers without a window on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/clock.h"
 #include "host/input.h"
@@ -16,6 +19,8 @@
 #include "host/platform/input.h"
 #include "host/platform/window.h"
 #include "host/window.h"
+#include "src/input/inputcodes.h"
+#include "src/input/inputports.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
 
@@ -292,3 +297,77 @@ TEST_F(HostInput, TheMillisecondClockIsTheHostClock) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint32_t> codes_of(const InputCombo& c) {
+  std::vector<uint32_t> v;
+  for (uint32_t code : c.codes)
+    if (code != IC_NONE)
+      v.push_back(code);
+  return v;
+}
+
+const DefaultInputRow& row_of(const std::vector<DefaultInputRow>& table, uint32_t type) {
+  auto it = std::find_if(table.begin(), table.end(), [&](const DefaultInputRow& r) { return r.type == type; });
+  EXPECT_NE(it, table.end()) << type;
+  return *it;
+}
+
+}  // namespace
+
+// The panels' layout: arrows become keypad arrows in every row, and the
+// panel's own rows take their keys, with a joystick button where the panel
+// has one. Without either option only the configuration menu moves off Tab
+// alone, so Alt+Tab no longer opens it.
+TEST(HostInputRemap, HotrodRewritesTheDefaultTableAndOtherwiseOnlyTheConfigMenu) {
+  testsupport::GlobalsGuard globals;
+  globals.keep(opt_hotrod, opt_hotrodse);
+  const std::vector<uint32_t> config = {IC_KEY_TAB, IC_NOT, IC_KEY_LALT, IC_NOT, IC_KEY_RALT};
+  struct Case {
+    int hotrod, hotrodse;
+  };
+  for (Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}}) {
+    SCOPED_TRACE(testing::Message() << "hotrod " << c.hotrod << " hotrodse " << c.hotrodse);
+    opt_hotrod = c.hotrod;
+    opt_hotrodse = c.hotrodse;
+    std::vector<DefaultInputRow> table(std::begin(default_input_table), std::end(default_input_table));
+    osd_hotrod_remap(table.data());
+    EXPECT_EQ(codes_of(row_of(table, IPT_UI_CONFIG_MENU).combo), config);
+    if (!c.hotrod && !c.hotrodse) {
+      for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].type != IPT_UI_CONFIG_MENU) {
+          EXPECT_EQ(codes_of(table[i].combo), codes_of(default_input_table[i].combo)) << table[i].name;
+        }
+      }
+      continue;
+    }
+    const uint32_t pad8 = IC_KEY_PAD_0 + 8;
+    EXPECT_EQ(codes_of(row_of(table, IPT_STICK_UP).combo), (std::vector<uint32_t>{pad8, IC_OR, IC_JOY1_UP}));
+    EXPECT_EQ(codes_of(row_of(table, IPT_UI_UP).combo), (std::vector<uint32_t>{pad8, IC_OR, IC_JOY1_UP}));
+    EXPECT_EQ(codes_of(row_of(table, IPT_BUTTON_1).combo),
+              (std::vector<uint32_t>{IC_KEY_LCONTROL, IC_OR, IC_JOY1_BUTTON1}));
+    EXPECT_EQ(codes_of(row_of(table, IPF_PLAYER2 | (IPT_BUTTON_1 + 5)).combo),
+              (std::vector<uint32_t>{IC_KEY_OPEN_BRACKET, IC_OR, IC_JOY1_BUTTON1 + 15}));
+    EXPECT_EQ(codes_of(row_of(table, IPT_UI_SELECT).combo), (std::vector<uint32_t>{IC_KEY_LCONTROL}));
+    EXPECT_EQ(codes_of(row_of(table, IPT_COIN_1 + 1).combo), (std::vector<uint32_t>{IC_KEY_0 + 4}));
+    EXPECT_EQ(codes_of(row_of(table, IPT_RSTICK_RIGHT).combo), (std::vector<uint32_t>{IC_KEY_A + 6}));
+    // Player 3's buttons are not the panel's: only their arrows would move.
+    const std::vector<DefaultInputRow> defaults(std::begin(default_input_table), std::end(default_input_table));
+    EXPECT_EQ(codes_of(row_of(table, IPF_PLAYER3 | IPT_BUTTON_1).combo),
+              codes_of(row_of(defaults, IPF_PLAYER3 | IPT_BUTTON_1).combo));
+    for (const DefaultInputRow& r : table)
+      for (uint32_t code : r.combo.codes)
+        EXPECT_TRUE(code != IC_KEY_UP && code != IC_KEY_DOWN && code != IC_KEY_LEFT && code != IC_KEY_RIGHT) << r.name;
+  }
+}
+
+TEST(HostInputStubs, NoTypedCharactersAndNoCalibration) {
+  EXPECT_EQ(osd_read_typed_char(0), 0);
+  EXPECT_EQ(osd_read_typed_char(1), 0);
+  EXPECT_EQ(osd_axis_setup_required(), 0);
+  osd_axis_setup_open();
+  osd_axis_setup_record();
+  osd_axis_setup_close();
+  EXPECT_EQ(osd_axis_setup_hint(), nullptr);
+}
