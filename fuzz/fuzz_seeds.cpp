@@ -17,6 +17,7 @@
 #include "host/rc.h"
 #include "src/machine/machine.h"
 #include "src/machine/state.h"
+#include "src/ui/uitext.h"
 #include "src/video/png.h"
 #include "systems/coleco.h"
 
@@ -249,6 +250,20 @@ void input_script_seeds() {
   seed("input_script", "keys.txt", text);
 }
 
+// A file with both sections, every kind of line the reader tells apart, and
+// one over-long line; and texts of the table itself, glyph texts among them.
+void language_seeds() {
+  std::string text =
+      "; comment\n\n[LangInfo]\nVersion=7\nLanguage=Deutsch\nFont=\n==Author=a=b\nKey = x\n"
+      "[Strings]]\n";
+  for (int n : {0, 4, 34, 37, 93, 122})
+    text += std::string(ui_text_table[n]) + "\n" + ui_text_table[n] + " (de)\n";
+  text += " Return to Prior Menu\nOn\n\nOff\n;Aus\nNA\n[n/a]\n" + std::string(300, 'x') + "\nOK\r\nJa\n[Other\nCheat\n";
+  seed("language", "two-sections.lng", text);
+  const char cut[] = "[Strings]\nPLEN\nPLEN\0de";
+  seed("language", "nul-and-no-final-line-end.lng", std::string(cut, sizeof cut - 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,5 +279,6 @@ int main(int argc, char** argv) {
   zip_seeds();
   cartridge_seeds();
   input_script_seeds();
+  language_seeds();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "src/ui/ui.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -14,10 +15,13 @@
 #include "src/cpu/mainloop.h"
 #include "src/osd.h"
 #include "src/machine/standin.h"
+#include "src/ui/uidraw.h"
 #include "src/ui/uifont.h"
 
 int ui_orientation_depth = 0;
 int32_t ui_saved_orientation = 0;
+char popup_text[UI_POPUP_TEXT_SIZE] = "";
+int popup_frames = 0;
 
 // The cell follows the pixel shape first: tall pixels get a wide cell (a tall
 // one when the screen is turned), so text keeps its proportions on the
@@ -75,9 +79,9 @@ void ui_session_init() {
 }
 
 // The keys that need no menu: snapshot, quit (no menu is open: the setup
-// menu is not built yet) and reset. The rest of the frame's work (menus,
-// adjusters, state prompt, pause, pop-ups, profiler and colour displays) is
-// still a stand-in, whose answer can end the run.
+// menu is not built yet) and reset; then the pop-up. The rest of the frame's
+// work (menus, adjusters, state prompt, pause, profiler and colour displays)
+// is still a stand-in, whose answer can end the run.
 int ui_frame_handler(Bitmap* bitmap) {
   if (standin_call("ui_frame_handler") != 0)
     return 1;
@@ -87,6 +91,12 @@ int ui_frame_handler(Bitmap* bitmap) {
     return 1;
   if (ui_key_hit(IPT_UI_RESET_MACHINE))
     machine_restart_request();
+  if (popup_frames > 0) {
+    ui_message_box(bitmap, popup_text);
+    // The frame after the last one is drawn in full, without the box.
+    if (--popup_frames == 0)
+      mark_frame_for_redraw();
+  }
   return 0;
 }
 
@@ -133,5 +143,26 @@ void ui_area_from_screen(int min_x, int min_y, int max_x, int max_y) {
   Machine->ui_height = max_y - min_y + 1;
 }
 
-// Stand-in: records the text as a call of that name.
-void ui_popup_show(const char* text) { standin_call(text); }
+namespace {
+
+// Frames are counted at the machine's frame rate, truncated; no machine yet,
+// no frames, so nothing is shown.
+void popup_start(const char* text, float seconds) {
+  std::snprintf(popup_text, sizeof popup_text, "%s", text);
+  const float rate = Machine->config ? Machine->config->frame_rate : 0.0f;
+  popup_frames = static_cast<int>(rate * seconds);
+  standin_call(text);
+}
+
+}  // namespace
+
+void ui_popup_show(const char* text) { popup_start(text, 2.0f); }
+
+void ui_popup_message_timed(int seconds, const char* format, ...) {
+  char text[UI_POPUP_TEXT_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  popup_start(text, static_cast<float>(seconds));
+}

@@ -2,13 +2,15 @@
 //
 // Real: the UI font (uifont.h data decoded at a cell size chosen from the
 // pixel shape and the UI area), the UI area (the host's visible area in UI
-// coordinates), the UI orientation bracket and ui_put_string. All UI drawing
-// runs inside the bracket, in coordinates relative to the UI area's top left.
+// coordinates), the UI orientation bracket, ui_put_string (the other drawing
+// primitives are in uidraw.h) and the pop-up text, drawn in a message box by
+// the frame handler for as many frames as it lasts. All UI drawing runs
+// inside the bracket, in coordinates relative to the UI area's top left.
 //
 // Not built yet, stand-ins: the start-up screens are passed over, the frame
-// handler never ends a run and ui_session_init resets only the bracket. The
-// pop-up text shows nothing: it records the formatted text as a stand-in call
-// of that name, so tests can read what would be shown.
+// handler's menus, prompts and pause are missing and ui_session_init resets
+// only the bracket. Every pop-up text is also reported as a stand-in call of
+// that name, so tests can read all that were raised, not only the last.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +44,14 @@ void ui_put_string(Bitmap* bitmap, const char* text, int x, int y);
 // mirrored and transposed into UI coordinates on a raster screen, only
 // transposed on a vector one.
 void ui_area_from_screen(int min_x, int min_y, int max_x, int max_y);
-// A one-line text shown on screen for two seconds: the core's pop-up hook
-// (popup_text_hook, src/machine/popup.h).
+// The pop-up being shown: its text (at most 79 characters) and the frames
+// left to show it, 0 for none. A new one replaces it and starts again.
+constexpr int UI_POPUP_TEXT_SIZE = 80;
+extern char popup_text[UI_POPUP_TEXT_SIZE];
+extern int popup_frames;
+
+// A one-line text shown on screen for two seconds of emulated frames: the
+// core's pop-up hook (popup_text_hook, src/machine/popup.h).
 void ui_popup_show(const char* text);
+// The same formatted like printf, shown for the given seconds.
+void ui_popup_message_timed(int seconds, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -65,19 +65,14 @@ uint8_t* allocate(size_t size) {
 }
 
 // An 8-bit screen: a palette image of the pens shown, packed to the fewest
-// bits that hold them.
+// bits that hold them. Every pen takes the colour the host holds for it, not
+// only the game's: the UI's text and the debugger draw with pens of their own.
 int convert_palette_image(PngImage& p, const Bitmap* bitmap) {
   p.colour_type = 3;
   if (!(p.palette = allocate(256 * 3)))
     return 0;
-  const MachineState& m = *Machine;
-  int colours = m.config ? m.config->total_colors : 0;
-  for (int i = 0; m.pen_table && i < colours; ++i) {
-    uint32_t pen = m.pen_table[i];
-    if (pen < 256)
-      osd_query_pen_rgb(static_cast<int>(pen), &p.palette[pen * 3], &p.palette[pen * 3 + 1],
-                        &p.palette[pen * 3 + 2]);
-  }
+  for (int pen = 0; pen < 256; ++pen)
+    osd_query_pen_rgb(pen, &p.palette[pen * 3], &p.palette[pen * 3 + 1], &p.palette[pen * 3 + 2]);
   p.palette_count = 256;
   if (!(p.image = allocate(size_t{p.width} * p.height)))
     return 0;

@@ -307,3 +307,32 @@ TEST_F(ColecoE2e, DemoCartridgeMovesTheBallShowsTheKeyAndPlaysTheFireTone) {
 }
 
 }  // namespace
+
+namespace {
+
+// F11 shows the speed text over the picture in the UI's pens. What it
+// changes must be the UI's own white and black, as the display shows them:
+// a written picture takes every pen's colour from the pen, not only the
+// game's pens.
+TEST_F(ColecoE2e, TheSpeedTextIsWrittenInTheUisWhiteOnBlack) {
+  add_cartridge("demo.rom", png_check::read_file(PLEN_DEMO_DIR "/demo.rom"));
+  ColecoRun plain = run({"-cart", "demo.rom"});
+  ColecoRun speed = run({"-cart", "demo.rom"}, "20 F11 down\n21 F11 up\n");
+  ASSERT_TRUE(plain.shot_written && speed.shot_written) << speed.result.out << speed.result.err;
+  ASSERT_EQ(plain.shot.pixels.size(), speed.shot.pixels.size());
+  constexpr Rgb black{0, 0, 0};
+  int whites = 0, others = 0;
+  for (size_t i = 0; i < plain.shot.pixels.size(); ++i) {
+    const Rgb& p = speed.shot.pixels[i];
+    if (p == plain.shot.pixels[i])
+      continue;
+    if (p == white)
+      ++whites;
+    else if (!(p == black))
+      ++others;
+  }
+  EXPECT_GT(whites, 20) << "the speed text's letters";
+  EXPECT_EQ(others, 0) << "only the UI's white and black change";
+}
+
+}  // namespace

@@ -1,18 +1,26 @@
 // The frame shot: PLEN_FRAME_SHOT read once, the frame of its count written
-// once as a PNG of the visible area in its real colours, and values that are
-// not "<frame>:<file>" refused with a message.
+// once as a PNG of the visible area in its real colours (the UI's pens too,
+// also in a snapshot), and values that are not "<frame>:<file>" refused with a
+// message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "host/frameshot.h"
+#include "host/options.h"
+#include "host/pens.h"
+#include "src/drawing/element.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
+#include "src/ui/uifont.h"
+#include "src/video/snapshot.h"
 #include "support/png_check.h"
 
 namespace {
@@ -104,6 +112,80 @@ TEST_F(FrameShot, TheFrameOfTheCountIsWrittenOnceInItsColours) {
       }
     }
   }
+}
+
+// The pens the host allocates itself: the UI's black and white beside the
+// game's colours, for the depths whose pens are not colours. The frame shot
+// and a snapshot both show each in its colour.
+TEST_F(FrameShot, TheUiPensShowInTheirColoursBesideTheGamePens) {
+  struct Case {
+    const char* name;
+    int depth;
+    int colours;  // handed to the host's pen allocation
+  };
+  const Case cases[] = {
+      {"8-bit, a few colours: the UI pens are the host's own", 8, 16},
+      {"8-bit, a full palette: the UI pens are the darkest and brightest colours", 8, 256},
+      {"16-bit: the UI pens are the host's own", 16, 16},
+  };
+  testsupport::GlobalsGuard globals;
+  globals.keep(pen_state, ui_font_colortable, opt_gamma);
+  opt_gamma = 1.0f;
+  ElementSet font{};
+  font.colortable = ui_font_colortable;
+  Machine->ui_font = &font;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    osd_release_bitmap(bitmap);
+    screen(c.depth, {0, 255, 0, 191});
+    std::vector<uint8_t> rgb;
+    for (int k = 0; k < c.colours; ++k)
+      rgb.insert(rgb.end(), {static_cast<uint8_t>(40 + k % 200), static_cast<uint8_t>(30 + k / 2),
+                             static_cast<uint8_t>(200 - k % 150)});
+    if (c.colours == 256) {  // the darkest and the brightest colour take the UI's places
+      std::fill_n(&rgb[3 * 7], 3, uint8_t{0});
+      std::fill_n(&rgb[3 * 9], 3, uint8_t{255});
+    }
+    std::vector<uint32_t> pens(c.colours);
+    pens_open_display(c.depth, 0);
+    ASSERT_EQ(osd_setup_colors(c.colours, rgb.data(), pens.data(), 0, nullptr, nullptr), 0);
+    Machine->pen_table = pens.data();
+    machine.setup.total_colors = c.colours;
+    const uint32_t background = ui_font_colortable[0], foreground = ui_font_colortable[1];
+    // left half: game colour x % count by columns; right half: UI text on its background
+    for (int y = 0; y < bitmap->height; ++y)
+      for (int x = 0; x < bitmap->width; ++x) {
+        uint32_t pen = x < 128 ? pens[x % c.colours] : (x + y) % 3 ? background : foreground;
+        if (c.depth == 8)
+          static_cast<uint8_t*>(bitmap->line[y])[x] = static_cast<uint8_t>(pen);
+        else
+          static_cast<uint16_t*>(bitmap->line[y])[x] = static_cast<uint16_t>(pen);
+      }
+    auto expect_colours = [&](const std::string& writer, const std::vector<uint8_t>& written) {
+      SCOPED_TRACE(writer);
+      png_check::Decoded d = png_check::decode(written);
+      ASSERT_EQ(d.error, "");
+      ASSERT_EQ(d.width, 256u);
+      const png_check::Rgb white{255, 255, 255}, black{0, 0, 0};
+      EXPECT_EQ(d.at(129, 0), white) << "UI foreground, pen " << foreground;
+      EXPECT_EQ(d.at(128, 0), black) << "UI background, pen " << background;
+      int wrong = 0;
+      for (uint32_t x = 0; x < 128; ++x) {
+        const uint8_t* want = &rgb[3 * (x % c.colours)];
+        if (d.at(x, 5) != png_check::Rgb{want[0], want[1], want[2]} && wrong++ < 3)
+          ADD_FAILURE() << "game colour " << x % c.colours << ": " << d.at(x, 5);
+      }
+    };
+    arm("0:" + shot);
+    frame_shot_on_present(bitmap, 0);
+    expect_colours("frame shot", png_check::read_file(shot));
+    fs::remove(shot);
+    png_check::TempFile file;
+    snapshot_store_image(&file.handle, bitmap);
+    expect_colours("snapshot", file.bytes());
+    pens_close_display();
+  }
+  Machine->pen_table = nullptr;
 }
 
 TEST_F(FrameShot, TheVariableIsReadOnce) {

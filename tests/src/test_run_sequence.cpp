@@ -15,6 +15,7 @@
 
 #include "host/dirtymap.h"
 #include "host/entry.h"
+#include "host/fileio.h"
 #include "host/frame.h"
 #include "host/geometry.h"
 #include "host/options.h"
@@ -35,6 +36,7 @@
 #include "src/sound/sndintrf.h"
 #include "src/machine/standin.h"
 #include "src/ui/ui.h"
+#include "src/ui/uitext.h"
 #include "src/run/wiring.h"
 #include "chips/sn76496.h"
 #include "devices/device.h"
@@ -46,7 +48,9 @@ namespace {
 using Calls = std::vector<std::string>;
 
 constexpr const char* main_loop_step = "hiscore_read_definitions";  // the main loop's first step
-constexpr const char* release_step = "ui_text_free";                 // the machine release's last step
+// Every run is given a language file naming text 0; the release frees its translation.
+const std::string language_file = "[Strings]\nPLEN\nPLEN translated\n";
+std::string text_0_at_init;  // text 0 as the driver's init saw it
 const std::string devices_ready = "Device Initialision Complete!\n";  // every device start prints it
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -89,6 +93,7 @@ void test_nvram(FakeFileHandle* f, int write) {
 // clear but for gfx_marked_bit (bits counted from the top bit of each byte).
 void test_init() {
   standin_call("init_cb");
+  text_0_at_init = ui_text_lookup(0);
   if (!region_base(gfx_region) && region_alloc(gfx_region, gfx_region_bytes, 0) != 0)
     return;
   uint8_t* base = region_base(gfx_region);
@@ -138,6 +143,11 @@ class RunSequence : public testing::Test {
     run_options = RunOptions{};
     run_options.debugger_pixels_across = 640;
     run_options.debugger_pixels_down = 480;
+    language.file = std::tmpfile();
+    ASSERT_NE(language.file, nullptr);
+    std::fwrite(language_file.data(), 1, language_file.size(), language.file);
+    run_options.language = &language;
+    text_0_at_init.clear();
     plat::set_backend(plat::Backend::headless);
     gfx_marked_bit = UINT32_MAX;
     decoded_bank = {};
@@ -150,7 +160,18 @@ class RunSequence : public testing::Test {
     standin_answer("ui_frame_handler", 1);
     standin_record(true);
   }
+  ~RunSequence() override {
+    ui_text_free();
+    if (language.file)
+      std::fclose(language.file);
+  }
+  // The machine release ran: the preparation read the language file, and its
+  // translation is gone again.
+  bool released() {
+    return std::ftell(language.file) > 0 && std::string(ui_text_lookup(0)) == ui_text_table[0];
+  }
   int run() {
+    std::rewind(language.file);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int status = emulate_system(0);
@@ -164,6 +185,7 @@ class RunSequence : public testing::Test {
   }
 
   testsupport::GlobalsGuard globals;
+  FakeFileHandle language{};
   MachineSetup setup{};
   SystemDriver driver{};
   std::string out, err;
@@ -255,7 +277,7 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
   // orientation bracket are real: only the steps still standing in show here.
   const Calls expected = {
       // machine preparation
-      "uisting_init", "port_config_load", "init_cb",
+      "port_config_load", "init_cb",
       // machine run
       "tilelayer_init", "spritegroup_init", "video_start_cb",
       "ui_legal_notice_screen", "ui_warnings_screen", "ui_session_init",
@@ -264,10 +286,12 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
       "hiscore_read_definitions", "hiscore_mark_memory", "hiscore_poll",
       "video_update_cb", "ui_frame_handler", "hiscore_poll", "hiscore_finish",
       "port_config_save",
-      "video_stop_cb", "artwork_release_all", "spritegroup_close", "tilelayer_close",
-      // machine release
-      "ui_text_free"};
+      "video_stop_cb", "artwork_release_all", "spritegroup_close", "tilelayer_close"};
   EXPECT_EQ(standin_calls(), expected);
+  // The preparation read the language file before the driver's init; the
+  // release dropped its translation.
+  EXPECT_EQ(text_0_at_init, "PLEN translated");
+  EXPECT_TRUE(released());
   // The host started a window, the display sized and showed it for the
   // visible area, and the display's close took it away, which ends the run.
   EXPECT_EQ(window_state.visible_width, 256);
@@ -359,7 +383,6 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
   const Case cases[] = {
       {"driver table check", faulty_table, "tests/system: testsys wrong MEMPORT_READ_START\n", "", false, false},
       {"window_startup", no_window, "Unable to initialize system\n", "", false, false},
-      {"uisting_init", nullptr, prep, "uisting_init failed\n", true, false},
       {"init_devices", nullptr,
        "Initialising cartridge device #1\n"
        "Driver Reports Initialisation [for cartridge device] failed\n"
@@ -404,7 +427,7 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
       EXPECT_TRUE(ends_with(err, std::string("oops no log file yet\n") + c.log)) << err;
     }
     EXPECT_EQ(!plat::console::headless::leds_history().empty(), c.host_stopped);
-    EXPECT_EQ(called(release_step), c.released);
+    EXPECT_EQ(released(), c.released);
     if (c.released) {  // whatever video open had opened is closed again
       EXPECT_EQ(window_state.main_window, plat::window::no_window);
     }
@@ -430,7 +453,7 @@ TEST_F(RunSequence, AMissingRomEndsPreparationWithTheReportAlone) {
   EXPECT_EQ(err, "oops no log file yet\nreadroms failed\n");
   EXPECT_FALSE(plat::console::headless::leds_history().empty());  // the host stopped
   EXPECT_EQ(input_code_count(), 0u);
-  EXPECT_FALSE(called(release_step));  // nor were the devices started: their line is missing above
+  EXPECT_FALSE(released());  // nor were the devices started: their line is missing above
 }
 
 TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSaved) {
@@ -444,8 +467,8 @@ TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSav
     for (const char* skipped : {"ui_session_init", main_loop_step, "nvram_cb load nothing",
                                 "port_config_save"})
       EXPECT_FALSE(called(skipped)) << skipped;
-    for (const char* done : {"video_stop_cb", release_step})
-      EXPECT_TRUE(called(done)) << done;
+    EXPECT_TRUE(called("video_stop_cb"));
+    EXPECT_TRUE(released());
     EXPECT_EQ(window_state.main_window, plat::window::no_window) << "the display closed";
     EXPECT_FALSE(plat::console::headless::leds_history().empty());  // the host stopped
   }
