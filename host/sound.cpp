@@ -4,27 +4,43 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/entry.h"
+#include "host/options.h"
 #include "host/platform/audio.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 
 namespace {
 
+constexpr int adjust_limit = 16;   // samples a frame, either way
+constexpr int within_settle = 10;  // frames within the marks that keep the correction
+constexpr int counters_kept_from = 100;  // the push that discards the start-up's counts
+constexpr int32_t volume_silent = plat::audio::volume_min;
+
 struct HostSound {
   int rate = 0;  // 0: sound off, nothing open
   int channels = 1;
   int block_align = 2;  // bytes per sample frame
-  bool device = false;  // the platform ring is open
+  bool stream = false;  // the platform ring is open
   uint32_t ring_bytes = 0;
+  uint32_t low_mark = 0;
+  uint32_t high_mark = 0;
   uint32_t write_pos = 0;
   double samples_per_frame = 0;
   double fraction = 0;  // carried into the next count, in [0, 1)
   int next_frame_samples = 0;
+  int sample_adjust = 0;  // -16..16
+  int below_run = 0;      // frames in a row below the low mark
+  int within_run = 0;
+  int above_run = 0;
+  int overflows = 0;   // writes that ran past the play cursor
+  int underflows = 0;  // frames dropped by a failed lock
+  int updates = 0;     // pushes so far, up to the 100th
   std::FILE* wav = nullptr;
   uint32_t wav_data_bytes = 0;
 };
 
-HostSound hs;  // the stream's only mutable state
+HostSound hs;  // the stream's only mutable state; the attenuation is opt_volume
 
 // WAV file: "RIFF", u32 36 + data bytes, "WAVE", "fmt ", u32 16, u16 1 (PCM),
 // u16 channels, u32 rate, u32 bytes per second, u16 block alignment, u16 16
@@ -86,10 +102,71 @@ void wav_close() {
   hs.wav = nullptr;
 }
 
+// The texts of the start-up steps that can fail, in the steps' order.
+const char* open_failure_text(plat::audio::OpenStep step) {
+  switch (step) {
+    case plat::audio::OpenStep::start: return "Error creating DirectSound: %08x\n";
+    case plat::audio::OpenStep::format: return "Error setting primary format: %08x\n";
+    case plat::audio::OpenStep::ring: return "Error creating DirectSound buffer: %08x\n";
+    case plat::audio::OpenStep::play: return "Error playing: %08x\n";
+  }
+  return "Error creating DirectSound: %08x\n";
+}
+
+// A failure leaves the stream closed: the program goes on silent.
+void stream_start() {
+  hs.ring_bytes = sound_stream_buffer_bytes(hs.rate, hs.channels, Machine->config->frame_rate);
+  hs.low_mark = hs.ring_bytes / 5;
+  hs.high_mark = 2 * hs.ring_bytes / 5;
+  plat::audio::Opened got;
+  plat::Result r = plat::audio::open(uint32_t(hs.rate), uint32_t(hs.channels), hs.ring_bytes, &got);
+  // The format is read back before the ring is made.
+  if (verbose_switch && (r == plat::ok || got.failed > plat::audio::OpenStep::format))
+    std::fprintf(stderr, "Primary buffer: %d Hz, %d bits, %d channels\n", int(got.rate), int(got.bits),
+                 int(got.channels));
+  if (r != plat::ok) {
+    std::fprintf(stderr, open_failure_text(got.failed), r);
+    if (verbose_switch && *plat::audio::last_error())
+      std::fprintf(stderr, "Sound device: %s\n", plat::audio::last_error());
+    return;
+  }
+  hs.stream = true;
+}
+
+// Bytes queued ahead of the play cursor p; equal positions count as full.
+uint32_t fill_at(uint32_t p) {
+  return hs.write_pos > p ? hs.write_pos - p : hs.write_pos + hs.ring_bytes - p;
+}
+
+// Steers the queue between the marks: each frame below the low mark asks one
+// sample more than the last, each above the high mark one fewer, and a run of
+// frames within the marks ends the correction.
+void steer(uint32_t fill) {
+  if (!opt_throttle) {
+    hs.below_run = hs.within_run = hs.above_run = 0;
+    hs.sample_adjust = 0;
+  } else if (fill < hs.low_mark) {
+    ++hs.below_run;
+    hs.within_run = hs.above_run = 0;
+    hs.sample_adjust = hs.below_run < adjust_limit ? hs.below_run : adjust_limit;
+  } else if (fill > hs.high_mark) {
+    ++hs.above_run;
+    hs.below_run = hs.within_run = 0;
+    hs.sample_adjust = hs.above_run < adjust_limit ? -hs.above_run : -adjust_limit;
+  } else {
+    ++hs.within_run;
+    hs.below_run = hs.above_run = 0;
+    if (hs.within_run > within_settle)
+      hs.sample_adjust = 0;
+  }
+}
+
 void ring_write(const int16_t* samples, uint32_t bytes) {
   plat::audio::Parts parts;
-  if (bytes == 0 || bytes > hs.ring_bytes || plat::audio::lock(hs.write_pos, bytes, &parts) != plat::ok)
+  if (plat::audio::lock(hs.write_pos, bytes, &parts) != plat::ok) {
+    ++hs.underflows;
     return;
+  }
   hs.write_pos = uint32_t((uint64_t(hs.write_pos) + bytes) % hs.ring_bytes);
   const uint8_t* from = reinterpret_cast<const uint8_t*>(samples);
   uint32_t first = bytes < parts.len1 ? bytes : parts.len1;
@@ -105,8 +182,9 @@ int next_count() {
   double x = hs.fraction + hs.samples_per_frame;
   int n = int(x);
   hs.fraction = x - n;
-  hs.next_frame_samples = n;
-  return n;
+  // A correction never asks for fewer than none.
+  hs.next_frame_samples = n + hs.sample_adjust > 0 ? n + hs.sample_adjust : 0;
+  return hs.next_frame_samples;
 }
 
 }  // namespace
@@ -127,12 +205,8 @@ int osd_sound_open(int stereo) {
   hs.block_align = hs.channels * 2;
   const double fps = Machine->config->frame_rate;
   if (hs.rate != 0) {
-    hs.ring_bytes = sound_stream_buffer_bytes(hs.rate, hs.channels, fps);
-    plat::Result r = plat::audio::open(uint32_t(hs.rate), uint32_t(hs.channels), hs.ring_bytes);
-    hs.device = r == plat::ok;
-    // A backend without sound output runs silent without a word.
-    if (r != plat::ok && r != plat::err_unavailable)
-      std::fprintf(stderr, "Error creating DirectSound: %08x\n", r);
+    stream_start();
+    osd_attenuation_set(opt_volume);
     if (const char* path = std::getenv("PLEN_AUDIO_OUT"); path && *path)
       wav_open(path);
   }
@@ -142,21 +216,43 @@ int osd_sound_open(int stereo) {
 }
 
 int osd_sound_frame_push(const int16_t* samples) {
-  if (hs.rate != 0 && hs.next_frame_samples > 0) {
+  if (hs.rate != 0) {
     uint32_t bytes = uint32_t(hs.block_align) * uint32_t(hs.next_frame_samples);
-    if (hs.device)
+    if (hs.stream) {
+      uint32_t fill = fill_at(plat::audio::play_cursor());
+      steer(fill);
       ring_write(samples, bytes);
-    if (hs.wav)
+      if (fill_at(plat::audio::play_cursor()) < fill)
+        ++hs.overflows;
+    }
+    if (hs.wav && bytes != 0)
       wav_append(samples, bytes);
   }
+  if (hs.updates < counters_kept_from && ++hs.updates == counters_kept_from)
+    hs.overflows = hs.underflows = 0;
   return next_count();
 }
 
 void osd_sound_close() {
-  if (hs.device) {
+  if (hs.rate != 0 && hs.stream) {
     plat::audio::close();
-    hs.device = false;
+    hs.stream = false;
+    if (verbose_switch && (hs.overflows != 0 || hs.underflows != 0))
+      std::fprintf(stderr, "Sound buffer: overflows=%d underflows=%d\n", hs.overflows, hs.underflows);
   }
   if (hs.wav)
     wav_close();
+}
+
+void osd_attenuation_set(int decibels) {
+  opt_volume = decibels > 0 ? 0 : decibels < -32 ? -32 : decibels;
+  if (hs.stream)
+    plat::audio::set_volume_centibels(opt_volume * 100);
+}
+
+int osd_attenuation() { return opt_volume; }
+
+void osd_sound_gate(int on) {
+  if (hs.stream)
+    plat::audio::set_volume_centibels(on ? opt_volume * 100 : volume_silent);
 }

@@ -197,6 +197,13 @@ void osd_show_debugger(int show);
 int osd_sound_open(int stereo);
 int osd_sound_frame_push(const int16_t* samples);
 void osd_sound_close();
+// The UI's volume: an attenuation in dB, kept within -32..0 and applied to
+// the stream at once (the option volume is its value at the start).
+void osd_attenuation_set(int decibels);
+int osd_attenuation();
+// 0 silences the stream (pause, debugger), 1 gives it the attenuation back;
+// the attenuation itself is kept.
+void osd_sound_gate(int on);
 
 // Input: the host's key list and joystick list (joystick directions and
 // buttons, mouse buttons), each ended by an entry with a null name. An item

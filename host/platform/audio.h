@@ -6,13 +6,25 @@
 // hardware buffer does. lock(pos, n) hands out the n bytes from pos as one
 // part, or two when they wrap past the end (the second from byte 0); the
 // caller writes them and unlocks. Volume is in hundredths of a decibel,
-// -10000 (silence) to 0 (full), clamped. Sizes are bounded before anything is
-// allocated: rate min_rate..max_rate, 1 or 2 channels, a ring of 1 to
-// max_ring_bytes that holds whole sample frames (channels x 2 bytes); others
-// are refused with err_generic.
+// -10000 (silence) to 0 (full), clamped; a new ring plays at full volume.
+// Sizes are bounded before anything is allocated: rate min_rate..max_rate,
+// 1 or 2 channels, a ring of 1 to max_ring_bytes that holds whole sample
+// frames (channels x 2 bytes); others are refused with err_generic.
 //
-// SDL backend: not provided yet: open() of sizes in bounds and lock()
-// answer err_unavailable, play_cursor() 0, the rest do nothing.
+// open() goes through the steps of a looping hardware buffer: start the sound
+// service, set the device's format, make the ring, play it. A failure says
+// which step stopped it (Opened::failed) and last_error() gives the reason in
+// words; nothing stays open. A machine with no usable sound device (no sound
+// card, or a driver name that names nothing usable) fails with err_no_device.
+//
+// SDL backend: SDL's audio subsystem and one device opened at the asked
+// rate, 16-bit, 1 or 2 channels, no changes allowed (SDL converts), 512
+// sample frames per callback up to 48000 Hz and 1024 above. The callback
+// copies from the ring at the play cursor and moves the cursor on, modulo the
+// ring; the volume is a gain of 10^(v/2000) applied there (0 at -10000). The
+// cursor, lock() and the volume take SDL's device lock, so the cursor moves
+// by whole callbacks (512 frames are 11.6 ms at 44100 Hz). SDL_AUDIODRIVER
+// chooses the driver ("disk" writes what plays to SDL_DISKAUDIOFILE).
 //
 // Headless backend: nothing plays; the test moves the play cursor and reads
 // the ring, the format and the volume.
@@ -30,6 +42,18 @@ constexpr uint32_t max_rate = 384000;
 constexpr uint32_t max_ring_bytes = 16u << 20;
 constexpr int32_t volume_min = -10000;  // silence
 constexpr int32_t volume_max = 0;
+constexpr Result err_no_device = 0x88780078;  // no sound device can be opened
+
+// The steps of open(), in order.
+enum class OpenStep { start, format, ring, play };
+
+struct Opened {
+  OpenStep failed = OpenStep::start;  // where a failed open stopped
+  // The format the device took, read back once it is set (0 before).
+  uint32_t rate = 0;
+  uint32_t bits = 0;
+  uint32_t channels = 0;
+};
 
 struct Parts {
   uint8_t* ptr1 = nullptr;
@@ -38,12 +62,14 @@ struct Parts {
   uint32_t len2 = 0;
 };
 
-Result open(uint32_t rate, uint32_t channels, uint32_t ring_bytes);  // an open ring is closed first
+// An open ring is closed first; opened (may be null) tells how it went.
+Result open(uint32_t rate, uint32_t channels, uint32_t ring_bytes, Opened* opened = nullptr);
 uint32_t play_cursor();                        // byte offset in the ring; 0 when closed
 Result lock(uint32_t pos, uint32_t n, Parts* out);  // pos < ring size, n <= ring size
 void unlock();
 void set_volume_centibels(int32_t v);
 void close();
+const char* last_error();  // why the last open failed, in words; "" after a good one
 
 namespace headless {
 
@@ -64,7 +90,8 @@ const State& state();
 std::span<const uint8_t> ring();          // the ring's bytes; empty when closed
 void set_play_cursor(uint32_t pos);       // taken modulo the ring size
 void advance_play_cursor(uint32_t bytes); // wraps at the ring's end
-void set_open_fails(bool fails);
+void set_open_fails(bool fails, OpenStep at = OpenStep::start);  // the next opens fail at that step
+void set_lock_fails(bool fails);          // as a lost buffer: every lock fails
 void reset();
 
 }  // namespace headless

@@ -1,6 +1,6 @@
 // Private to the sound output service: the record each backend fills in.
 // Same contracts as the public calls of audio.h; open() is handed sizes that
-// are already known to be in bounds.
+// are already known to be in bounds and a report to fill in.
 #pragma once
 
 #include "host/platform/audio.h"
@@ -8,12 +8,13 @@
 namespace plat::audio {
 
 struct Ops {
-  Result (*open)(uint32_t rate, uint32_t channels, uint32_t ring_bytes);
+  Result (*open)(uint32_t rate, uint32_t channels, uint32_t ring_bytes, Opened* opened);
   uint32_t (*play_cursor)();
   Result (*lock)(uint32_t pos, uint32_t n, Parts* out);
   void (*unlock)();
   void (*set_volume_centibels)(int32_t v);
   void (*close)();
+  const char* (*last_error)();
 };
 
 extern const Ops headless_ops;

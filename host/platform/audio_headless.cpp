@@ -14,6 +14,9 @@ struct Fake {
   headless::State st;
   std::vector<uint8_t> ring;
   bool open_fails = false;
+  OpenStep fails_at = OpenStep::start;
+  bool lock_fails = false;
+  const char* error = "";
 };
 
 Fake fake;
@@ -28,9 +31,16 @@ void fake_close() {
   ++fake.st.closes;
 }
 
-Result fake_open(uint32_t rate, uint32_t channels, uint32_t ring_bytes) {
+Result fake_open(uint32_t rate, uint32_t channels, uint32_t ring_bytes, Opened* opened) {
   fake_close();
-  if (fake.open_fails) return err_generic;
+  fake.error = "";
+  // Past the format step the device has taken the format asked for.
+  if (!fake.open_fails || fake.fails_at > OpenStep::format) *opened = {OpenStep::start, rate, 16, channels};
+  if (fake.open_fails) {
+    opened->failed = fake.fails_at;
+    fake.error = "the headless sound device was told to fail";
+    return err_generic;
+  }
   fake.ring.assign(ring_bytes, 0);  // silence in signed 16-bit PCM
   fake.st.open = true;
   fake.st.rate = rate;
@@ -38,6 +48,7 @@ Result fake_open(uint32_t rate, uint32_t channels, uint32_t ring_bytes) {
   fake.st.ring_bytes = ring_bytes;
   fake.st.play_cursor = 0;
   fake.st.locked = false;
+  fake.st.volume = volume_max;
   ++fake.st.opens;
   return ok;
 }
@@ -46,7 +57,7 @@ uint32_t fake_play_cursor() { return fake.st.open ? fake.st.play_cursor : 0; }
 
 Result fake_lock(uint32_t pos, uint32_t n, Parts* out) {
   uint32_t size = fake.st.ring_bytes;
-  if (!fake.st.open || pos >= size || n > size) return err_generic;
+  if (!fake.st.open || fake.lock_fails || pos >= size || n > size) return err_generic;
   uint32_t first = std::min(n, size - pos);
   *out = {};
   out->ptr1 = fake.ring.data() + pos;
@@ -75,6 +86,7 @@ const Ops headless_ops = {
     .unlock = fake_unlock,
     .set_volume_centibels = fake_set_volume,
     .close = fake_close,
+    .last_error = [] { return fake.error; },
 };
 
 namespace headless {
@@ -91,7 +103,11 @@ void advance_play_cursor(uint32_t bytes) {
     fake.st.play_cursor = static_cast<uint32_t>((uint64_t(fake.st.play_cursor) + bytes) % fake.st.ring_bytes);
 }
 
-void set_open_fails(bool fails) { fake.open_fails = fails; }
+void set_open_fails(bool fails, OpenStep at) {
+  fake.open_fails = fails;
+  fake.fails_at = at;
+}
+void set_lock_fails(bool fails) { fake.lock_fails = fails; }
 void reset() { fake = Fake{}; }
 
 }  // namespace headless

@@ -1,6 +1,7 @@
 // The host's sound stream on the headless audio ring: the ring's size, the
 // sample counts handed back to the mixer, the frames written behind the write
-// position, and PLEN_AUDIO_OUT's WAV copy of everything the stream was given.
+// position, PLEN_AUDIO_OUT's WAV copy of everything the stream was given, the
+// start-up's failures and the volume. (The fill control: test_sound_fill.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,55 +13,28 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/options.h"
 #include "host/platform/audio.h"
 #include "host/platform/backend.h"
+#include "host/rc.h"
 #include "host/sound.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
-#include "tests/support/globals_guard.h"
+#include "tests/host/sound_stream_fixture.h"
 #include "tests/support/wav.h"
 
 namespace {
 
 namespace ha = plat::audio::headless;
 
-class HostSound : public ::testing::Test {
+// The counts and the frames written, without the fill control (its own
+// tests place the play cursor): as with the option throttle off.
+class HostSound : public soundtest::SoundStream {
  protected:
   void SetUp() override {
-    globals.keep(*Machine).keep_backend();
-    plat::set_backend(plat::Backend::headless);
-    ha::reset();
-    setup.frame_rate = 60;
-    Machine->config = &setup;
-    wav = std::filesystem::temp_directory_path() / ("plen_sound_" + std::to_string(::getpid()) + ".wav");
-    std::filesystem::remove(wav);
-    unsetenv("PLEN_AUDIO_OUT");
+    SoundStream::SetUp();
+    opt_throttle = 0;
   }
-  void TearDown() override {
-    osd_sound_close();
-    unsetenv("PLEN_AUDIO_OUT");
-    std::filesystem::remove(wav);
-    ha::reset();
-  }
-  // Frames of count samples (per channel) numbered on from next, pushed as the
-  // host asks; answers every count it returned.
-  std::vector<int> push_frames(int frames, int first, int channels, std::vector<int16_t>* pushed) {
-    std::vector<int> counts = {first};
-    int count = first;
-    for (int f = 0; f < frames; ++f) {
-      std::vector<int16_t> samples(size_t(count) * channels);
-      for (int16_t& s : samples)
-        s = int16_t(next++ * 37);
-      pushed->insert(pushed->end(), samples.begin(), samples.end());
-      count = osd_sound_frame_push(samples.data());
-      counts.push_back(count);
-    }
-    return counts;
-  }
-  testsupport::GlobalsGuard globals;
-  MachineSetup setup{};
-  std::filesystem::path wav;
-  int next = 0;
 };
 
 TEST_F(HostSound, TheRingHoldsAbout22Over60SecondsInWholeKilobytes) {
@@ -109,14 +83,22 @@ TEST_F(HostSound, CountsCarryTheFractionAndFramesLandBehindTheWritePosition) {
 }
 
 TEST_F(HostSound, WithSoundOffNothingOpensAndEveryCountIsZero) {
-  Machine->sample_rate = 0;
-  setenv("PLEN_AUDIO_OUT", wav.c_str(), 1);
-  EXPECT_EQ(osd_sound_open(0), 0);
-  int16_t none = 0;
-  EXPECT_EQ(osd_sound_frame_push(&none), 0);
-  osd_sound_close();
-  EXPECT_EQ(ha::state().opens, 0u);
-  EXPECT_FALSE(std::filesystem::exists(wav));
+  for (int throttle : {0, 1}) {
+    SCOPED_TRACE(throttle);
+    opt_throttle = throttle;  // with it on, a correction would show
+    Machine->sample_rate = 0;
+    setenv("PLEN_AUDIO_OUT", wav.c_str(), 1);
+    EXPECT_EQ(osd_sound_open(0), 0);
+    int16_t none = 0;
+    for (int f = 0; f < 120; ++f)
+      ASSERT_EQ(osd_sound_frame_push(&none), 0) << "push " << f;
+    osd_attenuation_set(-6);
+    osd_sound_gate(0);
+    osd_sound_close();
+    EXPECT_EQ(ha::state().opens, 0u);
+    EXPECT_EQ(ha::state().volume_calls, 0u);
+    EXPECT_FALSE(std::filesystem::exists(wav));
+  }
 }
 
 TEST_F(HostSound, PlenAudioOutKeepsEveryFrameAsA16BitPcmWav) {
@@ -152,6 +134,121 @@ TEST_F(HostSound, PlenAudioOutKeepsEveryFrameAsA16BitPcmWav) {
     EXPECT_EQ(w.data_size, data_bytes);
     EXPECT_EQ(std::filesystem::file_size(wav), 44 + size_t(data_bytes)) << "nothing after the data";
     EXPECT_EQ(w.samples, pushed);
+  }
+}
+
+// Each start-up step that can fail prints its text with the result code and
+// leaves the program silent: nothing stays open, and the counts go on.
+// With verbose, the format read back comes first when that step was passed,
+// and the device's reason after the failure.
+TEST_F(HostSound, AFailedStartUpSaysWhichStepAndRunsSilent) {
+  using Step = plat::audio::OpenStep;
+  struct Case {
+    Step step;
+    int verbose;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Step::start, 0, "Error creating DirectSound: 80004005\n"},
+      {Step::format, 0, "Error setting primary format: 80004005\n"},
+      {Step::ring, 0, "Error creating DirectSound buffer: 80004005\n"},
+      {Step::play, 0, "Error playing: 80004005\n"},
+      {Step::start, 1,
+       "Error creating DirectSound: 80004005\n"
+       "Sound device: the headless sound device was told to fail\n"},
+      {Step::ring, 1,
+       "Primary buffer: 22050 Hz, 16 bits, 2 channels\n"
+       "Error creating DirectSound buffer: 80004005\n"
+       "Sound device: the headless sound device was told to fail\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ha::reset();
+    ha::set_open_fails(true, c.step);
+    verbose_switch = c.verbose;
+    Machine->sample_rate = 22050;
+    testing::internal::CaptureStderr();
+    int first = osd_sound_open(1);
+    std::vector<int16_t> pushed;
+    std::vector<int> counts = push_frames(3, first, 2, &pushed);
+    osd_sound_close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.text);
+    EXPECT_EQ(counts, (std::vector<int>{367, 368, 367, 368}));
+    EXPECT_FALSE(ha::state().open);
+    EXPECT_EQ(ha::state().volume_calls, 0u) << "no stream, no volume";
+  }
+
+  // A good start says nothing unless verbose, then the format read back.
+  for (int verbose : {0, 1}) {
+    ha::reset();
+    verbose_switch = verbose;
+    Machine->sample_rate = 44100;
+    testing::internal::CaptureStderr();
+    osd_sound_open(0);
+    osd_sound_close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), verbose ? "Primary buffer: 44100 Hz, 16 bits, 1 channels\n" : "");
+  }
+}
+
+// The attenuation is kept within -32..0 dB and set on the stream in
+// hundredths of a decibel; the gate silences the stream and gives the
+// attenuation back without changing it. The option volume is the
+// attenuation the stream opens with, clamped even when no stream opens.
+TEST_F(HostSound, AttenuationAndGateSetTheStreamsVolume) {
+  open_stream(44100);
+  ASSERT_TRUE(ha::state().open);
+  EXPECT_EQ(ha::state().volume, 0);
+  struct Step {
+    const char* name;
+    void (*call)();
+    int attenuation;
+    int32_t volume;
+  };
+  const Step steps[] = {
+      {"set 5", [] { osd_attenuation_set(5); }, 0, 0},
+      {"set -12", [] { osd_attenuation_set(-12); }, -12, -1200},
+      {"set -40", [] { osd_attenuation_set(-40); }, -32, -3200},
+      {"gate 0", [] { osd_sound_gate(0); }, -32, -10000},
+      {"gate 1", [] { osd_sound_gate(1); }, -32, -3200},
+      {"gate 0 again", [] { osd_sound_gate(0); }, -32, -10000},
+      {"set -7 while gated", [] { osd_attenuation_set(-7); }, -7, -700},
+      {"gate 2", [] { osd_sound_gate(2); }, -7, -700},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.call();
+    EXPECT_EQ(osd_attenuation(), s.attenuation);
+    EXPECT_EQ(opt_volume, s.attenuation) << "the option's variable";
+    EXPECT_EQ(ha::state().volume, s.volume);
+  }
+  osd_sound_close();
+
+  // Opened with the option: "-volume -12" through the option table.
+  OptionRow* row = rc_lookup(root_options, "volume");
+  ASSERT_NE(row, nullptr);
+  globals.keep(*row);
+  ASSERT_EQ(rc_table_assign(root_options, "volume", "-12", 1), 0);
+  EXPECT_EQ(opt_volume, -12);
+  open_stream(44100);
+  EXPECT_EQ(ha::state().volume, -1200);
+  EXPECT_EQ(osd_attenuation(), -12);
+  osd_sound_close();
+
+  // No stream (a failed start, or sound off): only the value is kept.
+  for (int rate : {44100, 0}) {
+    SCOPED_TRACE(rate);
+    ha::reset();
+    ha::set_open_fails(true);
+    opt_volume = -40;
+    testing::internal::CaptureStderr();
+    open_stream(rate);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(osd_attenuation(), rate ? -32 : -40) << "clamped at the start of a sound run";
+    osd_sound_gate(0);
+    osd_attenuation_set(-3);
+    EXPECT_EQ(osd_attenuation(), -3);
+    EXPECT_EQ(ha::state().volume_calls, 0u);
+    osd_sound_close();
   }
 }
 

@@ -48,30 +48,55 @@ TEST_F(HeadlessAudio, OpenMakesASilentRingPlayingFromTheStart) {
 }
 
 TEST_F(HeadlessAudio, BadFormatsAndSizesAreRefusedBeforeAllocation) {
+  using Step = pa::OpenStep;
   struct Case {
     const char* name;
     uint32_t rate, channels, ring;
+    Step step;  // where the open says it stopped
   };
   const Case cases[] = {
-      {"rate 0", 0, 1, 32768},
-      {"rate too high", pa::max_rate + 1, 1, 32768},
-      {"no channels", 44100, 0, 32768},
-      {"three channels", 44100, 3, 32768},
-      {"empty ring", 44100, 1, 0},
-      {"ring too large", 44100, 2, pa::max_ring_bytes + 4},
-      {"absurd ring", 44100, 2, 0xfffffffc},
-      {"ring not whole stereo frames", 44100, 2, 32770},
-      {"ring not whole mono frames", 44100, 1, 32769},
+      {"rate 0", 0, 1, 32768, Step::format},
+      {"rate too high", pa::max_rate + 1, 1, 32768, Step::format},
+      {"no channels", 44100, 0, 32768, Step::format},
+      {"three channels", 44100, 3, 32768, Step::format},
+      {"empty ring", 44100, 1, 0, Step::ring},
+      {"ring too large", 44100, 2, pa::max_ring_bytes + 4, Step::ring},
+      {"absurd ring", 44100, 2, 0xfffffffc, Step::ring},
+      {"ring not whole stereo frames", 44100, 2, 32770, Step::ring},
+      {"ring not whole mono frames", 44100, 1, 32769, Step::ring},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(pa::open(c.rate, c.channels, c.ring), plat::err_generic);
+    ASSERT_EQ(pa::open(44100, 1, 32768), plat::ok);  // a refused open leaves nothing open
+    pa::Opened got;
+    EXPECT_EQ(pa::open(c.rate, c.channels, c.ring, &got), plat::err_generic);
+    EXPECT_EQ(got.failed, c.step);
+    EXPECT_STRNE(pa::last_error(), "");
     EXPECT_FALSE(ha::state().open);
     EXPECT_TRUE(ha::ring().empty());
   }
-  ha::set_open_fails(true);
-  EXPECT_EQ(pa::open(44100, 1, 32768), plat::err_generic);
-  EXPECT_FALSE(ha::state().open);
+  // The fake told to fail at a step: the format is read back once it is set.
+  struct Told {
+    Step step;
+    uint32_t rate_read_back;
+  };
+  for (const Told& t : {Told{Step::start, 0}, Told{Step::format, 0}, Told{Step::ring, 44100}, Told{Step::play, 44100}}) {
+    SCOPED_TRACE(int(t.step));
+    ha::set_open_fails(true, t.step);
+    pa::Opened got;
+    EXPECT_EQ(pa::open(44100, 1, 32768, &got), plat::err_generic);
+    EXPECT_EQ(got.failed, t.step);
+    EXPECT_EQ(got.rate, t.rate_read_back);
+    EXPECT_STRNE(pa::last_error(), "");
+    EXPECT_FALSE(ha::state().open);
+  }
+  ha::set_open_fails(false);
+  pa::Opened got;
+  EXPECT_EQ(pa::open(22050, 2, 32768, &got), plat::ok);
+  EXPECT_EQ(got.rate, 22050u);
+  EXPECT_EQ(got.bits, 16u);
+  EXPECT_EQ(got.channels, 2u);
+  EXPECT_STREQ(pa::last_error(), "");
 }
 
 TEST_F(HeadlessAudio, LockHandsOutOneOrTwoPartsOfTheRing) {

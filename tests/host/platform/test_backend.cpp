@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -59,15 +60,21 @@ TEST_F(BackendChoice, ATestsChoiceRoutesEveryService) {
   plat::clock::headless::reset();
   plat::clock::headless::set_rate(12345);
   plat::audio::headless::reset();
+  // SDL's sound answers for certain: with a driver that is not there.
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved_driver = driver ? driver : "";
+  setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
   for (Backend b : {Backend::sdl, Backend::headless, Backend::sdl}) {
     plat::set_backend(b);
     EXPECT_EQ(plat::backend(), b);
     EXPECT_FALSE(plat::program_run()) << name_of(b);
     bool fake = b == Backend::headless;
     EXPECT_EQ(plat::clock::ticks_per_second() == 12345u, fake) << name_of(b);
-    EXPECT_EQ(plat::audio::open(44100, 2, 4096), fake ? plat::ok : plat::err_unavailable) << name_of(b);
+    EXPECT_EQ(plat::audio::open(44100, 2, 4096), fake ? plat::ok : plat::audio::err_no_device) << name_of(b);
     plat::audio::close();
   }
+  if (driver) setenv("SDL_AUDIODRIVER", saved_driver.c_str(), 1);
+  else unsetenv("SDL_AUDIODRIVER");
   EXPECT_EQ(plat::audio::headless::state().opens, 1u);
 }
 

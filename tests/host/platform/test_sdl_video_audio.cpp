@@ -1,8 +1,7 @@
-// The SDL display's modes, surfaces, presents and gamma ramp, and the SDL
-// sound output, are not written yet: every call must say so instead of
-// pretending to show or play anything. (The SDL windows and painting are
-// tested on a real X server, tests/host/platform/x11.)
-#include "host/platform/audio.h"
+// The SDL display's modes, surfaces, presents and gamma ramp are not written
+// yet: every call must say so instead of pretending to show anything. (The
+// SDL windows and painting are tested on a real X server,
+// tests/host/platform/x11; the SDL sound output in test_audio_sdl.cpp.)
 #include "host/platform/backend.h"
 #include "host/platform/display.h"
 #include "host/platform/window.h"
@@ -15,7 +14,6 @@
 
 namespace {
 
-namespace pa = plat::audio;
 namespace pd = plat::display;
 namespace pw = plat::window;
 
@@ -41,8 +39,6 @@ TEST(SdlVideoAndAudio, CallsReportUnavailable) {
       {"present", [] { return pd::present(false); }},
       {"set gamma", [] { return pd::set_gamma_ramp({}); }},
       {"get gamma", [] { pd::GammaRamp g; return pd::get_gamma_ramp(&g); }},
-      {"audio open", [] { return pa::open(44100, 2, 65536); }},
-      {"audio lock", [] { pa::Parts p; return pa::lock(0, 4, &p); }},
   };
   for (const Case& c : cases) EXPECT_EQ(c.call(), plat::err_unavailable) << c.name;
 
@@ -52,7 +48,6 @@ TEST(SdlVideoAndAudio, CallsReportUnavailable) {
   EXPECT_EQ(pw::get_rect(1), plat::Rect{});
   EXPECT_FALSE(pw::is_visible(1));
   EXPECT_FALSE(pw::has_focus());
-  EXPECT_EQ(pa::play_cursor(), 0u);
 }
 
 }  // namespace

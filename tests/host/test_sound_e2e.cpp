@@ -1,0 +1,224 @@
+// End-to-end runs of the real program's sound on SDL: plen on the SDL
+// backend with SDL's disk audio driver, which writes what the device plays
+// to a file. The demo cartridge sounds a tone on channel 0 while fire 1 (Left
+// Ctrl) is held, here through a private X server (Xvfb, xdotool) into the
+// program's window: the file holds that tone, at its frequency, without a
+// gap or a replayed stretch of the ring once the queue has settled, at the
+// volume the option asked for. Without a usable sound device the run goes
+// on silent after one line. And, headless, what -verbose reports.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/wav.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The demo's channel 0 tone: period 214 of the SN76496 at the ColecoVision's
+// clock, clock / (32 x period).
+constexpr double chip_clock = 3579545;
+constexpr double tone_hz = chip_clock / (32 * 214);
+
+// At 32000 Hz a callback of 512 frames is 16 ms, the disk driver's own wait
+// between callbacks, so the device keeps close to real time. The ring is
+// 23552 bytes (the size rule at 60 frames per second).
+constexpr int rate = 32000;
+constexpr size_t callback_samples = 512;
+constexpr size_t ring_samples = 23552 / 2;
+
+std::vector<int16_t> samples_of(const std::string& bytes) {
+  std::vector<int16_t> s(bytes.size() / 2);
+  if (!s.empty()) std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  return s;
+}
+
+// The longest run of one value, and the longest run of samples equal to the
+// ones a ring earlier (the device playing the ring again, not refilled).
+size_t longest_still_run(const std::vector<int16_t>& s, size_t from, size_t to) {
+  size_t longest = 0, run = 0;
+  for (size_t i = from + 1; i < to; ++i) longest = std::max(longest, run = s[i] == s[i - 1] ? run + 1 : 0);
+  return longest + 1;
+}
+
+size_t longest_replay(const std::vector<int16_t>& s, size_t from, size_t to) {
+  size_t longest = 0, run = 0;
+  for (size_t i = std::max(from, ring_samples); i < to; ++i)
+    longest = std::max(longest, run = s[i] == s[i - ring_samples] ? run + 1 : 0);
+  return longest;
+}
+
+// The frequency of a square-ish tone from its crossings of its middle level.
+double frequency(const std::vector<int16_t>& s, size_t from, size_t to) {
+  auto [low, high] = std::minmax_element(s.begin() + long(from), s.begin() + long(to));
+  const int middle = (*low + *high) / 2;
+  size_t crossings = 0;
+  for (size_t i = from + 1; i < to; ++i) crossings += (s[i - 1] < middle) != (s[i] < middle);
+  return crossings / 2.0 / (double(to - from) / rate);
+}
+
+int peak_to_peak(const std::vector<int16_t>& s, size_t from, size_t to) {
+  auto [low, high] = std::minmax_element(s.begin() + long(from), s.begin() + long(to));
+  return *high - *low;
+}
+
+class SoundE2e : public testing::Test {
+ protected:
+  void SetUp() override { fs::copy_file(PLEN_DEMO_DIR "/demo.rom", dir.path / "demo.rom"); }
+  void TearDown() override {
+    if (run.pid > 0 && !testsupport::has_ended(run)) {
+      kill(run.pid, SIGKILL);
+      waitpid(run.pid, nullptr, 0);
+    }
+  }
+
+  std::vector<std::string> args(const std::vector<std::string>& extra) const {
+    std::vector<std::string> a = {"coleco", "-biospath", PLEN_DEMO_DIR, "-softwarepath", ".", "-cart", "demo.rom"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+
+  testsupport::TempDir dir;
+  testsupport::Spawned run;
+};
+
+// Fire 1 held from the window's first frame: after the start (the ring's
+// silence, the queue brought down from the full ring it starts as) the tone
+// plays unbroken for seconds, at -12 dB of what the stream was given.
+TEST_F(SoundE2e, TheFireToneReachesTheDeviceWholeAtTheOptionsVolume) {
+  testsupport::XServer x;
+  if (!x.running()) GTEST_SKIP() << "no X server, the real-window sound run skipped: " << x.problem();
+  if (testsupport::find_on_path("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed, the sound run skipped";
+  const fs::path disk = dir.path / "disk.raw", given = dir.path / "given.wav";
+  run = testsupport::spawn_program(
+      PLEN_EXE, args({"-window", "-samplerate", std::to_string(rate), "-volume", "-12", "-verbose"}), dir.path,
+      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + disk.string(),
+       "SDL_DISKAUDIODELAY", "PLEN_AUDIO_OUT=" + given.string(), "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT",
+       "PLEN_FRAME_SHOT", "COLUMNS", "LSAN_OPTIONS=suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
+      testsupport::StdinKind::pipe);
+  ASSERT_GT(run.pid, 0);
+  ASSERT_TRUE(testsupport::wait_for_output(run, "Press any key", 20000)) << testsupport::read_file(run.out_path);
+  ASSERT_EQ(write(run.input, "\n", 1), 1);
+  bool shown = false;
+  for (int i = 0; i < 200 && !shown && !testsupport::has_ended(run); ++i) {
+    shown = testsupport::find_windows(x, "^PLEN: ").size() == 1;
+    if (!shown) usleep(100000);
+  }
+  ASSERT_TRUE(shown) << "no window on screen; " << testsupport::read_file(run.err_path);
+  ASSERT_EQ(x.tool("xdotool", {"keydown", "Control_L"}).status, 0);
+
+  // Until the device has played the tone for 12 seconds.
+  size_t start = 0;
+  bool long_enough = false;
+  for (int i = 0; i < 600 && !long_enough && !testsupport::has_ended(run); ++i) {
+    usleep(100000);
+    const std::vector<int16_t> s = samples_of(testsupport::read_file(disk));
+    for (start = 0; start < s.size() && s[start] == 0;) ++start;
+    long_enough = s.size() > start + 12 * rate;
+  }
+  kill(run.pid, SIGINT);
+  testsupport::RunResult r = testsupport::finish_program(run, 20000);
+  x.tool("xdotool", {"keyup", "Control_L"});
+  ASSERT_TRUE(long_enough) << "the tone never played 12 seconds; " << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Primary buffer: 32000 Hz, 16 bits, 1 channels\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+
+  const std::vector<int16_t> played = samples_of(testsupport::read_file(disk));
+  // From the second second of the tone to the twelfth; the end of the run,
+  // which may play past what was queued, is left out.
+  const size_t from = start + rate, to = start + 12 * rate;
+  ASSERT_GE(played.size(), to);
+  EXPECT_NEAR(frequency(played, from, to), tone_hz, tone_hz / 100);
+  EXPECT_LE(longest_still_run(played, from, to), callback_samples) << "a gap in the tone";
+  EXPECT_LE(longest_replay(played, from, to), callback_samples) << "the ring played again, not refilled";
+
+  // The device's copy at the option's volume: -12 dB is a gain of 0.251.
+  const testsupport::Wav w = testsupport::parse_wav(
+      [&] { std::string f = testsupport::read_file(given); return std::vector<uint8_t>(f.begin(), f.end()); }());
+  ASSERT_EQ(w.error, "");
+  ASSERT_EQ(w.rate, uint32_t(rate));
+  size_t given_start = 0;
+  while (given_start < w.samples.size() && w.samples[given_start] == 0) ++given_start;
+  ASSERT_GE(w.samples.size(), given_start + 3 * rate);
+  const double gain = double(peak_to_peak(played, from, to)) /
+                      peak_to_peak(w.samples, given_start + rate, given_start + 3 * rate);
+  EXPECT_NEAR(gain, std::pow(10.0, -12 / 20.0), 0.01);
+}
+
+// No driver of that name, or a disk file that cannot be made: the start
+// says so in one line and the run goes on to its end, silent.
+TEST_F(SoundE2e, WithoutAUsableDeviceTheRunIsSilentAfterOneLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no such driver", {"SDL_AUDIODRIVER=nosuchdriver"}, "Error creating DirectSound: 88780078\n"},
+      {"the disk file in no folder",
+       {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/nonexistent/folder/disk.raw"},
+       "Error setting primary format: 88780078\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT",
+                                    "COLUMNS", "PLEN_AUDIO_OUT=" + (dir.path / "given.wav").string()};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    // Through timeout(1): a run that does not end fails instead of hanging.
+    std::vector<std::string> a = {"60", PLEN_EXE};
+    for (const std::string& s : args({"-frames_to_run", "30", "-nothrottle"})) a.push_back(s);
+    testsupport::RunResult r = testsupport::run_program("/usr/bin/timeout", a, dir.path, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.line);
+    // The stream was still given its frames: the counts went on.
+    std::string f = testsupport::read_file(dir.path / "given.wav");
+    const testsupport::Wav w = testsupport::parse_wav(std::vector<uint8_t>(f.begin(), f.end()));
+    EXPECT_EQ(w.error, "");
+    EXPECT_GT(w.samples.size(), size_t(30 * 735));
+  }
+}
+
+// The headless device never plays its ring, so the writes go round it over
+// its cursor: with -verbose the run says what it opened and, at its end,
+// what it counted; without it, neither.
+TEST_F(SoundE2e, VerboseRunsReportTheFormatAndTheCountsAtTheClose) {
+  for (bool verbose : {true, false}) {
+    SCOPED_TRACE(verbose ? "-verbose" : "quiet");
+    std::vector<std::string> a = {"60", PLEN_EXE};
+    for (const std::string& s : args({"-frames_to_run", "200", "-nothrottle"})) a.push_back(s);
+    if (verbose) a.push_back("-verbose");
+    testsupport::RunResult r = testsupport::run_program("/usr/bin/timeout", a, dir.path, {"PLEN_PLATFORM=headless"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const size_t primary = r.err.find("Primary buffer: 44100 Hz, 16 bits, 1 channels\n");
+    const size_t counts = r.err.find("Sound buffer: overflows=");
+    if (!verbose) {
+      EXPECT_EQ(primary, std::string::npos) << r.err;
+      EXPECT_EQ(counts, std::string::npos) << r.err;
+      continue;
+    }
+    ASSERT_NE(primary, std::string::npos) << r.err;
+    ASSERT_NE(counts, std::string::npos) << r.err;
+    EXPECT_LT(primary, counts);
+    int overflows = -1, underflows = -1;
+    EXPECT_EQ(std::sscanf(r.err.c_str() + counts, "Sound buffer: overflows=%d underflows=%d\n", &overflows,
+                          &underflows),
+              2);
+    EXPECT_GT(overflows, 0);
+    EXPECT_EQ(underflows, 0);
+  }
+}
+
+}  // namespace
