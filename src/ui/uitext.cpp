@@ -1,7 +1,7 @@
 #include "src/ui/uitext.h"
 
 #include <array>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>

@@ -306,10 +306,6 @@ TEST_F(ColecoE2e, DemoCartridgeMovesTheBallShowsTheKeyAndPlaysTheFireTone) {
   EXPECT_NEAR(crossings, 522.7, 3);  // two a period over half a second: 2 x 522.7 / 2
 }
 
-}  // namespace
-
-namespace {
-
 // F11 shows the speed text over the picture in the UI's pens. What it
 // changes must be the UI's own white and black, as the display shows them:
 // a written picture takes every pen's colour from the pen, not only the

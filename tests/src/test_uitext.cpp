@@ -121,6 +121,7 @@ TEST_F(UiText, AStringsSectionReplacesTheTextsItNames) {
        {{4, "Zum Hauptmenue"}, {6, "Taste druecken"}}},
       {"the program's name and an arrow glyph", "[Strings]\nPLEN\nPLEN-DE\n\x18\n^\n", {{0, "PLEN-DE"}, {34, "^"}}},
       {"the second pair for a text wins", "[Strings]\nOn\nAn\nOn\nEin\n", {{7, "Ein"}}},
+      {"a translation line is never a candidate itself", "[Strings]\nOn\nOff\nAus\n", {{7, "Off"}}},
       {"a leading blank matches nothing; the next line is a candidate of its own",
        "[Strings]\n Return to Main Menu\nOff\nAus\n", {{8, "Aus"}}},
       {"comparisons are case-sensitive", "[Strings]\nreturn to main menu\nx\nOK\nJa\n", {{10, "Ja"}}},
@@ -147,6 +148,19 @@ TEST_F(UiText, AStringsSectionReplacesTheTextsItNames) {
     EXPECT_EQ(read_language(c.file), 0);
     expect_texts(c.want);
   }
+}
+
+// One file naming every built-in text, the glyph texts and the last among
+// them: each number shows its own translation.
+TEST_F(UiText, EveryBuiltInTextCanBeTranslated) {
+  std::string file = "[Strings]\n";
+  Translations want;
+  for (int n = 0; n < UI_TEXT_COUNT; ++n) {
+    want.emplace_back(n, "text " + std::to_string(n));
+    file += std::string(ui_text_table[n]) + "\n" + want.back().second + "\n";
+  }
+  EXPECT_EQ(read_language(file), 0);
+  expect_texts(want);
 }
 
 TEST_F(UiText, TheLangInfoSectionFillsTheLanguageRecord) {
