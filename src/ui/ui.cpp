@@ -85,11 +85,11 @@ void ui_session_init() {
 int ui_frame_handler(Bitmap* bitmap) {
   if (standin_call("ui_frame_handler") != 0)
     return 1;
-  if (ui_key_hit(IPT_UI_SNAPSHOT))
+  if (ui_key_hit(IPT_UI_SAVE_SNAPSHOT))
     osd_take_snapshot(bitmap);
   if (ui_key_hit(IPT_UI_CANCEL))
     return 1;
-  if (ui_key_hit(IPT_UI_RESET_MACHINE))
+  if (ui_key_hit(IPT_UI_RESET_GAME))
     machine_restart_request();
   if (popup_frames > 0) {
     ui_message_box(bitmap, popup_text);

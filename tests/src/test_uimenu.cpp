@@ -217,9 +217,10 @@ const MenuCase menu_cases[] = {
     // and 24. "AB" with "HI ABC DE" needs 16 > 10: wc 8 from "CDEFG"; 9 > 8 -
     // 2 - 5, so "..." at 4 + (8 - 3 - 1) * 4 - 2 = 18. Selected: the whole
     // sub-item at 8 columns, "HI ABC" and "DE", in a box 28 x 21 at (40 - 28,
-    // 12 + 9) below the row; its lines at (14, 24) and (14, 33).
+    // 12 + 9) below the row; its lines at (14, 24) and (14, 33). Row 0's
+    // flag of 0 leaves "..." in colour 0; row 1's has no sub-item to mark.
     {"long selected sub-item: \"...\" and its box below the row", 40, 45, {"AB", "CDEFG"},
-     {"HI ABC DE", nullptr}, {}, 0, 0,
+     {"HI ABC DE", nullptr}, {0, 1}, 0, 0,
      {
       "                                          ",
       "                                          ",
