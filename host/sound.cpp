@@ -1,5 +1,6 @@
 #include "host/sound.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,8 +121,9 @@ void stream_start() {
   hs.high_mark = 2 * hs.ring_bytes / 5;
   plat::audio::Opened got;
   plat::Result r = plat::audio::open(uint32_t(hs.rate), uint32_t(hs.channels), hs.ring_bytes, &got);
-  // The format is read back before the ring is made.
-  if (verbose_switch && (r == plat::ok || got.failed > plat::audio::OpenStep::format))
+  // The format is read back before the ring is made; a ring size refused
+  // before the device was asked has none to show.
+  if (verbose_switch && got.rate != 0)
     std::fprintf(stderr, "Primary buffer: %d Hz, %d bits, %d channels\n", int(got.rate), int(got.bits),
                  int(got.channels));
   if (r != plat::ok) {
@@ -140,21 +142,22 @@ uint32_t fill_at(uint32_t p) {
 
 // Steers the queue between the marks: each frame below the low mark asks one
 // sample more than the last, each above the high mark one fewer, and a run of
-// frames within the marks ends the correction.
+// frames within the marks ends the correction. The runs stop counting where
+// their answer no longer changes, so a run of any length stays in range.
 void steer(uint32_t fill) {
   if (!opt_throttle) {
     hs.below_run = hs.within_run = hs.above_run = 0;
     hs.sample_adjust = 0;
   } else if (fill < hs.low_mark) {
-    ++hs.below_run;
+    hs.below_run = std::min(hs.below_run + 1, adjust_limit);
     hs.within_run = hs.above_run = 0;
-    hs.sample_adjust = hs.below_run < adjust_limit ? hs.below_run : adjust_limit;
+    hs.sample_adjust = hs.below_run;
   } else if (fill > hs.high_mark) {
-    ++hs.above_run;
+    hs.above_run = std::min(hs.above_run + 1, adjust_limit);
     hs.below_run = hs.within_run = 0;
-    hs.sample_adjust = hs.above_run < adjust_limit ? -hs.above_run : -adjust_limit;
+    hs.sample_adjust = -hs.above_run;
   } else {
-    ++hs.within_run;
+    hs.within_run = std::min(hs.within_run + 1, within_settle + 1);
     hs.below_run = hs.above_run = 0;
     if (hs.within_run > within_settle)
       hs.sample_adjust = 0;
@@ -190,11 +193,13 @@ int next_count() {
 }  // namespace
 
 uint32_t sound_stream_buffer_bytes(int rate, int channels, double frames_per_second) {
-  if (rate <= 0 || frames_per_second <= 0)
+  if (rate <= 0 || !(frames_per_second > 0))  // a NaN too
     return 0;
   uint64_t q = 131072ull * uint64_t(rate) / 44100;
   uint32_t b = uint32_t(q * uint32_t(channels * 2) / 4) * 30;
-  return uint32_t(b / frames_per_second) & ~1023u;
+  // A frame rate far below 1 would take the size past 32 bits.
+  const double bytes = std::min(b / frames_per_second, double(UINT32_MAX));
+  return uint32_t(bytes) & ~1023u;
 }
 
 int osd_sound_open(int stereo) {

@@ -4,6 +4,7 @@
 // start-up's failures and the volume. (The fill control: test_sound_fill.cpp.)
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,8 @@ TEST_F(HostSound, TheRingHoldsAbout22Over60SecondsInWholeKilobytes) {
   const Case cases[] = {
       {44100, 1, 60, 32768}, {22050, 1, 60, 16384}, {48000, 1, 60, 34816},
       {44100, 2, 60, 65536}, {44100, 2, 30, 131072}, {44100, 1, 0, 0},
+      {44100, 1, std::nan(""), 0},
+      {44100, 2, 0.0001, 0xFFFFFC00},  // past 32 bits: the largest size, which the device refuses
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels, " << c.fps << " fps");
@@ -187,6 +190,56 @@ TEST_F(HostSound, AFailedStartUpSaysWhichStepAndRunsSilent) {
     osd_sound_open(0);
     osd_sound_close();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), verbose ? "Primary buffer: 44100 Hz, 16 bits, 1 channels\n" : "");
+  }
+
+  // At 1000 Hz the ring rounds down to nothing and is refused before the
+  // device is asked: no format was read back, so none is shown.
+  ha::reset();
+  verbose_switch = 1;
+  Machine->sample_rate = 1000;
+  testing::internal::CaptureStderr();
+  osd_sound_open(0);
+  osd_sound_close();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error creating DirectSound buffer: 80004005\n"
+            "Sound device: sound ring size out of range\n");
+}
+
+// The frames go into the ring one after another from byte 0, round and
+// round, split where they wrap: sample k of those the ring took sits at k
+// modulo the ring, and a frame whose lock failed leaves no hole.
+TEST_F(HostSound, FramesGoRoundTheRingInOrderAndADroppedOneLeavesNoHole) {
+  for (int stereo : {0, 1}) {
+    SCOPED_TRACE(stereo ? "stereo" : "mono");
+    const int channels = stereo ? 2 : 1;
+    ha::reset();
+    Machine->sample_rate = 44100;
+    int count = osd_sound_open(stereo);
+    ASSERT_TRUE(ha::state().open);
+    const size_t ring_values = ha::state().ring_bytes / 2;
+    std::vector<int16_t> taken;
+    for (int f = 0; f < 60; ++f) {
+      const bool dropped = f == 7 || f == 30;
+      ha::set_lock_fails(dropped);
+      std::vector<int16_t> samples(size_t(count) * channels);
+      for (int16_t& s : samples)
+        s = int16_t(++next * 37);  // 37 is odd: no value comes twice within 65536
+      if (!dropped)
+        taken.insert(taken.end(), samples.begin(), samples.end());
+      count = osd_sound_frame_push(samples.data());
+    }
+    ha::set_lock_fails(false);
+    const auto ring = ha::ring();
+    ASSERT_GT(taken.size(), 2 * ring_values) << "round the ring more than twice";
+    int wrong = 0;
+    for (size_t k = taken.size() - ring_values; k < taken.size(); ++k) {
+      int16_t got;
+      std::memcpy(&got, ring.data() + 2 * (k % ring_values), 2);
+      if (got != taken[k] && ++wrong <= 3)
+        ADD_FAILURE() << "sample " << k << " of those taken: " << got << " in the ring, " << taken[k] << " given";
+    }
+    EXPECT_EQ(wrong, 0);
+    osd_sound_close();
   }
 }
 

@@ -138,14 +138,15 @@ TEST_F(SoundFill, ThrottleOffAsksTheNominalCountWhateverTheFill) {
 
 // A write that runs past the play cursor counts an overflow, a lock that
 // fails counts an underflow (its frame dropped); what the first 99 pushes
-// counted, and the 100th, is forgotten at the 100th. With verbose the close
-// reports the counts when either is not 0.
+// counted, and the 100th, is forgotten at the 100th, and only then. With
+// verbose the close reports the counts when either is not 0.
 TEST_F(SoundFill, OverflowsAndUnderflowsCountFromTheHundredthPush) {
   struct Case {
     const char* name;
     int verbose;
     int overflows, underflows;  // made after the 100th push
     const char* report;
+    int quiet_after = 0;  // pushes within the marks after those, before the close
   };
   const Case cases[] = {
       {"verbose, both", 1, 2, 3, "Sound buffer: overflows=2 underflows=3\n"},
@@ -153,6 +154,7 @@ TEST_F(SoundFill, OverflowsAndUnderflowsCountFromTheHundredthPush) {
       {"verbose, underflows only", 1, 0, 1, "Sound buffer: overflows=0 underflows=1\n"},
       {"verbose, none", 1, 0, 0, ""},
       {"quiet", 0, 2, 3, ""},
+      {"verbose, kept on past the 200th push", 1, 2, 3, "Sound buffer: overflows=2 underflows=3\n", 150},
   };
   const Format& f = formats[0];
   const uint32_t within = (f.low + f.high) / 2;
@@ -174,6 +176,7 @@ TEST_F(SoundFill, OverflowsAndUnderflowsCountFromTheHundredthPush) {
     set_lock_fails(true);
     for (int i = 0; i < c.underflows; ++i) push_at_fill(within);
     set_lock_fails(false);
+    for (int i = 0; i < c.quiet_after; ++i) push_at_fill(within);
     push_at_fill(within);
     osd_sound_close();
     const std::string opened = c.verbose ? "Primary buffer: 44100 Hz, 16 bits, 1 channels\n" : "";

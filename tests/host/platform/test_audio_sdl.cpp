@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -106,15 +107,21 @@ TEST_F(SdlAudio, TheRingPlaysRoundAndRoundFromTheCursorWithTheVolumesGain) {
     pa::unlock();
     EXPECT_EQ(cursor_then % 2, 0u);
 
-    // Four times round the ring after what had played already.
-    wait_for_file(uintmax_t(cursor_then) + 5 * ring_bytes);
+    // Four times round the ring after where the pattern began, however
+    // many times round the silence went before the lock.
+    std::vector<int16_t> out;
+    size_t first = 0;
+    for (int i = 0; i < 2000; ++i) {
+      out = played();
+      first = size_t(std::find_if(out.begin(), out.end(), [](int16_t s) { return s != 0; }) - out.begin());
+      if (out.size() > first + 4 * ring_samples) break;
+      usleep(5000);
+    }
     const uint32_t cursor_later = pa::play_cursor();
     pa::close();
     EXPECT_EQ(pa::play_cursor(), 0u) << "closed";
 
-    const std::vector<int16_t> out = played();
-    size_t first = 0;
-    while (first < out.size() && out[first] == 0) ++first;
+    out = played();
     ASSERT_GT(out.size(), first + 4 * ring_samples) << "the ring played four times round";
     // The callback started at byte 0 and moved on by what it played.
     EXPECT_EQ(first % ring_samples, cursor_then / 2) << "the pattern starts where the cursor stood";
