@@ -17,6 +17,19 @@ struct Ops {
   const char* (*last_error)();
 };
 
+// The n bytes of a ring from pos, as one part or, past the end, two (the
+// second from byte 0); pos < size and n <= size.
+inline Parts ring_parts(uint8_t* ring, uint32_t size, uint32_t pos, uint32_t n) {
+  Parts parts;
+  parts.ptr1 = ring + pos;
+  parts.len1 = n < size - pos ? n : size - pos;
+  if (parts.len1 < n) {
+    parts.ptr2 = ring;
+    parts.len2 = n - parts.len1;
+  }
+  return parts;
+}
+
 extern const Ops headless_ops;
 extern const Ops sdl_ops;  // plen_platform_sdl
 

@@ -2,7 +2,6 @@
 // plays; the test moves the play cursor and reads the ring.
 #include "host/platform/audio.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "host/platform/audio_backend.h"
@@ -58,14 +57,7 @@ uint32_t fake_play_cursor() { return fake.st.open ? fake.st.play_cursor : 0; }
 Result fake_lock(uint32_t pos, uint32_t n, Parts* out) {
   uint32_t size = fake.st.ring_bytes;
   if (!fake.st.open || fake.lock_fails || pos >= size || n > size) return err_generic;
-  uint32_t first = std::min(n, size - pos);
-  *out = {};
-  out->ptr1 = fake.ring.data() + pos;
-  out->len1 = first;
-  if (first < n) {
-    out->ptr2 = fake.ring.data();
-    out->len2 = n - first;
-  }
+  *out = ring_parts(fake.ring.data(), size, pos, n);
   fake.st.locked = true;
   return ok;
 }

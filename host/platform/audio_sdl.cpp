@@ -125,14 +125,7 @@ Result sdl_lock(uint32_t pos, uint32_t n, Parts* out) {
   if (dev.id == 0 || dev.locked || pos >= size || n > size) return err_generic;
   SDL_LockAudioDevice(dev.id);
   dev.locked = true;
-  uint32_t first = std::min(n, size - pos);
-  *out = {};
-  out->ptr1 = dev.ring.data() + pos;
-  out->len1 = first;
-  if (first < n) {
-    out->ptr2 = dev.ring.data();
-    out->len2 = n - first;
-  }
+  *out = ring_parts(dev.ring.data(), size, pos, n);
   return ok;
 }
 

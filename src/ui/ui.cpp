@@ -6,9 +6,7 @@
 #include <utility>
 
 #include "src/drawing/accessors.h"
-#include "src/drawing/drawgfx.h"
 #include "src/drawing/element.h"
-#include "src/drawing/pixelmode.h"
 #include "src/input/inputcodes.h"
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
@@ -98,15 +96,6 @@ int ui_frame_handler(Bitmap* bitmap) {
       mark_frame_for_redraw();
   }
   return 0;
-}
-
-void ui_put_string(Bitmap* bitmap, const char* text, int x, int y) {
-  ui_orientation_begin();
-  const int sy = Machine->ui_y + y;
-  int sx = Machine->ui_x + x;
-  for (const char* p = text; *p; ++p, sx += Machine->ui_char_width)
-    drawgfx(bitmap, Machine->ui_font, static_cast<uint8_t>(*p), 0, 0, 0, sx, sy, nullptr, PXMODE_COPY, 0);
-  ui_orientation_end();
 }
 
 void ui_area_from_screen(int min_x, int min_y, int max_x, int max_y) {

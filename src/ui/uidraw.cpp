@@ -119,6 +119,13 @@ struct TextList {
 
 }  // namespace
 
+// Declared with the font in ui.h; drawn here with the other texts.
+void ui_put_string(Bitmap* bitmap, const char* text, int x, int y) {
+  Bracket bracket;
+  for (int i = 0; text[i]; ++i)
+    put_glyph(bitmap, static_cast<uint8_t>(text[i]), 0, x + i * Machine->ui_char_width, y);
+}
+
 void ui_draw_text_list(Bitmap* bitmap, const UiTextItem* list) {
   const Cells c = cells();
   if (no_font(c))
