@@ -22,3 +22,5 @@ constexpr int PROFILER_IDLE = 27;      // "Idle": the host's throttle and beam w
 constexpr int PROFILER_END = -1;       // ends the innermost mark
 
 void profiler_category_switch(int category);  // 0-27 begins a mark, -1 ends one
+void profiler_switch_on();
+void profiler_switch_off();
