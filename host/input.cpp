@@ -96,6 +96,8 @@ struct HostInput {
   uint8_t esc_toggle = 1;
   bool window_on_screen = false;
   bool console_key = false;  // a console key press read by a poll, not yet asked for
+  bool query_run = false;    // between osd_key_queries_begin and _end
+  bool run_clock_read = false;  // the run's first query has read the clock
   std::vector<HostCodeInfo> keys{{nullptr, 0, 0}};
   std::vector<HostCodeInfo> joys{{nullptr, 0, 0}};
 };
@@ -201,6 +203,10 @@ plat::Result read_device(pin::Device device, Read read) {
 // A press that began and ended between two reports is still reported once;
 // otherwise a change reaches the report on the first poll without one.
 void latch_key_releases() {
+  if (std::memcmp(in.current, in.previous, sizeof in.current) == 0) {  // most polls: nothing changed
+    std::memcpy(in.reported, in.current, sizeof in.reported);
+    return;
+  }
   bool changed = false;
   for (int k = 0; k < 256; ++k) {
     if (in.current[k] != in.previous[k]) {
@@ -226,6 +232,7 @@ void reset_state() {
   bool on_screen = in.window_on_screen;
   in = HostInput{};
   in.window_on_screen = on_screen;
+  input_code_host_lists_changed();
 }
 
 }  // namespace
@@ -245,6 +252,7 @@ int dinput_open_all() {
   }
   build_key_list();
   build_joy_list();
+  input_code_host_lists_changed();
   in.opened = true;
   if (verbose_switch)
     std::fprintf(stderr, "Keyboards=%d  Mice=%d  Joysticks=%d\n", in.keyboards, in.mice, in.joysticks);
@@ -321,8 +329,13 @@ const HostCodeInfo* osd_stick_items() { return in.joys.empty() ? nullptr : in.jo
 
 int osd_key_code_pressed(uint32_t host_key) {
   uint8_t scan = host_key & 0xff;
-  if (ticks_per_second == 0 || read_ticks() - in.last_poll > static_cast<uint64_t>(ticks_per_second / 4))
-    poll_input_devices();
+  // A run of queries (one frame's port refresh) takes microseconds: its
+  // first query's clock reading stands for all of them.
+  if (!in.run_clock_read) {
+    if (ticks_per_second == 0 || read_ticks() - in.last_poll > static_cast<uint64_t>(ticks_per_second / 4))
+      poll_input_devices();
+    in.run_clock_read = in.query_run;
+  }
   if (scan == 1 && host_quit_requested) {
     in.esc_toggle ^= 1;
     return in.esc_toggle;
@@ -332,6 +345,16 @@ int osd_key_code_pressed(uint32_t host_key) {
   bool key = in.console_key;
   in.console_key = false;
   return key ? 1 : 0;
+}
+
+void osd_key_queries_begin() {
+  in.query_run = true;
+  in.run_clock_read = false;
+}
+
+void osd_key_queries_end() {
+  in.query_run = false;
+  in.run_clock_read = false;
 }
 
 int osd_key_wait_begin() {

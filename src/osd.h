@@ -217,6 +217,8 @@ struct HostCodeInfo {
 const HostCodeInfo* osd_keyboard_items();
 const HostCodeInfo* osd_stick_items();
 int osd_key_code_pressed(uint32_t host_key);  // non-zero when the key is down
+void osd_key_queries_begin();  // until the end, key queries share the first one's clock reading
+void osd_key_queries_end();
 int osd_joy_code_pressed(uint32_t host_joy);  // 1 when the button is down or the axis pushed
 void osd_stick_axes(int player, int* x, int* y);     // joystick player's X and Y, -128..128 (0 when absent)
 void osd_mouse_delta(int player, int* dx, int* dy);  // that mouse's movement read by the last poll

@@ -27,8 +27,18 @@ constexpr int ui_type_count = 88;  // input types 0-87 have a press memory
 constexpr int max_recorded = 16;
 constexpr uint32_t record_window_ms = 666;
 
+// Each standard code's host code, found in the host's lists once: a key
+// query then costs an index instead of a walk through the list. Rebuilt
+// after code_init and whenever the host reports new lists.
+struct StandardHostCodes {
+  bool built = false;
+  bool present[IC_JOY_LAST + 1] = {};
+  uint32_t host_code[IC_JOY_LAST + 1] = {};
+};
+
 struct CodeState {
   std::vector<InputCodeEntry> table;
+  StandardHostCodes standard;
   RepeatState code_repeat;
   RepeatState ui_repeat;
   uint8_t ui_memory[ui_type_count] = {};
@@ -54,6 +64,16 @@ const HostCodeInfo* item_of_standard(uint32_t code) {
     if (item->standard_code == code)
       return item;
   return nullptr;
+}
+
+void build_standard_host_codes() {
+  StandardHostCodes& st = cs.standard;
+  for (uint32_t code = 0; code <= IC_JOY_LAST; ++code) {
+    const HostCodeInfo* item = item_of_standard(code);
+    st.present[code] = item != nullptr;
+    st.host_code[code] = item ? item->host_code : 0;
+  }
+  st.built = true;
 }
 
 bool append(uint32_t host_code, uint32_t kind) {
@@ -146,6 +166,8 @@ int code_init() {
   return 0;
 }
 
+void input_code_host_lists_changed() { cs.standard.built = false; }
+
 void input_codes_free() {
   cs.table.clear();
   cs.table.shrink_to_fit();
@@ -171,10 +193,11 @@ int input_code_state(uint32_t code) {
   if (code >= IC_FIRST_APPENDED) {
     host_code = e.host_code;
   } else {
-    const HostCodeInfo* item = item_of_standard(code);
-    if (!item)
+    if (!cs.standard.built)
+      build_standard_host_codes();
+    if (!cs.standard.present[code])
       return 0;
-    host_code = item->host_code;
+    host_code = cs.standard.host_code[code];
   }
   if (e.kind == IC_KIND_KEY)
     return osd_key_code_pressed(host_code) ? 1 : 0;

@@ -98,6 +98,7 @@ constexpr uint32_t IC_KIND_JOY = 2;
 
 int code_init();          // 0, or -1 when out of memory: the 145 standard codes
 void input_codes_free();  // the table gone, count 0
+void input_code_host_lists_changed();  // the host rebuilt its key or joystick list
 uint32_t input_code_count();  // entries in the table (0 before code_init)
 
 uint32_t input_code_find_host(uint32_t host_code, uint32_t kind);  // code, or IC_NONE

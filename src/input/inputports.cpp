@@ -57,6 +57,52 @@ const DefaultInputRow* table_row_for(uint32_t type, bool parameter_row) {
 
 bool combo_has_code(const InputCombo* c) { return c->codes[0] != IC_NONE; }
 
+// Each row's sequence in force, found once. It depends only on the type
+// words and first codes of the row and of the rows above it, on where the
+// arrays start and on the cheat switch (the default table's types never
+// change): those are kept and compared each frame, and any difference finds
+// them all again. The sequences' codes are read afresh each frame, so a new
+// assignment counts at once.
+struct ResolvedRows {
+  const InputPort* rows = nullptr;
+  const InputPort* defaults = nullptr;
+  bool cheat = false;
+  int count = -1;  // rows before the end row, at most MAX_INPUT_ROWS kept
+  uint32_t type[MAX_INPUT_ROWS];
+  uint32_t first_code[MAX_INPUT_ROWS];
+  const InputCombo* combo[MAX_INPUT_ROWS];
+};
+
+ResolvedRows resolved;
+
+bool resolved_still_hold(const InputPort* rows) {
+  if (resolved.rows != rows || resolved.defaults != Machine->input_ports_default ||
+      resolved.cheat != (run_options.cheat != 0))
+    return false;
+  int i = 0;
+  for (; !is_end(rows[i]) && i < MAX_INPUT_ROWS; ++i)
+    if (rows[i].type != resolved.type[i] || rows[i].combo.codes[0] != resolved.first_code[i])
+      return false;
+  return i == resolved.count;
+}
+
+void resolve_rows(const InputPort* rows) {
+  resolved.rows = rows;
+  resolved.defaults = Machine->input_ports_default;
+  resolved.cheat = run_options.cheat != 0;
+  int i = 0;
+  for (; !is_end(rows[i]) && i < MAX_INPUT_ROWS; ++i) {
+    resolved.type[i] = rows[i].type;
+    resolved.first_code[i] = rows[i].combo.codes[0];
+    resolved.combo[i] = port_row_active_combo(&rows[i]);
+  }
+  resolved.count = i;
+}
+
+const InputCombo* active_combo_at(const InputPort* rows, int index) {
+  return index < resolved.count ? resolved.combo[index] : port_row_active_combo(&rows[index]);
+}
+
 void process_stick(const InputPort& row, uint16_t& value) {
   uint32_t t = port_type_of(&row) - IPT_STICK_UP;
   const int* stick = port_state.stamps[port_player_of(&row)][t / 4];
@@ -113,7 +159,7 @@ void process_row(InputPort* rows, int index, int port) {
     return;  // no press memory for it: the row keeps its default
   uint8_t& was_held = port_state.was_held[index];
   int& impulse_left = port_state.impulse_left[index];
-  if (!combo_held(port_row_active_combo(&row))) {
+  if (!combo_held(active_combo_at(rows, index))) {
     was_held = 0;
   } else {
     if (type >= IPT_COIN_1 && type <= IPT_COIN_1 + 3 && coin_lockout[type - IPT_COIN_1])
@@ -156,7 +202,7 @@ void stamp_sticks(const InputPort* rows) {
     uint32_t type = port_type_of(r);
     if (type < IPT_STICK_UP || type > IPT_LSTICK_RIGHT)
       continue;
-    const InputCombo* combo = port_row_active_combo(r);
+    const InputCombo* combo = active_combo_at(rows, static_cast<int>(r - rows));
     if (!combo_has_code(combo))
       continue;
     uint32_t t = type - IPT_STICK_UP;
@@ -264,6 +310,9 @@ void port_values_refresh() {
     log_to_error_file("Error in InputPort definition: expecting PORT_START\n");
     return;
   }
+  if (!resolved_still_hold(rows))
+    resolve_rows(rows);
+  osd_key_queries_begin();
   stamp_sticks(rows);
 
   int start = 0;  // a PORT_START row
@@ -281,6 +330,7 @@ void port_values_refresh() {
       process_row(rows, i, port);
     start = stop;
   }
+  osd_key_queries_end();
 }
 
 uint16_t port_value_get(int port) {
