@@ -25,12 +25,19 @@
 // first set_gamma_ramp back; a switched mode stays until restore_mode.
 // The clip list of a window is always one rectangle.
 //
-// SDL backend: paint_image and set_palette only. Each window has a renderer
-// (SDL's choice, else the software one), made with the window; an image is
-// converted into a streaming XRGB8888 texture with the colours the headless
-// backend shows, drawn on black and presented. Every other call that returns
-// a Result answers err_unavailable (arguments refused above still get
-// err_generic); the other void calls do nothing.
+// SDL backend: each window has a renderer (SDL's choice, else the software
+// one), made with the window. The mode list is every size and rate of the
+// window's display, each in 8-bit, RGB565, RGB888 and XRGB8888 (the order of
+// the headless default). set_mode puts the window in full screen at that size
+// (the display switched where the system can; elsewhere, as on Wayland, the
+// window covers the desktop and the picture is scaled to it); restore_mode
+// leaves full screen. A surface is a CPU buffer and a streaming XRGB8888
+// texture, uploaded when changed; stretching is nearest neighbour. present
+// waits for the display's refresh with vsync, where the renderer can. A
+// render-target or device reset makes the next lock answer err_surface_lost.
+// The gamma ramp is the window's (SDL_SetWindowGammaRamp; systems without
+// one answer err_generic). Pictures get the colours the headless backend
+// shows.
 //
 // Headless backend: the mode list and gamma support are set by the test;
 // surfaces and shown pictures (XRGB8888, the client size) are readable;

@@ -299,11 +299,20 @@ Result fake_present_stretch(Surface s, const Rect& src, const Rect& dst) {
   fake.column_map.resize(size_t(x1 - x0));
   for (int64_t dx = x0; dx < x1; ++dx)
     fake.column_map[dx - x0] = static_cast<int32_t>(src.left + (dx - dst.left) * rect_width(src) / dw);
+  // Rows that sample the same source row are copies of the first of them.
+  int64_t last_sy = -1;
+  const uint32_t* last_out = nullptr;
   for (int64_t dy = y0; dy < y1; ++dy) {
     int64_t sy = src.top + (dy - dst.top) * rect_height(src) / dh;
-    const uint8_t* row = rec->pixels.data() + sy * rec->pitch;
     uint32_t* out = screen->compose.data() + dy * screen->width;
+    if (sy == last_sy) {
+      std::memcpy(out + x0, last_out + x0, size_t(x1 - x0) * 4);
+      continue;
+    }
+    const uint8_t* row = rec->pixels.data() + sy * rec->pitch;
     for (int64_t dx = x0; dx < x1; ++dx) out[dx] = conv(row + size_t(fake.column_map[dx - x0]) * conv.bytes);
+    last_sy = sy;
+    last_out = out;
   }
   return ok;
 }

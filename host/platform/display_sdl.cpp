@@ -1,8 +1,9 @@
-// The SDL backend of the display: painting caller memory into a window (a
-// renderer per window, made with the window, and a streaming XRGB8888
-// texture the image is converted into), and the 8-bit palette. Modes,
-// surfaces, presents and the gamma ramp are not written yet and say so
-// rather than pretending to show anything.
+// The SDL backend of the display: a renderer per window, made with the
+// window; painting caller memory into a window through a streaming XRGB8888
+// texture the image is converted into; and for the window the display is
+// opened on, the mode list (every SDL size in the four virtual depths), full
+// screen at a mode, surfaces (a persistent CPU copy and a streaming texture
+// each, converted at upload), presents, the 8-bit palette and the gamma ramp.
 #include "host/platform/display_backend.h"
 #include "host/platform/video_sdl.h"
 
@@ -10,8 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace plat::display {
@@ -182,27 +185,346 @@ Result sdl_paint_image(window::Window w, const Image& image, int32_t x, int32_t 
   return ok;
 }
 
-Result sdl_set_palette(std::span<const PaletteEntry, 256> entries) {
-  std::copy(entries.begin(), entries.end(), sdl.palette.begin());
+
+// ---- the opened display: modes, surfaces, presents, gamma ----
+
+// The depths every size is offered in: the buffer is kept in that format and
+// converted when shown, so every depth works on any desktop.
+constexpr PixelFormat virtual_formats[] = {format_indexed8, format_rgb565, format_rgb888, format_xrgb8888};
+
+struct SdlSurface {
+  bool alive = false;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t pitch = 0;
+  PixelFormat format;
+  std::vector<uint8_t> pixels;  // the persistent copy; the texture is only ever written
+  SDL_Texture* texture = nullptr;
+  bool stale = true;            // changed since the last upload
+  uint32_t palette_serial = 0;  // 8-bit: the colours of the last upload
+};
+
+struct Opened {
+  bool open = false;
+  window::Window window = window::no_window;
+  window::Form form = window::Form::windowed;
+  SDL_Renderer* renderer = nullptr;
+  bool composing = false;  // something drawn since the last present (the picture was cleared)
+  int vsync = -1;          // as last set on the renderer; -1 unknown
+  bool gamma_saved = false;
+  std::array<std::array<Uint16, 256>, 3> saved_gamma{};
+  bool mode_switched = false;
+  DisplayMode mode;
+  bool full_screen_due = false;  // switched while the window was hidden
+  SDL_DisplayMode due_mode{};
+  std::vector<SdlSurface> surfaces;  // index = id - 1
+  uint32_t palette_serial = 1;
+};
+
+Opened od;
+
+// Set by SDL (any thread) when the renderer lost its textures; reported once
+// by the next lock.
+std::atomic<bool> lost_pending{false};
+bool watch_added = false;
+
+int SDLCALL render_reset_watch(void*, SDL_Event* e) {
+  if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET) lost_pending = true;
+  return 0;
+}
+
+SdlSurface* find_surface(Surface s) {
+  if (s == no_surface || s > od.surfaces.size()) return nullptr;
+  SdlSurface* rec = &od.surfaces[s - 1];
+  return rec->alive ? rec : nullptr;
+}
+
+void free_surface(SdlSurface& rec) {
+  if (rec.texture) SDL_DestroyTexture(rec.texture);
+  rec = SdlSurface{};
+}
+
+SDL_Window* opened_handle() { return od.open ? window::sdl_handle(od.window) : nullptr; }
+
+// The size of an SDL mode's list entry, the refresh rates SDL knows apart.
+struct SdlModeKey {
+  int w, h, refresh;
+  bool operator==(const SdlModeKey&) const = default;
+};
+
+int display_of(SDL_Window* handle) {
+  int d = handle ? SDL_GetWindowDisplayIndex(handle) : 0;
+  return d < 0 ? 0 : d;
+}
+
+// Every size and rate of the display in SDL's order, each once.
+std::vector<SdlModeKey> sdl_mode_keys(int display) {
+  std::vector<SdlModeKey> keys;
+  int n = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+    SdlModeKey k = {m.w, m.h, std::max(m.refresh_rate, 0)};
+    if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+  }
+  return keys;
+}
+
+Result sdl_modes(std::vector<DisplayMode>* out) {
+  if (!window::sdl_video_start()) return err_generic;
+  out->clear();
+  for (const SdlModeKey& k : sdl_mode_keys(display_of(opened_handle())))
+    for (const PixelFormat& f : virtual_formats) out->push_back({k.w, k.h, uint32_t(k.refresh), f});
   return ok;
 }
 
-Result sdl_modes(std::vector<DisplayMode>*) { return err_unavailable; }
-Result sdl_current_mode(DisplayMode*) { return err_unavailable; }
-Result sdl_set_mode(int32_t, int32_t, uint32_t, uint32_t) { return err_unavailable; }
-Result sdl_restore_mode() { return err_unavailable; }
-Result sdl_open(window::Window, window::Form) { return err_unavailable; }
-void sdl_close() {}
-Result sdl_create_surface(int32_t, int32_t, const PixelFormat&, int32_t, Surface*) { return err_unavailable; }
-void sdl_release_surface(Surface) {}
-Result sdl_lock(Surface, Locked*) { return err_unavailable; }
+Result sdl_current_mode(DisplayMode* out) {
+  if (od.mode_switched) {
+    *out = od.mode;
+    return ok;
+  }
+  return window::desktop_mode(out);
+}
+
+// Where the windowing system switches no modes (Wayland), or refuses the
+// one asked, the window covers the desktop and the picture is scaled to it.
+bool enter_full_screen(SDL_Window* handle, const SDL_DisplayMode& m) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool switches = !(driver && std::strcmp(driver, "wayland") == 0);
+  if (switches && SDL_SetWindowDisplayMode(handle, &m) == 0 && SDL_SetWindowFullscreen(handle, SDL_WINDOW_FULLSCREEN) == 0) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(handle, &w, &h);
+    if (w == m.w && h == m.h) {
+      SDL_RenderSetLogicalSize(od.renderer, 0, 0);
+      return true;
+    }
+  }
+  if (SDL_SetWindowFullscreen(handle, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+  SDL_RenderSetLogicalSize(od.renderer, m.w, m.h);
+  return true;
+}
+
+Result sdl_set_mode(int32_t w, int32_t h, uint32_t bytes, uint32_t refresh) {
+  SDL_Window* handle = opened_handle();
+  if (!handle || bytes < 1 || bytes > 4) return err_generic;
+  int display = display_of(handle);
+  int n = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) != 0 || m.w != w || m.h != h) continue;
+    uint32_t rate = uint32_t(std::max(m.refresh_rate, 0));
+    if (refresh != 0 && rate != refresh) continue;
+    // A hidden window would be put on screen by the switch: it waits
+    // for the window's first picture.
+    if (SDL_GetWindowFlags(handle) & SDL_WINDOW_SHOWN) {
+      if (!enter_full_screen(handle, m)) return err_generic;
+    } else {
+      od.full_screen_due = true;
+      od.due_mode = m;
+    }
+    od.mode = {w, h, rate, virtual_formats[bytes - 1]};
+    od.mode_switched = true;
+    return ok;
+  }
+  return err_generic;
+}
+
+Result sdl_restore_mode() {
+  if (od.full_screen_due) {
+    od.full_screen_due = false;
+  } else if (od.mode_switched) {
+    if (SDL_Window* handle = opened_handle()) {
+      SDL_SetWindowFullscreen(handle, 0);
+      SDL_RenderSetLogicalSize(od.renderer, 0, 0);
+    }
+    od.mode_switched = false;
+  }
+  return ok;
+}
+
+void sdl_close() {
+  if (!od.open) return;
+  for (SdlSurface& rec : od.surfaces)
+    if (rec.alive) free_surface(rec);
+  if (od.gamma_saved)
+    if (SDL_Window* handle = opened_handle())
+      SDL_SetWindowGammaRamp(handle, od.saved_gamma[0].data(), od.saved_gamma[1].data(), od.saved_gamma[2].data());
+  od.gamma_saved = false;
+  od.open = false;
+  od.window = window::no_window;
+  od.renderer = nullptr;
+  od.composing = false;
+}
+
+Result sdl_open(window::Window w, window::Form form) {
+  SDL_Window* handle = window::sdl_handle(w);
+  Painter* p = handle ? painter_for(w, handle) : nullptr;
+  if (!p) return err_generic;
+  if (od.open) sdl_close();
+  if (!watch_added) {
+    SDL_AddEventWatch(render_reset_watch, nullptr);
+    watch_added = true;
+  }
+  lost_pending = false;
+  od.open = true;
+  od.window = w;
+  od.form = form;
+  od.renderer = p->renderer;
+  od.vsync = -1;
+  return ok;
+}
+
+Result sdl_create_surface(int32_t w, int32_t h, const PixelFormat& format, int32_t pitch, Surface* out) {
+  if (!od.open) return err_generic;
+  SDL_Texture* t = SDL_CreateTexture(od.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (!t) return err_generic;
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+  SdlSurface rec;
+  rec.alive = true;
+  rec.width = w;
+  rec.height = h;
+  rec.pitch = pitch;
+  rec.format = format;
+  rec.texture = t;
+  try {
+    rec.pixels.assign(size_t(pitch) * h, 0);
+  } catch (const std::bad_alloc&) {
+    SDL_DestroyTexture(t);
+    return err_generic;
+  }
+  od.surfaces.push_back(std::move(rec));
+  *out = static_cast<Surface>(od.surfaces.size());
+  return ok;
+}
+
+void sdl_release_surface(Surface s) {
+  if (SdlSurface* rec = find_surface(s)) free_surface(*rec);
+}
+
+Result sdl_lock(Surface s, Locked* out) {
+  SdlSurface* rec = find_surface(s);
+  if (!rec) return err_generic;
+  if (lost_pending.exchange(false)) {
+    for (SdlSurface& r : od.surfaces) r.stale = true;
+    return err_surface_lost;
+  }
+  rec->stale = true;
+  *out = {rec->pixels.data(), rec->pitch, rec->width, rec->height, rec->format};
+  return ok;
+}
+
 void sdl_unlock(Surface) {}
-Result sdl_fill_black(Surface, const Rect&) { return err_unavailable; }
-Result sdl_present_1to1(Surface, int32_t, int32_t) { return err_unavailable; }
-Result sdl_present_stretch(Surface, const Rect&, const Rect&) { return err_unavailable; }
-Result sdl_present(bool) { return err_unavailable; }
-Result sdl_set_gamma_ramp(const GammaRamp&) { return err_unavailable; }
-Result sdl_get_gamma_ramp(GammaRamp*) { return err_unavailable; }
+
+Result sdl_fill_black(Surface s, const Rect& r) {
+  SdlSurface* rec = find_surface(s);
+  if (!rec) return err_generic;
+  int32_t x0 = std::max(r.left, 0), x1 = std::min(r.right, rec->width);
+  int32_t y0 = std::max(r.top, 0), y1 = std::min(r.bottom, rec->height);
+  if (x0 >= x1 || y0 >= y1) return ok;
+  size_t row_bytes = size_t(x1 - x0) * rec->format.bytes;
+  for (int32_t y = y0; y < y1; ++y)
+    std::memset(rec->pixels.data() + size_t(y) * rec->pitch + size_t(x0) * rec->format.bytes, 0, row_bytes);
+  rec->stale = true;
+  return ok;
+}
+
+// The first drawing after a present starts from black.
+void begin_picture() {
+  if (od.composing) return;
+  if (od.full_screen_due) {
+    SDL_Window* handle = opened_handle();
+    if (handle && (SDL_GetWindowFlags(handle) & SDL_WINDOW_SHOWN)) {
+      od.full_screen_due = false;
+      if (!enter_full_screen(handle, od.due_mode)) od.mode_switched = false;
+    }
+  }
+  SDL_SetRenderDrawColor(od.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(od.renderer);
+  od.composing = true;
+}
+
+// The persistent copy into the texture, when it changed (an 8-bit one also
+// when the colours did).
+bool upload_surface(SdlSurface& rec) {
+  bool recolour = rec.format.bytes == 1 && rec.palette_serial != od.palette_serial;
+  if (!rec.stale && !recolour) return true;
+  Image image{rec.pixels.data(), rec.pitch, rec.width, rec.height, rec.format, nullptr};
+  Painter p;
+  p.texture = rec.texture;
+  if (!upload(p, image)) return false;
+  rec.stale = false;
+  rec.palette_serial = od.palette_serial;
+  return true;
+}
+
+// Edges further out than this are not drawn: SDL's int sizes would wrap.
+constexpr int32_t far_edge = 1 << 24;
+
+Result sdl_present_1to1(Surface s, int32_t x, int32_t y) {
+  SdlSurface* rec = find_surface(s);
+  if (!rec || !opened_handle()) return err_generic;
+  // A picture scaled to the desktop is drawn at the mode's size.
+  int out_w = 0, out_h = 0;
+  SDL_RenderGetLogicalSize(od.renderer, &out_w, &out_h);
+  if (out_w == 0 && SDL_GetRendererOutputSize(od.renderer, &out_w, &out_h) != 0) return err_generic;
+  begin_picture();
+  SDL_Rect src, dst;
+  if (!clip(x, y, rec->width, rec->height, out_w, out_h, &src, &dst)) return ok;
+  if (!upload_surface(*rec) || SDL_RenderCopy(od.renderer, rec->texture, &src, &dst) != 0) return err_generic;
+  return ok;
+}
+
+Result sdl_present_stretch(Surface s, const Rect& src, const Rect& dst) {
+  SdlSurface* rec = find_surface(s);
+  if (!rec || !opened_handle()) return err_generic;
+  if (rect_empty(src) || src.left < 0 || src.top < 0 || src.right > rec->width || src.bottom > rec->height)
+    return err_generic;
+  begin_picture();
+  if (rect_empty(dst)) return ok;
+  for (int32_t edge : {dst.left, dst.top, dst.right, dst.bottom})
+    if (edge < -far_edge || edge > far_edge) return ok;
+  SDL_Rect from = {src.left, src.top, rect_width(src), rect_height(src)};
+  SDL_Rect to = {dst.left, dst.top, rect_width(dst), rect_height(dst)};
+  if (!upload_surface(*rec) || SDL_RenderCopy(od.renderer, rec->texture, &from, &to) != 0) return err_generic;
+  return ok;
+}
+
+Result sdl_present(bool vsync) {
+  if (!opened_handle()) return err_generic;
+  begin_picture();
+  if (od.vsync != int(vsync)) {
+    SDL_RenderSetVSync(od.renderer, vsync ? 1 : 0);  // a renderer that cannot keeps its own
+    od.vsync = int(vsync);
+  }
+  SDL_RenderPresent(od.renderer);
+  od.composing = false;
+  return ok;
+}
+
+Result sdl_set_gamma_ramp(const GammaRamp& ramp) {
+  SDL_Window* handle = opened_handle();
+  if (!handle) return err_generic;
+  if (!od.gamma_saved) {
+    if (SDL_GetWindowGammaRamp(handle, od.saved_gamma[0].data(), od.saved_gamma[1].data(), od.saved_gamma[2].data()) != 0)
+      return err_generic;
+    od.gamma_saved = true;
+  }
+  if (SDL_SetWindowGammaRamp(handle, ramp.red.data(), ramp.green.data(), ramp.blue.data()) != 0) return err_generic;
+  return ok;
+}
+
+Result sdl_set_palette(std::span<const PaletteEntry, 256> entries) {
+  std::copy(entries.begin(), entries.end(), sdl.palette.begin());
+  ++od.palette_serial;
+  return ok;
+}
+
+Result sdl_get_gamma_ramp(GammaRamp* out) {
+  SDL_Window* handle = opened_handle();
+  if (!handle) return err_generic;
+  if (SDL_GetWindowGammaRamp(handle, out->red.data(), out->green.data(), out->blue.data()) != 0) return err_generic;
+  return ok;
+}
 
 }  // namespace
 
@@ -210,6 +532,11 @@ Result sdl_get_gamma_ramp(GammaRamp*) { return err_unavailable; }
 void sdl_window_made(window::Window w, SDL_Window* handle) { painter_for(w, handle); }
 
 void sdl_window_gone(window::Window w) {
+  if (od.open && od.window == w) {
+    sdl_close();
+    od.mode_switched = false;  // full screen goes with the window
+    od.full_screen_due = false;
+  }
   auto it = std::find_if(sdl.painters.begin(), sdl.painters.end(), [w](const Painter& p) { return p.window == w; });
   if (it == sdl.painters.end()) return;
   free_painter(*it);

@@ -117,7 +117,8 @@ class WindowE2e : public testing::Test {
   // X id of its window once the window is on screen.
   void start(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> a = args();
-    a.push_back("-window");
+    // whole multiples, as the window's own painting makes them, through the surfaces' direct path
+    for (const char* o : {"-window", "-nohwstretch"}) a.push_back(o);
     a.insert(a.end(), extra.begin(), extra.end());
     run = testsupport::spawn_program(PLEN_EXE, a, dir.path,
                                      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
