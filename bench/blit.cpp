@@ -1,7 +1,7 @@
-// The blitters on a 256 x 192 screen from an 8-bit bitmap to a 32-bit display
-// at x and y multipliers 1, 2 and 3 (no scan lines, full update), through
-// run_blitter. items_per_second counts source pixels; display_px counts the
-// display pixels written, per second.
+// The blitters on a 256 x 192 screen from an 8-bit bitmap to a 32- and a
+// 24-bit display at x and y multipliers 1, 2 and 3 (no scan lines, full
+// update), through run_blitter. items_per_second counts source pixels;
+// display_px counts the display pixels written, per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace {
 
 constexpr int screen_w = 256, screen_h = 192;
 
-void BM_blit_8_to_32_source_px(benchmark::State& state) {
+void blit_8_to(int dst_depth, benchmark::State& state) {
   const int mult = static_cast<int>(state.range(0));
   // a bitmap with margins, as the host allocates them
   const int src_pitch = screen_w + 32;
@@ -23,13 +23,13 @@ void BM_blit_8_to_32_source_px(benchmark::State& state) {
   std::vector<uint32_t> lookup(256);
   for (uint32_t v = 0; v < lookup.size(); ++v)
     lookup[v] = v * 0x010101u;
-  const int dst_pitch = screen_w * mult * 4;
+  const int dst_pitch = screen_w * mult * (dst_depth / 8);
   std::vector<uint8_t> display(static_cast<size_t>(dst_pitch) * screen_h * mult);
 
   BlitJob job{};
   job.dst_base = display.data();
   job.dst_pitch = dst_pitch;
-  job.dst_depth = 32;
+  job.dst_depth = dst_depth;
   job.x_mult = job.y_mult = mult;
   job.src_base = bitmap.data();
   job.src_pitch = src_pitch;
@@ -49,6 +49,10 @@ void BM_blit_8_to_32_source_px(benchmark::State& state) {
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_blit_8_to_32_source_px(benchmark::State& state) { blit_8_to(32, state); }
+void BM_blit_8_to_24_source_px(benchmark::State& state) { blit_8_to(24, state); }
+
 BENCHMARK(BM_blit_8_to_32_source_px)->ArgName("x")->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_blit_8_to_24_source_px)->ArgName("x")->Arg(1)->Arg(2)->Arg(3);
 
 }  // namespace

@@ -5,11 +5,11 @@
 //   size, x multiplier 1 to 3, y multiplier 1 to 4, scan-line mode and update
 //   mode, so that no parameter is tested inside its loops. It takes nothing
 //   but the blitter globals below, which run_blitter sets.
-// - Filled groups: pens of 8-bit sources to 1-, 2- and 4-byte displays, pens
-//   of 15/16-bit sources to 2- and 4-byte displays, and 32-bit direct-colour
-//   sources to 4-byte displays (stored as they are). Their x multiplier 4
-//   slots are empty, as are 3-byte displays and 32-bit sources to 2 bytes for
-//   now.
+// - Filled groups: pens of 8-bit sources to 1- to 4-byte displays, pens of
+//   15/16-bit sources to 2- to 4-byte displays, and 32-bit direct-colour
+//   sources to 3-byte displays (their low three bytes) and 4-byte displays
+//   (stored as they are). Their x multiplier 4 slots are empty, as are 32-bit
+//   sources to 2 bytes for now.
 // - Source rows are read and display rows only written; the display need not
 //   be aligned. Little-endian hosts only.
 // Knows nothing of the emulation; the host fills the job.

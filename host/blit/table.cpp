@@ -8,6 +8,7 @@
 #include "host/blit/blit.h"
 #include "host/blit/members.h"
 #include "host/blit/to16.h"
+#include "host/blit/to24.h"
 #include "host/blit/to32.h"
 #include "host/blit/to8.h"
 
@@ -15,6 +16,9 @@
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo8)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo16<1>)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo16<2>)
+BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo24<1>)
+BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo24<2>)
+BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo24<4>)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo32<1>)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo32<2>)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo32<4>)
@@ -53,11 +57,12 @@ constexpr Group group_of() {
           }(std::make_integer_sequence<int, group_size>{})};
 }
 
-// A new group (24-bit displays, 32-bit sources to 2 bytes) is its pixel path, a file
-// like blit_8_to_16.cpp, its BLIT_EXTERN line above and a row here.
+// A new group (32-bit sources to 2 bytes) is its pixel path, a file like
+// blit_8_to_16.cpp, its BLIT_EXTERN line above and a row here.
 constexpr Group groups[] = {
-    group_of<blit::PenTo8>(),     group_of<blit::PenTo16<1>>(), group_of<blit::PenTo32<1>>(),
-    group_of<blit::PenTo16<2>>(), group_of<blit::PenTo32<2>>(), group_of<blit::PenTo32<4>>(),
+    group_of<blit::PenTo8>(),     group_of<blit::PenTo16<1>>(), group_of<blit::PenTo24<1>>(),
+    group_of<blit::PenTo32<1>>(), group_of<blit::PenTo16<2>>(), group_of<blit::PenTo24<2>>(),
+    group_of<blit::PenTo32<2>>(), group_of<blit::PenTo24<4>>(), group_of<blit::PenTo32<4>>(),
 };
 
 // The slots in the order of the formula above, and how many members each

@@ -2,7 +2,8 @@
 // byte, guard bytes included, with a per-pixel model of what the routines
 // write: which display pixels a source pixel covers, what each of them holds
 // (on 2-byte displays the whole-entry stores put an entry's high half on some
-// pixels), the scan rows, the dirty blocks and the bands of 16 source rows.
+// pixels; 3-byte displays take an entry's low three bytes, never its top one),
+// the scan rows, the dirty blocks and the bands of 16 source rows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace {
 struct Group {
   int src_bytes, dst_bytes;
 };
-const Group groups[] = {{1, 1}, {1, 2}, {2, 2}, {1, 4}, {2, 4}, {4, 4}};
+const Group groups[] = {{1, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}, {4, 3}, {1, 4}, {2, 4}, {4, 4}};
 
 struct Picture {
   int width, rows;
@@ -140,8 +141,8 @@ uint32_t model_pixel(int src_bytes, int dst_bytes, int x, int width, int c, int 
   if (dst_bytes == 1)
     return pen;
   uint32_t entry = src_bytes == 4 ? pen : lut[pen];
-  if (dst_bytes == 4)
-    return entry;
+  if (dst_bytes >= 3)
+    return entry;  // a 3-byte pixel keeps the low three bytes
   uint32_t low = entry & 0xffff, high = entry >> 16;
   bool in_group = c < (width & ~15);
   if (!in_group || x == 1)
@@ -245,9 +246,8 @@ TEST(BlitMembers, EveryFilledSlotMatchesThePixelModel) {
   EXPECT_EQ(members_run, int(std::size(groups)) * 72 * int(std::size(pictures)));
 }
 
-// The slots that hold no routine: x multiplier 4 everywhere, 3-byte pixels,
-// 32-bit sources to 2-byte displays for now, and wide sources on 1-byte
-// displays.
+// The slots that hold no routine: x multiplier 4 everywhere, 32-bit sources
+// to 2-byte displays for now, and wide sources on 1-byte displays.
 TEST(BlitMembers, EmptySlots) {
   int filled = 0;
   for (int sb = 1; sb <= 4; ++sb)
@@ -265,7 +265,7 @@ TEST(BlitMembers, EmptySlots) {
                                    << "][" << scan << "][" << update << "]";
               filled += got;
             }
-  EXPECT_EQ(filled, 432);
+  EXPECT_EQ(filled, 648);
 }
 
 }  // namespace

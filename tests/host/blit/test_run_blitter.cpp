@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/blit/blit.h"
@@ -47,7 +48,8 @@ class RunBlitter : public testing::Test {
     return d;
   }
 
-  // The area: 40 x 20 from column 5, row 3; display position (2, 1).
+  // The area: 40 x 20 from column 5, row 3; display position (2, 1). A
+  // 32-bit source reads the 16-bit bitmap's bytes as 144 pixels a row.
   BlitJob job(int src_depth, int dst_depth, int x, int y, int scanlines, bool with_map) {
     BlitJob j{};
     j.dst_base = display.data();
@@ -118,6 +120,9 @@ const Choice choices[] = {
     {"no map, forced: full", 8, 8, 3, 2, 1, 1, false, {0, 0, 2, 1, 2, 0}},
     {"forced with a map and no scan lines: full", 16, 32, 1, 1, 0, 1, true, {1, 3, 0, 0, 0, 0}},
     {"y multiplier 4", 8, 16, 3, 4, 1, 0, true, {0, 1, 2, 3, 1, 1}},
+    {"8 on 24, x3, forced scan lines", 8, 24, 3, 2, 1, 1, true, {0, 2, 2, 1, 2, 0}},
+    {"15 on 24, unforced with a map: dirty", 15, 24, 1, 3, 0, 0, true, {1, 2, 0, 2, 0, 1}},
+    {"32-bit source on 24, x2, skip", 32, 24, 2, 1, 1, 0, true, {3, 2, 1, 0, 1, 1}},
 };
 
 TEST_F(RunBlitter, DrawsWithTheMemberTheSlotFormulaNames) {
@@ -177,7 +182,8 @@ TEST_F(RunBlitter, ReportsTheFirstEmptySlotOnce) {
   EXPECT_EQ(display, fresh_display());
 
   // x multiplier 4 is empty in every group, and nothing more is printed
-  const int depths[][2] = {{8, 8}, {8, 16}, {16, 16}, {8, 32}, {16, 32}, {32, 32}};
+  const int depths[][2] = {{8, 8}, {8, 16}, {16, 16}, {8, 24}, {16, 24},
+                           {32, 24}, {8, 32}, {16, 32}, {32, 32}};
   testing::internal::CaptureStderr();
   for (auto& d : depths) {
     BlitJob wide = job(d[0], d[1], 4, 1, 0, false);
@@ -195,8 +201,6 @@ struct Refusal {
 };
 
 const Refusal refusals[] = {
-    {"24-bit display (no routines yet)", [](BlitJob& j) { j.dst_depth = 24; },
-     "blit_table[0][2][0][0][0][1]\n"},
     {"32-bit source on a 2-byte display (no routines yet)",
      [](BlitJob& j) {
        j.src_depth = 32;
@@ -226,6 +230,12 @@ const Refusal refusals[] = {
     {"no rows", [](BlitJob& j) { j.height = 0; }, ""},
     {"negative rows", [](BlitJob& j) { j.height = INT_MIN; }, ""},
     {"no lookup for pens on a 4-byte display", [](BlitJob& j) { j.lookup = nullptr; }, ""},
+    {"no lookup for pens on a 3-byte display",
+     [](BlitJob& j) {
+       j.dst_depth = 24;
+       j.lookup = nullptr;
+     },
+     ""},
     {"no lookup for pens on a 2-byte display",
      [](BlitJob& j) {
        j.dst_depth = 16;
@@ -253,9 +263,12 @@ TEST_F(RunBlitter, RefusesJobsTheRoutinesCannotTake) {
     EXPECT_EQ(blit_report_armed, *r.report ? 0 : 1) << "a quiet refusal keeps the report for an empty slot";
     EXPECT_EQ(display, fresh_display()) << "nothing drawn";
   }
-  // an 8-bit display needs no lookup
-  BlitJob j = job(8, 8, 1, 1, 0, false);
-  EXPECT_EQ(run_blitter(&j, 0), 1);
+  // an 8-bit display and a direct-colour source need no lookup
+  for (auto [src, dst] : {std::pair{8, 8}, std::pair{32, 24}, std::pair{32, 32}}) {
+    BlitJob j = job(src, dst, 1, 1, 0, false);
+    j.lookup = nullptr;
+    EXPECT_EQ(run_blitter(&j, 0), 1) << src << " on " << dst;
+  }
 }
 
 // The dirty routines read width / 16 + 1 bytes of one map row per 16 source
