@@ -85,7 +85,7 @@ void mark_pattern() {
   std::memset(vdp.pattern_dirty, 1, sizeof vdp.pattern_dirty);
 }
 void mark_name() {
-  vdp.name_dirty_any = 1;
+  vdp.name_dirty_any = vdp.name_dirty_all = 1;
   std::memset(vdp.name_dirty, 1, sizeof vdp.name_dirty);
 }
 
@@ -121,6 +121,7 @@ int tms_vdp_power_up(int model, int vram_size) {
   vdp.vram_size = vram_size;
   std::memset(vdp.vram, 0, sizeof vdp.vram);
   std::memset(vdp.collision_map, 0, sizeof vdp.collision_map);
+  vdp.shown_on = nullptr;
   tms_vdp_clear_state();
   // the line and the sprite limit start afresh only at power-up; a clear keeps them
   vdp.interrupt_line = 0;
@@ -171,8 +172,11 @@ void tms_vdp_data_port_w(uint32_t, int data) {
     vdp.vram[a] = v;
     vdp.changed = 1;
     // A byte may lie in several tables at once, whatever the mode.
-    if (a >= vdp.name_base && a < vdp.name_base + TMS_NAME_CELLS) {
-      vdp.name_dirty[a - vdp.name_base] = 1;
+    const int name_at = a - vdp.name_base;
+    if (name_at >= 0 && name_at < TMS_NAME_CELLS) {
+      if (!vdp.name_dirty[name_at] && vdp.name_dirty_count < TMS_NAME_CELLS)
+        vdp.name_dirty_list[vdp.name_dirty_count++] = static_cast<uint16_t>(name_at);
+      vdp.name_dirty[name_at] = 1;
       vdp.name_dirty_any = 1;
     }
     const int colour_at = a - vdp.colour_base;
@@ -304,9 +308,15 @@ void tms_vdp_after_state_load() {
 void tms_vdp_mark_dirty(int value) {
   const uint8_t v = static_cast<uint8_t>(value);
   vdp.colour_dirty_any = vdp.name_dirty_any = vdp.pattern_dirty_any = v;
+  vdp.name_dirty_all = v != 0;
+  vdp.name_dirty_count = 0;
   std::memset(vdp.colour_dirty, v, sizeof vdp.colour_dirty);
   std::memset(vdp.name_dirty, v, sizeof vdp.name_dirty);
   std::memset(vdp.pattern_dirty, v, sizeof vdp.pattern_dirty);
 }
 
 const VdpChipState* tms_vdp_chip() { return &tms_chip; }
+
+void tms_vdp_reference_set(int on) {
+  vdp.reference = on != 0;
+}

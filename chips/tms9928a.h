@@ -15,8 +15,9 @@
 // Interrupt line: R1 bit 5 and the status frame flag; every change is handed
 // to the callback set with tms_vdp_int_hook_set. A status read lowers it.
 // Drawing: tms_vdp_render keeps the background in a bitmap of its own,
-// redraws only what changed and draws the sprites over the copy on the
-// screen; colour 0 (transparent) is pen 0, which shows the backdrop (R7).
+// redraws only what changed, copies to the screen the lines that differ from
+// what it left there and draws the sprites over the copy; colour 0
+// (transparent) is pen 0, which shows the backdrop (R7).
 // State save: module "tms9928a", instance 0; an after-load hook redraws.
 #pragma once
 
@@ -58,9 +59,24 @@ struct VdpChipState {
   uint8_t colour_dirty[TMS_TABLE_BLOCKS];
   uint8_t name_dirty[TMS_NAME_CELLS];
   uint8_t pattern_dirty[TMS_TABLE_BLOCKS];
+  // The name entries marked one by one since the maps were last cleared, so
+  // that an update redraws just those cells; while name_dirty_all is set the
+  // whole map is marked and the list is not kept.
+  uint8_t name_dirty_all;
+  uint16_t name_dirty_count;
+  uint16_t name_dirty_list[TMS_NAME_CELLS];
   Bitmap* tmp_bitmap;     // the background, kept between frames; null while powered down
   uint8_t vram[TMS_VRAM_MAX];
-  uint8_t collision_map[TMS_SCREEN_W * TMS_SCREEN_H];  // bit 0 covered, bit 1 drawn
+  uint8_t collision_map[TMS_SCREEN_W * TMS_SCREEN_H];  // bit 0 covered, bit 1 drawn (reference sprite pass)
+  // What the screen holds. After an update that drew, the visible area of
+  // shown_on is tmp_bitmap with sprite_lines' sprites over it; the next
+  // update copies only the lines that differ from that. Null: copy it all.
+  const Bitmap* shown_on;
+  int shown_orientation;
+  int shown_min_x, shown_max_x, shown_min_y, shown_max_y;
+  uint64_t redrawn_lines[3];  // lines of tmp_bitmap redrawn since the last copy, bit y % 64 of word y / 64
+  uint64_t sprite_lines[3];   // lines the last sprite pass may have drawn on
+  uint8_t reference;          // 1: every update redraws, copies and evaluates all of it
 };
 
 // Start and stop (the machine's video start and stop). Power-up: 0 ok, 1 for
@@ -91,3 +107,6 @@ void tms_vdp_render(Bitmap* bitmap, int full_refresh);
 void tms_vdp_draw_sprites(Bitmap* bitmap);
 
 const VdpChipState* tms_vdp_chip();  // tests read the chip's state here
+// 1: the plain paths (every cell looked at, a collision map per pixel, the
+// whole screen copied), which the incremental ones must match; 0: those.
+void tms_vdp_reference_set(int on);

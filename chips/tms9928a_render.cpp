@@ -4,9 +4,17 @@
 // the current pen_put, so the machine's orientation applies; when pen_put is
 // the plain upright member of its depth the same pixels are stored straight
 // into the rows instead, chosen once per call.
+//
+// Most frames change little, so the update does only that part: the cells
+// named one by one since the last update are the only ones looked at, the
+// sprites' collisions are found with a bit mask per line, and only the lines
+// that differ from what the screen holds are copied. The plain forms of all
+// three (every cell looked at, a collision byte per pixel, the whole copy)
+// stay as the reference the incremental ones are tested against.
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "chips/tms9928a.h"
@@ -44,7 +52,14 @@ static_assert(byte_masks[0x80] == 0xFF && byte_masks[0x01] == uint64_t{0xFF} << 
 // accessor.
 template <typename T>
 struct Direct {
+  static constexpr bool draws = true;
   static void put(Bitmap* b, int x, int y, uint32_t pen) { static_cast<T*>(b->line[y])[x] = static_cast<T>(pen); }
+  // The set bits of mask, bit 63 at x, in one pen.
+  static void put_mask(Bitmap* b, int x, int y, uint64_t mask, uint32_t pen) {
+    T* p = static_cast<T*>(b->line[y]) + x + 63;
+    for (; mask; mask &= mask - 1)
+      p[-std::countr_zero(mask)] = static_cast<T>(pen);
+  }
   // n pixels from bit 7 of pattern down: 1 fg, 0 bg.
   static void bits(Bitmap* b, int x, int y, int n, unsigned pattern, uint32_t fg, uint32_t bg) {
     T* p = static_cast<T*>(b->line[y]) + x;
@@ -65,10 +80,33 @@ struct Direct {
     T* p = static_cast<T*>(b->line[y]) + x;
     std::fill(p, p + n, static_cast<T>(pen));
   }
+  // An 8 x 8 cell in two colours, line l from rows[l]: the rows of one
+  // allocation lie a fixed step apart, so the cell needs one row look-up.
+  static void cell8(Bitmap* b, int x, int y, const uint8_t* rows, uint32_t fg, uint32_t bg) {
+    if constexpr (sizeof(T) == 1 && std::endian::native == std::endian::little) {
+      constexpr uint64_t ones = 0x0101010101010101u;
+      const uint64_t f = ones * (fg & 0xFF), g = ones * (bg & 0xFF);
+      uint8_t* p = static_cast<uint8_t*>(b->line[y]) + x;
+      const std::ptrdiff_t step = bitmap_row_bytes(b);
+      for (int l = 0; l < 8; ++l, p += step) {
+        const uint64_t m = byte_masks[rows[l]];
+        const uint64_t v = (m & f) | (~m & g);
+        std::memcpy(p, &v, 8);
+      }
+    } else {
+      for (int l = 0; l < 8; ++l)
+        bits(b, x, y + l, 8, rows[l], fg, bg);
+    }
+  }
 };
 
 struct Through {
+  static constexpr bool draws = true;
   static void put(Bitmap* b, int x, int y, uint32_t pen) { pen_put(b, x, y, pen); }
+  static void put_mask(Bitmap* b, int x, int y, uint64_t mask, uint32_t pen) {
+    for (; mask; mask &= mask - 1)
+      pen_put(b, x + 63 - std::countr_zero(mask), y, pen);
+  }
   static void bits(Bitmap* b, int x, int y, int n, unsigned pattern, uint32_t fg, uint32_t bg) {
     for (int i = 0; i < n; ++i)
       pen_put(b, x + i, y, (pattern & (0x80u >> i)) ? fg : bg);
@@ -77,11 +115,17 @@ struct Through {
     for (int i = 0; i < n; ++i)
       pen_put(b, x + i, y, pen);
   }
+  static void cell8(Bitmap* b, int x, int y, const uint8_t* rows, uint32_t fg, uint32_t bg) {
+    for (int l = 0; l < 8; ++l)
+      bits(b, x, y + l, 8, rows[l], fg, bg);
+  }
 };
 
 // A sprite pass that only computes the status.
 struct NoDraw {
+  static constexpr bool draws = false;
   static void put(Bitmap*, int, int, uint32_t) {}
+  static void put_mask(Bitmap*, int, int, uint64_t, uint32_t) {}
 };
 
 enum class Writer { direct8, direct16, direct32, through };
@@ -105,92 +149,141 @@ void clear_maps() {
 
 bool nothing_dirty() { return !vdp.colour_dirty_any && !vdp.name_dirty_any && !vdp.pattern_dirty_any; }
 
+// Sets of screen lines, bit y % 64 of word y / 64.
+using LineSet = uint64_t[3];
+
+void lines_add(LineSet& set, int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, TMS_SCREEN_H - 1);
+  for (int y = first; y <= last;) {
+    const int word = y >> 6, bit = y & 63;
+    const int n = std::min(64 - bit, last - y + 1);
+    set[word] |= (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << bit;
+    y += n;
+  }
+}
+void cell_row_redrawn(int row) { vdp.redrawn_lines[row >> 3] |= uint64_t{0xFF} << ((row & 7) * 8); }
+void all_lines_redrawn() { lines_add(vdp.redrawn_lines, 0, TMS_SCREEN_H - 1); }
+
 // The variation modes widen a cell's pattern index by its screen third, as
 // graphic 2 does, within the pattern mask.
 int widened_pattern(int row, int c) { return (((row >> 3) << 8) | c) & vdp.pattern_mask; }
 
-template <class P>
-void graphic1(Bitmap* b) {
-  const int m = tms_vram_mask();
-  const uint8_t* vram = vdp.vram;
-  for (int row = 0, i = 0; row < 24; ++row) {
-    for (int col = 0; col < 32; ++col, ++i) {
-      const int c = vram[(vdp.name_base + i) & m];
-      if (!(vdp.name_dirty[i] || vdp.pattern_dirty[c] || vdp.colour_dirty[c >> 6]))
-        continue;
-      const int colours = vram[(vdp.colour_base + (c >> 3)) & m];
-      const uint32_t fg = bg_pen(colours >> 4), bg = bg_pen(colours & 15);
-      const int pattern = vdp.pattern_base + c * 8;
-      for (int l = 0; l < 8; ++l)
-        P::bits(b, col * 8, row * 8 + l, 8, vram[(pattern + l) & m], fg, bg);
-    }
+// One cell of each mode. With Check the cell is drawn only when its maps say
+// it changed; the answer is whether it was drawn.
+struct Graphic1 {
+  static constexpr int columns = 32;
+  template <class P, bool Check>
+  static bool cell(Bitmap* b, int row, int col, int i) {
+    const int m = tms_vram_mask();
+    const uint8_t* vram = vdp.vram;
+    const int c = vram[(vdp.name_base + i) & m];
+    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[c] || vdp.colour_dirty[c >> 6]))
+      return false;
+    const int colours = vram[(vdp.colour_base + (c >> 3)) & m];
+    // the pattern's 8 bytes never wrap: the table starts on a 2 KB boundary
+    P::cell8(b, col * 8, row * 8, vram + ((vdp.pattern_base + c * 8) & m), bg_pen(colours >> 4), bg_pen(colours & 15));
+    return true;
   }
-}
+};
 
-template <class P>
-void graphic2(Bitmap* b) {
-  const int m = tms_vram_mask();
-  const uint8_t* vram = vdp.vram;
-  for (int row = 0, i = 0; row < 24; ++row) {
-    const int third = (row >> 3) << 8;
-    for (int col = 0; col < 32; ++col, ++i) {
-      const int t = third | vram[(vdp.name_base + i) & m];
-      const int pt = t & vdp.pattern_mask, ct = t & vdp.colour_mask;
-      if (!(vdp.name_dirty[i] || vdp.pattern_dirty[pt] || vdp.colour_dirty[ct]))
-        continue;
-      const int pattern = vdp.pattern_base + pt * 8, colour = vdp.colour_base + ct * 8;
-      for (int l = 0; l < 8; ++l) {
-        const int colours = vram[(colour + l) & m];
-        P::bits(b, col * 8, row * 8 + l, 8, vram[(pattern + l) & m], bg_pen(colours >> 4), bg_pen(colours & 15));
-      }
+struct Graphic2 {
+  static constexpr int columns = 32;
+  template <class P, bool Check>
+  static bool cell(Bitmap* b, int row, int col, int i) {
+    const int m = tms_vram_mask();
+    const uint8_t* vram = vdp.vram;
+    const int t = ((row >> 3) << 8) | vram[(vdp.name_base + i) & m];
+    const int pt = t & vdp.pattern_mask, ct = t & vdp.colour_mask;
+    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[pt] || vdp.colour_dirty[ct]))
+      return false;
+    const int pattern = vdp.pattern_base + pt * 8, colour = vdp.colour_base + ct * 8;
+    for (int l = 0; l < 8; ++l) {
+      const int colours = vram[(colour + l) & m];
+      P::bits(b, col * 8, row * 8 + l, 8, vram[(pattern + l) & m], bg_pen(colours >> 4), bg_pen(colours & 15));
     }
+    return true;
   }
-}
+};
 
 // Text 1 and its variation (the pattern index widened by the screen third).
-template <class P, bool Variation>
-void text1(Bitmap* b) {
-  const int m = tms_vram_mask();
-  const uint8_t* vram = vdp.vram;
-  const uint32_t fg = bg_pen(vdp.R[7] >> 4), bg = bg_pen(vdp.R[7] & 15);
-  if (vdp.colour_dirty_any) {
+template <bool Variation>
+struct Text1 {
+  static constexpr int columns = 40;
+  template <class P, bool Check>
+  static bool cell(Bitmap* b, int row, int col, int i) {
+    const int m = tms_vram_mask();
+    const uint8_t* vram = vdp.vram;
+    const int c = vram[(vdp.name_base + i) & m];
+    const int p = Variation ? widened_pattern(row, c) : c;
+    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[p] || vdp.colour_dirty_any))
+      return false;
+    const uint32_t fg = bg_pen(vdp.R[7] >> 4), bg = bg_pen(vdp.R[7] & 15);
+    const int pattern = vdp.pattern_base + p * 8;
+    for (int l = 0; l < 8; ++l)
+      P::bits(b, 8 + col * 6, row * 8 + l, 6, vram[(pattern + l) & m], fg, bg);
+    return true;
+  }
+  // the borders take the background colour, which only R7 changes
+  template <class P>
+  static void before(Bitmap* b) {
+    if (!vdp.colour_dirty_any)
+      return;
+    const uint32_t bg = bg_pen(vdp.R[7] & 15);
     const Rect left = {0, 7, 0, TMS_SCREEN_H - 1}, right = {248, 255, 0, TMS_SCREEN_H - 1};
     bitmap_clear_to_pen(b, bg, &left);
     bitmap_clear_to_pen(b, bg, &right);
+    all_lines_redrawn();
   }
-  for (int row = 0, i = 0; row < 24; ++row) {
-    for (int col = 0; col < 40; ++col, ++i) {
-      const int c = vram[(vdp.name_base + i) & m];
-      const int p = Variation ? widened_pattern(row, c) : c;
-      if (!(vdp.name_dirty[i] || vdp.pattern_dirty[p] || vdp.colour_dirty_any))
-        continue;
-      const int pattern = vdp.pattern_base + p * 8;
-      for (int l = 0; l < 8; ++l)
-        P::bits(b, 8 + col * 6, row * 8 + l, 6, vram[(pattern + l) & m], fg, bg);
-    }
-  }
-}
+};
 
 // Multicolour and its variation: 2 x 2 blocks of 4 x 4 pixels a cell.
-template <class P, bool Variation>
-void multicolour(Bitmap* b) {
-  const int m = tms_vram_mask();
-  const uint8_t* vram = vdp.vram;
-  for (int row = 0, i = 0; row < 24; ++row) {
-    for (int col = 0; col < 32; ++col, ++i) {
-      const int c = vram[(vdp.name_base + i) & m];
-      // the variation's bytes lie in the widened block p, which a write marks
-      const int p = Variation ? widened_pattern(row, c) : c;
-      if (!(vdp.name_dirty[i] || vdp.pattern_dirty[p] || vdp.colour_dirty_any))
-        continue;
-      const int at = vdp.pattern_base + p * 8 + (row & 3) * 2;
-      for (int k = 0; k < 2; ++k) {
-        const int colours = vram[(at + k) & m];
-        const uint32_t left = bg_pen(colours >> 4), right = bg_pen(colours & 15);
-        for (int l = 4 * k; l < 4 * k + 4; ++l)
-          P::bits(b, col * 8, row * 8 + l, 8, 0xF0, left, right);
-      }
+template <bool Variation>
+struct Multicolour {
+  static constexpr int columns = 32;
+  template <class P, bool Check>
+  static bool cell(Bitmap* b, int row, int col, int i) {
+    const int m = tms_vram_mask();
+    const uint8_t* vram = vdp.vram;
+    const int c = vram[(vdp.name_base + i) & m];
+    // the variation's bytes lie in the widened block p, which a write marks
+    const int p = Variation ? widened_pattern(row, c) : c;
+    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[p] || vdp.colour_dirty_any))
+      return false;
+    const int at = vdp.pattern_base + p * 8 + (row & 3) * 2;
+    for (int k = 0; k < 2; ++k) {
+      const int colours = vram[(at + k) & m];
+      const uint32_t left = bg_pen(colours >> 4), right = bg_pen(colours & 15);
+      for (int l = 4 * k; l < 4 * k + 4; ++l)
+        P::bits(b, col * 8, row * 8 + l, 8, 0xF0, left, right);
     }
+    return true;
+  }
+};
+
+template <class Mode, class P>
+void walk_cells(Bitmap* b) {
+  if constexpr (requires { Mode::template before<P>(b); })
+    Mode::template before<P>(b);
+  // Every cell is looked at when a whole map or a pattern or colour block
+  // changed (a block can show in any cell); else just the cells named since.
+  if (vdp.reference || vdp.name_dirty_all || vdp.pattern_dirty_any || vdp.colour_dirty_any) {
+    for (int row = 0, i = 0; row < 24; ++row) {
+      bool drawn = false;
+      for (int col = 0; col < Mode::columns; ++col, ++i)
+        drawn |= Mode::template cell<P, true>(b, row, col, i);
+      if (drawn)
+        cell_row_redrawn(row);
+    }
+    return;
+  }
+  for (int k = 0; k < vdp.name_dirty_count; ++k) {
+    const int i = vdp.name_dirty_list[k];
+    const int row = i / Mode::columns;
+    if (row >= 24)
+      continue;  // past the mode's screen (the graphic modes' last 192 entries)
+    Mode::template cell<P, false>(b, row, i - row * Mode::columns, i);
+    cell_row_redrawn(row);
   }
 }
 
@@ -203,6 +296,7 @@ void bogus(Bitmap* b) {
       P::bits(b, 8 + 6 * k, y, 6, 0xF0, fg, bg);
     P::span(b, 248, y, 8, bg);
   }
+  all_lines_redrawn();
 }
 
 template <class P>
@@ -211,25 +305,68 @@ void render_mode(Bitmap* b) {
   if (vdp.mode != 0 && nothing_dirty())
     return;
   switch (vdp.mode) {
-    case 0: graphic1<P>(b); break;
-    case 1: text1<P, false>(b); break;
-    case 2: graphic2<P>(b); break;
-    case 3: text1<P, true>(b); break;
-    case 4: multicolour<P, false>(b); break;
-    case 6: multicolour<P, true>(b); break;
+    case 0: walk_cells<Graphic1, P>(b); break;
+    case 1: walk_cells<Text1<false>, P>(b); break;
+    case 2: walk_cells<Graphic2, P>(b); break;
+    case 3: walk_cells<Text1<true>, P>(b); break;
+    case 4: walk_cells<Multicolour<false>, P>(b); break;
+    case 6: walk_cells<Multicolour<true>, P>(b); break;
     default: bogus<P>(b); break;
   }
   clear_maps();
 }
 
-template <class P>
-void sprites(Bitmap* bitmap) {
+// One sprite attribute entry as the sprite passes read it.
+struct SpriteEntry {
+  int top;      // line of pattern row 0
+  int x;        // after the early clock
+  int colour;
+  int pattern;  // address of pattern row 0
+};
+
+struct SpriteShape {
+  int size;   // 8 or 16 pattern bits a row
+  int shift;  // 1: magnified, a pattern bit covers two pixels and a row two lines
+};
+
+SpriteShape sprite_shape() {
+  return {(vdp.R[1] & R1_SPRITE16) ? 16 : 8, (vdp.R[1] & R1_MAGNIFY) ? 1 : 0};
+}
+
+// Entry n, or false at the end of the list (a Y of 208).
+bool sprite_entry(int n, const SpriteShape& shape, SpriteEntry& e) {
   const int m = tms_vram_mask();
   const uint8_t* vram = vdp.vram;
-  const int size = (vdp.R[1] & R1_SPRITE16) ? 16 : 8;
-  const int shift = (vdp.R[1] & R1_MAGNIFY) ? 1 : 0;  // a magnified pattern bit covers two pixels
-  const int scale = 1 << shift;
-  vdp.S = 0x80;
+  const int entry = vdp.sprite_attr_base + 4 * n;
+  const int y = vram[entry & m];
+  if (y == SPRITE_LIST_END)
+    return false;
+  e.top = y < SPRITE_LIST_END ? y + 1 : y - 255;
+  const int colour_byte = vram[(entry + 3) & m];
+  e.x = vram[(entry + 1) & m] - ((colour_byte & 0x80) ? 32 : 0);  // early clock
+  e.colour = colour_byte & 0x0F;
+  int name = vram[(entry + 2) & m];
+  if (shape.size == 16)
+    name &= ~3;
+  e.pattern = vdp.sprite_pattern_base + name * 8;
+  return true;
+}
+
+// The status the pass leaves: the fifth sprite of the first line that had
+// one, else the number of sprites before the end (at most 31).
+uint8_t sprite_status(uint8_t collision, int fifth_line, int fifth_sprite, int sprites_seen) {
+  if (fifth_line != 255)
+    return static_cast<uint8_t>(0x80 | collision | 0x40 | fifth_sprite);
+  return static_cast<uint8_t>(0x80 | collision | std::min(sprites_seen, 31));
+}
+
+// The reference pass: a collision byte per screen pixel.
+template <class P>
+void sprites_reference(Bitmap* bitmap) {
+  const int m = tms_vram_mask();
+  const uint8_t* vram = vdp.vram;
+  const SpriteShape shape = sprite_shape();
+  const int size = shape.size, shift = shape.shift, scale = 1 << shift;
   std::memset(vdp.collision_map, 0, sizeof vdp.collision_map);
   uint8_t free_slots[TMS_SCREEN_H];
   std::memset(free_slots, 4, sizeof free_slots);
@@ -237,30 +374,19 @@ void sprites(Bitmap* bitmap) {
   uint8_t status = 0;
 
   int n = 0;
-  for (; n < 32; ++n) {
-    const int entry = vdp.sprite_attr_base + 4 * n;
-    const int y = vram[entry & m];
-    if (y == SPRITE_LIST_END)
-      break;
-    const int top = y < SPRITE_LIST_END ? y + 1 : y - 255;
-    const int colour_byte = vram[(entry + 3) & m];
-    const int x = vram[(entry + 1) & m] - ((colour_byte & 0x80) ? 32 : 0);  // early clock
-    const int colour = colour_byte & 0x0F;
-    int name = vram[(entry + 2) & m];
-    if (size == 16)
-      name &= ~3;
-    const int pattern = vdp.sprite_pattern_base + name * 8;
-    const uint32_t pen = colour ? Machine->pen_table[colour] : 0;
+  SpriteEntry e;
+  for (; n < 32 && sprite_entry(n, shape, e); ++n) {
+    const uint32_t pen = e.colour ? Machine->pen_table[e.colour] : 0;
     // The pixels of the sprite that lie on the screen.
-    const int first_px = std::max(0, -x), last_px = std::min(size * scale, TMS_SCREEN_W - x);
+    const int first_px = std::max(0, -e.x), last_px = std::min(size * scale, TMS_SCREEN_W - e.x);
 
     for (int r = 0; r < size; ++r) {
       // An 8-pixel sprite has no right half: its byte r + 16 is never read.
-      unsigned bits = vram[(pattern + r) & m] << 8;
+      unsigned bits = vram[(e.pattern + r) & m] << 8;
       if (size == 16)
-        bits |= vram[(pattern + r + 16) & m];
+        bits |= vram[(e.pattern + r + 16) & m];
       for (int k = 0; k < scale; ++k) {
-        const int line = top + r * scale + k;
+        const int line = e.top + r * scale + k;
         if (line < 0 || line >= TMS_SCREEN_H)
           continue;
         if (free_slots[line] > 0) {
@@ -279,24 +405,171 @@ void sprites(Bitmap* bitmap) {
         for (int px = first_px; px < last_px; ++px) {
           if (!(bits & (0x8000u >> (px >> shift))))
             continue;
-          uint8_t& c = coll[x + px];
+          uint8_t& c = coll[e.x + px];
           if (c)
             status |= 0x20;
           else
             c = 1;
-          if (colour && !(c & 2)) {
+          if (e.colour && !(c & 2)) {
             c |= 2;
-            P::put(bitmap, x + px, line, pen);
+            P::put(bitmap, e.x + px, line, pen);
           }
         }
       }
     }
   }
-  vdp.S |= status;
-  if (fifth_line != 255)
-    vdp.S |= static_cast<uint8_t>(0x40 | fifth_sprite);
+  vdp.S = sprite_status(status, fifth_line, fifth_sprite, n);
+}
+
+// Each bit of a byte twice: bit 7 becomes bits 15 and 14.
+constexpr std::array<uint16_t, 256> make_doubled_bits() {
+  std::array<uint16_t, 256> t{};
+  for (int p = 0; p < 256; ++p)
+    for (int i = 0; i < 8; ++i)
+      if (p & (1 << i))
+        t[p] |= static_cast<uint16_t>(3 << (2 * i));
+  return t;
+}
+constexpr auto doubled_bits = make_doubled_bits();
+static_assert(doubled_bits[0x80] == 0xC000 && doubled_bits[0x01] == 0x0003);
+
+// A line's sprite pixels, pixel x at bit 63 - x % 64 of word x / 64: covered
+// by some sprite, and drawn by a visible one. Scratch of one pass: a line's
+// masks are cleared when its first sprite arrives.
+struct LineMasks {
+  uint64_t covered[4];
+  uint64_t drawn[4];
+};
+LineMasks line_masks[TMS_SCREEN_H];
+
+// The incremental pass: the same sprites, slots and order as the reference,
+// with the collision test done a line's word at a time.
+template <class P>
+void sprites_by_line(Bitmap* bitmap) {
+  const int m = tms_vram_mask();
+  const uint8_t* vram = vdp.vram;
+  const SpriteShape shape = sprite_shape();
+  const int size = shape.size, shift = shape.shift, scale = 1 << shift;
+  uint8_t free_slots[TMS_SCREEN_H];
+  std::memset(free_slots, 4, sizeof free_slots);
+  int fifth_line = 255, fifth_sprite = 0;
+  uint8_t status = 0;
+
+  int n = 0;
+  SpriteEntry e;
+  for (; n < 32 && sprite_entry(n, shape, e); ++n) {
+    const uint32_t pen = e.colour ? Machine->pen_table[e.colour] : 0;
+    // The row's pixels start at screen word w - 1, o bits in (x >= -32, so
+    // w >= 0); the words before 0 and after 3 lie off the screen.
+    const int s = e.x + 64, w = s >> 6, o = s & 63;
+    const int left = std::max(w - 1, 0), right = std::min(w, 3);
+    const bool left_on = w >= 1, right_on = w <= 3;
+
+    for (int r = 0; r < size; ++r) {
+      unsigned bits = vram[(e.pattern + r) & m] << 8;
+      if (size == 16)
+        bits |= vram[(e.pattern + r + 16) & m];
+      // the row's pixels, pixel 0 at bit 63
+      const uint64_t row_px = (shift ? uint64_t{doubled_bits[bits >> 8]} << 48 | uint64_t{doubled_bits[bits & 0xFF]} << 32
+                                     : uint64_t{bits} << 48);
+      const uint64_t hi = left_on ? row_px >> o : 0;
+      const uint64_t lo = right_on && o ? row_px << (64 - o) : 0;
+      for (int k = 0; k < scale; ++k) {
+        const int line = e.top + r * scale + k;
+        if (line < 0 || line >= TMS_SCREEN_H)
+          continue;
+        LineMasks& lm = line_masks[line];
+        if (free_slots[line] == 4)
+          lm = LineMasks{};
+        if (free_slots[line] > 0) {
+          --free_slots[line];
+        } else {
+          if (line < fifth_line) {
+            fifth_line = line;
+            fifth_sprite = n;
+          }
+          if (vdp.sprite_limit)
+            continue;
+        }
+        if (!(hi | lo))
+          continue;
+        if ((lm.covered[left] & hi) | (lm.covered[right] & lo))
+          status |= 0x20;
+        lm.covered[left] |= hi;
+        lm.covered[right] |= lo;
+        if (!P::draws || !e.colour)
+          continue;
+        const uint64_t fresh_left = hi & ~lm.drawn[left], fresh_right = lo & ~lm.drawn[right];
+        lm.drawn[left] |= hi;
+        lm.drawn[right] |= lo;
+        if (fresh_left)
+          P::put_mask(bitmap, left * 64, line, fresh_left, pen);
+        if (fresh_right)
+          P::put_mask(bitmap, right * 64, line, fresh_right, pen);
+      }
+    }
+  }
+  vdp.S = sprite_status(status, fifth_line, fifth_sprite, n);
+}
+
+template <class P>
+void sprites(Bitmap* bitmap) {
+  if (vdp.reference)
+    sprites_reference<P>(bitmap);
   else
-    vdp.S |= static_cast<uint8_t>(std::min(n, 31));
+    sprites_by_line<P>(bitmap);
+}
+
+// The lines the sprite pass may draw on: every sprite before the end of the
+// list, whatever its pattern.
+void sprite_line_span(LineSet& lines) {
+  const SpriteShape shape = sprite_shape();
+  const int height = shape.size << shape.shift;
+  SpriteEntry e;
+  for (int n = 0; n < 32 && sprite_entry(n, shape, e); ++n)
+    lines_add(lines, e.top, e.top + height - 1);
+}
+
+// The background onto the screen: the whole visible area, or only the given
+// lines of it, in runs.
+void copy_background(Bitmap* screen, const LineSet* lines) {
+  const Rect& v = Machine->visible_rect;
+  if (!lines) {
+    copybitmap(screen, vdp.tmp_bitmap, 0, 0, 0, 0, &v, PXMODE_COPY, 0);
+    return;
+  }
+  auto has = [lines](int y) { return ((*lines)[y >> 6] >> (y & 63)) & 1; };
+  for (int y = 0; y < TMS_SCREEN_H;) {
+    if (!has(y)) {
+      ++y;
+      continue;
+    }
+    const int first = y;
+    while (y < TMS_SCREEN_H && has(y))
+      ++y;
+    const Rect run = {v.min_x, v.max_x, std::max(first, v.min_y), std::min(y - 1, v.max_y)};
+    if (run.min_y <= run.max_y)
+      copybitmap(screen, vdp.tmp_bitmap, 0, 0, 0, 0, &run, PXMODE_COPY, 0);
+  }
+}
+
+// Whether the visible area of screen still holds what the last drawing
+// update left there.
+bool screen_kept(const Bitmap* screen, int full_refresh) {
+  const Rect& v = Machine->visible_rect;
+  return !full_refresh && !vdp.reference && vdp.shown_on == screen && vdp.shown_orientation == Machine->orientation &&
+         vdp.shown_min_x == v.min_x && vdp.shown_max_x == v.max_x && vdp.shown_min_y == v.min_y &&
+         vdp.shown_max_y == v.max_y;
+}
+
+void screen_shown(const Bitmap* screen) {
+  const Rect& v = Machine->visible_rect;
+  vdp.shown_on = screen;
+  vdp.shown_orientation = Machine->orientation;
+  vdp.shown_min_x = v.min_x;
+  vdp.shown_max_x = v.max_x;
+  vdp.shown_min_y = v.min_y;
+  vdp.shown_max_y = v.max_y;
 }
 
 template <template <class> class Fn>
@@ -350,10 +623,26 @@ void tms_vdp_render(Bitmap* bitmap, int full_refresh) {
   }
   if (!(vdp.R[1] & R1_DISPLAY)) {
     bitmap_clear_to_pen(bitmap, Machine->pen_table[vdp.backdrop], &Machine->visible_rect);
+    vdp.shown_on = nullptr;
   } else {
     if (vdp.changed)
       with_writer<RenderMode>(vdp.tmp_bitmap);
-    copybitmap(bitmap, vdp.tmp_bitmap, 0, 0, 0, 0, &Machine->visible_rect, PXMODE_COPY, 0);
+    // Lines to copy: the redrawn ones, those the last sprites were drawn on
+    // (to wipe them) and those this frame's sprites will be drawn on.
+    LineSet sprite_lines = {0, 0, 0};
+    if (tms_sprites_shown())
+      sprite_line_span(sprite_lines);
+    if (screen_kept(bitmap, full_refresh)) {
+      LineSet lines;
+      for (int w = 0; w < 3; ++w)
+        lines[w] = vdp.redrawn_lines[w] | vdp.sprite_lines[w] | sprite_lines[w];
+      copy_background(bitmap, &lines);
+    } else {
+      copy_background(bitmap, nullptr);
+    }
+    screen_shown(bitmap);
+    std::copy(std::begin(sprite_lines), std::end(sprite_lines), vdp.sprite_lines);
+    std::fill(std::begin(vdp.redrawn_lines), std::end(vdp.redrawn_lines), 0);
     if (tms_sprites_shown())
       tms_vdp_draw_sprites(bitmap);
   }
