@@ -8,6 +8,7 @@
 #include "chips/sn76496.h"
 #include "host/platform/backend.h"
 #include "src/machine/machine.h"
+#include "src/machine/state.h"
 #include "src/sound/sndintrf.h"
 #include "src/machine/timer.h"
 #include "src/run/wiring.h"
@@ -27,6 +28,7 @@ void render_samples(benchmark::State& state) {
   Machine->config = &setup;
   Machine->sample_rate = 44100;
   sched_reset_all();
+  state_registry_clear();  // the chip registers its state at every start
   audio_chips_start();
   const int periods[3] = {254, 127, 85};
   for (int ch = 0; ch < 3 && ch < voices; ++ch) {
@@ -47,6 +49,7 @@ void render_samples(benchmark::State& state) {
   state.counters["per_sample"] = benchmark::Counter(double(state.iterations()) * 735,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   audio_chips_stop();
+  state_registry_clear();
 }
 
 BENCHMARK(render_samples)->ArgName("voices")->Arg(0)->Arg(3)->Arg(4);

@@ -3,7 +3,11 @@
 // 2 dB steps, written through one 8-bit port. Up to four chips; each renders
 // into a mono 16-bit stream at the machine's sample rate, caught up before
 // every register write so a change lands at its moment in the frame. The
-// output is unipolar: 0 to 32767. No stop, update or reset; no state is saved.
+// output is unipolar: 0 to 32767. No update or reset.
+//
+// State save: module "sn76496", one instance per chip: the registers, the
+// latch, the counters, the outputs and the noise's shift register and
+// feedback; the periods and volumes are set from the registers after a load.
 //
 // Port: a byte with bit 7 set latches register (byte >> 4) & 7 and sets its
 // low 4 bits; a byte with bit 7 clear sets bits 4-9 of a latched tone period
@@ -38,7 +42,7 @@ struct SnPsgChip {
   int32_t latched_register;
   int32_t volume[4];            // current amplitude of tones 0-2 and noise
   int32_t noise_shift;
-  int32_t noise_feedback;       // 0x12000 white, 0x08000 periodic
+  int32_t noise_feedback;       // 0x12000 white, 0x08000 periodic; 0 before the first noise control
   int32_t period[4];            // half wave (noise: one shift) in phase units
   int32_t count[4];
   int32_t output[4];            // 0 or 1
@@ -50,6 +54,9 @@ extern const SoundChipEntry sn_psg_sound_row;
 int sn_psg_count(const SoundSetup* entry);  // the record's chip count
 int sn_psg_clock(const SoundSetup* entry);  // chip 0's clock
 int sn_psg_start(const SoundSetup* entry);  // 0 ok, 1 when a stream cannot be opened
+// The machine's state registry goes with it: the next machine's start
+// registers the chips again.
+void sn_psg_stop();
 void sn_psg_write(int chip, int data);  // the low 8 bits
 // Port and memory write handlers of chips 0-3; the offset is ignored.
 void sn_psg_port_write_0(uint32_t offset, int data);
@@ -57,5 +64,8 @@ void sn_psg_port_write_1(uint32_t offset, int data);
 void sn_psg_port_write_2(uint32_t offset, int data);
 void sn_psg_port_write_3(uint32_t offset, int data);
 void sn_psg_render(int chip, int16_t* buffer, int length);  // the stream callback
+// The same samples stepped one by one: the reference the callback's runs are
+// held to.
+void sn_psg_render_per_sample(int chip, int16_t* buffer, int length);
 
 const SnPsgChip* sn_psg_chip(int chip);  // tests read a chip's state; null beyond 3

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "src/machine/machine.h"
 #include "src/osd.h"
@@ -63,6 +64,22 @@ inline int32_t filtered_value(int16_t s, int g) { return s * g / 256; }
 inline int32_t stepped_value(int8_t s, int g) { return s * g; }
 inline int32_t filtered_value(int8_t s, int g) { return s * g; }
 
+// n source values scaled into a straight stretch of a ring. A factor of 0
+// adds nothing, and a 16-bit value at unity (256) adds itself: the same
+// values without the multiply.
+template <typename T>
+void add_stepped(int32_t* ring, const T* src, int n, int g) {
+  if (g == 0)
+    return;
+  if (std::is_same_v<T, int16_t> && g == 256) {
+    for (int k = 0; k < n; ++k)
+      ring[k] += src[k];
+    return;
+  }
+  for (int k = 0; k < n; ++k)
+    ring[k] += stepped_value(src[k], g);
+}
+
 template <typename T>
 int convert(MixdownChannel& ch, LowpassHistory* history, int g, int32_t* ring, int limit,
             const T** source, int count) {
@@ -77,10 +94,8 @@ int convert(MixdownChannel& ch, LowpassHistory* history, int g, int32_t* ring, i
       int n = std::min(count, limit);
       // two straight runs around the ring's end, so the loop vectorises
       int first = std::min(n, MIXDOWN_RING - dst);
-      for (int k = 0; k < first; ++k)
-        ring[dst + k] += stepped_value(src[k], g);
-      for (int k = first; k < n; ++k)
-        ring[k - first] += stepped_value(src[k], g);
+      add_stepped(ring + dst, src, first, g);
+      add_stepped(ring, src + first, n - first, g);
       i = produced = n;
     } else {
       uint32_t pos = ch.fraction;
@@ -209,6 +224,27 @@ void sample_begin(int c, const uint8_t* data, int length, int rate, int loop, in
 
 int16_t clip16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
+// count accumulators of the rings from pos on, clipped into out (interleaved
+// on a stereo machine) and cleared for the frame after next; one straight
+// stretch, so the loops vectorise.
+void frame_take(int pos, int count, int16_t* out) {
+  if (count <= 0)
+    return;
+  int32_t* left = mix.left + pos;
+  int32_t* right = mix.right + pos;
+  if (mix.stereo) {
+    for (int i = 0; i < count; ++i) {
+      out[2 * i] = clip16(left[i]);
+      out[2 * i + 1] = clip16(right[i]);
+    }
+    std::fill_n(right, count, 0);
+  } else {
+    for (int i = 0; i < count; ++i)
+      out[i] = clip16(left[i]);
+  }
+  std::fill_n(left, count, 0);
+}
+
 }  // namespace
 
 int mixdown_start() {
@@ -314,21 +350,15 @@ void mixdown_frame() {
     MixdownChannel& ch = mix.channels[c];
     ch.samples_mixed = std::max(0, ch.samples_mixed - mix.frame_samples);
   }
-  int pos = mix.ring_pos;
-  int k = 0;
-  for (int i = 0; i < mix.frame_samples; ++i) {
-    mix.out[k++] = clip16(mix.left[pos]);
-    mix.left[pos] = 0;
-    if (mix.stereo) {
-      mix.out[k++] = clip16(mix.right[pos]);
-      mix.right[pos] = 0;
-    }
-    pos = (pos + 1) & MIXDOWN_RING_MASK;
-  }
+  const int pos = mix.ring_pos;
+  const int first = std::min(mix.frame_samples, MIXDOWN_RING - pos);
+  frame_take(pos, first, mix.out);
+  frame_take(0, mix.frame_samples - first, mix.out + (mix.stereo ? 2 : 1) * first);
+  const int end = (pos + mix.frame_samples) & MIXDOWN_RING_MASK;
   // The rings hold one frame ahead of the ring position: a count the host
   // asks for beyond them is cut to what they hold.
   mix.frame_samples = std::clamp(osd_sound_frame_push(mix.out), 0, MIXDOWN_LIMIT);
-  mix.ring_pos = pos;
+  mix.ring_pos = end;
   profiler_category_switch(PROFILER_END);
 }
 

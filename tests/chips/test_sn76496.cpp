@@ -1,10 +1,21 @@
 // The SN76496 alone (its port and its render) and through its stream to the
 // host: tone frequencies, the noise sequence, the attenuation table, the
-// saturated sum, and the catch-up that places a write at its moment.
+// saturated sum, and the catch-up that places a write at its moment; the
+// render in runs against the one stepped sample by sample; the state save.
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "chips/sn76496.h"
+#include "host/fileio.h"
 #include "tests/src/sound_fixture.h"
 
 namespace {
@@ -226,6 +237,223 @@ TEST_F(Sn76496, AChipOfAnEarlierRunTakesNoWrites) {
   EXPECT_EQ(sn_psg_chip(1)->registers[0], 0);
   sn_psg_write(0, 0x85);
   EXPECT_EQ(sn_psg_chip(0)->registers[0], 5);
+}
+
+// A step of a register sequence: bytes to the port, then samples rendered
+// in one call.
+struct Step {
+  std::vector<int> writes;
+  int samples;
+};
+
+// Both chips take the same bytes; chip 0 renders in runs, chip 1 sample by
+// sample. Every sample and the counters after each call must agree.
+void expect_runs_match_per_sample(const std::vector<Step>& steps) {
+  for (size_t n = 0; n < steps.size(); ++n) {
+    for (int b : steps[n].writes) {
+      sn_psg_write(0, b);
+      sn_psg_write(1, b);
+    }
+    std::vector<int16_t> runs(steps[n].samples), per_sample(steps[n].samples);
+    sn_psg_render(0, runs.data(), steps[n].samples);
+    sn_psg_render_per_sample(1, per_sample.data(), steps[n].samples);
+    for (int i = 0; i < steps[n].samples; ++i)
+      ASSERT_EQ(runs[i], per_sample[i]) << "step " << n << ", sample " << i;
+    const SnPsgChip& a = *sn_psg_chip(0);
+    const SnPsgChip& b = *sn_psg_chip(1);
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_EQ(a.count[k], b.count[k]) << "step " << n << ", counter " << k;
+      ASSERT_EQ(a.output[k], b.output[k]) << "step " << n << ", output " << k;
+    }
+    ASSERT_EQ(a.noise_shift, b.noise_shift) << "step " << n;
+  }
+}
+
+// Bytes for a tone's period and attenuation.
+std::vector<int> voice(int channel, int period, int att) {
+  return {0x80 | (channel << 5) | (period & 0x0f), (period >> 4) & 0x3f, 0x90 | (channel << 5) | att};
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Random bytes and buffer lengths; attenuations lean towards the extremes so
+// silent and audible channels both come often.
+std::vector<Step> random_steps(uint32_t seed, int count) {
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::vector<Step> steps;
+  for (int n = 0; n < count; ++n) {
+    Step step{{}, int(next() % 1500)};
+    for (int w = int(next() % 4); w > 0; --w) {
+      int b = int(next() & 0xff);
+      if ((b & 0x90) == 0x90)
+        b = (b & 0xf0) | (next() % 3 == 0 ? 15 : next() % 2 == 0 ? 0 : b & 0x0f);
+      step.writes.push_back(b);
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+TEST_F(Sn76496, RunsGiveTheSamplesOfTheRenderSteppedSampleBySample) {
+  struct Case {
+    const char* what;
+    int clock;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"three tones",
+       coleco_clock,
+       {{voice(0, 254, 0) + voice(1, 127, 4) + voice(2, 85, 9), 735}, {{}, 1}, {{}, 734}, {{}, 5000}}},
+      {"white noise at each rate",
+       coleco_clock,
+       {{{0xE4, 0xF0}, 735}, {{0xE5}, 735}, {{0xE6}, 735}, {voice(2, 300, 15) + std::vector<int>{0xE7}, 735}}},
+      {"periodic noise at each rate",
+       coleco_clock,
+       {{{0xE0, 0xF2}, 735}, {{0xE1}, 735}, {{0xE2}, 735}, {voice(2, 77, 15) + std::vector<int>{0xE3}, 735}}},
+      {"volume changes between buffers",
+       coleco_clock,
+       {{voice(0, 400, 0), 100}, {{0x95}, 37}, {{0x9F}, 500}, {{0x92}, 2}, {{0x9F, 0xFF}, 3}, {{0x90}, 900}}},
+      {"silence, then a tone",
+       coleco_clock,
+       {{voice(1, 0x3ff, 15), 5000}, {{}, 1}, {{0xB0}, 735}, {{0xBF}, 1}, {{0xB0}, 735}}},
+      {"a long period silent through short buffers",
+       coleco_clock,
+       {{voice(0, 0x3ff, 15), 1}, {{}, 1}, {{}, 2}, {{0x90}, 300}, {{0x9F}, 3}, {{0x90}, 300}}},
+      {"periods 0 and 1",
+       coleco_clock,
+       {{voice(0, 0, 0) + voice(1, 1, 0) + voice(2, 0, 15), 735}, {{0xF0, 0xE3}, 735}}},
+      {"all four at full, saturated",
+       coleco_clock,
+       {{voice(0, 0x3ff, 0) + voice(1, 0x3fe, 0) + voice(2, 0x3fd, 0) + std::vector<int>{0xE7, 0xF0}, 3000}}},
+      {"a noise shift every sample", 44100 * 512, {{{0xE4, 0xF0}, 2000}, {{0xE0}, 2000}}},
+      // 16 clocks a sixteenth of a sample: edges fall on sample boundaries
+      {"edges on sample boundaries",
+       44100 * 256,
+       {{voice(0, 15, 0) + voice(1, 17, 2) + voice(2, 33, 4) + std::vector<int>{0xE4, 0xF1}, 1000},
+        {{0xE3}, 1000}}},
+      {"a buffer past the run render's length", coleco_clock, {{voice(0, 254, 0) + voice(1, 33, 15), 40000}}},
+      {"random writes", coleco_clock, random_steps(1, 400)},
+      {"random writes, high clock", 44100 * 64, random_steps(7, 200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(start_psg({2, {c.clock, c.clock, 0, 0}, {100, 100, 0, 0}}));
+    expect_runs_match_per_sample(c.steps);
+    stop();
+  }
+}
+
+// The state save of the chips' items, through a real file.
+class Sn76496State : public Sn76496 {
+ protected:
+  void SetUp() override {
+    Sn76496::SetUp();
+    path = (std::filesystem::path(testing::TempDir()) / ("plen_sn_" + std::to_string(::getpid()) + ".sta")).string();
+  }
+  void TearDown() override {
+    std::remove(path.c_str());
+    Sn76496::TearDown();
+  }
+  static FakeFileHandle* open_stream(const std::string& p, const char* mode) {
+    FILE* f = std::fopen(p.c_str(), mode);
+    if (!f)
+      return nullptr;
+    auto* h = static_cast<FakeFileHandle*>(std::calloc(1, sizeof(FakeFileHandle)));
+    h->file = f;
+    return h;
+  }
+  void save() {
+    FakeFileHandle* h = open_stream(path, "wb");
+    ASSERT_NE(h, nullptr);
+    state_save_save_begin(h);
+    state_save_copy_items();
+    state_save_end();
+    osd_handle_close(h);
+  }
+  void load() {
+    FakeFileHandle* h = open_stream(path, "rb");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(state_load_open(h), 0);
+    state_load_copy_items();
+    state_load_end();
+    osd_handle_close(h);
+  }
+  std::string path;
+};
+
+// Saved mid-tone with the noise running and a tone register latched; then
+// other writes; after the load the chip sounds as it did after the save, and
+// a data byte goes to the latched register again.
+TEST_F(Sn76496State, ALoadedStatePlaysOnFromTheMomentOfItsSave) {
+  ASSERT_NO_FATAL_FAILURE(start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}}));
+  for (int b : voice(0, 254, 0) + voice(1, 101, 3) + voice(2, 77, 15) + std::vector<int>{0xE7, 0xF4})
+    sn_psg_write(0, b);
+  render(1234);
+  sn_psg_write(0, 0xC5);  // tone 2's low bits, latched
+  ASSERT_NO_FATAL_FAILURE(save());
+  std::vector<int16_t> after_save = render(1500);
+  sn_psg_write(0, 0x0A);
+  std::vector<int16_t> after_data = render(1500);
+
+  for (int b : voice(0, 3, 15) + voice(1, 999, 0) + std::vector<int>{0xE0, 0xFF, 0x9F})
+    sn_psg_write(0, b);
+  render(321);
+  ASSERT_NO_FATAL_FAILURE(load());
+  EXPECT_EQ(render(1500), after_save);
+  sn_psg_write(0, 0x0A);
+  EXPECT_EQ(render(1500), after_data);
+  EXPECT_EQ(sn_psg_chip(0)->registers[4], 0xA5);
+}
+
+// The saved chip is the one sounding at the save, not the one of the last
+// write: the stream is caught up first.
+TEST_F(Sn76496State, ASaveCatchesTheStreamUpToItsMoment) {
+  ASSERT_NO_FATAL_FAILURE(start_psg({1, {coleco_clock, 0, 0, 0}, {100, 0, 0, 0}}));
+  tone(0, 254);
+  attenuation(0, 0);
+  const int channel = sn_psg_chip(0)->channel;
+  advance(1.0 / 120);
+  ASSERT_EQ(feed_position(channel), 0);
+  ASSERT_NO_FATAL_FAILURE(save());
+  EXPECT_EQ(feed_position(channel), 368);
+}
+
+// A damaged file may hold any values; the loaded chips must still render,
+// within range and the same in runs as sample by sample.
+TEST_F(Sn76496State, AnyBytesLoadedLeaveAChipThatRenders) {
+  for (uint8_t fill : {0x00, 0x7F, 0x80, 0xFF, 0xA5}) {
+    SCOPED_TRACE(testing::Message() << "bytes 0x" << std::hex << int(fill));
+    ASSERT_NO_FATAL_FAILURE(start_psg({2, {coleco_clock, coleco_clock, 0, 0}, {100, 100, 0, 0}}));
+    ASSERT_NO_FATAL_FAILURE(save());
+    std::vector<char> bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), size_t(STATE_HEADER_SIZE));
+    std::fill(bytes.begin() + STATE_HEADER_SIZE, bytes.end(), char(fill));
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    ASSERT_NO_FATAL_FAILURE(load());
+    for (int chip = 0; chip < 2; ++chip) {
+      const SnPsgChip& c = *sn_psg_chip(chip);
+      EXPECT_LE(c.registers[0], 0x3ff);
+      EXPECT_LE(c.registers[6], 7);
+      EXPECT_LE(c.latched_register, 7);
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_GE(c.period[k], 1) << k;
+        EXPECT_TRUE(c.output[k] == 0 || c.output[k] == 1) << k;
+        EXPECT_EQ(c.volume[k], c.attenuation_levels[c.registers[2 * k + 1]]) << k;
+      }
+    }
+    expect_runs_match_per_sample({{{}, 735}, {{0x0F}, 735}});
+    stop();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/platform/audio.h"
 #include "host/platform/backend.h"
 #include "src/machine/machine.h"
+#include "src/machine/state.h"
 #include "src/sound/mixer.h"
 #include "src/osd.h"
 #include "src/sound/sndintrf.h"
@@ -37,9 +38,13 @@ class SoundFixture : public ::testing::Test {
     if (started)
       audio_chips_stop();
     plat::audio::headless::reset();
+    state_registry_clear();
   }
 
+  // Chips register their state items at start, once per machine: each start
+  // begins a fresh registry, as the program's machine does.
   int start() {
+    state_registry_clear();
     int r = audio_chips_start();
     started = r == 0;
     ring_pos = 0;

@@ -1,8 +1,11 @@
 // The mixer through its streams and the host: levels, gain and clipping, the
 // stereo interleave, the stepped and the filtered converters, the filter's
-// taps, channel names and the levels of the settings file.
+// taps, channel names and the levels of the settings file; the plain
+// converter's values for every kind of factor.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "host/entry.h"
@@ -357,6 +360,29 @@ TEST_F(Mixer, ASampleLoopsOrStopsAndALevelChangeLandsAtItsMoment) {
       ASSERT_EQ(out[n], expected) << "sample " << n;
     }
     EXPECT_EQ(mixdown_sample_playing(c), loop);
+    stop();
+  }
+}
+
+// At equal rates a source value v adds (v x factor) >> 8 for every factor,
+// the ones the converter shortens (0, unity) and the ones it multiplies. A
+// fresh mixer's first channel starts at the ring's first accumulator.
+TEST_F(Mixer, ThePlainPathAddsEachValueTimesItsFactor) {
+  const std::vector<int16_t> values = {-32768, -30001, -1001, -257, -256, -255, -1, 0, 1, 255, 256, 1001, 32767};
+  const int n = int(values.size());
+  static int32_t ring[MIXDOWN_RING];
+  for (int g : {0, 1, 128, 255, 256, 257, 2048, 65535}) {
+    SCOPED_TRACE(testing::Message() << "factor " << g);
+    ASSERT_EQ(start(), 0);
+    const int c = mixdown_take_channel(mixdown_level_spec(100, 0, 0));
+    mixdown_configure_resampler(c, 44100, 0, 1);
+    std::fill(std::begin(ring), std::end(ring), 7);
+    const int16_t* from = values.data();
+    ASSERT_EQ(mixdown_resample16(c, nullptr, g, ring, MIXDOWN_LIMIT, &from, n), n);
+    EXPECT_EQ(from, values.data() + n);
+    for (int k = 0; k < n; ++k)
+      EXPECT_EQ(ring[k], 7 + ((values[k] * g) >> 8)) << "value " << values[k];
+    EXPECT_EQ(ring[n], 7);
     stop();
   }
 }
