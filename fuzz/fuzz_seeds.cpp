@@ -264,6 +264,19 @@ void language_seeds() {
   seed("language", "nul-and-no-final-line-end.lng", std::string(cut, sizeof cut - 1));
 }
 
+// Data files with every line end, a clone's entry, an overlong word, a lone
+// comma, capital tags and entries beyond any known name.
+void history_seeds() {
+  const std::string entry = "$info=nosuch,coleco,colecoa\n$bio\n\nThe machine, 1982.\n, with\ncommas\n\n"
+                            "Second paragraph.\n\n$tobu\nInformation = text\n\n$end\n";
+  seed("history", "lf.dat", "# comment\n" + entry + "$INFORMATION = colecoa\n$BIO\nclone\n\n$end\n");
+  std::string crlf;
+  for (char c : entry)
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  seed("history", "crlf.dat", crlf + "\r\r$info\r=\rcoleco\r");
+  seed("history", "long-word.dat", "$info=coleco\n$bio\n" + std::string(600, 'w') + " \x01\x7f\xff\n\n$end\n$info=");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,5 +293,6 @@ int main(int argc, char** argv) {
   cartridge_seeds();
   input_script_seeds();
   language_seeds();
+  history_seeds();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "src/osd.h"
 #include "src/run/run_sequence.h"
 #include "src/run/wiring.h"
+#include "src/ui/datafile.h"
 
 int main(int argc, char** argv) {
   plat::sdl_backends_register();  // first: the backend is chosen at the first platform call
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
   uint32_t leds_at_start = read_keyboard_leds();
 
   int game = configure_and_select_game(argc, argv);
+  if (opt_history_file)
+    history_filename = opt_history_file;
+  if (opt_tobuinfo_file)
+    tobuinfo_filename = opt_tobuinfo_file;
 
   if (log_switch && error_log_open() != 0) {
     std::perror("unable to open log file\n");

@@ -130,46 +130,31 @@ void memory_switch_cpu(int cpu);
 // the block's memory, else ram_base + address (null when the CPU has no region).
 uint8_t* address_to_pointer(int cpu, uint32_t address);
 
-// The accessors mark only while this is set (by the profiler while it is on):
-// an off profiler does nothing with a mark, and two calls per access would
-// cost more than the access itself.
-extern bool memory_profiler_marks;
-inline void memory_mark(int category) {
-  if (memory_profiler_marks)
-    profiler_category_switch(category);
-}
+// The accessors' marks: inline, a test of the profiler's flag, so that an
+// off profiler costs an access no call.
+inline void memory_mark(int category) { profiler_category_switch(category); }
 
-// The slow paths of the inline Z80 accessors below (code is not RAM).
-int mem_read8_handler_call(uint32_t address, unsigned code);
-void mem_write8_handler_call(uint32_t address, unsigned code, int data);
+// Memory accessors of 16 address bits and an 8-bit bus (the Z80's). The
+// full path: marks, both table levels, RAM or the code's handler.
+int mem_load_u8_a16_full(uint32_t address);
+void mem_store_u8_a16_full(uint32_t address, int data);
 
-// Memory accessors of 16 address bits and an 8-bit bus (the Z80's), inline:
-// they are the cores' inner loop.
-inline unsigned mem_code_a16(const uint8_t* table, uint32_t a) {
-  unsigned code = table[a >> 4];
-  if (code > 191)
-    code = table[4096 + (code & 63) * 16 + (a & 15)];
-  return code;
-}
-inline int mem_load_u8_a16(uint32_t address) {
-  memory_mark(PROFILER_MEMREAD);
+// The accessors the cores call, forced inline (out of line, the call costs
+// more than the access): RAM whose code stands in the first table level is
+// served here while the profiler is off (its marks would do nothing), every
+// other access takes the full path, which answers such RAM the same way.
+[[gnu::always_inline]] inline int mem_load_u8_a16(uint32_t address) {
   uint32_t a = address & mem_addr_mask;
-  unsigned code = mem_code_a16(mem_read_lookup, a);
-  if (code == HANDLER_RAM) {
-    memory_mark(PROFILER_END);
+  if (mem_read_lookup[a >> 4] == HANDLER_RAM && !profiler_on) [[likely]]
     return bank_base[HANDLER_RAM][a];
-  }
-  return mem_read8_handler_call(a, code);
+  return mem_load_u8_a16_full(address);
 }
-inline void mem_store_u8_a16(uint32_t address, int data) {
-  memory_mark(PROFILER_MEMWRITE);
+[[gnu::always_inline]] inline void mem_store_u8_a16(uint32_t address, int data) {
   uint32_t a = address & mem_addr_mask;
-  unsigned code = mem_code_a16(mem_write_lookup, a);
-  if (code == HANDLER_RAM)
+  if (mem_write_lookup[a >> 4] == HANDLER_RAM && !profiler_on) [[likely]]
     bank_base[HANDLER_RAM][a] = static_cast<uint8_t>(data);
   else
-    mem_write8_handler_call(a, code, data);
-  memory_mark(PROFILER_END);
+    mem_store_u8_a16_full(address, data);
 }
 void mem_fetch_base_a16(uint32_t address);
 

@@ -20,7 +20,6 @@ uint8_t* port_write_lookup;
 uint32_t mem_addr_mask;
 uint32_t port_addr_mask;
 int memory_current_cpu = 0;
-bool memory_profiler_marks = false;
 uint32_t active_ram_length;
 
 namespace {
@@ -36,7 +35,7 @@ struct Geometry {
   static constexpr int l1 = e <= 19 ? 12 : (e + 4) / 2;
   static constexpr int l2 = e - l1;
 };
-static_assert(Geometry<16, 8>::l1 == 12 && Geometry<16, 8>::l2 == 4);  // what mem_code_a16 assumes
+static_assert(Geometry<16, 8>::l1 == 12 && Geometry<16, 8>::l2 == 4);  // what mem_load_u8_a16 assumes
 static_assert(Geometry<24, 16>::l1 == 13 && Geometry<24, 16>::l2 == 10);
 static_assert(Geometry<32, 32>::l1 == 17 && Geometry<32, 32>::l2 == 13);
 static_assert(Geometry<18, 32>::l1 == 12 && Geometry<18, 32>::l2 == 4);
@@ -224,16 +223,8 @@ void fetch_base(uint32_t address) {
 
 }  // namespace
 
-int mem_read8_handler_call(uint32_t address, unsigned code) {
-  const HandlerEntry& e = mem_read8_handlers[code];
-  memory_mark(PROFILER_END);
-  return reinterpret_cast<MemRead8>(e.function)(address - e.start) & 0xFF;
-}
-
-void mem_write8_handler_call(uint32_t address, unsigned code, int data) {
-  const HandlerEntry& e = mem_write8_handlers[code];
-  reinterpret_cast<MemWrite8>(e.function)(address - e.start, data & 0xFF);
-}
+int mem_load_u8_a16_full(uint32_t address) { return load_bus8<false, Geometry<16, 8>>(address); }
+void mem_store_u8_a16_full(uint32_t address, int data) { store_bus8<false, Geometry<16, 8>>(address, data); }
 
 void mem_fetch_base_a16(uint32_t address) { fetch_base<Geometry<16, 8>>(address); }
 

@@ -22,6 +22,7 @@
 #include "src/ui/cheat.h"
 #include "src/ui/debugger.h"
 #include "src/machine/profiler.h"
+#include "src/ui/notices.h"
 #include "src/ui/ui.h"
 #include "src/ui/uitext.h"
 #include "src/run/validity.h"

@@ -21,6 +21,7 @@ void wiring_install() {
   debugger_hooks = {.instruction = debugger_hook, .open = debugger_open, .shut = debugger_shut};
   popup_text_hook = ui_popup_show;
   frame_refresh_hook = frame_refresh;
+  ui_run_hooks = {.present_frame = present_frame, .render_screen = render_screen};
   input_loop_hooks = {.frame_fraction = frame_fraction_scaled,
                       .reset_pulse = [](int cpu) { cpu_reset_input_schedule(cpu, PIN_PULSE); }};
 }

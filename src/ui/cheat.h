@@ -2,7 +2,10 @@
 // cheats.
 #pragma once
 
+struct Bitmap;
+
 extern int cheat_used;  // a cheat was applied in this run
 
 void cheats_begin_run();  // loads the cheats, clears cheat_used
 void cheats_end_run();    // frees them
+void cheat_apply_frame(Bitmap* bitmap);  // once a frame: the active cheats written, the watches drawn

@@ -12,14 +12,29 @@
 #include "src/machine/machine.h"
 #include "src/cpu/mainloop.h"
 #include "src/osd.h"
+#include "src/machine/profiler.h"
 #include "src/machine/standin.h"
+#include "src/ui/cheat.h"
+#include "src/ui/setupmenu.h"
 #include "src/ui/uidraw.h"
 #include "src/ui/uifont.h"
+#include "src/ui/uitools.h"
+#include "src/video/snapshot.h"
 
 int ui_orientation_depth = 0;
 int32_t ui_saved_orientation = 0;
 char popup_text[UI_POPUP_TEXT_SIZE] = "";
 int popup_frames = 0;
+UiRunHooks ui_run_hooks = {nullptr, nullptr};
+UiFrameState ui_frame_state = {.setup_menu_state = 0,
+                               .osd_state = 0,
+                               .last_adjuster = 0,
+                               .pause_forced = 0,
+                               .pause_stepping = 0,
+                               .keyboard_emulation_partial = 0,
+                               .keyboard_status_frames = 240,
+                               .profiler_shown = 0,
+                               .colour_count_shown = 0};
 
 // The cell follows the pixel shape first: tall pixels get a wide cell (a tall
 // one when the screen is turned), so text keeps its proportions on the
@@ -67,33 +82,249 @@ void ui_orientation_end() {
   }
 }
 
-int ui_legal_notice_screen(Bitmap*) { return standin_call("ui_legal_notice_screen"); }
-
-int ui_warnings_screen(Bitmap*) { return standin_call("ui_warnings_screen"); }
-
 void ui_session_init() {
-  standin_call("ui_session_init");
+  snapshot_counter = 0;
+  ui_setup_menu_build();
+  ui_frame_state.setup_menu_state = 0;
+  ui_adjusters_build();
+  ui_frame_state.osd_state = 0;
+  ui_frame_state.pause_stepping = 0;
   ui_orientation_depth = 0;
 }
 
-// The keys that need no menu: snapshot, quit (no menu is open: the setup
-// menu is not built yet) and reset; then the pop-up. The rest of the frame's
-// work (menus, adjusters, state prompt, pause, profiler and colour displays)
-// is still a stand-in, whose answer can end the run.
+namespace {
+
+UiFrameState& fs = ui_frame_state;
+
+constexpr char full_emulation_text[] =
+    "Keyboard Emulation Status\n-------------------------\nMode: FULL Emulation\nUI:   DISABLED\n"
+    "-------------------------\n**Use SCRLOCK to toggle**\n";
+constexpr char partial_emulation_text[] =
+    "Keyboard Emulation Status\n-------------------------\nMode: PARTIAL Emulation\nUI:   ENABLED\n"
+    "-------------------------\n**Use SCRLOCK to toggle**\n";
+constexpr int keyboard_status_shown = 240;  // frames
+
+void present() {
+  if (ui_run_hooks.present_frame)
+    ui_run_hooks.present_frame();
+}
+
+void popup_formatted(const char* format, int character) {
+  char text[UI_POPUP_TEXT_SIZE];
+  std::snprintf(text, sizeof text, format, character);
+  ui_popup_show(text);
+}
+
+// A computer's keyboard belongs to the machine until Scroll Lock hands the UI
+// its keys back; false while it does not.
+bool keyboard_mode_step(Bitmap* bitmap) {
+  if (ui_key_hit(IPT_UI_TOGGLE)) {
+    fs.keyboard_emulation_partial ^= 1;
+    fs.keyboard_status_frames = keyboard_status_shown;
+    mark_frame_for_redraw();
+  }
+  if (fs.keyboard_status_frames > 0) {
+    ui_wrapped_text_box(bitmap, fs.keyboard_emulation_partial ? partial_emulation_text : full_emulation_text);
+    if (--fs.keyboard_status_frames == 0)
+      mark_frame_for_redraw();
+  }
+  return fs.keyboard_emulation_partial != 0;
+}
+
+// true when the user ends the run (Esc with no menu open).
+bool setup_menu_step(Bitmap* bitmap) {
+  if (fs.setup_menu_state == 0) {
+    if (ui_key_hit(IPT_UI_CANCEL))
+      return true;
+    if (ui_key_hit(IPT_UI_CONFIG_MENU)) {
+      fs.setup_menu_state = -1;
+      if (fs.osd_state != 0) {
+        fs.osd_state = 0;
+        mark_frame_for_redraw();
+      }
+    }
+  }
+  if (fs.setup_menu_state != 0)
+    fs.setup_menu_state = ui_setup_menu(bitmap, fs.setup_menu_state);
+  return false;
+}
+
+// The menu and the adjusters exclude each other: opening one closes the other.
+void adjusters_step(Bitmap* bitmap) {
+  if (!run_options.debug && fs.osd_state == 0 && ui_key_hit(IPT_UI_ON_SCREEN_DISPLAY)) {
+    fs.osd_state = -1;
+    if (fs.setup_menu_state != 0) {
+      fs.setup_menu_state = 0;
+      mark_frame_for_redraw();
+    }
+  }
+  if (fs.osd_state == 0)
+    return;
+  const int count = ui_adjuster_count();
+  if (count == 0) {  // nothing to adjust: nothing opens
+    fs.osd_state = 0;
+    return;
+  }
+  int selected = fs.osd_state == -1 ? fs.last_adjuster : fs.osd_state - 1;
+  if (selected < 0 || selected >= count)
+    selected = 0;
+  int increment = 0;
+  if (ui_key_hit_repeat(IPT_UI_LEFT, 8))
+    increment = -1;
+  if (ui_key_hit_repeat(IPT_UI_RIGHT, 8))
+    increment = 1;
+  if (ui_key_hit_repeat(IPT_UI_DOWN, 8))
+    selected = (selected + 1) % count;
+  if (ui_key_hit_repeat(IPT_UI_UP, 8))
+    selected = (selected + count - 1) % count;
+  const UiAdjuster& adjuster = ui_adjuster(selected);
+  adjuster.adjust(bitmap, increment, adjuster.argument);
+  fs.last_adjuster = selected;
+  if (ui_key_hit(IPT_UI_ON_SCREEN_DISPLAY)) {
+    selected = -1;
+    mark_frame_for_redraw();
+  }
+  fs.osd_state = selected + 1;
+}
+
+// The position a newly pressed key names: 'a'-'z', '0'-'9' (main keys and
+// keypad alike), else 0.
+int position_of(uint32_t code) {
+  if (code <= IC_KEY_A + 25)
+    return 'a' + static_cast<int>(code - IC_KEY_A);
+  if (code >= IC_KEY_0 && code <= IC_KEY_0 + 9)
+    return '0' + static_cast<int>(code - IC_KEY_0);
+  if (code >= IC_KEY_PAD_0 && code <= IC_KEY_PAD_0 + 9)
+    return '0' + static_cast<int>(code - IC_KEY_PAD_0);
+  return 0;
+}
+
+// The machine stands still while the prompt waits for a position.
+void state_prompt(Bitmap* bitmap, int kind) {
+  const bool save = kind == STATE_REQUEST_SAVE;
+  osd_sound_gate(0);
+  osd_freeze(1);
+  int position = 0;
+  for (;;) {
+    ui_message_box(bitmap, save ? "Select position to save to" : "Select position to load from");
+    present();
+    if (ui_key_hit(IPT_UI_CANCEL))
+      break;
+    position = position_of(input_code_poll_new_press());
+    if (position)
+      break;
+  }
+  osd_freeze(0);
+  osd_sound_gate(1);
+  // The screen keeps what was drawn on it, so the prompt's box would stay
+  // where the machine redraws nothing.
+  mark_frame_for_redraw();
+  if (!position) {
+    ui_popup_show(save ? "Save cancelled" : "Load cancelled");
+    return;
+  }
+  popup_formatted(save ? "Save to position %c" : "Load from position %c", position);
+  machine_state_request(kind, position);
+}
+
+// true when the user ends the run from inside the pause.
+bool pause_step(Bitmap* bitmap) {
+  if (fs.setup_menu_state != 0)
+    fs.pause_forced = 1;
+  if (!fs.pause_stepping) {
+    if (!ui_key_hit(IPT_UI_PAUSE) && !fs.pause_forced)
+      return false;
+    osd_sound_gate(0);
+    osd_freeze(1);
+  }
+  // One host frame a pass; the machine does not advance, and a pop-up stays
+  // up without counting down.
+  while (!ui_key_hit(IPT_UI_PAUSE)) {
+    if (!osd_frame_dropped() && ui_run_hooks.render_screen) {
+      profiler_category_switch(PROFILER_VIDEO);
+      ui_run_hooks.render_screen();
+      profiler_category_switch(PROFILER_END);
+    }
+    if (ui_key_hit(IPT_UI_SAVE_SNAPSHOT))
+      osd_take_snapshot(bitmap);
+    if (setup_menu_step(bitmap))
+      return true;
+    adjusters_step(bitmap);
+    if (popup_frames > 0)
+      ui_message_box(bitmap, popup_text);
+    present();
+    if (fs.setup_menu_state == 0 && fs.pause_forced) {
+      fs.pause_forced = 0;
+      break;
+    }
+  }
+  // Shift held: the machine runs this one frame and the next one pauses
+  // again, the host still frozen.
+  if (input_code_down(IC_KEY_LSHIFT) || input_code_down(IC_KEY_RSHIFT)) {
+    fs.pause_stepping = 1;
+  } else {
+    fs.pause_stepping = 0;
+    osd_freeze(0);
+    osd_sound_gate(1);
+  }
+  return false;
+}
+
+}  // namespace
+
 int ui_frame_handler(Bitmap* bitmap) {
-  if (standin_call("ui_frame_handler") != 0)
-    return 1;
+  if (Machine->system && (Machine->system->flags & SYSFLAG_COMPUTER) && !keyboard_mode_step(bitmap))
+    return 0;
   if (ui_key_hit(IPT_UI_SAVE_SNAPSHOT))
     osd_take_snapshot(bitmap);
-  if (ui_key_hit(IPT_UI_CANCEL))
+  if (run_options.cheat)
+    cheat_apply_frame(bitmap);
+  if (setup_menu_step(bitmap))
     return 1;
+  adjusters_step(bitmap);
   if (ui_key_hit(IPT_UI_RESET_GAME))
     machine_restart_request();
+
+  int kind = 0;
+  if (ui_key_hit(IPT_UI_SAVE_STATE))
+    kind = STATE_REQUEST_SAVE;
+  if (ui_key_hit(IPT_UI_LOAD_STATE))
+    kind = STATE_REQUEST_LOAD;
+  if (kind)
+    state_prompt(bitmap, kind);
+
+  if (pause_step(bitmap))
+    return 1;
+
   if (popup_frames > 0) {
     ui_message_box(bitmap, popup_text);
     // The frame after the last one is drawn in full, without the box.
     if (--popup_frames == 0)
       mark_frame_for_redraw();
+  }
+
+  if (ui_key_hit(IPT_UI_SHOW_PROFILER)) {
+    fs.profiler_shown ^= 1;
+    if (fs.profiler_shown) {
+      profiler_switch_on();
+    } else {
+      profiler_switch_off();
+      mark_frame_for_redraw();
+    }
+  }
+  if (ui_key_hit(IPT_UI_SHOW_COLORS)) {
+    fs.colour_count_shown ^= 1;
+    if (!fs.colour_count_shown)
+      mark_frame_for_redraw();
+  }
+  if (fs.colour_count_shown)
+    ui_colour_count(bitmap);
+  if (fs.profiler_shown)
+    profiler_draw(bitmap);
+  if (ui_key_hit(IPT_UI_SHOW_GFX)) {
+    osd_sound_gate(0);
+    ui_gfx_viewer(bitmap);
+    osd_sound_gate(1);
   }
   return 0;
 }

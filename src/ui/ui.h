@@ -1,16 +1,18 @@
 // The on-screen user interface: its drawing frame and the per-frame work.
 //
-// Real: the UI font (uifont.h data decoded at a cell size chosen from the
-// pixel shape and the UI area), the UI area (the host's visible area in UI
+// The UI font (uifont.h data decoded at a cell size chosen from the pixel
+// shape and the UI area), the UI area (the host's visible area in UI
 // coordinates), the UI orientation bracket, ui_put_string (the other drawing
-// primitives are in uidraw.h) and the pop-up text, drawn in a message box by
-// the frame handler for as many frames as it lasts. All UI drawing runs
-// inside the bracket, in coordinates relative to the UI area's top left.
+// primitives are in uidraw.h), the pop-up text and the frame handler: the UI
+// keys, the setup menu and adjusters (setupmenu.h), reset, snapshot, the
+// state save and load prompt, pause and single-frame steps, the pop-up, and
+// the developer tools' toggles. All UI drawing runs inside the bracket, in
+// coordinates relative to the UI area's top left.
 //
-// Not built yet, stand-ins: the start-up screens are passed over, the frame
-// handler's menus, prompts and pause are missing and ui_session_init resets
-// only the bracket. Every pop-up text is also reported as a stand-in call of
-// that name, so tests can read all that were raised, not only the last.
+// The modal loops (the state prompt, the pause, the start-up screens of
+// notices.h) present a frame a pass through ui_run_hooks while the machine
+// stands still. Every pop-up text is also reported as a stand-in call of that
+// name, so tests can read all that were raised, not only the last.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +35,34 @@ ElementSet* ui_font_create();
 // the depth below 0 and does nothing else.
 void ui_orientation_begin();
 void ui_orientation_end();
-int ui_legal_notice_screen(Bitmap* bitmap);  // 1 when the user cancelled
-int ui_warnings_screen(Bitmap* bitmap);      // 1 when the user cancelled
-void ui_session_init();                 // UI state reset before the main loop
+
+// What the modal loops need of the run sequence, filled in from above
+// (src/run/wiring.h): a frame handed to the host, the emulated frame drawn
+// again. Null: nothing is done.
+struct UiRunHooks {
+  void (*present_frame)();
+  void (*render_screen)();
+};
+extern UiRunHooks ui_run_hooks;
+
+// The frame handler's state between frames.
+struct UiFrameState {
+  int setup_menu_state;    // 0 closed, -1 just opened, else the menu's own state
+  int osd_state;           // adjusters: 0 closed, -1 just opened, else the selected one + 1
+  int last_adjuster;       // the one selected when they were last shown
+  int pause_forced;        // the pause runs because the setup menu is open
+  int pause_stepping;      // the last pause ended with Shift held: one frame, then paused again
+  int keyboard_emulation_partial;  // computers: 0 the keyboard is the machine's alone, 1 the UI's keys work
+  int keyboard_status_frames;      // frames left to show the keyboard mode's box
+  int profiler_shown;
+  int colour_count_shown;
+};
+extern UiFrameState ui_frame_state;
+
+// Before a run's main loop: snapshot numbers from 0, the menu and the
+// adjusters built, both closed, no step pending, the bracket closed. The
+// keyboard mode, the tools' toggles and a forced pause are kept.
+void ui_session_init();
 int ui_frame_handler(Bitmap* bitmap);   // 1 when the user asks to end the run
 // Each byte of text as its glyph in colour 0, the i-th at (ui_x + x + i *
 // ui_char_width, ui_y + y); no wrapping, no dirty marking.
@@ -51,7 +78,8 @@ extern char popup_text[UI_POPUP_TEXT_SIZE];
 extern int popup_frames;
 
 // A one-line text shown on screen for two seconds of emulated frames: the
-// core's pop-up hook (popup_text_hook, src/machine/popup.h).
+// core's pop-up hook (popup_text_hook, src/machine/popup.h). While the
+// machine is paused it stays without counting down.
 void ui_popup_show(const char* text);
 // The same formatted like printf, shown for the given seconds.
 void ui_popup_message_timed(int seconds, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -19,6 +19,7 @@
 
 #include "tests/support/png_check.h"
 #include "tests/support/process.h"
+#include "tests/support/startup_keys.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct RunFolder {
     fs::copy_file(fs::path(PLEN_DEMO_DIR) / "coleco.rom", path / "bios" / "coleco.rom");
     std::vector<uint8_t> rom = png_check::read_file(COLECO_E2E_ROM);
     put("e2e.rom", std::string(rom.begin(), rom.end()));
-    put("keys.txt", "0 Space down\n1 Space up\n");
+    put("keys.txt", testsupport::startup_keys);
     put("plen.ini", "frameskip 2\n");
   }
   void put(const fs::path& name, const std::string& bytes) const { testsupport::write_file(path / name, bytes); }

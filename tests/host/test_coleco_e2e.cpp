@@ -13,6 +13,7 @@
 
 #include "tests/support/png_check.h"
 #include "tests/support/process.h"
+#include "tests/support/startup_keys.h"
 #include "tests/support/wav.h"
 
 namespace {
@@ -101,12 +102,16 @@ class ColecoE2e : public testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  // keys: the input script; frame 0 answers the prompt the ROM report ends
-  // with (the free BIOS is not the checksum the ROM list knows). The frame
-  // count to run starts after the first emulated second, so every run goes
-  // on past the shot's frame.
-  ColecoRun run(const std::vector<std::string>& extra, const std::string& keys = "") {
-    testsupport::write_file(dir.path / "keys.txt", "0 Space down\n1 Space up\n" + keys);
+  // keys: the input script, its frames counted from the machine's first
+  // frame; before it the ROM report's prompt (the free BIOS is not the
+  // checksum the ROM list knows) and the start-up screens are answered, the
+  // legal notice every time (no input settings are kept from a run before).
+  // The frame count to run starts after the first emulated second, so every
+  // run goes on past the shot's frame.
+  ColecoRun run(const std::vector<std::string>& extra, const std::string& keys = "",
+                int shot_at = shot_frame) {
+    testsupport::write_file(dir.path / "keys.txt", testsupport::after_startup(keys));
+    fs::remove_all(dir.path / "cfg");
     std::vector<std::string> args = {"60", PLEN_EXE, "coleco", "-biospath", PLEN_DEMO_DIR, "-softwarepath", ".",
                                      "-frames_to_run", "5", "-nothrottle", "-log"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -121,7 +126,7 @@ class ColecoE2e : public testing::Test {
     r.result = testsupport::run_program(
         "/usr/bin/timeout", args, dir.path,
         {"PLEN_PLATFORM=headless", "COLUMNS", "PLEN_INPUT_SCRIPT=" + (dir.path / "keys.txt").string(),
-         "PLEN_FRAME_SHOT=" + std::to_string(shot_frame) + ":" + shot.string(),
+         "PLEN_FRAME_SHOT=" + std::to_string(shot_at + testsupport::startup_frames) + ":" + shot.string(),
          "PLEN_AUDIO_OUT=" + sound.string()});
     r.log = testsupport::read_file(dir.path / "error.log");
     r.shot_written = fs::exists(shot);
@@ -329,6 +334,98 @@ TEST_F(ColecoE2e, TheSpeedTextIsWrittenInTheUisWhiteOnBlack) {
   }
   EXPECT_GT(whites, 20) << "the speed text's letters";
   EXPECT_EQ(others, 0) << "only the UI's white and black change";
+}
+
+}  // namespace
+
+namespace {
+
+// P pauses the machine: frames keep being presented, showing the count it
+// stopped at; Shift+P lets it run one frame and pause again, once per
+// press; P alone lets it go on. (The frame shot writes the frame's own
+// colours, not the dimmed ones the display shows meanwhile.)
+TEST_F(ColecoE2e, PauseHoldsTheMachineAndShiftPauseStepsOneFrame) {
+  add_cartridge("e2e.rom", e2e_cartridge());
+  const std::vector<std::string> args = {"-cart", "e2e.rom", "-frames_to_run", "60"};
+  const std::string pause = "70 P down\n72 P up\n";
+  const ColecoRun paused = run(args, pause, 90);
+  ASSERT_TRUE(paused.shot_written) << paused.result.out << paused.result.err;
+  const int stopped_at = bits_shown(paused.shot, 4, 8, 16, white, dark_red);
+  ASSERT_GT(stopped_at, 60) << "no count on the paused frame";
+  EXPECT_LT(stopped_at, 90 - 5) << "paused only at the shot";
+
+  struct Case {
+    const char* name;
+    std::string keys;
+    int count;  // shown at the shot
+  };
+  const Case cases[] = {
+      {"still paused later", pause, stopped_at},
+      {"one step", pause + "80 Left Shift down\n81 P down\n83 P up\n84 Left Shift up\n", stopped_at + 1},
+      {"two steps", pause + "80 Left Shift down\n81 P down\n83 P up\n85 P down\n87 P up\n88 Left Shift up\n",
+       stopped_at + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ColecoRun r = run(args, c.keys, 110);
+    EXPECT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+    expect_picture(r, e2e_picture(c.count, keypad_idle), "coleco_e2e_pause_steps");
+  }
+  // Resumed, the count goes on from where it stopped.
+  const ColecoRun resumed = run(args, pause + "95 P down\n97 P up\n", 110);
+  ASSERT_TRUE(resumed.shot_written);
+  const int later = bits_shown(resumed.shot, 4, 8, 16, white, dark_red);
+  EXPECT_GT(later, stopped_at);
+  EXPECT_LT(later, stopped_at + 110 - 90);
+}
+
+// Shift+F7 then A saves the demo's state in position a; a later run moves
+// the ball, then F7 and A load it back. The same number of frames after the
+// save and after the load, past the pop-ups, the pictures are the same: the
+// ball is where it was saved. The saving run held fire 1, so the state
+// holds the sounding tone: the loading run, silent before, plays it until
+// the demo's next frame turns it off.
+TEST_F(ColecoE2e, AStateLoadedBringsBackThePictureAndTheToneOfTheSave) {
+  add_cartridge("demo.rom", png_check::read_file(PLEN_DEMO_DIR "/demo.rom"));
+  fs::create_directory(dir.path / "sta");  // the state folder, as a user's set-up has it
+  const std::vector<std::string> args = {"-cart", "demo.rom", "-frames_to_run", "300"};
+  constexpr int after = 200;  // presented frames from the F7 press to the shot
+  const ColecoRun saving = run(args,
+                               "10 Left Ctrl down\n30 Left Shift down\n31 F7 down\n34 A down\n"
+                               "36 F7 up\n36 Left Shift up\n36 A up\n36 Left Ctrl up\n",
+                               31 + after);
+  ASSERT_TRUE(saving.shot_written) << saving.result.out << saving.result.err;
+  EXPECT_EQ(saving.result.status, 0) << saving.result.out << saving.result.err;
+  const ColecoRun moved = run(args, "5 Right down\n25 Right up\n", 61 + after);
+  const ColecoRun loading = run(args, "5 Right down\n25 Right up\n61 F7 down\n64 A down\n66 F7 up\n66 A up\n",
+                                61 + after);
+  ASSERT_TRUE(moved.shot_written && loading.shot_written) << loading.result.out << loading.result.err;
+  EXPECT_EQ(loading.result.status, 0) << loading.result.out << loading.result.err;
+  EXPECT_NE(moved.shot.pixels, saving.shot.pixels) << "the ball did not move";
+  expect_picture(loading, saving.shot.pixels, "coleco_e2e_state_loaded");
+
+  // The loading run's only sound is the loaded tone.
+  ASSERT_FALSE(loading.wav.empty());
+  const testsupport::Wav w = testsupport::parse_wav(loading.wav);
+  ASSERT_EQ(w.error, "");
+  size_t first = 0, last = 0;
+  for (size_t i = 0; i < w.samples.size(); ++i)
+    if (w.samples[i] != w.samples[0]) {
+      if (!first)
+        first = i;
+      last = i;
+    }
+  ASSERT_GT(first, 0u) << "silent after the load";
+  const size_t frame = w.rate / 60;
+  EXPECT_GT(last - first, frame / 2) << "no more than a click";
+  EXPECT_LT(last - first, 3 * frame) << "the tone went on past the demo's next frames";
+  const auto [low, high] = std::minmax_element(w.samples.begin() + first, w.samples.begin() + last + 1);
+  const int middle = (*low + *high) / 2;
+  int crossings = 0;
+  for (size_t i = first + 1; i <= last; ++i)
+    crossings += (w.samples[i - 1] < middle) != (w.samples[i] < middle);
+  const double hz = crossings / 2.0 / (static_cast<double>(last - first) / w.rate);
+  EXPECT_NEAR(hz, 522.7, 60) << "the demo's C";
 }
 
 }  // namespace

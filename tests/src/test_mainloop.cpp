@@ -176,6 +176,7 @@ struct Events {
   int starts = 0;
   std::vector<int> stops_at_frame;
   int quit_at_draw = 0;       // the user ends the run at this frame drawn
+  bool user_ends = false;     // the frame being refreshed ends the run
   std::function<void(int)> on_draw;   // with the number of the frame drawn
   std::function<void(int)> on_start;  // with the number of the start
 };
@@ -199,10 +200,22 @@ void test_update(Bitmap*, int) {
   if (events.on_draw)
     events.on_draw(n);
   if (n == events.quit_at_draw)
-    standin_answer("ui_frame_handler", 1);
+    events.user_ends = true;
 }
 
-void test_eof() { ++events.frame_ends; }
+// A frame the user ends goes no further than the UI: its end is not reached.
+void test_eof() {
+  if (!events.user_ends)
+    ++events.frame_ends;
+}
+
+// The run sequence's refresh, and the user's answer to the frame as the UI
+// would give it.
+int refresh_then_user() {
+  const int ended = frame_refresh();
+  standin_call("frame refreshed");
+  return ended || events.user_ends ? 1 : 0;
+}
 
 void test_start() {
   standin_call("machine_start_cb");
@@ -233,12 +246,14 @@ class MainLoop : public testing::Test {
     // A run's machine reset opens the interrupt gates and sets the vectors
     // and the watchdog; its frames are presented to the host, which counts
     // them.
-    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, active_cpu, opt_state_directory, frame_state)
+    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, active_cpu, opt_state_directory, frame_state,
+                 frame_refresh_hook)
         .keep(irq_enable, irq_vector, irq_ack_hooks, irqline_state, irqline_vector, watchdog_counter, slice_budget)
         .keep_standins();
     cpu_intf[CPU_Z80] = fake_row();
     core = FakeCore{};
     events = Events{};
+    frame_refresh_hook = refresh_then_user;
     setup.cpus[0] = fake_cpu(1);
     setup.frame_rate = 60;
     setup.vblank_duration = 2500;
@@ -499,7 +514,7 @@ TEST_F(MainLoop, TheResetAndEndSequencesAndAQuitWinningOverAResetOnTheSameTurn) 
   const std::set<std::string> shown = {
       "debugger_open", "hiscore_read_definitions", "hiscore_mark_memory",
       "machine_start_cb", "hard_reset", "hiscore_poll", "video_update_cb",
-      "ui_frame_handler", "hiscore_finish", "stop_machine_cb", "debugger_shut", "power_off"};
+      "frame refreshed", "hiscore_finish", "stop_machine_cb", "debugger_shut", "power_off"};
   std::vector<std::string> seen;
   for (const std::string& call : standin_calls())
     if (shown.count(call))
@@ -508,7 +523,7 @@ TEST_F(MainLoop, TheResetAndEndSequencesAndAQuitWinningOverAResetOnTheSameTurn) 
                       "debugger_open", "hiscore_read_definitions", "hiscore_mark_memory",
                       "machine_start_cb", "hard_reset", "hiscore_poll",
                       // the frame: the reset asked for, the user ends the run
-                      "video_update_cb", "hiscore_finish", "ui_frame_handler", "hiscore_poll",
+                      "video_update_cb", "hiscore_finish", "frame refreshed", "hiscore_poll",
                       // the end, without the reset
                       "hiscore_finish", "stop_machine_cb", "debugger_shut", "power_off"}));
 }
@@ -527,7 +542,7 @@ TEST_F(MainLoop, WithoutAFrameRefreshTheRunEndsAtTheFirstVerticalBlank) {
   // the turn that met the vertical blank still ran its slice, to the frame's end
   EXPECT_NEAR(sched_clock_now(), FRAME, 1e-6);
   for (const std::string& call : standin_calls())
-    EXPECT_NE(call, "ui_frame_handler");
+    EXPECT_NE(call, "frame refreshed");
 }
 
 TEST_F(MainLoop, ASaveAndALoadBetweenSlicesSwitchEachCpuInAndBringItsStateBack) {
@@ -613,7 +628,7 @@ AtTenSeconds at_ten_seconds;
 
 void note_ten_seconds(int) {
   at_ten_seconds = {events.frame_ends, cpu_frame_number(), beam_in_vblank()};
-  standin_answer("ui_frame_handler", 1);  // the next frame ends the run
+  events.user_ends = true;  // the next frame ends the run
 }
 
 TEST_F(MainLoop, AnIdleMachineRunsSixHundredFramesInTenEmulatedSeconds) {

@@ -95,6 +95,64 @@ TEST_F(Access, Z80AccessorsOnTheColecoMaps) {
   }
 }
 
+// Every handler call of a sweep, in order.
+std::vector<std::string> calls;
+int traced_r(uint32_t o) {
+  calls.push_back("r " + std::to_string(o));
+  return static_cast<int>(o ^ 0xA5) & 0xFF;
+}
+void traced_w(uint32_t o, int d) { calls.push_back("w " + std::to_string(o) + " " + std::to_string(d)); }
+
+TEST_F(Access, TheInlineAccessorsDoWhatTheFullPathDoes) {
+  uint8_t* ram = region(0, 0x10000);
+  coleco();
+  ASSERT_EQ(init(), 1) << out;
+  install_mem_read_handler(0, 0x4000, 0x40FF, map_fn(traced_r));
+  install_mem_write_handler(0, 0x4000, 0x40FF, map_fn(traced_w));
+  // a handler inside a RAM page puts that page's codes in the second level
+  install_mem_read_handler(0, 0x6003, 0x6005, map_fn(traced_r));
+  install_mem_write_handler(0, 0x7FFE, 0x7FFE, map_fn(traced_w));
+  memory_switch_cpu(0);
+  ASSERT_GT(mem_read_lookup[0x600], 191);
+  ASSERT_GT(mem_write_lookup[0x7FF], 191);
+
+  struct Sweep {
+    std::vector<int> loads;
+    std::string log;
+    std::vector<std::string> calls;
+    std::vector<uint8_t> memory;
+  };
+  // A load and then a store at every address, bits above 16 included: RAM,
+  // ROM, both table levels, handlers and the unmapped space. The log is kept
+  // for every 61st address (each unmapped access writes a line).
+  auto sweep = [&](int (*load)(uint32_t), void (*store)(uint32_t, int)) {
+    for (uint32_t a = 0; a < 0x10000; ++a) ram[a] = tag(a);
+    calls.clear();
+    Sweep s;
+    auto access = [&](uint32_t a) {
+      s.loads.push_back(load(a));
+      store(a, static_cast<int>(a >> 3) + 0x100);
+    };
+    for (uint32_t a = 0; a < 0x20000; ++a)
+      if (a % 61)
+        access(a);
+      else
+        s.log += error_log_of([&] { access(a); });
+    s.calls = calls;
+    s.memory.assign(ram, ram + 0x10000);
+    return s;
+  };
+  Sweep inline_paths = sweep([](uint32_t a) { return mem_load_u8_a16(a); },
+                             [](uint32_t a, int d) { mem_store_u8_a16(a, d); });
+  Sweep full_paths = sweep(mem_load_u8_a16_full, mem_store_u8_a16_full);
+  EXPECT_TRUE(inline_paths.loads == full_paths.loads);
+  EXPECT_EQ(inline_paths.log, full_paths.log);
+  EXPECT_TRUE(inline_paths.calls == full_paths.calls);
+  EXPECT_TRUE(inline_paths.memory == full_paths.memory);
+  EXPECT_EQ(full_paths.calls.size(), 2u * (0x200 + 3 + 1)) << "the sweep reached every handler twice";
+  EXPECT_NE(full_paths.log, "") << "and the unmapped space";
+}
+
 uint32_t hook_calls;
 uint32_t hook_answer;
 uint32_t opbase_hook(uint32_t address) {

@@ -18,9 +18,11 @@
 #include "host/fileio.h"
 #include "host/frame.h"
 #include "host/geometry.h"
+#include "host/input.h"
 #include "host/options.h"
 #include "host/platform/backend.h"
 #include "host/platform/console.h"
+#include "host/platform/input.h"
 #include "host/platform/window.h"
 #include "host/window.h"
 #include "src/drawing/drawgfx.h"
@@ -153,11 +155,24 @@ class RunSequence : public testing::Test {
     decoded_bank = {};
     start_recording();
   }
-  // The test system has no CPU, so the run ends on its first frame through the UI.
-  static void start_recording() {
+  // Keys by presented frame: the legal notice gets O then K, the system
+  // and image information a key each, and Esc ends the run at the machine's
+  // first frame. Keys stay held: each counts at its press.
+  static constexpr const char* answered_screens = "1 O down\n2 K down\n4 Space down\n6 Return down\n8 Escape down\n";
+  void keys(const std::string& script) {
+    plat::input::headless::reset();
+    plat::reset_frames_presented();
+    const std::string path = testing::TempDir() + "run_sequence_keys.txt";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    ASSERT_EQ(plat::input::load_script(path.c_str()), plat::ok);
+  }
+  void start_recording(const std::string& script = answered_screens) {
     plat::console::headless::reset();  // the host's stop turns the lights off: its trace
+    keys(script);
     standin_reset();
-    standin_answer("ui_frame_handler", 1);
     standin_record(true);
   }
   ~RunSequence() override {
@@ -280,11 +295,11 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
       "port_config_load", "init_cb",
       // machine run
       "tilelayer_init", "spritegroup_init", "video_start_cb",
-      "ui_legal_notice_screen", "ui_warnings_screen", "ui_session_init",
       "nvram_cb load nothing",
       // main loop: the reset, one frame ended by the UI, the end
       "hiscore_read_definitions", "hiscore_mark_memory", "hiscore_poll",
-      "video_update_cb", "ui_frame_handler", "hiscore_poll", "hiscore_finish",
+      // drawn in full: the start-up screens were drawn over the last one
+      "video_update_cb full", "hiscore_poll", "hiscore_finish",
       "port_config_save",
       "video_stop_cb", "artwork_release_all", "spritegroup_close", "tilelayer_close"};
   EXPECT_EQ(standin_calls(), expected);
@@ -456,16 +471,30 @@ TEST_F(RunSequence, AMissingRomEndsPreparationWithTheReportAlone) {
   EXPECT_FALSE(released());  // nor were the devices started: their line is missing above
 }
 
+// Esc on the legal notice, or on the warnings of a driver with a known
+// problem, ends the run before the machine runs; an existing settings file
+// skips the notice, and the warnings then wait for O and K.
 TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSaved) {
+  struct Case {
+    const char* name;
+    int settings_found;
+    uint32_t flags;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"Esc on the legal notice", 0, 0, "1 Escape down\n"},
+      {"Esc on the warnings after the notice", 0, SYSFLAG_ROUGH_SOUND, "1 O down\n2 K down\n5 Escape down\n"},
+      {"Esc on the warnings, K before O", 1, SYSFLAG_NOT_WORKING, "1 K down\n3 Escape down\n"},
+  };
   setup.nvram_cb = test_nvram;
-  for (const char* screen : {"ui_legal_notice_screen", "ui_warnings_screen"}) {
-    SCOPED_TRACE(screen);
-    start_recording();
-    standin_answer(screen, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver.flags = c.flags;
+    start_recording(c.keys);
+    standin_answer("port_config_load", c.settings_found);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(out, devices_ready);
-    for (const char* skipped : {"ui_session_init", main_loop_step, "nvram_cb load nothing",
-                                "port_config_save"})
+    for (const char* skipped : {main_loop_step, "nvram_cb load nothing", "port_config_save"})
       EXPECT_FALSE(called(skipped)) << skipped;
     EXPECT_TRUE(called("video_stop_cb"));
     EXPECT_TRUE(released());
@@ -474,11 +503,12 @@ TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSav
   }
 }
 
+// With the notice skipped the information screens take the keys the notice
+// would have had, and the run still reaches its main loop.
 TEST_F(RunSequence, AnExistingSettingsFileSkipsOnlyTheLegalNotice) {
+  start_recording("1 O down\n2 K down\n8 Escape down\n");
   standin_answer("port_config_load", 1);
   EXPECT_EQ(run(), 0);
-  EXPECT_FALSE(called("ui_legal_notice_screen"));
-  EXPECT_TRUE(called("ui_warnings_screen"));
   EXPECT_TRUE(called(main_loop_step));
 }
 
@@ -551,8 +581,15 @@ class FrameRefresh : public RunSequence {
     Machine->screen_bitmap = osd_alloc_bitmap(256, 192, 8);
     run_state.presented_bitmap = Machine->screen_bitmap;
     ASSERT_EQ(window_startup(), 0);
+    // The UI reads its keys through the host's devices and the code table.
+    ASSERT_EQ(dinput_open_all(), 0);
+    input_set_released(0);
+    input_main_window_report(true);
+    ASSERT_EQ(code_init(), 0);
   }
   void TearDown() override {
+    input_codes_free();
+    dinput_close_all();
     window_shutdown();
     osd_release_bitmap(Machine->screen_bitmap);
   }
@@ -568,9 +605,9 @@ TEST_F(FrameRefresh, DrawsPresentsAndEndsAsTheHostAndTheUserDecide) {
     bool painted;   // the frame reached the window
   };
   const Case cases[] = {
-      {"drawn and shown", 0, 0, 0, {"video_update_cb", "ui_frame_handler", "video_eof_cb"}, true},
-      {"dropped by the host", 11, 0, 0, {"ui_frame_handler", "video_eof_cb"}, false},
-      {"ended by the user", 0, 1, 1, {"video_update_cb", "ui_frame_handler"}, false},
+      {"drawn and shown", 0, 0, 0, {"video_update_cb", "video_eof_cb"}, true},
+      {"dropped by the host", 11, 0, 0, {"video_eof_cb"}, false},
+      {"ended by the user", 0, 1, 1, {"video_update_cb"}, false},
   };
   opt_autoframeskip = 0;
   opt_throttle = 0;
@@ -579,8 +616,11 @@ TEST_F(FrameRefresh, DrawsPresentsAndEndsAsTheHostAndTheUserDecide) {
     opt_frameskip = c.frameskip;
     frame_state.frame_in_cycle = 1;
     standin_reset();
-    standin_answer("ui_frame_handler", c.user_end);
     standin_record(true);
+    // The user's Esc, held (a change reaches the reported keys a poll later).
+    plat::input::headless::set_key(0x01, c.user_end != 0);
+    poll_input_devices();
+    poll_input_devices();
     window_state.last_frame_bitmap = nullptr;
     EXPECT_EQ(frame_refresh(), c.result);
     EXPECT_EQ(standin_calls(), c.calls);

@@ -20,8 +20,8 @@ extern uint32_t in_ei_delay;          // set while the instruction after EI runs
 extern const uint8_t* z80_cycle_tables[6];  // base, CB, ED, DD/FD, DD/FD-CB, extra
 // base, CB, DD, ED, FD, DD/FD-CB
 extern const Z80Handler* const z80_opcode_tables[6];
-// The handler tables; the loop and the CB step dispatch the same templates
-// through their own switches.
+// The handler tables; the loop's labelled steps and the CB step's switch
+// expand the same templates.
 extern const Z80Handler z80_op_base[256];
 extern const Z80Handler z80_op_cb[256];
 extern const Z80Handler z80_op_ed[256];
