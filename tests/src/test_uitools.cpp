@@ -1,7 +1,8 @@
 // The colour count and the graphics viewer on a small UI area with a font of
 // 3 x 5 glyphs in 4 x 6 cells: the count of known frames and its warning
 // colour; the viewer's palette view of the ColecoVision's 16 colours and its
-// element view of the UI font, with their keys, as pictures.
+// element view of the UI font, with their keys, as pictures; the palette's
+// usage flags while each view is shown, and a second palette page.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -18,8 +19,8 @@
 #include "src/ui/uifont.h"
 #include "src/ui/uitools.h"
 #include "src/video/palette.h"
+#include "src/video/palette_state.h"
 #include "systems/coleco.h"
-#include "tests/src/input_fixture.h"
 #include "tests/src/input_fixture.h"
 #include "tests/src/test_uidraw_support.h"
 
@@ -381,6 +382,88 @@ TEST_F(GfxViewer, KeysStepThroughThePaletteTheSetItsElementsAndColours) {
       ".....###...##...###.....#.######....#.###.##...##.",
       ".################################################.",
   }));
+}
+
+// With usage flags, each view flags what it shows: a palette page's colours,
+// or the game colours of the element view's colour code (through the colour
+// table behind the set's pens); leaving puts the palette's own flags back.
+// 300 colours: page 1 holds 44 of them, in rows labelled 10 to 12. The
+// palette is in a direct mode, where a refresh does nothing of its own.
+std::vector<std::vector<uint8_t>> flags_seen;
+void (*present_picture)() = nullptr;
+
+TEST_F(GfxViewer, UsageFlagsFollowTheViewAndAreRestoredOnLeaving) {
+  globals.keep(palette);
+  palette.mode = PALETTE_MODE_DIRECT32;
+  palette.direct_palette_changed = 0;
+  constexpr int COLOURS = 300;
+  setup.total_colors = COLOURS;
+  setup.colortable_length = 8;
+  std::vector<uint8_t> own_flags(COLOURS);
+  for (int c = 0; c < COLOURS; ++c)
+    own_flags[static_cast<size_t>(c)] = static_cast<uint8_t>(c % 5);
+  std::vector<uint8_t> flags = own_flags;
+  colour_use_flags = flags.data();
+  // Colour code 0 of the set: table entries 4 and 5, code 1: 6 and 7.
+  uint16_t colortable[8] = {1, 2, 3, 4, 9, 299, 5, 5};
+  uint32_t pen_colortable[8] = {};
+  for (int i = 0; i < 8; ++i)
+    pen_colortable[i] = ui_font_colortable[i % 2];
+  Machine->colortable = colortable;
+  Machine->pen_colortable = pen_colortable;
+  gfx->colortable = pen_colortable + 4;
+  Machine->gfx[0] = gfx;
+  for (int k = 0; k < 44; ++k)
+    pens[static_cast<size_t>(256 + k)] = pens[static_cast<size_t>(k % 16)];
+  bitmap.emplace_back(124, 50, 8, 5);
+  viewed = &bitmap.back();
+  before = *viewed;
+  Machine->ui_height = 48;
+
+  struct Step {
+    const char* name;
+    std::vector<uint8_t> keys;  // held after the frame is presented
+    std::vector<std::pair<int, uint8_t>> shown;  // colours flagged 3; the rest `others`
+    int page;  // first colour of the palette page shown, or -1
+    uint8_t others;
+  };
+  const Step steps[] = {
+      {"palette page 0", {page_down}, {}, 0, 0},
+      {"palette page 1", {page_down}, {}, 256, 0},
+      {"page 1 is the last", {right}, {}, 256, 0},
+      {"colour code 0", {up}, {{9, 3}, {299, 3}}, -1, 7},
+      {"colour code 1", {esc}, {{5, 3}}, -1, 7},
+  };
+  key_script.clear();
+  for (const Step& st : steps)
+    key_script.push_back(st.keys);
+  flags_seen.clear();
+  present_picture = ui_run_hooks.present_frame;
+  ui_run_hooks.present_frame = [] {
+    flags_seen.emplace_back(colour_use_flags, colour_use_flags + 300);
+    present_picture();
+  };
+  ui_gfx_viewer(viewed->ptr());
+  ASSERT_EQ(flags_seen.size(), std::size(steps));
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& st = steps[i];
+    SCOPED_TRACE(st.name);
+    std::vector<uint8_t> expected(COLOURS, st.others);
+    if (st.page >= 0)
+      for (int c = st.page; c < std::min(st.page + 256, COLOURS); ++c)
+        expected[static_cast<size_t>(c)] = 3;
+    for (auto [colour, flag] : st.shown)
+      expected[static_cast<size_t>(colour)] = flag;
+    EXPECT_EQ(flags_seen[i], expected);
+  }
+  EXPECT_EQ(flags, own_flags) << "the palette's own flags after leaving";
+
+  // Page 1: three row labels, the third row of boxes 12 colours long.
+  const Picture& page1 = passes[1].picture;
+  EXPECT_EQ(read(page1, 0, 18, 3) + read(page1, 0, 24, 3) + read(page1, 0, 30, 3) + read(page1, 0, 36, 3),
+            " 10 11 12   ");
+  EXPECT_EQ(page1[31].substr(13, 81),
+            "00000111112222233333444445555566666777778888899999AAAAABBBBB" + std::string(21, '.'));
 }
 
 }  // namespace
