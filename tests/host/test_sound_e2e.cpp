@@ -21,7 +21,9 @@
 
 #include "tests/support/process.h"
 #include "tests/support/wav.h"
+#include "tests/support/startup_keys.h"
 #include "tests/support/x_server.h"
+#include "tests/support/x_startup.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ class SoundE2e : public testing::Test {
   testsupport::Spawned run;
 };
 
-// Fire 1 held from the window's first frame: after the start (the ring's
+// Fire 1 held from the machine's first frames: after the start (the ring's
 // silence, the queue brought down from the full ring it starts as) the tone
 // plays unbroken for seconds, at -12 dB of what the stream was given.
 TEST_F(SoundE2e, TheFireToneReachesTheDeviceWholeAtTheOptionsVolume) {
@@ -111,12 +113,10 @@ TEST_F(SoundE2e, TheFireToneReachesTheDeviceWholeAtTheOptionsVolume) {
   ASSERT_GT(run.pid, 0);
   ASSERT_TRUE(testsupport::wait_for_output(run, "Press any key", 20000)) << testsupport::read_file(run.out_path);
   ASSERT_EQ(write(run.input, "\n", 1), 1);
-  bool shown = false;
-  for (int i = 0; i < 200 && !shown && !testsupport::has_ended(run); ++i) {
-    shown = testsupport::find_windows(x, "^PLEN: ").size() == 1;
-    if (!shown) usleep(100000);
-  }
-  ASSERT_TRUE(shown) << "no window on screen; " << testsupport::read_file(run.err_path);
+  const std::string window = testsupport::wait_for_window(x, run);
+  ASSERT_NE(window, "") << "no window on screen; " << testsupport::read_file(run.err_path);
+  const std::string problem = testsupport::answer_startup_screens(x, window);
+  ASSERT_EQ(problem, "") << testsupport::read_file(run.err_path);
   ASSERT_EQ(x.tool("xdotool", {"keydown", "Control_L"}).status, 0);
 
   // Until the device has played the tone for 12 seconds.
@@ -159,8 +159,12 @@ TEST_F(SoundE2e, TheFireToneReachesTheDeviceWholeAtTheOptionsVolume) {
 }
 
 // No driver of that name, or a disk file that cannot be made: the start
-// says so in one line and the run goes on to its end, silent.
+// says so in one line and the run goes on to its end, silent. In a window,
+// so that its start-up screens can be answered.
 TEST_F(SoundE2e, WithoutAUsableDeviceTheRunIsSilentAfterOneLine) {
+  testsupport::XServer x;
+  if (!x.running()) GTEST_SKIP() << "no X server, the real-window sound runs skipped: " << x.problem();
+  if (testsupport::find_on_path("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed, the sound runs skipped";
   struct Case {
     const char* name;
     std::vector<std::string> env;
@@ -174,13 +178,20 @@ TEST_F(SoundE2e, WithoutAUsableDeviceTheRunIsSilentAfterOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT",
-                                    "COLUMNS", "PLEN_AUDIO_OUT=" + (dir.path / "given.wav").string()};
+    std::vector<std::string> env = {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "PLEN_PLATFORM",
+                                    "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT", "COLUMNS",
+                                    "PLEN_AUDIO_OUT=" + (dir.path / "given.wav").string(),
+                                    "LSAN_OPTIONS=suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"};
     env.insert(env.end(), c.env.begin(), c.env.end());
-    // Through timeout(1): a run that does not end fails instead of hanging.
-    std::vector<std::string> a = {"60", PLEN_EXE};
-    for (const std::string& s : args({"-frames_to_run", "30", "-nothrottle"})) a.push_back(s);
-    testsupport::RunResult r = testsupport::run_program("/usr/bin/timeout", a, dir.path, env);
+    // stdin at its end answers the ROM report's prompt
+    run = testsupport::spawn_program(PLEN_EXE, args({"-window", "-frames_to_run", "30", "-nothrottle"}), dir.path, env,
+                                     testsupport::StdinKind::dev_null);
+    ASSERT_GT(run.pid, 0);
+    const std::string window = testsupport::wait_for_window(x, run);
+    ASSERT_NE(window, "") << "no window on screen; " << testsupport::read_file(run.err_path);
+    const std::string problem = testsupport::answer_startup_screens(x, window);
+    ASSERT_EQ(problem, "") << testsupport::read_file(run.err_path);
+    testsupport::RunResult r = testsupport::finish_program(run, 20000);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, c.line);
     // The stream was still given its frames: the counts went on.
@@ -200,7 +211,11 @@ TEST_F(SoundE2e, VerboseRunsReportTheFormatAndTheCountsAtTheClose) {
     std::vector<std::string> a = {"60", PLEN_EXE};
     for (const std::string& s : args({"-frames_to_run", "200", "-nothrottle"})) a.push_back(s);
     if (verbose) a.push_back("-verbose");
-    testsupport::RunResult r = testsupport::run_program("/usr/bin/timeout", a, dir.path, {"PLEN_PLATFORM=headless"});
+    // The start-up screens answered by script.
+    testsupport::write_file(dir.path / "keys.txt", testsupport::startup_keys);
+    testsupport::RunResult r = testsupport::run_program(
+        "/usr/bin/timeout", a, dir.path,
+        {"PLEN_PLATFORM=headless", "PLEN_INPUT_SCRIPT=" + (dir.path / "keys.txt").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     const size_t primary = r.err.find("Primary buffer: 44100 Hz, 16 bits, 1 channels\n");
     const size_t counts = r.err.find("Sound buffer: overflows=");

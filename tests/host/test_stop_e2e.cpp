@@ -1,18 +1,25 @@
 // The real plen stops when asked, whatever it is doing: SIGINT and SIGTERM
-// at the start-up prompt and while running, stdin from a pipe, from
-// /dev/null and from a terminal, and input scripts that cannot be used. Both
-// backends: headless, and SDL with its dummy drivers (the test environment's
-// SDL_VIDEODRIVER and SDL_AUDIODRIVER).
+// at the start-up prompt, at the start-up screens and while running, stdin
+// from a pipe, from /dev/null and from a terminal, and input scripts that
+// cannot be used. Both backends: headless, and SDL with its dummy drivers
+// (the test environment's SDL_VIDEODRIVER and SDL_AUDIODRIVER) or, where
+// the start-up screens must be answered, in a window on a private X server
+// (Xvfb) typed into with xdotool.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "support/process.h"
+#include "tests/support/startup_keys.h"
+#include "tests/support/x_server.h"
+#include "tests/support/x_startup.h"
 
 namespace {
 
@@ -56,42 +63,113 @@ constexpr double answered_run_limit = 4.0;
 class StopE2e : public ::testing::Test {
  protected:
   testsupport::TempDir dir;
-  std::string quiet_script() {
-    std::string path = (dir.path / "quiet.script").string();
-    testsupport::write_file(path, "# no key at the prompt\n");
+  std::string quiet_script() { return script_of("# no key at the prompt\n"); }
+  std::string script_of(const std::string& lines) {
+    std::string path = (dir.path / "keys.script").string();
+    testsupport::write_file(path, lines);
     return path;
   }
 };
 
+// The legal notice answered in the window (O and K held until the picture
+// moves on to a still one): the system information waits.
+bool answer_notice(const testsupport::XServer& x, const std::string& window) {
+  testsupport::Capture notice = testsupport::next_picture(x, window, {}, true);
+  if (!notice.error.empty() || x.tool("xdotool", {"keydown", "o", "keydown", "k"}).status != 0) return false;
+  bool moved = testsupport::next_picture(x, window, notice, true).error.empty();
+  x.tool("xdotool", {"keyup", "o", "keyup", "k"});
+  return moved;
+}
+
+// The demo moves its white star (screen lines 76-91) one column a frame
+// from 0 at its first frame: past column 64 more than a second has run. The
+// window shows the screen at a whole multiple (at most 3), centred.
+bool wait_past_first_second(const testsupport::XServer& x, const std::string& window) {
+  for (int i = 0; i < 400; ++i) {
+    usleep(25000);
+    testsupport::Capture c = testsupport::capture_window(x, window);
+    const int m = std::clamp(c.width / 256, 1, 3), left = (c.width - 256 * m) / 2, top = (c.height - 192 * m) / 2;
+    if (!c.error.empty() || left < 0 || top < 0) continue;
+    int leftmost = 256;
+    for (int y = 76; y < 92; ++y)
+      for (int sx = 0; sx < leftmost; ++sx)
+        if (c.at(left + sx * m, top + y * m) == testsupport::Rgb8{255, 255, 255}) leftmost = sx;
+    if (leftmost >= 64 && leftmost < 256) return true;
+  }
+  return false;
+}
+
 TEST_F(StopE2e, ASignalEndsTheRunAtThePromptAndWhileRunning) {
+  enum class Where { prompt, notice, info, running };
   struct Case {
     const char* name;
     int sig;
-    bool at_prompt;  // else once the machine runs
+    Where where;
     int status;
     bool average_fps;
   };
   const Case cases[] = {
       // At the prompt the signal abandons the run, as Ctrl+C there does.
-      {"SIGINT at the prompt", SIGINT, true, 1, false},
-      {"SIGTERM at the prompt", SIGTERM, true, 1, false},
-      {"SIGTERM while running", SIGTERM, false, 0, true},
-      {"SIGINT while running", SIGINT, false, 0, true},
+      {"SIGINT at the prompt", SIGINT, Where::prompt, 1, false},
+      {"SIGTERM at the prompt", SIGTERM, Where::prompt, 1, false},
+      // At a start-up screen it ends the run as Esc there does: the machine
+      // never runs.
+      {"SIGINT at the legal notice", SIGINT, Where::notice, 0, false},
+      {"SIGTERM at the system information", SIGTERM, Where::info, 0, false},
+      {"SIGTERM while running", SIGTERM, Where::running, 0, true},
+      {"SIGINT while running", SIGINT, Where::running, 0, true},
   };
+  testsupport::XServer x;  // where keys can be typed into the SDL backend's window
   for (Backend backend : {Backend::headless, Backend::sdl}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(name_of(backend)) + ": " + c.name);
+      const bool sdl = backend == Backend::sdl;
+      // The SDL backend's dummy driver has no keyboard: past a screen it
+      // runs in a window on the X server, typed into.
+      const bool typed = sdl && (c.where == Where::info || c.where == Where::running);
+      if (typed && (!x.running() || testsupport::find_on_path("xdotool").empty())) {
+        std::cout << "[ SKIPPED  ] " << c.name << " on SDL: no X server with xdotool\n";
+        continue;
+      }
       // An open pipe that never speaks: only the signal can end the prompt.
-      StdinKind in = c.at_prompt ? StdinKind::pipe : StdinKind::dev_null;
-      std::vector<std::string> env = backend_env(backend, c.at_prompt ? quiet_script() : "");
-      // Frame 200 is past the first emulated second, so the speed is measured.
-      std::filesystem::path shot = dir.path / "running.png";
+      StdinKind in = c.where == Where::prompt ? StdinKind::pipe : StdinKind::dev_null;
+      // Headless, the script answers up to where the signal comes.
+      std::string script;
+      switch (c.where) {
+        case Where::prompt: script = quiet_script(); break;
+        case Where::notice: script = script_of("0 Space down\n1 Space up\n"); break;
+        case Where::info: script = script_of("0 Space down\n1 Space up\n3 O down\n6 K down\n8 O up\n8 K up\n"); break;
+        case Where::running: script = script_of(testsupport::startup_keys); break;
+      }
+      std::vector<std::string> env = backend_env(backend, script);
+      // Headless, frame 3 shows the notice and frame 11 the system
+      // information; frame 200 of the machine is past its first emulated
+      // second, so the speed is measured.
+      std::filesystem::path shot = dir.path / "shot.png";
       std::filesystem::remove(shot);
-      env.push_back("PLEN_FRAME_SHOT=200:" + shot.string());
-      testsupport::Spawned p = testsupport::spawn_program(PLEN_EXE, demo_args({}), dir.path, env, in);
+      const int shot_frame = c.where == Where::notice  ? 3
+                             : c.where == Where::info ? 11
+                                                      : 200 + testsupport::startup_frames;
+      if (!typed) env.push_back("PLEN_FRAME_SHOT=" + std::to_string(shot_frame) + ":" + shot.string());
+      std::vector<std::string> extra;
+      if (typed) {
+        env.insert(env.end(), {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11",
+                               "LSAN_OPTIONS=suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"});
+        extra = {"-window", "-nohwstretch"};
+      }
+      testsupport::Spawned p = testsupport::spawn_program(PLEN_EXE, demo_args(extra), dir.path, env, in);
       ASSERT_GT(p.pid, 0);
-      bool reached = c.at_prompt ? testsupport::wait_for_output(p, "Press any key to continue\n", start_ms)
-                                 : testsupport::wait_for_file(p, shot, start_ms);
+      bool reached = false;
+      if (c.where == Where::prompt) {
+        reached = testsupport::wait_for_output(p, "Press any key to continue\n", start_ms);
+      } else if (!typed) {
+        reached = testsupport::wait_for_file(p, shot, start_ms);
+      } else {
+        const std::string window = testsupport::wait_for_window(x, p);
+        reached = !window.empty() && (c.where == Where::info ? answer_notice(x, window)
+                                                             : testsupport::answer_startup_screens(x, window) == "" &&
+                                                                   wait_past_first_second(x, window));
+      }
       EXPECT_TRUE(reached);
       kill(p.pid, c.sig);
       double seconds = 0;
@@ -117,10 +195,16 @@ TEST_F(StopE2e, ThePromptIsAnsweredFromAnyStdin) {
       {"stdin a pipe closed at once", StdinKind::pipe, ""},
       {"an arrow key in a terminal", StdinKind::terminal, "\x1b[A"},
   };
+  testsupport::XServer x;
+  if (!x.running()) GTEST_SKIP() << "no X server, the SDL runs past the start-up screens skipped: " << x.problem();
+  if (testsupport::find_on_path("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed, the SDL runs skipped";
+  std::vector<std::string> env = backend_env(Backend::sdl);
+  env.insert(env.end(), {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11",
+                         "LSAN_OPTIONS=suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::Spawned p = testsupport::spawn_program(PLEN_EXE, demo_args({"-frames_to_run", "30"}), dir.path,
-                                                        backend_env(Backend::sdl), c.in);
+    testsupport::Spawned p = testsupport::spawn_program(
+        PLEN_EXE, demo_args({"-window", "-nohwstretch", "-frames_to_run", "30"}), dir.path, env, c.in);
     ASSERT_GT(p.pid, 0);
     EXPECT_TRUE(testsupport::wait_for_output(p, "Press any key to continue\n", start_ms));
     if (c.typed) {
@@ -131,7 +215,13 @@ TEST_F(StopE2e, ThePromptIsAnsweredFromAnyStdin) {
         p.input = -1;
       }
     }
-    // The answer comes at once, and the frames run unthrottled after it.
+    // The answer comes at once (the window opens on the legal notice), and
+    // the frames run unthrottled after the start-up screens.
+    const std::string window = testsupport::wait_for_window(x, p);
+    EXPECT_NE(window, "") << "no window on screen; " << testsupport::read_file(p.err_path);
+    if (!window.empty()) {
+      EXPECT_EQ(testsupport::answer_startup_screens(x, window), "");
+    }
     double seconds = 0;
     testsupport::RunResult r = testsupport::finish_program(p, start_ms, &seconds);
     EXPECT_EQ(r.status, 0) << r.out << r.err;

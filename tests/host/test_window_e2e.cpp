@@ -18,7 +18,9 @@
 
 #include "tests/support/png_check.h"
 #include "tests/support/process.h"
+#include "tests/support/startup_keys.h"
 #include "tests/support/x_server.h"
+#include "tests/support/x_startup.h"
 
 namespace {
 
@@ -113,8 +115,8 @@ class WindowE2e : public testing::Test {
   }
 
   // The program on the SDL backend in a window, past its ROM report's
-  // prompt (answered on the console: no window is on screen yet), with the
-  // X id of its window once the window is on screen.
+  // prompt (answered on the console: no window is on screen yet) and its
+  // start-up screens (typed into the window), with the X id of its window.
   void start(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> a = args();
     // whole multiples, as the window's own painting makes them, through the surfaces' direct path
@@ -134,6 +136,8 @@ class WindowE2e : public testing::Test {
       if (window.empty()) usleep(100000);
     }
     ASSERT_NE(window, "") << "no window on screen; " << testsupport::read_file(run.err_path);
+    const std::string problem = testsupport::answer_startup_screens(x, window);
+    ASSERT_EQ(problem, "") << testsupport::read_file(run.err_path);
   }
 
   // Until the window shows star 1 past column 64: the demo moves it one
@@ -158,9 +162,10 @@ class WindowE2e : public testing::Test {
     EXPECT_TRUE(testsupport::find_windows(x, "^PLEN: ").empty());
   }
 
-  // A frame shot of a headless run of the same keys, held from frame 20.
+  // A frame shot of the machine's frame of a headless run of the same keys,
+  // held from its frame 20.
   Screen headless_shot(int frame) {
-    testsupport::write_file(dir.path / "keys.txt", "0 Space down\n1 Space up\n20 Right down\n20 7 down\n");
+    testsupport::write_file(dir.path / "keys.txt", testsupport::after_startup("20 Right down\n20 7 down\n"));
     fs::path shot = dir.path / "shot.png";
     fs::remove(shot);
     std::vector<std::string> a = {"60", PLEN_EXE};
@@ -170,7 +175,7 @@ class WindowE2e : public testing::Test {
     testsupport::RunResult r = testsupport::run_program(
         "/usr/bin/timeout", a, dir.path,
         {"PLEN_PLATFORM=headless", "COLUMNS", "PLEN_INPUT_SCRIPT=" + (dir.path / "keys.txt").string(),
-         "PLEN_FRAME_SHOT=" + std::to_string(frame) + ":" + shot.string()});
+         "PLEN_FRAME_SHOT=" + std::to_string(frame + testsupport::startup_frames) + ":" + shot.string()});
     Screen s;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     png_check::Decoded d = png_check::decode(png_check::read_file(shot.string()));

@@ -52,7 +52,8 @@ class XServer {
   static constexpr int screen_width = 1280;
   static constexpr int screen_height = 1024;
 
-  XServer() { start(); }
+  XServer() { start(screen_width, screen_height); }
+  XServer(int width, int height) { start(width, height); }  // a screen of another size
   ~XServer() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
@@ -74,7 +75,7 @@ class XServer {
   }
 
  private:
-  void start() {
+  void start(int width, int height) {
     std::string exe = find_on_path("Xvfb");
     if (exe.empty()) {
       problem_ = "Xvfb is not installed";
@@ -94,7 +95,7 @@ class XServer {
       dup2(null_fd, 1);
       dup2(null_fd, 2);
       std::string fd = std::to_string(fds[1]);
-      std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24";
+      std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
       execl(exe.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
             "-noreset", static_cast<char*>(nullptr));
       _exit(127);
