@@ -96,9 +96,12 @@ WORKLOADS = {
 
 # The start-up prompt (the free BIOS's checksum is not the listed one) is
 # answered on frame 0 by the headless platform's input script, and by a line
-# on standard input on SDL's.
-KEYS = "0 Space down\n1 Space up\n"
-PLATFORM = "sdl"
+# on standard input on SDL's; the start-up screens that follow (the legal
+# notice, the system and image information) want keys, which only the
+# headless platform's script can give, so it is the default.
+KEYS = ("0 Space down\n1 Space up\n"
+        "3 O down\n6 K down\n9 J down\n12 L down\n14 O up\n14 K up\n14 J up\n14 L up\n")
+PLATFORM = "headless"
 RUN_TIMEOUT = 120  # seconds for a plain run; fifty times that under callgrind
 
 
@@ -396,9 +399,10 @@ def main():
     ap.add_argument("--keep", help="keep the profiles in this folder")
     ap.add_argument("-v", "--verbose", type=int, nargs="?", const=15, default=0, metavar="N",
                     help="also the N costliest functions per frame of each workload (default 15)")
-    ap.add_argument("--platform", choices=["sdl", "headless"], default="sdl",
-                    help="sdl (default): SDL's dummy video and sound drivers; headless: the test stand-ins, "
-                         "whose display paints a whole desktop each frame")
+    ap.add_argument("--platform", choices=["sdl", "headless"], default="headless",
+                    help="headless (default): the test stand-ins, whose display paints a whole desktop each "
+                         "frame; sdl: SDL's dummy video and sound drivers (the start-up screens then wait for "
+                         "keys that never come, so only a build without them ends)")
     ap.add_argument("--parse", metavar="FILE", help="only print the components of one callgrind file")
     args = ap.parse_args()
     global PLATFORM
