@@ -18,6 +18,7 @@
 #include "src/osd.h"
 #include "src/ui/ui.h"
 #include "src/ui/uifont.h"
+#include "src/ui/uidraw.h"
 #include "src/ui/uitools.h"
 #include "src/video/palette.h"
 
@@ -40,17 +41,6 @@ struct Viewer {
 };
 
 int total_colours() { return Machine->config->total_colors; }
-
-// The accessors do not clip: a box is cut to the bitmap, in the axes of the
-// orientation now set.
-void fill_clipped(Bitmap* bitmap, int x, int y, int width, int height, uint32_t pen) {
-  const bool turned = Machine->orientation & ORIENT_TRANSPOSE;
-  const int right = std::min(x + width, turned ? bitmap->height : bitmap->width);
-  const int bottom = std::min(y + height, turned ? bitmap->width : bitmap->height);
-  const int left = std::max(x, 0), top = std::max(y, 0);
-  if (right > left && bottom > top)
-    box_fill(bitmap, left, top, right - left, bottom - top, pen);
-}
 
 // The game colours of one colour code of a set: its pens stand in the pen
 // colour table, whose entries name game colours through the colour table.
@@ -111,7 +101,7 @@ void draw_palette(Bitmap* bitmap, const Viewer& v) {
     ui_put_string(bitmap, text, 0, (i + 3) * ch);
   }
   for (int k = 0; k < count; ++k)
-    fill_clipped(bitmap, Machine->ui_x + 3 * cw + (k % 16) * box, Machine->ui_y + (k / 16 + 3) * ch, box, ch,
+    ui_fill_clipped(bitmap, Machine->ui_x + 3 * cw + (k % 16) * box, Machine->ui_y + (k / 16 + 3) * ch, box, ch,
                  Machine->pen_table[base + k]);
 }
 

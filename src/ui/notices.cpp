@@ -234,15 +234,24 @@ void ui_system_info_text(char* out, int size) {
   t.add("\n\t%s %s\n\t%s", text(0), build_version, text(6));
 }
 
-int ui_system_info_screen(Bitmap* bitmap, int) {
-  char info[UI_INFO_SIZE];
-  ui_system_info_text(info, sizeof info);
+namespace {
+
+// A start-up screen that any key ends: 1 while it waits, 0 once answered.
+int any_key_screen(Bitmap* bitmap, const char* info) {
   ui_frame_rect(bitmap, 0, 0, Machine->ui_width, Machine->ui_height);
   ui_wrapped_text_box(bitmap, info);
   if (input_code_poll_new_press() == IC_NONE)
     return 1;
   mark_frame_for_redraw();
   return 0;
+}
+
+}  // namespace
+
+int ui_system_info_screen(Bitmap* bitmap, int) {
+  char info[UI_INFO_SIZE];
+  ui_system_info_text(info, sizeof info);
+  return any_key_screen(bitmap, info);
 }
 
 int image_info_screen(Bitmap* bitmap, int state) {
@@ -271,12 +280,7 @@ int image_info_screen(Bitmap* bitmap, int state) {
     }
   if (state == 0) {
     t.add("\n\tPress any key to Begin");
-    ui_frame_rect(bitmap, 0, 0, Machine->ui_width, Machine->ui_height);
-    ui_wrapped_text_box(bitmap, info);
-    if (input_code_poll_new_press() == IC_NONE)
-      return 1;
-    mark_frame_for_redraw();
-    return 0;
+    return any_key_screen(bitmap, info);
   }
   t.add("\n\t\x1A Return to Main Menu \x1B");
   ui_wrapped_text_box(bitmap, info);

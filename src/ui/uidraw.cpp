@@ -43,18 +43,6 @@ void put_glyph(Bitmap* bitmap, uint8_t code, int colour, int x, int y) {
           nullptr, PXMODE_COPY, 0);
 }
 
-// The accessors do not clip, and a box may stand out of the UI area past the
-// bitmap's edge: cut it to the bitmap, in the axes of the orientation now
-// set.
-void fill_clipped(Bitmap* bitmap, int x, int y, int width, int height, uint32_t pen) {
-  const bool turned = Machine->orientation & ORIENT_TRANSPOSE;
-  const long long right = std::min<long long>(static_cast<long long>(x) + width, turned ? bitmap->height : bitmap->width);
-  const long long bottom = std::min<long long>(static_cast<long long>(y) + height, turned ? bitmap->width : bitmap->height);
-  const int left = std::max(x, 0), top = std::max(y, 0);
-  if (right > left && bottom > top)
-    box_fill(bitmap, left, top, static_cast<int>(right - left), static_cast<int>(bottom - top), pen);
-}
-
 // Boxes and bars stand inside the area's top left and are no larger than it.
 struct Placed {
   int bx, by, width, height;
@@ -119,6 +107,18 @@ struct TextList {
 
 }  // namespace
 
+// The accessors do not clip, and a box may stand out of the UI area past the
+// bitmap's edge: cut it to the bitmap, in the axes of the orientation now
+// set.
+void ui_fill_clipped(Bitmap* bitmap, int x, int y, int width, int height, uint32_t pen) {
+  const bool turned = Machine->orientation & ORIENT_TRANSPOSE;
+  const long long right = std::min<long long>(static_cast<long long>(x) + width, turned ? bitmap->height : bitmap->width);
+  const long long bottom = std::min<long long>(static_cast<long long>(y) + height, turned ? bitmap->width : bitmap->height);
+  const int left = std::max(x, 0), top = std::max(y, 0);
+  if (right > left && bottom > top)
+    box_fill(bitmap, left, top, static_cast<int>(right - left), static_cast<int>(bottom - top), pen);
+}
+
 // Declared with the font in ui.h; drawn here with the other texts.
 void ui_put_string(Bitmap* bitmap, const char* text, int x, int y) {
   Bracket bracket;
@@ -155,11 +155,11 @@ void ui_frame_rect(Bitmap* bitmap, int x, int y, int width, int height) {
   Bracket bracket;
   const Placed b = place(cells(), x, y, width, height);
   const uint32_t foreground = ui_font_colortable[1], background = ui_font_colortable[0];
-  fill_clipped(bitmap, b.bx, b.by, b.width, 1, foreground);
-  fill_clipped(bitmap, b.bx, b.by + b.height - 1, b.width, 1, foreground);
-  fill_clipped(bitmap, b.bx, b.by, 1, b.height, foreground);
-  fill_clipped(bitmap, b.bx + b.width - 1, b.by, 1, b.height, foreground);
-  fill_clipped(bitmap, b.bx + 1, b.by + 1, b.width - 2, b.height - 2, background);
+  ui_fill_clipped(bitmap, b.bx, b.by, b.width, 1, foreground);
+  ui_fill_clipped(bitmap, b.bx, b.by + b.height - 1, b.width, 1, foreground);
+  ui_fill_clipped(bitmap, b.bx, b.by, 1, b.height, foreground);
+  ui_fill_clipped(bitmap, b.bx + b.width - 1, b.by, 1, b.height, foreground);
+  ui_fill_clipped(bitmap, b.bx + 1, b.by + 1, b.width - 2, b.height - 2, background);
 }
 
 void ui_draw_bar(Bitmap* bitmap, int x, int y, int width, int height, int percent, int default_percent) {
@@ -168,11 +168,11 @@ void ui_draw_bar(Bitmap* bitmap, int x, int y, int width, int height, int percen
   const uint32_t pen = ui_font_colortable[1];
   const int m = b.height / 8;
   const int dx = b.bx + (b.width - 1) * default_percent / 100;
-  fill_clipped(bitmap, dx, b.by, 1, m, pen);
-  fill_clipped(bitmap, b.bx, b.by + m, b.width, 1, pen);
-  fill_clipped(bitmap, b.bx, b.by + m, (b.width - 1) * percent / 100 + 1, b.height - 2 * m, pen);
-  fill_clipped(bitmap, b.bx, b.by + b.height - m - 1, b.width, 1, pen);
-  fill_clipped(bitmap, dx, b.by + b.height - m, 1, m, pen);
+  ui_fill_clipped(bitmap, dx, b.by, 1, m, pen);
+  ui_fill_clipped(bitmap, b.bx, b.by + m, b.width, 1, pen);
+  ui_fill_clipped(bitmap, b.bx, b.by + m, (b.width - 1) * percent / 100 + 1, b.height - 2 * m, pen);
+  ui_fill_clipped(bitmap, b.bx, b.by + b.height - m - 1, b.width, 1, pen);
+  ui_fill_clipped(bitmap, dx, b.by + b.height - m, 1, m, pen);
 }
 
 void ui_wrapped_extent(int* width, int* height, const char* start, const char* end, int columns) {

@@ -28,6 +28,10 @@ struct UiTextItem {
 };
 
 constexpr int UI_TEXT_LIST_ROOM = 255;  // entries of a built list, its terminator included
+
+// A box in the current box_fill accessor's pen, cut to the bitmap; in bitmap
+// coordinates, not the UI area's.
+void ui_fill_clipped(Bitmap* bitmap, int x, int y, int width, int height, uint32_t pen);
 constexpr int UI_WRAP_ROOM = 2048;      // bytes of a broken text, its NUL included
 
 // Every entry from its position, a cell a character. A line feed ends the
