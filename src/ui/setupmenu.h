@@ -1,6 +1,9 @@
 // The setup menu and the on-screen adjusters, as the per-frame user
-// interface calls them. Not built yet: the menu has no entries and closes
-// at once, and there are no adjusters, so their key shows nothing.
+// interface calls them. Not built yet, they stand in (src/machine/standin.h):
+// the menu reports "ui_setup_menu <state in>" and answers its next state (0,
+// closed at once, unless a test answers otherwise); there are as many
+// adjusters as "ui_adjuster_count" answers (none in the program, at most
+// four), and each reports "ui_adjuster <index> <step>" when it is drawn.
 #pragma once
 
 struct Bitmap;
