@@ -5,6 +5,7 @@
 // calls; a test makes one of them fail by giving it an answer. The UI font,
 // the UI area and the UI orientation bracket are real and record nothing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -162,7 +163,8 @@ class RunSequence : public testing::Test {
   void keys(const std::string& script) {
     plat::input::headless::reset();
     plat::reset_frames_presented();
-    const std::string path = testing::TempDir() + "run_sequence_keys.txt";
+    // one file per process: ctest runs the cases of this binary side by side
+    const std::string path = testing::TempDir() + "run_sequence_keys_" + std::to_string(getpid()) + ".txt";
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(script.c_str(), f);
