@@ -3,6 +3,7 @@
 // commas and paragraph breaks, both line-end styles, the parent's text for a
 // clone, missing files, and texts cut to the buffer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -19,8 +20,10 @@ class Datafile : public testing::Test {
  protected:
   void SetUp() override {
     globals.keep(history_filename, tobuinfo_filename);
-    history_path = testing::TempDir() + "datafile_history.dat";
-    info_path = testing::TempDir() + "datafile_info.dat";
+    // one pair of files per process: ctest runs these cases side by side
+    const std::string stem = testing::TempDir() + "datafile_" + std::to_string(getpid());
+    history_path = stem + "_history.dat";
+    info_path = stem + "_info.dat";
     std::remove(history_path.c_str());
     std::remove(info_path.c_str());
     history_filename = history_path.c_str();
