@@ -15,8 +15,13 @@ namespace {
 struct InputCodeEntry {
   uint32_t memory;     // 1: already reported, or ignored until released
   uint32_t host_code;  // 0 for the standard codes
-  uint32_t kind;       // IC_KIND_KEY or IC_KIND_JOY
+  uint16_t kind;       // IC_KIND_KEY or IC_KIND_JOY
+  // What a state test asks the host: the item the host's lists give a
+  // standard code (kind 0: they have none), an appended code's own.
+  uint16_t ask_kind;
+  uint32_t ask_code;
 };
+static_assert(sizeof(InputCodeEntry) == 16, "a power of two keeps the table's bounds test a shift");
 
 struct RepeatState {
   int counter = 0;
@@ -27,18 +32,12 @@ constexpr int ui_type_count = 88;  // input types 0-87 have a press memory
 constexpr int max_recorded = 16;
 constexpr uint32_t record_window_ms = 666;
 
-// Each standard code's host code, found in the host's lists once: a key
-// query then costs an index instead of a walk through the list. Rebuilt
-// after code_init and whenever the host reports new lists.
-struct StandardHostCodes {
-  bool built = false;
-  bool present[IC_JOY_LAST + 1] = {};
-  uint32_t host_code[IC_JOY_LAST + 1] = {};
-};
-
 struct CodeState {
   std::vector<InputCodeEntry> table;
-  StandardHostCodes standard;
+  // The standard codes' host items are found in the host's lists once: a
+  // state test then costs an index instead of a walk through a list. Found
+  // again after code_init and whenever the host reports new lists.
+  bool standard_asks_found = false;
   RepeatState code_repeat;
   RepeatState ui_repeat;
   uint8_t ui_memory[ui_type_count] = {};
@@ -66,19 +65,40 @@ const HostCodeInfo* item_of_standard(uint32_t code) {
   return nullptr;
 }
 
-void build_standard_host_codes() {
-  StandardHostCodes& st = cs.standard;
+// Kept out of line: the state test it serves stays small enough to inline.
+[[gnu::noinline, gnu::cold]] void find_standard_asks() {
   for (uint32_t code = 0; code <= IC_JOY_LAST; ++code) {
     const HostCodeInfo* item = item_of_standard(code);
-    st.present[code] = item != nullptr;
-    st.host_code[code] = item ? item->host_code : 0;
+    cs.table[code].ask_kind = item ? static_cast<uint16_t>(standard_kind(code)) : 0;
+    cs.table[code].ask_code = item ? item->host_code : 0;
   }
-  st.built = true;
+  cs.standard_asks_found = true;
+}
+
+// The host's raw state of a code in the table.
+int state_at(uint32_t code) {
+  if (!cs.standard_asks_found)
+    find_standard_asks();
+  const InputCodeEntry& e = cs.table[code];
+  if (e.ask_kind == IC_KIND_KEY)
+    return osd_key_code_pressed(e.ask_code) ? 1 : 0;
+  if (e.ask_kind == IC_KIND_JOY)
+    return osd_joy_code_pressed(e.ask_code) ? 1 : 0;
+  return 0;
+}
+
+// input_code_down for a code known to be in the table.
+int down_at(uint32_t code) {
+  profiler_category_switch(PROFILER_INPUT);
+  int held = state_at(code);
+  profiler_category_switch(PROFILER_END);
+  return held;
 }
 
 bool append(uint32_t host_code, uint32_t kind) {
   try {
-    cs.table.push_back({0, host_code, kind});
+    auto k = static_cast<uint16_t>(kind);
+    cs.table.push_back({0, host_code, k, k, host_code});
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -87,7 +107,7 @@ bool append(uint32_t host_code, uint32_t kind) {
 
 // Held, with the press memory's rule: a held code is reported once.
 int down_once_at(uint32_t code) {
-  if (input_code_down(code)) {
+  if (down_at(code)) {
     if (cs.table[code].memory == 0) {
       cs.table[code].memory = 1;
       return 1;
@@ -162,11 +182,11 @@ int code_init() {
     return -1;
   }
   for (uint32_t code = 0; code <= IC_JOY_LAST; ++code)
-    cs.table.push_back({0, 0, standard_kind(code)});
+    cs.table.push_back({0, 0, static_cast<uint16_t>(standard_kind(code)), 0, 0});
   return 0;
 }
 
-void input_code_host_lists_changed() { cs.standard.built = false; }
+void input_code_host_lists_changed() { cs.standard_asks_found = false; }
 
 void input_codes_free() {
   cs.table.clear();
@@ -185,26 +205,7 @@ uint32_t input_code_find_host(uint32_t host_code, uint32_t kind) {
   return IC_NONE;
 }
 
-int input_code_state(uint32_t code) {
-  if (!in_table(code))
-    return 0;
-  const InputCodeEntry& e = cs.table[code];
-  uint32_t host_code;
-  if (code >= IC_FIRST_APPENDED) {
-    host_code = e.host_code;
-  } else {
-    if (!cs.standard.built)
-      build_standard_host_codes();
-    if (!cs.standard.present[code])
-      return 0;
-    host_code = cs.standard.host_code[code];
-  }
-  if (e.kind == IC_KIND_KEY)
-    return osd_key_code_pressed(host_code) ? 1 : 0;
-  if (e.kind == IC_KIND_JOY)
-    return osd_joy_code_pressed(host_code) ? 1 : 0;
-  return 0;
-}
+int input_code_state(uint32_t code) { return in_table(code) ? state_at(code) : 0; }
 
 const char* input_code_host_name(uint32_t code) {
   if (!in_table(code))
@@ -280,10 +281,12 @@ const char* input_code_label(uint32_t code) {
 }
 
 int input_code_down(uint32_t code) {
+  if (in_table(code))
+    return down_at(code);
+  // the profiler sees the query all the same
   profiler_category_switch(PROFILER_INPUT);
-  int held = input_code_state(code);
   profiler_category_switch(PROFILER_END);
-  return held;
+  return 0;
 }
 
 int input_code_down_once(uint32_t code) {
@@ -359,12 +362,15 @@ int combo_held(const InputCombo* combo) {
       count = 0;
     } else {
       if (alive) {
-        bool held = input_code_down(code) != 0;
+        bool held = false;
         if (in_table(code)) {
+          held = down_at(code) != 0;
           if (held && cs.table[code].memory)
             held = false;  // ignored until released
           else if (!held)
             cs.table[code].memory = 0;
+        } else {
+          input_code_down(code);
         }
         if (held == invert)
           alive = false;

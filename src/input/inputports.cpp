@@ -63,6 +63,11 @@ bool combo_has_code(const InputCombo* c) { return c->codes[0] != IC_NONE; }
 // change): those are kept and compared each frame, and any difference finds
 // them all again. The sequences' codes are read afresh each frame, so a new
 // assignment counts at once.
+//
+// The type words also say which rows take part in each served port and
+// which are sticks; when the whole array is kept, those lists are kept too
+// and the refresh walks them instead of every row. A longer array takes the
+// walk over every row, which stays the reference.
 struct ResolvedRows {
   const InputPort* rows = nullptr;
   const InputPort* defaults = nullptr;
@@ -71,6 +76,12 @@ struct ResolvedRows {
   uint32_t type[MAX_INPUT_ROWS];
   uint32_t first_code[MAX_INPUT_ROWS];
   const InputCombo* combo[MAX_INPUT_ROWS];
+  bool listed = false;  // the whole array kept: the lists below hold
+  int port_count = 0;
+  int port_first[MAX_INPUT_PORTS + 1];  // where each port's rows start in live
+  uint16_t live[MAX_INPUT_ROWS];        // rows that set or change their port's bits
+  int stick_count = 0;
+  uint16_t sticks[MAX_INPUT_ROWS];      // the served ports' stick rows
 };
 
 ResolvedRows resolved;
@@ -86,6 +97,33 @@ bool resolved_still_hold(const InputPort* rows) {
   return i == resolved.count;
 }
 
+bool takes_part(uint32_t type) { return type != IPT_DIP_SETTING && type != IPT_CONTINUATION; }
+bool is_stick(uint32_t type) { return type >= IPT_STICK_UP && type <= IPT_LSTICK_RIGHT; }
+
+// The rows the refresh visits, port by port, as its walk over every row
+// would meet them.
+void list_rows(const InputPort* rows) {
+  int port = -1, live = 0, sticks = 0;
+  for (int i = 0; !is_end(rows[i]); ++i) {
+    if (is_port_start(rows[i])) {
+      if (++port >= MAX_INPUT_PORTS)
+        break;
+      resolved.port_first[port] = live;
+      continue;
+    }
+    if (port < 0)
+      continue;  // before the first port start: no port takes it
+    uint32_t type = port_type_of(&rows[i]);
+    if (takes_part(type))
+      resolved.live[live++] = static_cast<uint16_t>(i);
+    if (is_stick(type))
+      resolved.sticks[sticks++] = static_cast<uint16_t>(i);
+  }
+  resolved.port_count = port < MAX_INPUT_PORTS ? port + 1 : MAX_INPUT_PORTS;
+  resolved.port_first[resolved.port_count] = live;
+  resolved.stick_count = sticks;
+}
+
 void resolve_rows(const InputPort* rows) {
   resolved.rows = rows;
   resolved.defaults = Machine->input_ports_default;
@@ -97,6 +135,9 @@ void resolve_rows(const InputPort* rows) {
     resolved.combo[i] = port_row_active_combo(&rows[i]);
   }
   resolved.count = i;
+  resolved.listed = i < MAX_INPUT_ROWS;  // the end row found, and checked each frame
+  if (resolved.listed)
+    list_rows(rows);
 }
 
 const InputCombo* active_combo_at(const InputPort* rows, int index) {
@@ -159,7 +200,8 @@ void process_row(InputPort* rows, int index, int port) {
     return;  // no press memory for it: the row keeps its default
   uint8_t& was_held = port_state.was_held[index];
   int& impulse_left = port_state.impulse_left[index];
-  if (!combo_held(active_combo_at(rows, index))) {
+  const InputCombo* combo = active_combo_at(rows, index);
+  if (!combo_has_code(combo) || !combo_held(combo)) {  // an empty sequence asks nothing
     was_held = 0;
   } else {
     if (type >= IPT_COIN_1 && type <= IPT_COIN_1 + 3 && coin_lockout[type - IPT_COIN_1])
@@ -191,30 +233,67 @@ void process_row(InputPort* rows, int index, int port) {
   }
 }
 
+void stamp_stick(const InputPort* rows, int index) {
+  const InputCombo* combo = active_combo_at(rows, index);
+  if (!combo_has_code(combo))
+    return;
+  uint32_t t = port_type_of(&rows[index]) - IPT_STICK_UP;
+  int& stamp = port_state.stamps[port_player_of(&rows[index])][t / 4][t % 4];
+  if (combo_held(combo)) {
+    if (stamp == 0)
+      stamp = port_state.stamp_counter;
+  } else {
+    stamp = 0;
+  }
+}
+
 void stamp_sticks(const InputPort* rows) {
-  int port = -1;
-  for (const InputPort* r = rows; !is_end(*r); ++r) {
-    if (is_port_start(*r)) {
-      if (++port >= MAX_INPUT_PORTS)
-        break;
-      continue;
-    }
-    uint32_t type = port_type_of(r);
-    if (type < IPT_STICK_UP || type > IPT_LSTICK_RIGHT)
-      continue;
-    const InputCombo* combo = active_combo_at(rows, static_cast<int>(r - rows));
-    if (!combo_has_code(combo))
-      continue;
-    uint32_t t = type - IPT_STICK_UP;
-    int& stamp = port_state.stamps[port_player_of(r)][t / 4][t % 4];
-    if (combo_held(combo)) {
-      if (stamp == 0)
-        stamp = port_state.stamp_counter;
-    } else {
-      stamp = 0;
+  if (resolved.listed) {
+    for (int k = 0; k < resolved.stick_count; ++k)
+      stamp_stick(rows, resolved.sticks[k]);
+  } else {
+    int port = -1;
+    for (const InputPort* r = rows; !is_end(*r); ++r) {
+      if (is_port_start(*r)) {
+        if (++port >= MAX_INPUT_PORTS)
+          break;
+        continue;
+      }
+      if (is_stick(port_type_of(r)))
+        stamp_stick(rows, static_cast<int>(r - rows));
     }
   }
   ++port_state.stamp_counter;
+}
+
+void set_default_bits(const InputPort& row, uint16_t& value) {
+  value = static_cast<uint16_t>((value & ~row.mask) | (row.default_value & row.mask));
+}
+
+void refresh_listed_ports(InputPort* rows) {
+  for (int port = 0; port < resolved.port_count; ++port) {
+    const uint16_t* first = resolved.live + resolved.port_first[port];
+    const uint16_t* last = resolved.live + resolved.port_first[port + 1];
+    for (const uint16_t* i = first; i < last; ++i)
+      set_default_bits(rows[*i], port_state.value[port]);
+    for (const uint16_t* i = first; i < last; ++i)
+      process_row(rows, *i, port);
+  }
+}
+
+void refresh_every_row(InputPort* rows) {
+  int start = 0;  // a PORT_START row
+  for (int port = 0; port < MAX_INPUT_PORTS && !is_end(rows[start]); ++port) {
+    int stop = start + 1;
+    while (!is_end(rows[stop]) && !is_port_start(rows[stop]))
+      ++stop;
+    for (int i = start + 1; i < stop; ++i)
+      if (takes_part(port_type_of(&rows[i])))
+        set_default_bits(rows[i], port_state.value[port]);
+    for (int i = start + 1; i < stop; ++i)
+      process_row(rows, i, port);
+    start = stop;
+  }
 }
 
 }  // namespace
@@ -291,9 +370,16 @@ const char* port_row_title(const InputPort* row) {
 }
 
 const InputCombo* type_default_combo(uint32_t type) {
+  // The table's types never change, so a player 1 type's row, asked for by
+  // the user interface every frame, is looked for once.
+  static const DefaultInputRow* row_of_type[IPT_TYPE_MASK + 1] = {};
+  if (type <= IPT_TYPE_MASK && row_of_type[type])
+    return &row_of_type[type]->combo;
   const DefaultInputRow* t = default_input_table;
   while (t->type != IPT_TERMINATOR && t->type != type)
     ++t;
+  if (type <= IPT_TYPE_MASK)
+    row_of_type[type] = t;
   return &t->combo;
 }
 
@@ -314,22 +400,10 @@ void port_values_refresh() {
     resolve_rows(rows);
   osd_key_queries_begin();
   stamp_sticks(rows);
-
-  int start = 0;  // a PORT_START row
-  for (int port = 0; port < MAX_INPUT_PORTS && !is_end(rows[start]); ++port) {
-    int stop = start + 1;
-    while (!is_end(rows[stop]) && !is_port_start(rows[stop]))
-      ++stop;
-    uint16_t& value = port_state.value[port];
-    for (int i = start + 1; i < stop; ++i) {
-      uint32_t type = port_type_of(&rows[i]);
-      if (type != IPT_DIP_SETTING && type != IPT_CONTINUATION)
-        value = static_cast<uint16_t>((value & ~rows[i].mask) | (rows[i].default_value & rows[i].mask));
-    }
-    for (int i = start + 1; i < stop; ++i)
-      process_row(rows, i, port);
-    start = stop;
-  }
+  if (resolved.listed)
+    refresh_listed_ports(rows);
+  else
+    refresh_every_row(rows);
   osd_key_queries_end();
 }
 
