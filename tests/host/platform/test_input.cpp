@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 // The key table is written out in the layer; SDL's own table is the reference.
+#include <SDL.h>
 #include <SDL_keyboard.h>
 
 namespace {
@@ -119,6 +120,9 @@ TEST(SdlInput, KeyTableNamesAndScancodesAreSdlsOwn) {
 
 // Before video start (no window yet) the SDL backend answers without devices.
 TEST(SdlInput, BeforeVideoStartKeysReadUpAndThereIsNoMouse) {
+  // SDL's video stays up for the process once a display test started it
+  if (SDL_WasInit(SDL_INIT_VIDEO))
+    GTEST_SKIP() << "SDL video already started by an earlier test of this process";
   plat::set_backend(plat::Backend::sdl);
   ASSERT_EQ(in::open(), plat::ok);
   uint8_t state[256];
