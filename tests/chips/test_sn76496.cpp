@@ -17,6 +17,7 @@
 #include "chips/sn76496.h"
 #include "host/fileio.h"
 #include "tests/src/sound_fixture.h"
+#include "tests/support/stream_handle.h"
 
 namespace {
 
@@ -357,16 +358,8 @@ class Sn76496State : public Sn76496 {
     std::remove(path.c_str());
     Sn76496::TearDown();
   }
-  static FakeFileHandle* open_stream(const std::string& p, const char* mode) {
-    FILE* f = std::fopen(p.c_str(), mode);
-    if (!f)
-      return nullptr;
-    auto* h = static_cast<FakeFileHandle*>(std::calloc(1, sizeof(FakeFileHandle)));
-    h->file = f;
-    return h;
-  }
   void save() {
-    FakeFileHandle* h = open_stream(path, "wb");
+    FakeFileHandle* h = testsupport::open_stream_handle(path, "wb");
     ASSERT_NE(h, nullptr);
     state_save_save_begin(h);
     state_save_copy_items();
@@ -374,7 +367,7 @@ class Sn76496State : public Sn76496 {
     osd_handle_close(h);
   }
   void load() {
-    FakeFileHandle* h = open_stream(path, "rb");
+    FakeFileHandle* h = testsupport::open_stream_handle(path, "rb");
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(state_load_open(h), 0);
     state_load_copy_items();

@@ -19,6 +19,7 @@
 #include "host/fileio.h"
 #include "tests/chips/tms_vdp_support.h"
 #include "tests/support/error_log.h"
+#include "tests/support/stream_handle.h"
 
 namespace {
 
@@ -380,16 +381,8 @@ class TmsVdpState : public TmsVdp {
     std::remove(path.c_str());
     TmsVdp::TearDown();
   }
-  static FakeFileHandle* open_stream(const std::string& p, const char* mode) {
-    FILE* f = std::fopen(p.c_str(), mode);
-    if (!f)
-      return nullptr;
-    auto* h = static_cast<FakeFileHandle*>(std::calloc(1, sizeof(FakeFileHandle)));
-    h->file = f;
-    return h;
-  }
   void save() {
-    FakeFileHandle* h = open_stream(path, "wb");
+    FakeFileHandle* h = testsupport::open_stream_handle(path, "wb");
     ASSERT_NE(h, nullptr);
     state_save_save_begin(h);
     state_registry_tag_set(0);
@@ -398,7 +391,7 @@ class TmsVdpState : public TmsVdp {
     osd_handle_close(h);
   }
   void load() {
-    FakeFileHandle* h = open_stream(path, "rb");
+    FakeFileHandle* h = testsupport::open_stream_handle(path, "rb");
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(state_load_open(h), 0);
     state_registry_tag_set(0);

@@ -28,6 +28,7 @@
 #include "src/machine/state.h"
 #include "src/run/wiring.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/stream_handle.h"
 
 namespace {
 
@@ -42,16 +43,6 @@ Bytes read_file(const std::string& path) {
 void write_file(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A plain-stream handle, as the file layer hands out for saved states.
-FakeFileHandle* open_stream(const std::string& path, const char* mode) {
-  FILE* f = std::fopen(path.c_str(), mode);
-  if (!f)
-    return nullptr;
-  auto* h = static_cast<FakeFileHandle*>(std::calloc(1, sizeof(FakeFileHandle)));
-  h->file = f;
-  return h;
 }
 
 // The texts the UI pop-up was given (they reach the recorder as call names).
@@ -92,7 +83,7 @@ class StateSave : public testing::Test {
 
   // Every tag from 0 to last_tag, as the main loop goes through them.
   void save(int last_tag = 0) {
-    FakeFileHandle* h = open_stream(path, "wb");
+    FakeFileHandle* h = testsupport::open_stream_handle(path, "wb");
     ASSERT_NE(h, nullptr);
     state_save_save_begin(h);
     for (int tag = 0; tag <= last_tag; ++tag) {
@@ -103,7 +94,7 @@ class StateSave : public testing::Test {
     osd_handle_close(h);
   }
   int load(int last_tag = 0) {
-    FakeFileHandle* h = open_stream(path, "rb");
+    FakeFileHandle* h = testsupport::open_stream_handle(path, "rb");
     if (!h)
       return -1;
     int refused = state_load_open(h);
