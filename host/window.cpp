@@ -452,6 +452,8 @@ void osd_show_debugger(int show) {
 }
 
 void window_shutdown() {
+  // The run frees its bitmaps; the next run's window must not repaint one.
+  ws.last_frame_bitmap = nullptr;
   ddraw_shutdown();
   if (ws.main_window != pw::no_window) {
     pw::destroy(ws.main_window);

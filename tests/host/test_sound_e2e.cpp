@@ -108,7 +108,7 @@ TEST_F(SoundE2e, TheFireToneReachesTheDeviceWholeAtTheOptionsVolume) {
       PLEN_EXE, args({"-window", "-samplerate", std::to_string(rate), "-volume", "-12", "-verbose"}), dir.path,
       {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + disk.string(),
        "SDL_DISKAUDIODELAY", "PLEN_AUDIO_OUT=" + given.string(), "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT",
-       "PLEN_FRAME_SHOT", "COLUMNS", "LSAN_OPTIONS=suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
+       "PLEN_FRAME_SHOT", "COLUMNS", "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
       testsupport::StdinKind::pipe);
   ASSERT_GT(run.pid, 0);
   ASSERT_TRUE(testsupport::wait_for_output(run, "Press any key", 20000)) << testsupport::read_file(run.out_path);
@@ -181,7 +181,7 @@ TEST_F(SoundE2e, WithoutAUsableDeviceTheRunIsSilentAfterOneLine) {
     std::vector<std::string> env = {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "PLEN_PLATFORM",
                                     "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT", "COLUMNS",
                                     "PLEN_AUDIO_OUT=" + (dir.path / "given.wav").string(),
-                                    "LSAN_OPTIONS=suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"};
+                                    "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"};
     env.insert(env.end(), c.env.begin(), c.env.end());
     // stdin at its end answers the ROM report's prompt
     run = testsupport::spawn_program(PLEN_EXE, args({"-window", "-frames_to_run", "30", "-nothrottle"}), dir.path, env,

@@ -154,7 +154,7 @@ TEST_F(StopE2e, ASignalEndsTheRunAtThePromptAndWhileRunning) {
       std::vector<std::string> extra;
       if (typed) {
         env.insert(env.end(), {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11",
-                               "LSAN_OPTIONS=suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"});
+                               "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"});
         extra = {"-window", "-nohwstretch"};
       }
       testsupport::Spawned p = testsupport::spawn_program(PLEN_EXE, demo_args(extra), dir.path, env, in);
@@ -200,7 +200,7 @@ TEST_F(StopE2e, ThePromptIsAnsweredFromAnyStdin) {
   if (testsupport::find_on_path("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed, the SDL runs skipped";
   std::vector<std::string> env = backend_env(Backend::sdl);
   env.insert(env.end(), {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11",
-                         "LSAN_OPTIONS=suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"});
+                         "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::Spawned p = testsupport::spawn_program(
