@@ -1,6 +1,7 @@
 #include "src/run/wiring.h"
 
 #include "chips/sn76496.h"
+#include "devices/menu_services.h"
 #include "src/cpu/cpuintrf.h"
 #include "src/cpu/mainloop.h"
 #include "src/cpu/z80/z80.h"
@@ -10,6 +11,7 @@
 #include "src/sound/sndintrf.h"
 #include "src/ui/debugger.h"
 #include "src/ui/ui.h"
+#include "src/ui/uidraw.h"
 
 // A new row of either table must be installed here too.
 static_assert(CPU_INTF_ROWS == 2 && SOUND_TYPES == 2);
@@ -20,6 +22,7 @@ void wiring_install() {
   sound_chip_table[SOUND_SN76496] = sn_psg_sound_row;
   debugger_hooks = {.instruction = debugger_hook, .open = debugger_open, .shut = debugger_shut};
   popup_text_hook = ui_popup_show;
+  device_menu_render = ui_menu_render;
   frame_refresh_hook = frame_refresh;
   ui_run_hooks = {.present_frame = present_frame, .render_screen = render_screen};
   input_loop_hooks = {.frame_fraction = frame_fraction_scaled,
