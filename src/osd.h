@@ -3,6 +3,7 @@
 // this one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct FakeFileHandle;
@@ -245,6 +246,25 @@ void osd_axis_setup_open();
 void osd_axis_setup_record();
 void osd_axis_setup_close();
 const char* osd_axis_setup_hint();
+
+// Folders, for the file selector: a remembered current directory of the
+// host's (never the process's own), listings of a directory and the host's
+// drives. Relative paths count from the remembered directory.
+struct DirListing;  // the host's own record of an open listing
+const char* folder_current();  // the remembered directory, ending in the path separator
+// Makes path the remembered directory when it can be listed; else no change.
+void folder_enter(const char* path);
+// The entries of directory matching pattern ("*", "?", "*.*" every name), "."
+// and ".." first; null when the folder is missing or nothing matches.
+DirListing* folder_open(const char* directory, const char* pattern);
+// The current entry's name into buffer (when given; bounded by size) and its
+// folder flag, then on to the next: the name's length, or 0 (and an empty
+// buffer) at the end.
+int folder_next_name(DirListing* listing, char* buffer, std::size_t size, int* is_dir);
+void folder_close(DirListing* listing);  // null is allowed
+int drive_count();
+const char* drive_name(int index);     // the drive's root text; "" past the count
+void drive_change(const char* drive);  // enters the drive's root
 
 // The file manager's device row asks the host to choose an image file: 1 with
 // the chosen name in name, 0 when the host offers no choice of its own (the
