@@ -14,10 +14,6 @@
 
 PenState pen_state;
 
-int32_t reduce_shift[3] = {3, 3, 3};
-int32_t pos16_shift[3] = {10, 5, 0};
-int32_t pos32_shift[3] = {16, 8, 0};
-
 namespace {
 
 PenState& s = pen_state;

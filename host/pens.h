@@ -48,7 +48,7 @@ extern PenState pen_state;
 // The display's pixel format: per channel (ColourChannel order) the right
 // shift from 8 bits to its 16-bit width, its bit position in a 16-bit pixel
 // and in a 24/32-bit pixel. Until a display says otherwise: 5-5-5 and
-// 0x00RRGGBB.
+// 0x00RRGGBB. Defined with the blitters (host/blit/blit.h), which read them.
 extern int32_t reduce_shift[3];
 extern int32_t pos16_shift[3];
 extern int32_t pos32_shift[3];

@@ -7,9 +7,9 @@
 //   but the blitter globals below, which run_blitter sets.
 // - Filled groups: pens of 8-bit sources to 1- to 4-byte displays, pens of
 //   15/16-bit sources to 2- to 4-byte displays, and 32-bit direct-colour
-//   sources to 3-byte displays (their low three bytes) and 4-byte displays
-//   (stored as they are). Their x multiplier 4 slots are empty, as are 32-bit
-//   sources to 2 bytes for now.
+//   sources to 2-byte displays (repacked by the colour shifts below), 3-byte
+//   displays (their low three bytes) and 4-byte displays (stored as they
+//   are). Their x multiplier 4 slots are empty.
 // - Source rows are read and display rows only written; the display need not
 //   be aligned. Little-endian hosts only.
 // Knows nothing of the emulation; the host fills the job.
@@ -62,6 +62,16 @@ extern const uint32_t* blit_lut;     // read by every pen group but 8 to 8
 extern const uint8_t* blit_dirty_map;
 extern int32_t blit_dirty_pitch;
 extern uint8_t blit_band_countdown;  // dirty routines: source rows left in the 16-row band
+
+// The display's pixel format, per channel (red, green, blue): the right shift
+// from 8 bits to the channel's width in a 16-bit pixel, its bit position there,
+// and its bit position in a 24/32-bit pixel. Until a display says otherwise:
+// 5-5-5 and 0x00RRGGBB. The host sets them from the display's channel masks
+// and builds its pen tables with them; the 32-bit to 2-byte routines read
+// them at every call, through the low byte of each.
+extern int32_t reduce_shift[3];
+extern int32_t pos16_shift[3];
+extern int32_t pos32_shift[3];
 
 extern int32_t blit_report_armed;  // 1 until the first job without a routine is reported
 

@@ -17,6 +17,10 @@ const uint8_t* blit_dirty_map;
 int32_t blit_dirty_pitch;
 uint8_t blit_band_countdown;
 
+int32_t reduce_shift[3] = {3, 3, 3};
+int32_t pos16_shift[3] = {10, 5, 0};
+int32_t pos32_shift[3] = {16, 8, 0};
+
 int32_t blit_report_armed = 1;
 
 namespace {

@@ -16,6 +16,7 @@
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo8)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo16<1>)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo16<2>)
+BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo16<4>)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo24<1>)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo24<2>)
 BLIT_MEMBERS(BLIT_EXTERN, blit::PenTo24<4>)
@@ -57,13 +58,26 @@ constexpr Group group_of() {
           }(std::make_integer_sequence<int, group_size>{})};
 }
 
-// A new group (32-bit sources to 2 bytes) is its pixel path, a file like
-// blit_8_to_16.cpp, its BLIT_EXTERN line above and a row here.
+// A new group is its pixel path, a file like blit_8_to_16.cpp, its
+// BLIT_EXTERN line above and a row here, by source and then display bytes.
 constexpr Group groups[] = {
     group_of<blit::PenTo8>(),     group_of<blit::PenTo16<1>>(), group_of<blit::PenTo24<1>>(),
     group_of<blit::PenTo32<1>>(), group_of<blit::PenTo16<2>>(), group_of<blit::PenTo24<2>>(),
-    group_of<blit::PenTo32<2>>(), group_of<blit::PenTo24<4>>(), group_of<blit::PenTo32<4>>(),
+    group_of<blit::PenTo32<2>>(), group_of<blit::PenTo16<4>>(), group_of<blit::PenTo24<4>>(),
+    group_of<blit::PenTo32<4>>(),
 };
+
+// The groups in slot order, each depth pair once, and 720 routines in all:
+// 504 for pens, 216 for direct colour.
+constexpr bool groups_in_slot_order() {
+  for (size_t i = 1; i < std::size(groups); ++i)
+    if (slot_of(groups[i - 1].src_bytes, groups[i - 1].dst_bytes, member_of(0)) >=
+        slot_of(groups[i].src_bytes, groups[i].dst_bytes, member_of(0)))
+      return false;
+  return true;
+}
+static_assert(groups_in_slot_order());
+static_assert(group_size * std::size(groups) == 720);
 
 // The slots in the order of the formula above, and how many members each
 // received (a routine's address is not compared with null here: builds that

@@ -2,10 +2,13 @@
 // byte, guard bytes included, with a per-pixel model of what the routines
 // write: which display pixels a source pixel covers, what each of them holds
 // (on 2-byte displays the whole-entry stores put an entry's high half on some
-// pixels; 3-byte displays take an entry's low three bytes, never its top one),
-// the scan rows, the dirty blocks and the bands of 16 source rows.
+// pixels; 3-byte displays take an entry's low three bytes, never its top one;
+// a 32-bit direct-colour pixel is its own entry, repacked channel by channel
+// for a 2-byte display), the scan rows, the dirty blocks and the bands of 16
+// source rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,10 +19,32 @@
 
 namespace {
 
+// The colour shifts of a display (red, green, blue), which only 32-bit
+// sources on 2-byte displays read.
+struct Shifts {
+  const char* name;
+  int32_t reduce[3], pos16[3], pos32[3];
+};
+const Shifts xrgb555 = {"5-5-5", {3, 3, 3}, {10, 5, 0}, {16, 8, 0}};
+const Shifts xbgr565 = {"5-6-5, blue high in the source", {3, 2, 3}, {11, 5, 0}, {0, 8, 16}};
+// a 4-4-4 display whose source channels sit in bits 8-31
+const Shifts rgbx444 = {"4-4-4 at the top", {4, 4, 4}, {8, 4, 0}, {24, 16, 8}};
+
 struct Group {
   int src_bytes, dst_bytes;
+  const Shifts* shifts = &xrgb555;
 };
-const Group groups[] = {{1, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}, {4, 3}, {1, 4}, {2, 4}, {4, 4}};
+const Group groups[] = {{1, 1}, {1, 2}, {2, 2}, {4, 2}, {4, 2, &xbgr565}, {4, 2, &rgbx444}, {1, 3},
+                        {2, 3}, {4, 3}, {1, 4}, {2, 4}, {4, 4}};
+
+// The display pixel of a 32-bit source pixel on a 2-byte display: each
+// channel's 8 bits, their low bits dropped, at the channel's place.
+uint32_t repacked(uint32_t p, const Shifts& s) {
+  uint32_t v = 0;
+  for (int c = 0; c < 3; ++c)
+    v |= ((p >> s.pos32[c]) & 0xff) >> s.reduce[c] << s.pos16[c];
+  return v & 0xffff;
+}
 
 struct Picture {
   int width, rows;
@@ -39,6 +64,8 @@ std::string member_name(const Group& g, int x, int y, int scan, int update) {
   char name[64];
   std::snprintf(name, sizeof name, "blit_%d_to_%d_x%d_y%d_%s_%s", g.src_bytes * 8, g.dst_bytes * 8, x, y,
                 scan_names[scan], update ? "dirty" : "full");
+  if (g.src_bytes == 4 && g.dst_bytes == 2)
+    return std::string(name) + " (" + g.shifts->name + ")";
   return name;
 }
 
@@ -135,12 +162,14 @@ Display make_display(const Picture& pic, int dst_bytes, int x, int y, int scan) 
 }
 
 // Display pixel q (of x) of source pixel c holding pen.
-// A 4-byte source pixel is its own display pixel.
-uint32_t model_pixel(int src_bytes, int dst_bytes, int x, int width, int c, int q, uint32_t pen,
+// A 4-byte source pixel is its own display pixel, or the entry of a 2-byte
+// display that holds its repacked pixel in both halves.
+uint32_t model_pixel(const Group& g, int x, int width, int c, int q, uint32_t pen,
                      const std::vector<uint32_t>& lut) {
+  const int src_bytes = g.src_bytes, dst_bytes = g.dst_bytes;
   if (dst_bytes == 1)
     return pen;
-  uint32_t entry = src_bytes == 4 ? pen : lut[pen];
+  uint32_t entry = src_bytes != 4 ? lut[pen] : dst_bytes == 2 ? repacked(pen, *g.shifts) * 0x10001u : pen;
   if (dst_bytes >= 3)
     return entry;  // a 3-byte pixel keeps the low three bytes
   uint32_t low = entry & 0xffff, high = entry >> 16;
@@ -157,8 +186,9 @@ uint32_t model_pixel(int src_bytes, int dst_bytes, int x, int width, int c, int 
 }
 
 void model(std::vector<uint8_t>& out, const Display& d, const Source& src, const Picture& pic,
-           const std::vector<uint32_t>& lut, const std::vector<uint8_t>& map, int dst_bytes, int x, int y,
+           const std::vector<uint32_t>& lut, const std::vector<uint8_t>& map, const Group& g, int x, int y,
            int scan, int update) {
+  const int dst_bytes = g.dst_bytes;
   int k = scan ? 1 : 0;
   for (int r = 0; r < pic.rows; ++r)
     for (int c = 0; c < pic.width; ++c) {
@@ -168,7 +198,7 @@ void model(std::vector<uint8_t>& out, const Display& d, const Source& src, const
       uint8_t bytes[12];
       uint32_t pen = src.pen(r, c);
       for (int q = 0; q < x; ++q) {
-        uint32_t v = model_pixel(src.src_bytes, dst_bytes, x, pic.width, c, q, pen, lut);
+        uint32_t v = model_pixel(g, x, pic.width, c, q, pen, lut);
         for (int b = 0; b < dst_bytes; ++b)
           bytes[q * dst_bytes + b] = static_cast<uint8_t>(v >> 8 * b);
       }
@@ -198,7 +228,29 @@ std::string first_difference(const std::vector<uint8_t>& got, const std::vector<
   return "";
 }
 
+// The colour shifts as the test found them, put back at its end.
+struct KeptShifts {
+  int32_t reduce[3], pos16[3], pos32[3];
+  KeptShifts() {
+    std::copy(reduce_shift, reduce_shift + 3, reduce);
+    std::copy(pos16_shift, pos16_shift + 3, pos16);
+    std::copy(pos32_shift, pos32_shift + 3, pos32);
+  }
+  ~KeptShifts() {
+    std::copy(reduce, reduce + 3, reduce_shift);
+    std::copy(pos16, pos16 + 3, pos16_shift);
+    std::copy(pos32, pos32 + 3, pos32_shift);
+  }
+};
+
+void use_shifts(const Shifts& s) {
+  std::copy(s.reduce, s.reduce + 3, reduce_shift);
+  std::copy(s.pos16, s.pos16 + 3, pos16_shift);
+  std::copy(s.pos32, s.pos32 + 3, pos32_shift);
+}
+
 TEST(BlitMembers, EveryFilledSlotMatchesThePixelModel) {
+  KeptShifts kept;
   int members_run = 0;
   int failed_members = 0;  // the first ten are reported
   for (const Group& g : groups) {
@@ -216,7 +268,8 @@ TEST(BlitMembers, EveryFilledSlotMatchesThePixelModel) {
               ASSERT_NE(routine, nullptr) << name;
               Display d = make_display(pic, g.dst_bytes, x, y, scan);
               std::vector<uint8_t> want = d.bytes;
-              model(want, d, src, pic, lut, map, g.dst_bytes, x, y, scan, update);
+              model(want, d, src, pic, lut, map, g, x, y, scan, update);
+              use_shifts(*g.shifts);
 
               blit_width = static_cast<uint32_t>(pic.width);
               blit_rows = pic.rows;
@@ -224,7 +277,7 @@ TEST(BlitMembers, EveryFilledSlotMatchesThePixelModel) {
               blit_src_pitch = src.pitch;
               blit_dst = d.first();
               blit_dst_pitch = d.pitch;
-              blit_lut = g.dst_bytes == 1 ? nullptr : lut.data();
+              blit_lut = g.dst_bytes == 1 || g.src_bytes == 4 ? nullptr : lut.data();
               blit_dirty_map = map.data();
               blit_dirty_pitch = map_pitch;
               blit_band_countdown = countdown_sentinel;
@@ -246,8 +299,43 @@ TEST(BlitMembers, EveryFilledSlotMatchesThePixelModel) {
   EXPECT_EQ(members_run, int(std::size(groups)) * 72 * int(std::size(pictures)));
 }
 
-// The slots that hold no routine: x multiplier 4 everywhere, 32-bit sources
-// to 2-byte displays for now, and wide sources on 1-byte displays.
+// Known colours on a 15-bit and a 16-bit display, through the first 32-bit to
+// 2-byte member: the channels keep their top bits at their own places, and
+// the source's top byte never shows.
+TEST(BlitMembers, DirectColourReachesTwoByteDisplaysRepacked) {
+  KeptShifts kept;
+  const Shifts rgb565 = {"5-6-5", {3, 2, 3}, {11, 5, 0}, {16, 8, 0}};
+  struct Colour {
+    const Shifts* display;
+    uint32_t source, want;
+  };
+  const Colour colours[] = {
+      {&xrgb555, 0xff0000, 0x7c00}, {&xrgb555, 0x00ff00, 0x03e0}, {&xrgb555, 0x0000ff, 0x001f},
+      {&xrgb555, 0xffffff, 0x7fff}, {&xrgb555, 0x808080, 0x4210}, {&xrgb555, 0x070707, 0x0000},
+      {&xrgb555, 0x080808, 0x0421}, {&xrgb555, 0xff000000, 0x0000}, {&rgb565, 0xff0000, 0xf800},
+      {&rgb565, 0x00ff00, 0x07e0}, {&rgb565, 0x0000ff, 0x001f}, {&rgb565, 0x808080, 0x8410},
+      {&rgb565, 0x070707, 0x0020}, {&rgb565, 0xffffff, 0xffff}, {&rgb565, 0xff123456, 0x11aa},
+  };
+  for (const Colour& c : colours) {
+    use_shifts(*c.display);
+    std::vector<uint32_t> row(16, c.source);
+    std::vector<uint16_t> display(18, 0xbeef);
+    blit_width = 16;
+    blit_rows = 1;
+    blit_src = reinterpret_cast<const uint8_t*>(row.data());
+    blit_src_pitch = 64;
+    blit_dst = reinterpret_cast<uint8_t*>(display.data() + 1);
+    blit_dst_pitch = 32;
+    blit_lut = nullptr;
+    blit_table[3][1][0][0][0][0]();
+    std::vector<uint16_t> want(18, c.want);
+    want.front() = want.back() = 0xbeef;
+    EXPECT_EQ(display, want) << c.display->name << ", source " << std::hex << c.source;
+  }
+}
+
+// The slots that hold no routine: x multiplier 4 everywhere, and sources of
+// more than one byte on 1-byte displays.
 TEST(BlitMembers, EmptySlots) {
   int filled = 0;
   for (int sb = 1; sb <= 4; ++sb)
@@ -265,7 +353,7 @@ TEST(BlitMembers, EmptySlots) {
                                    << "][" << scan << "][" << update << "]";
               filled += got;
             }
-  EXPECT_EQ(filled, 648);
+  EXPECT_EQ(filled, 720);
 }
 
 }  // namespace

@@ -123,6 +123,9 @@ const Choice choices[] = {
     {"8 on 24, x3, forced scan lines", 8, 24, 3, 2, 1, 1, true, {0, 2, 2, 1, 2, 0}},
     {"15 on 24, unforced with a map: dirty", 15, 24, 1, 3, 0, 0, true, {1, 2, 0, 2, 0, 1}},
     {"32-bit source on 24, x2, skip", 32, 24, 2, 1, 1, 0, true, {3, 2, 1, 0, 1, 1}},
+    {"32-bit source on 16, x3 y2, forced scan lines", 32, 16, 3, 2, 1, 1, true, {3, 1, 2, 1, 2, 0}},
+    {"32-bit source on 15, unforced with a map: dirty", 32, 15, 1, 1, 0, 0, true, {3, 1, 0, 0, 0, 1}},
+    {"32-bit source on 32, x2 y3", 32, 32, 2, 3, 0, 0, false, {3, 3, 1, 2, 0, 0}},
 };
 
 TEST_F(RunBlitter, DrawsWithTheMemberTheSlotFormulaNames) {
@@ -182,8 +185,8 @@ TEST_F(RunBlitter, ReportsTheFirstEmptySlotOnce) {
   EXPECT_EQ(display, fresh_display());
 
   // x multiplier 4 is empty in every group, and nothing more is printed
-  const int depths[][2] = {{8, 8}, {8, 16}, {16, 16}, {8, 24}, {16, 24},
-                           {32, 24}, {8, 32}, {16, 32}, {32, 32}};
+  const int depths[][2] = {{8, 8}, {8, 16}, {16, 16}, {32, 16}, {8, 24},
+                           {16, 24}, {32, 24}, {8, 32}, {16, 32}, {32, 32}};
   testing::internal::CaptureStderr();
   for (auto& d : depths) {
     BlitJob wide = job(d[0], d[1], 4, 1, 0, false);
@@ -201,12 +204,12 @@ struct Refusal {
 };
 
 const Refusal refusals[] = {
-    {"32-bit source on a 2-byte display (no routines yet)",
+    {"32-bit source on a 1-byte display",
      [](BlitJob& j) {
        j.src_depth = 32;
-       j.dst_depth = 16;
+       j.dst_depth = 8;
      },
-     "blit_table[3][1][0][0][0][1]\n"},
+     "blit_table[3][0][0][0][0][1]\n"},
     {"source depth 0", [](BlitJob& j) { j.src_depth = 0; }, "blit_table[-1][3][0][0][0][1]\n"},
     {"display depth 40", [](BlitJob& j) { j.dst_depth = 40; }, "blit_table[0][4][0][0][0][1]\n"},
     {"negative display depth", [](BlitJob& j) { j.dst_depth = -9; }, "blit_table[0][-1][0][0][0][1]\n"},
@@ -264,7 +267,7 @@ TEST_F(RunBlitter, RefusesJobsTheRoutinesCannotTake) {
     EXPECT_EQ(display, fresh_display()) << "nothing drawn";
   }
   // an 8-bit display and a direct-colour source need no lookup
-  for (auto [src, dst] : {std::pair{8, 8}, std::pair{32, 24}, std::pair{32, 32}}) {
+  for (auto [src, dst] : {std::pair{8, 8}, std::pair{32, 16}, std::pair{32, 24}, std::pair{32, 32}}) {
     BlitJob j = job(src, dst, 1, 1, 0, false);
     j.lookup = nullptr;
     EXPECT_EQ(run_blitter(&j, 0), 1) << src << " on " << dst;
