@@ -82,8 +82,10 @@ void mode_scored(const plat::DisplayMode& m, bool with_refresh) {
 // ---- surfaces ----
 
 void release(pd::Surface& s) {
-  if (s != pd::no_surface)
+  if (s != pd::no_surface) {
     pd::release_surface(s);
+    row_shadow_forget();
+  }
   s = pd::no_surface;
 }
 
@@ -92,6 +94,7 @@ void release(pd::Surface& s) {
 int make_stretch_surface() {
   int32_t w = std::max(ws.game_screen_width, ws.visible_width) + 2;
   int32_t h = std::max(ws.game_screen_height, ws.visible_height) + 2;
+  row_shadow_forget();
   plat::Result r = pd::create_surface(w, h, format_of(current_display_mode), &dd.blit_surface);
   if (r != plat::ok) {
     dd.blit_surface = pd::no_surface;
@@ -147,6 +150,7 @@ pd::Surface target_surface() { return dd.back_surface != pd::no_surface ? dd.bac
 plat::Rect whole(const DisplayModeInUse& d) { return {0, 0, d.width, d.height}; }
 
 void clear_surfaces() {
+  row_shadow_forget();
   if (dd.blit_surface != pd::no_surface)
     pd::fill_black(dd.blit_surface, {0, 0, dd.blit_surface_desc.width, dd.blit_surface_desc.height});
   if (!opt_window)
@@ -269,7 +273,8 @@ int lock_for_frame(pd::Surface* (*which)(), pd::Locked* out, const char* failure
 pd::Surface* blit_surface_ref() { return &dd.blit_surface; }
 pd::Surface* target_ref() { return dd.back_surface != pd::no_surface ? &dd.back_surface : &dd.primary_surface; }
 
-int draw_via_blit_surface(Bitmap* bitmap, int force) {
+// all_rows: every row, though the shadow may show some unchanged (new colours).
+int draw_via_blit_surface(Bitmap* bitmap, int force, bool all_rows) {
   // a visible area grown past the surface gets a larger one
   if (dd.blit_surface != pd::no_surface &&
       (ws.visible_width + 2 > dd.blit_surface_desc.width || ws.visible_height + 2 > dd.blit_surface_desc.height)) {
@@ -294,7 +299,7 @@ int draw_via_blit_surface(Bitmap* bitmap, int force) {
   job.x_mult = 1;
   job.y_mult = 1;
   fill_source(&job, bitmap);
-  run_blitter(&job, 0);
+  run_blitter_changed_rows(&job, dd.blit_surface, 0, all_rows || force);
   pd::unlock(dd.blit_surface);
 
   const plat::Rect src = {0, 0, ws.visible_width + 2, ws.visible_height + 2};
@@ -316,7 +321,7 @@ bool inside(const plat::Rect& inner, const plat::Rect& outer) {
          inner.bottom <= outer.bottom;
 }
 
-int draw_direct_to_target(Bitmap* bitmap, int force) {
+int draw_direct_to_target(Bitmap* bitmap, int force, bool all_rows) {
   for (int attempt = 0;; ++attempt) {
     const plat::Rect client = client_rect();
     const plat::Rect area = opt_window ? client : full_screen_area();
@@ -363,7 +368,7 @@ int draw_direct_to_target(Bitmap* bitmap, int force) {
     job.scanlines = opt_scanlines && my != 1 ? 1 : 0;
     job.y_mult = my - job.scanlines;
     fill_source(&job, bitmap);
-    run_blitter(&job, force);
+    run_blitter_changed_rows(&job, target, force, all_rows);
     pd::unlock(target);
 
     if (force)
@@ -567,14 +572,17 @@ bool ddraw_running() { return dd.running; }
 int ddraw_draw_frame(Bitmap* bitmap, int force) {
   if (!dd.running || !bitmap || !visible_area_inside(bitmap))
     return 0;
-  if (force || palette_changed) {
+  // New colours may show in rows whose pens did not change.
+  const bool all_rows = force || palette_changed;
+  if (all_rows) {
     if (dd.palette_set)
       create_ddraw_palette();
     else
       dirty_map_mark_all();  // the pens reach the display through the lookup tables
     palette_changed = 0;
   }
-  return opt_hwstretch ? draw_via_blit_surface(bitmap, force) : draw_direct_to_target(bitmap, force);
+  return opt_hwstretch ? draw_via_blit_surface(bitmap, force, all_rows)
+                       : draw_direct_to_target(bitmap, force, all_rows);
 }
 
 const DisplayModeInUse& display_mode_in_use() {

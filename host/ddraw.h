@@ -22,7 +22,10 @@
 // area by whole multiples (up to 3, with scan lines if asked) into the
 // primary surface, centred; a picture that does not fit is left to the
 // window. Forced frames paint the borders black. A surface the display lost
-// is made again (the window fitted first) and the frame drawn on it.
+// is made again (the window fitted first) and the frame drawn on it. An
+// 8-bit bitmap without dirty marks is copied by its changed rows only
+// (host/dirtymap.h's row shadow); forced frames, palette changes and new,
+// cleared or released surfaces copy it whole.
 //
 // Texts (standard error, verbose ones only with the option verbose):
 // "Error setting cooperative level: %08x\n", "Error getting display mode:

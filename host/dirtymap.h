@@ -19,3 +19,27 @@ void dirty_map_clear();     // nothing is copied until marked again
 // (and the next block row or column where the rectangle's first pixel lies
 // earlier in its block than its last one in its own).
 void dirty_map_mark_rect(int x1, int y1, int x2, int y2, int width, int height);
+
+// The row shadow, for frames without the driver's marks: a copy of each
+// source row of the area as the last copy to a display buffer took it. The
+// next copy to the same buffer, with the same layout and colours, copies
+// only the rows that differ from their shadow: the others still show there
+// what the shadow holds. Only 8-bit sources take it, their lookup of 256
+// pens compared too; 15/16-bit pens change through tables of up to 65536
+// entries, so those sources, and jobs with a dirty map, are copied whole.
+struct BlitJob;
+
+// run_blitter(job, force), but with the shadow valid for the buffer (its
+// surface handle) only the changed runs of rows. whole: every row, for what
+// the shadow cannot see (a repaint, new colours). 1 when every routine ran;
+// 0 as run_blitter, and the buffer's contents are then taken as unknown.
+int run_blitter_changed_rows(const BlitJob* job, uint32_t buffer, int force, bool whole);
+// The buffer was made, cleared or released: its next copy is whole.
+void row_shadow_forget();
+// What run_blitter_changed_rows has copied since the program started; tests
+// compare the counts before and after a frame.
+struct RowShadowCounts {
+  uint64_t rows;          // source rows copied, whole copies included
+  uint64_t whole_copies;  // copies of every row of the area
+};
+extern RowShadowCounts row_shadow_counts;

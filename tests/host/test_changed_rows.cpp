@@ -1,0 +1,321 @@
+// The display surfaces copy an 8-bit screen without dirty marks by its
+// changed rows: a frame with one changed row writes only that row's part of
+// the surface and leaves the same surface a whole copy would, and everything
+// the row shadow cannot see (a repaint, new colours, new or lost surfaces, a
+// new layout) copies the whole area.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "host/ddraw.h"
+#include "host/dirtymap.h"
+#include "host/entry.h"
+#include "host/frame.h"
+#include "host/geometry.h"
+#include "host/input.h"
+#include "host/options.h"
+#include "host/pens.h"
+#include "host/platform/backend.h"
+#include "host/platform/display.h"
+#include "host/platform/window.h"
+#include "host/window.h"
+#include "src/machine/machine.h"
+#include "src/osd.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/png_check.h"
+
+namespace {
+
+namespace pw = plat::window;
+namespace pd = plat::display;
+namespace hd = plat::display::headless;
+using plat::DisplayMode;
+using plat::PixelFormat;
+
+constexpr int screen_w = 256, screen_h = 192;
+constexpr uint8_t colours[4][3] = {{0, 0, 0}, {212, 82, 77}, {84, 85, 237}, {230, 206, 128}};
+int pen_index_at(int x, int y) { return (x / 8 + y / 4 + (x ^ y) % 3) % 4; }
+constexpr uint8_t poison = 0xa5;
+
+struct PathCase {
+  const char* name;
+  bool windowed;
+  bool hwstretch;
+  bool scanlines;
+  PixelFormat format;
+};
+
+const PathCase path_cases[] = {
+    {"full screen, stretched, 16 bits", false, true, false, plat::format_rgb565},
+    {"full screen, stretched, 32 bits", false, true, false, plat::format_xrgb8888},
+    {"full screen, direct, 8 bits", false, false, false, plat::format_indexed8},
+    {"full screen, direct, 16 bits", false, false, false, plat::format_rgb565},
+    {"full screen, scan lines, 24 bits", false, false, true, plat::format_rgb888},
+    {"window, stretched, 32-bit desktop", true, true, false, plat::format_xrgb8888},
+    {"window, direct, 16-bit desktop", true, false, false, plat::format_rgb565},
+};
+
+class ChangedRows : public testing::Test {
+ protected:
+  void SetUp() override {
+    globals.keep(run_options, window_state, geometry_state, window_palette, palette_changed, ddraw_palette_entries,
+                 host_quit_requested, pen_state, reduce_shift, pos16_shift, pos32_shift, ddraw_state,
+                 current_display_mode, display_aspect_correction, dirty_map, frame_state, verbose_switch)
+        .keep(opt_window, opt_ddraw, opt_hwstretch, opt_keepaspect, opt_maximize, opt_scanlines, opt_dirty,
+              opt_throttle, opt_frameskip, opt_autoframeskip, opt_waitvsync, opt_syncrefresh, opt_triplebuffer,
+              opt_switchres, opt_switchbpp, opt_refresh, opt_matchrefresh, opt_full_screen_brightness,
+              resolution_width, resolution_height, resolution_depth)
+        .keep_backend()
+        .keep_standins();
+    plat::set_backend(plat::Backend::headless);
+    Machine->colour_depth = 8;
+    machine.setup.frame_rate = 60;
+    machine.setup.screen_width = screen_w;
+    machine.setup.screen_height = screen_h;
+    opt_ddraw = 1;
+    opt_keepaspect = 1;
+    opt_maximize = 0;
+    opt_dirty = 0;
+    opt_throttle = 0;
+    opt_frameskip = 0;
+    opt_autoframeskip = 0;
+    opt_waitvsync = opt_syncrefresh = opt_triplebuffer = 0;
+    opt_switchres = opt_switchbpp = 1;
+    opt_refresh = opt_matchrefresh = 0;
+    opt_full_screen_brightness = 0.0f;
+    verbose_switch = 0;
+  }
+
+  void TearDown() override {
+    if (window_state.main_window != pw::no_window) osd_end_display();
+    for (Bitmap* b : bitmaps) osd_release_bitmap(b);
+    input_main_window_report(false);
+    pw::headless::reset();
+    hd::reset();
+  }
+
+  // public: the cases' set-ups reach them through the fixture
+ public:
+  // The display opened for the case, the picture drawn until the forced
+  // refreshes of the start are over.
+  void open_display(const PathCase& c) {
+    hd::reset();
+    pw::headless::reset();
+    window_state = WindowState{};
+    geometry_state = GeometryState{};
+    ddraw_state = DdrawState{};
+    display_aspect_correction = 1.0;
+    opt_window = c.windowed;
+    opt_hwstretch = c.hwstretch;
+    opt_scanlines = c.scanlines;
+    resolution_width = resolution_height = resolution_depth = 0;
+    if (c.windowed) {
+      pw::headless::set_desktop_mode({1920, 1080, 60, c.format});
+    } else {
+      hd::set_modes({{640, 480, 60, c.format}, {800, 600, 60, c.format}});
+      resolution_width = 640;
+      resolution_height = 480;
+    }
+    ASSERT_EQ(window_startup(), 0);
+    ASSERT_EQ(osd_open_display(screen_w, screen_h, 8, 60, 0, 0), 0);
+    osd_display_gamma_level_set(1.0f);
+    ASSERT_EQ(osd_setup_colors(4, &colours[0][0], pens, 0, nullptr, nullptr), 0);
+    osd_visible_rect_moved(0, screen_w - 1, 0, screen_h - 1);
+    if (c.windowed) pw::headless::set_client_size(window_state.main_window, 640, 480);
+    ASSERT_TRUE(ddraw_running());
+    screen = picture();
+    for (int i = 0; i < 8 && window_state.forced_refresh_countdown > 0; ++i) osd_present_frame(screen, nullptr, 0);
+    osd_present_frame(screen, nullptr, 0);
+    ASSERT_EQ(window_state.forced_refresh_countdown, 0);
+  }
+
+  Bitmap* picture() {
+    Bitmap* b = osd_alloc_bitmap(screen_w, screen_h, 8);
+    EXPECT_NE(b, nullptr);
+    bitmaps.push_back(b);
+    for (int y = 0; y < screen_h; ++y)
+      for (int x = 0; x < screen_w; ++x)
+        static_cast<uint8_t*>(b->line[y])[x] = static_cast<uint8_t>(pens[pen_index_at(x, y)]);
+    return b;
+  }
+
+  // The surface the frames are copied into, as memory.
+  pd::Locked copy_target() const {
+    pd::Locked l;
+    pd::Surface s = opt_hwstretch ? ddraw_state.blit_surface : ddraw_state.primary_surface;
+    EXPECT_TRUE(hd::view(s, &l));
+    return l;
+  }
+  static std::vector<uint8_t> bytes_of(const pd::Locked& l) {
+    return {l.base, l.base + size_t(l.pitch) * size_t(l.height)};
+  }
+
+  // One row of the screen in other pens: each pixel's pen moves on by
+  // `shift` (1 to 3), every other one by one more.
+  void change_row(int y, int shift) {
+    uint8_t* row = static_cast<uint8_t*>(screen->line[y]);
+    for (int x = 0; x < screen_w; ++x)
+      row[x] = static_cast<uint8_t>(pens[(pen_index_at(x, y) + shift + x % 2) % 4]);
+  }
+
+  png_check::ShotMachine machine;
+  testsupport::GlobalsGuard globals;
+  std::vector<Bitmap*> bitmaps;
+  uint32_t pens[4] = {};
+  Bitmap* screen = nullptr;
+};
+
+TEST_F(ChangedRows, OneChangedRowWritesOnlyItsRowsAndLeavesTheSurfaceOfAWholeCopy) {
+  constexpr int changed = 37;
+  for (const PathCase& c : path_cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(open_display(c));
+
+    // Nothing changed: nothing copied.
+    RowShadowCounts before = row_shadow_counts;
+    osd_present_frame(screen, nullptr, 0);
+    EXPECT_EQ(row_shadow_counts.rows, before.rows);
+
+    // The same surface as a whole copy of the new screen.
+    change_row(changed, 1);
+    before = row_shadow_counts;
+    osd_present_frame(screen, nullptr, 0);
+    EXPECT_EQ(row_shadow_counts.rows - before.rows, 1u);
+    EXPECT_EQ(row_shadow_counts.whole_copies, before.whole_copies);
+    const std::vector<uint8_t> by_row = bytes_of(copy_target());
+    ASSERT_EQ(ddraw_draw_frame(screen, 1), 1);
+    const std::vector<uint8_t> whole = bytes_of(copy_target());
+    EXPECT_TRUE(by_row == whole) << "the surface differs from a whole copy's";
+
+    // Written: only the display rows of the changed row. The surface is
+    // poisoned first; what the frame leaves unwritten keeps the poison.
+    change_row(changed, 2);
+    pd::Locked l = copy_target();
+    std::memset(l.base, poison, size_t(l.pitch) * size_t(l.height));
+    osd_present_frame(screen, nullptr, 0);
+    const std::vector<uint8_t> written = bytes_of(l);
+    ASSERT_EQ(ddraw_draw_frame(screen, 1), 1);
+    const std::vector<uint8_t> reference = bytes_of(copy_target());
+    int first_row = l.height, last_row = -1, wrong = 0;
+    for (int y = 0; y < l.height; ++y)
+      for (int x = 0; x < l.pitch; ++x) {
+        const size_t at = size_t(y) * l.pitch + x;
+        if (written[at] == poison) continue;
+        first_row = std::min(first_row, y);
+        last_row = std::max(last_row, y);
+        if (written[at] != reference[at] && ++wrong <= 3)
+          ADD_FAILURE() << "byte " << x << " of row " << y << " is not the whole copy's";
+      }
+    // Stretched: the blit surface's rows one to one inside its frame.
+    // Direct: twice the screen in the 640 x 480 picture area, centred (48
+    // rows above it); with scan lines only the first of each pair is written.
+    const int per_row = c.hwstretch ? 1 : 2;
+    const int top = c.hwstretch ? 1 : 48;
+    EXPECT_EQ(first_row, top + changed * per_row);
+    EXPECT_EQ(last_row - first_row + 1, c.scanlines ? 1 : per_row);
+    osd_end_display();
+  }
+}
+
+// A pen's colour, as a machine with a changeable palette sets it.
+void modify_pen(uint32_t pen, uint8_t r, uint8_t g, uint8_t b) {
+  pen_state.modifiable_palette = true;
+  osd_modify_pen(static_cast<int>(pen), r, g, b);
+}
+
+// Every change the shadow cannot see copies the whole area on the next frame
+// (or on the paint it causes); a frame where nothing changed copies nothing.
+TEST_F(ChangedRows, EveryChangeBesidesThePixelsCopiesTheWholeArea) {
+  enum class Copied { nothing, one_row, whole };
+  struct Case {
+    const char* name;
+    bool hwstretch;
+    bool windowed;
+    std::function<void(ChangedRows&)> arrange;
+    Copied copied;
+    PixelFormat format = plat::format_rgb565;
+  };
+  const Case cases[] = {
+      {"nothing changed", true, false, [](ChangedRows&) {}, Copied::nothing},
+      {"one pixel of another row", true, false,
+       [](ChangedRows& t) { static_cast<uint8_t*>(t.screen->line[50])[10] ^= 1; }, Copied::one_row},
+      {"a pen's colour", true, false, [](ChangedRows& t) { modify_pen(t.pens[2], 10, 20, 30); }, Copied::whole},
+      {"the gamma", true, false, [](ChangedRows&) { osd_display_gamma_level_set(1.5f); }, Copied::whole},
+      {"the brightness", true, false, [](ChangedRows&) { osd_display_brightness_level_set(50); }, Copied::whole},
+      {"the pause's dimming", true, false, [](ChangedRows&) { osd_freeze(1); }, Copied::whole},
+      {"the display's pixel layout", true, false, [](ChangedRows&) { pos16_shift[CHANNEL_RED] = 10; },
+       Copied::whole},
+      {"a paint request", true, false,
+       [](ChangedRows&) { pw::headless::queue_event({pw::EventKind::expose, window_state.main_window, 0, 0}); },
+       Copied::whole},
+      {"a forced refresh", true, false, [](ChangedRows&) { window_state.forced_refresh_countdown = 1; },
+       Copied::whole},
+      {"a lost surface", true, false, [](ChangedRows&) { hd::lose_surfaces(); }, Copied::whole},
+      {"another bitmap", true, false, [](ChangedRows& t) { t.screen = t.picture(); }, Copied::whole},
+      {"a smaller visible area", true, false, [](ChangedRows&) { osd_visible_rect_moved(0, 255, 8, 183); },
+       Copied::whole},
+      {"a larger visible area (a new blit surface)", true, false,
+       [](ChangedRows& t) {
+         t.screen = osd_alloc_bitmap(320, 240, 8);
+         t.bitmaps.push_back(t.screen);
+         osd_visible_rect_moved(0, 319, 0, 239);
+       },
+       Copied::whole},
+      {"the switch to a window", true, false, [](ChangedRows&) { fullscreen_flip(); }, Copied::whole},
+      {"the surfaces made again", true, false,
+       [](ChangedRows&) {
+         ddraw_shutdown();
+         ddraw_startup();
+       },
+       Copied::whole},
+      {"direct: nothing changed", false, false, [](ChangedRows&) {}, Copied::nothing},
+      {"direct: a pen's colour", false, false, [](ChangedRows& t) { modify_pen(t.pens[1], 1, 2, 3); },
+       Copied::whole},
+      {"direct, 8-bit display: a pen's colour (the palette is loaded again)", false, false,
+       [](ChangedRows& t) { modify_pen(t.pens[1], 1, 2, 3); }, Copied::whole, plat::format_indexed8},
+      {"direct: scan lines on", false, false, [](ChangedRows&) { opt_scanlines = 1; }, Copied::whole},
+      {"direct window: a new client size", false, true,
+       [](ChangedRows&) { pw::headless::set_client_size(window_state.main_window, 700, 500); }, Copied::whole},
+      {"direct window: a lost surface", false, true, [](ChangedRows&) { hd::lose_surfaces(); }, Copied::whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(open_display({c.name, c.windowed, c.hwstretch, false, c.format}));
+    // The pixel of the blit surface that the screen's pixel (10, 100) fills,
+    // poisoned: only a whole copy writes it again.
+    uint8_t* watched = nullptr;
+    if (c.hwstretch) {
+      pd::Locked l = copy_target();
+      watched = l.base + size_t(101) * l.pitch + 11 * 2;
+      std::memset(watched, poison, 2);
+    }
+    const pd::Surface surface = ddraw_state.blit_surface;
+    const RowShadowCounts before = row_shadow_counts;
+    c.arrange(*this);
+    osd_present_frame(screen, nullptr, 0);
+    const uint64_t rows = row_shadow_counts.rows - before.rows;
+    switch (c.copied) {
+      case Copied::nothing:
+        EXPECT_EQ(rows, 0u);
+        break;
+      case Copied::one_row:
+        EXPECT_EQ(rows, 1u);
+        break;
+      case Copied::whole:
+        EXPECT_GE(rows, uint64_t(window_state.visible_height));
+        break;
+    }
+    EXPECT_EQ(row_shadow_counts.whole_copies > before.whole_copies, c.copied == Copied::whole);
+    // a surface made again holds no poison to look at
+    if (watched && ddraw_state.blit_surface == surface) {
+      EXPECT_EQ(watched[0] == poison && watched[1] == poison, c.copied != Copied::whole) << "the watched pixel";
+    }
+    osd_freeze(0);
+    osd_end_display();
+  }
+}
+
+}  // namespace
