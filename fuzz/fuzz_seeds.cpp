@@ -15,9 +15,13 @@
 #include "host/options.h"
 #include "host/platform/input.h"
 #include "host/rc.h"
+#include "src/input/inputports.h"
+#include "src/input/portconfig.h"
 #include "src/machine/machine.h"
+#include "src/machine/regions.h"
 #include "src/machine/state.h"
 #include "src/ui/uitext.h"
+#include "src/run/wiring.h"
 #include "src/video/png.h"
 #include "systems/coleco.h"
 
@@ -277,6 +281,114 @@ void history_seeds() {
   seed("history", "long-word.dat", "$info=coleco\n$bio\n" + std::string(600, 'w') + " \x01\x7f\xff\n\n$end\n$info=");
 }
 
+// Two blocks for the system, the first one used: ranges before and after
+// lines that are no ranges, either case of digits, a short line, an
+// over-long line read in pieces, and the block's end at another name.
+void hiscore_seeds() {
+  seed("hiscore", "hiscore.dat",
+       "; high scores\nother:\n0:7000:10:00:00\ncoleco:\nnot a range\n0:7100:a:A5:5a\n0:7200:3\n"
+       "0:71f0:" + std::string(60, 'f') + ":1:2\nnext:\ncoleco:\n0:7300:4:12:34\n");
+  seed("hiscore", "huge-lengths.dat", "coleco:\n0:0:ffff:0:0\n0:0:10000:0:0\n0:0:ffffffffff:0:0\n1:0:1:0:0\n");
+}
+
+// ---- input settings files ----
+
+// The seed's layout: a u16 length of the "default" file, it, then the
+// system's file.
+Bytes settings_pair(const Bytes& defaults, const Bytes& system) {
+  Bytes b = {static_cast<uint8_t>(defaults.size() >> 8), static_cast<uint8_t>(defaults.size())};
+  b.insert(b.end(), defaults.begin(), defaults.end());
+  b.insert(b.end(), system.begin(), system.end());
+  return b;
+}
+
+void put16be(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v));
+}
+
+void put32be(Bytes& b, uint32_t v) {
+  put16be(b, v >> 16);
+  put16be(b, v & 0xffff);
+}
+
+Bytes read_whole(const std::string& path) {
+  Bytes b;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;)
+      b.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+  }
+  return b;
+}
+
+// An old-style word of a code the port list's sequences use.
+uint32_t old_word(uint32_t code, bool joystick) {
+  if (code == IC_FROM_TABLE)
+    return joystick ? 0 : 0xffff;  // the joystick word of a lone "from the table" is empty
+  if (code == IC_NONE)
+    return 0;
+  return 0xff01 + (joystick ? code - IC_JOY1_LEFT : code);
+}
+
+void portconfig_seeds() {
+  // The writers' own pair, for the port list with a changed key, switch and counter.
+  const std::string folder = root + "/portconfig-work";
+  std::filesystem::create_directories(folder);
+  wiring_install();
+  opt_cfg_directory = const_cast<char*>(folder.c_str());
+  MachineSetup setup{};
+  setup.frame_rate = 60.0f;
+  SystemDriver driver{};
+  driver.name = "fuzz";
+  Machine->config = &setup;
+  Machine->system = &driver;
+  code_init();
+  Machine->input_ports = port_rows_expand(fuzz::portconfig_ports);
+  Machine->input_ports_default = port_rows_expand(fuzz::portconfig_ports);
+  port_config_load();
+  combo_of_three(&Machine->input_ports[8].combo, IC_KEY_A + 1, IC_OR, IC_JOY1_UP);
+  Machine->input_ports[5].default_value = 0x20;
+  coin_counters[0] = 3;
+  port_config_save();
+  const Bytes defaults = read_whole(folder + "/default.cfg");
+  const Bytes system = read_whole(folder + "/fuzz.cfg");
+  seed("portconfig", "written.bin", settings_pair(defaults, system));
+
+  // The same rows in format 5: one key word and one joystick word a sequence.
+  Bytes old = {'T', 'O', 'B', 'U', 'C', 'F', 'G', 5};
+  int rows = 0;
+  while (Machine->input_ports_default[rows].type != IPT_TERMINATOR)
+    ++rows;
+  put32be(old, static_cast<uint32_t>(rows));
+  for (const InputPort* list : {Machine->input_ports_default, Machine->input_ports})
+    for (int i = 0; i < rows; ++i) {
+      const InputPort& r = list[i];
+      put32be(old, r.type);
+      put16be(old, r.mask);
+      put16be(old, r.default_value);
+      const bool pair = r.combo.codes[1] == IC_OR;
+      put16be(old, old_word(r.combo.codes[0], false));
+      put16be(old, pair ? old_word(r.combo.codes[2], true) : 0);
+    }
+  old.resize(old.size() + 20 + 32, 0x32);
+  // an old "default" file (format byte 4): Pause's P becomes Q
+  Bytes old_defaults = {'T', 'O', 'B', 'U', 'D', 'E', 'F', 4};
+  put32be(old_defaults, IPT_UI_PAUSE);
+  for (uint32_t key : {IC_KEY_A + 15, IC_KEY_A + 16}) {
+    put16be(old_defaults, 0xff01 + key);
+    put16be(old_defaults, 0);
+  }
+  seed("portconfig", "format5.bin", settings_pair(old_defaults, old));
+  seed("portconfig", "system-only.bin", settings_pair({}, system));
+
+  port_rows_free(Machine->input_ports);
+  port_rows_free(Machine->input_ports_default);
+  Machine->input_ports = Machine->input_ports_default = nullptr;
+  input_codes_free();
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,5 +406,7 @@ int main(int argc, char** argv) {
   input_script_seeds();
   language_seeds();
   history_seeds();
+  hiscore_seeds();
+  portconfig_seeds();
   return 0;
 }

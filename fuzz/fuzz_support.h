@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "src/input/inputports.h"
 #include "src/machine/state.h"
 
 namespace fuzz {
@@ -113,6 +114,31 @@ constexpr KvSection kv_sections[] = {{"settings", 0}, {"counters", 2}, {"Setting
 constexpr int kv_text_size = 64;
 constexpr int kv_short_count = 5;
 constexpr int kv_long_count = 40;
+
+// ---- the port list of the settings-file target ----
+
+// A row of every kind whose handling reads past the row itself: analog pairs,
+// an impulse, a flip-flop, a 4-way stick, a switch with its settings, a key
+// of its own. The system is named "fuzz".
+inline const InputPortDef portconfig_ports[] = {
+    {0, 0, PORT_START, nullptr},
+    {0x01, 0x01, IPT_BUTTON_1, IP_NAME_FROM_TABLE},
+    {0x02, 0x00, IPT_BUTTON_2 | IPF_FLIPFLOP, "Flip"},
+    {0x04, 0x00, (IPT_BUTTON_1 + 2) | IPF_IMPULSE | (3 << 8), "Pulse"},
+    {0x08, 0x08, IPT_STICK_UP | IPF_NO_DIAGONALS, IP_NAME_FROM_TABLE},
+    {0x30, 0x10, IPT_DIP_NAME, "Lives"},
+    {0x10, 0x10, IPT_DIP_SETTING, "3"},
+    {0x20, 0x20, IPT_DIP_SETTING, "5"},
+    {0x40, 0x40, IPT_TILT_SWITCH, "Key"},
+    {IC_KEY_A, IC_JOY1_BUTTON1, IPT_CONTINUATION, nullptr},
+    {0, 0, PORT_START, nullptr},
+    {0xff, 0x80, IPT_PADDLE, "Paddle"},
+    {0x10, 0xf0, ipt_analog_params(50, 4), nullptr},
+    {0, 0, PORT_START, nullptr},
+    {0xff, 0x00, IPT_PEDAL | IPF_PLAYER2, "Pedal"},
+    {0x00, 0xff, ipt_analog_params(100, 8), nullptr},
+    {0, 0, IPT_TERMINATOR, nullptr},
+};
 
 // ---- zip archives, for the seeds ----
 

@@ -14,7 +14,7 @@ build=$(cd "$1" && pwd) || exit 2
 seconds=$2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work="$build/fuzz-run"
-targets="zip png state options kvfile roms cartridge input_script language history"
+targets="zip png state options kvfile roms cartridge input_script language history hiscore portconfig"
 
 rm -rf "$work"
 mkdir -p "$work/seeds"

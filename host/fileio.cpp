@@ -1,5 +1,6 @@
 #include "host/fileio.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -113,7 +114,8 @@ void stat_forget(const char* path) {
 // (of its folder, for a file a write mode creates). A read-only open of a
 // folder is refused: it would read as an empty file. After any writing open
 // the cache forgets the path, so the file this just made is seen next time.
-FILE* open_file(const char* path, const char* mode) {
+// opened_as (when given) receives the path the file was opened under.
+FILE* open_file(const char* path, const char* mode, std::string* opened_as = nullptr) {
   FILE* f = std::fopen(path, mode);
   std::string actual = path;
   if (!f && (errno == ENOENT || errno == ENOTDIR)) {
@@ -139,7 +141,45 @@ FILE* open_file(const char* path, const char* mode) {
     if (actual != path)
       stat_forget(actual.c_str());
   }
+  if (f && opened_as)
+    *opened_as = actual;
   return f;
+}
+
+// Settings files are written under a temporary name beside the file they
+// replace and renamed over it only when written whole and closed without an
+// error: a run that dies while writing, or a write that fails, leaves the old
+// file as it was. The process's own name keeps two runs from sharing one.
+std::string replacing_suffix() {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%ld.tmp", static_cast<long>(getpid()));
+  return suffix;
+}
+
+FakeFileHandle* open_replacing(FakeFileHandle* h, const char* const (&formats)[3], const char* dir,
+                               const char* game) {
+  if (!dir || !game)
+    return nullptr;
+  const std::string suffix = replacing_suffix();
+  for (const char* format : formats) {
+    PathText path;
+    if (!format_path(path, format, dir, game) || !path.add(suffix.c_str()).ok)
+      continue;
+    std::string opened_as;
+    if (!(h->file = open_file(path.text, "wb", &opened_as)))
+      continue;
+    const std::string temp = opened_as;
+    opened_as.resize(opened_as.size() > suffix.size() ? opened_as.size() - suffix.size() : 0);
+    h->replaces = strdup(opened_as.c_str());
+    if (!h->replaces) {
+      std::fclose(h->file);
+      h->file = nullptr;
+      std::remove(temp.c_str());
+      return nullptr;
+    }
+    return h;
+  }
+  return nullptr;
 }
 
 bool exists(const char* path, plat::fs::Stat* st = nullptr) {
@@ -531,6 +571,8 @@ FakeFileHandle* lookup(FakeFileHandle* h, const char* game, const char* file, in
     }
     case FK_SETTINGS: {
       static constexpr const char* formats[3] = {"%s/%s.cfg", "%s.zip/%s.cfg", "%s.zif/%s.cfg"};
+      if (w)
+        return open_replacing(h, formats, opt_cfg_directory, game);
       return open_first(h, formats, opt_cfg_directory, game, rw);
     }
     case FK_SAVED_STATE: {
@@ -695,6 +737,19 @@ int load_whole_file(const char* path, uint8_t** buffer, int32_t* length, uint32_
 int try_open_in_dir(FakeFileHandle* h, const char* dir, const char* sub1, const char* sub2, const char* file,
                     const char* member, int load_whole, int zip, int mode) {
   return open_in_dir(h, dir, sub1, sub2, file, member, load_whole, zip, mode, nullptr);
+}
+
+void replacing_write_finish(FakeFileHandle* h) {
+  const std::string temp = std::string(h->replaces) + replacing_suffix();
+  bool whole = std::ferror(h->file) == 0;
+  whole = std::fclose(h->file) == 0 && whole;
+  h->file = nullptr;
+  if (!whole || std::rename(temp.c_str(), h->replaces) != 0)
+    std::remove(temp.c_str());
+  stat_forget(temp.c_str());
+  stat_forget(h->replaces);
+  std::free(h->replaces);
+  h->replaces = nullptr;
 }
 
 FakeFileHandle* osd_fopen(const char* game, const char* filename, int kind, int write) {

@@ -28,6 +28,7 @@ struct FakeFileHandle {
   int32_t kind;
   uint32_t crc;    // CRC-32 of data for the directory-list lookups, else 0
   int32_t eof;
+  char* replaces;  // a settings file being written: the path it replaces when closed whole (malloc'd)
 };
 
 constexpr int file_path_size = 260;  // bytes of every path buffer, terminator included
@@ -58,6 +59,10 @@ int load_whole_file(const char* path, uint8_t** buffer, int32_t* length, uint32_
 // handle now holds the file, else 0.
 int try_open_in_dir(FakeFileHandle* handle, const char* dir, const char* sub1, const char* sub2,
                     const char* file, const char* member, int load_whole, int zip, int mode);
+
+// Closes a handle's stream that replaces a settings file: renamed over it
+// when every write and the close succeeded, else removed, the old file kept.
+void replacing_write_finish(FakeFileHandle* handle);
 
 // Tests: forgets the lists, the cache and the set-existence memory, as at start.
 void file_layer_reset();

@@ -87,7 +87,9 @@ int osd_handle_seek(FakeFileHandle* h, int offset, int whence) {
 void osd_handle_close(FakeFileHandle* h) {
   if (!h)
     return;
-  if (h->file)
+  if (h->file && h->replaces)
+    replacing_write_finish(h);
+  else if (h->file)
     std::fclose(h->file);
   std::free(h->data);
   std::free(h);

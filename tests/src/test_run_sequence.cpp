@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,7 @@ class RunSequence : public testing::Test {
         .keep(direct_color_enabled, alpha_src_row, alpha_dst_row)
         .keep(frame_state, opt_frameskip, opt_autoframeskip, opt_throttle, opt_dirty, dirty_map)
         .keep(window_state, geometry_state, host_quit_requested, opt_window)
+        .keep(opt_cfg_directory)
         .keep_backend()
         .keep_standins();
     setup.frame_rate = 60.0f;
@@ -171,6 +173,18 @@ class RunSequence : public testing::Test {
     std::fclose(f);
     ASSERT_EQ(plat::input::load_script(path.c_str()), plat::ok);
   }
+  // The run's settings folder, this process's own: empty, or holding the test
+  // system's settings file (empty: only its being there counts for the notice).
+  std::string settings_folder(bool with_file) {
+    settings_dir = testing::TempDir() + "run_sequence_cfg_" + std::to_string(getpid());
+    std::filesystem::remove_all(settings_dir);
+    std::filesystem::create_directories(settings_dir);
+    opt_cfg_directory = settings_dir.data();
+    const std::string file = settings_dir + "/testsys.cfg";
+    if (with_file)
+      std::fclose(std::fopen(file.c_str(), "wb"));
+    return file;
+  }
   void start_recording(const std::string& script = answered_screens) {
     plat::console::headless::reset();  // the host's stop turns the lights off: its trace
     keys(script);
@@ -206,6 +220,7 @@ class RunSequence : public testing::Test {
   MachineSetup setup{};
   SystemDriver driver{};
   std::string out, err;
+  std::string settings_dir;
 };
 
 TEST_F(RunSequence, ColourDepthFromTheDriverAndTheBppOption) {
@@ -287,14 +302,16 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
   setup.nvram_cb = test_nvram;
   Machine->ui_x = Machine->ui_y = Machine->ui_width = Machine->ui_height = -1;
   Machine->ui_char_width = Machine->ui_char_height = 0;
+  const std::string settings = settings_folder(false);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(out, devices_ready);
+  EXPECT_TRUE(std::filesystem::exists(settings)) << "the input settings saved at the end";
   // The input codes and ports, devices, memory, element decoding, sound, pixel
   // accessors, the host's display and input, and the UI font, UI area and UI
   // orientation bracket are real: only the steps still standing in show here.
   const Calls expected = {
       // machine preparation
-      "port_config_load", "init_cb",
+      "init_cb",
       // machine run
       "tilelayer_init", "spritegroup_init", "video_start_cb",
       "nvram_cb load nothing",
@@ -302,7 +319,6 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
       "hiscore_read_definitions", "hiscore_mark_memory", "hiscore_poll",
       // drawn in full: the start-up screens were drawn over the last one
       "video_update_cb full", "hiscore_poll", "hiscore_finish",
-      "port_config_save",
       "video_stop_cb", "artwork_release_all", "spritegroup_close", "tilelayer_close"};
   EXPECT_EQ(standin_calls(), expected);
   // The preparation read the language file before the driver's init; the
@@ -493,11 +509,15 @@ TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSav
     SCOPED_TRACE(c.name);
     driver.flags = c.flags;
     start_recording(c.keys);
-    standin_answer("port_config_load", c.settings_found);
+    const std::string settings = settings_folder(c.settings_found);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(out, devices_ready);
-    for (const char* skipped : {main_loop_step, "nvram_cb load nothing", "port_config_save"})
+    for (const char* skipped : {main_loop_step, "nvram_cb load nothing"})
       EXPECT_FALSE(called(skipped)) << skipped;
+    EXPECT_EQ(std::filesystem::exists(settings), c.settings_found != 0) << "settings saved";
+    if (c.settings_found) {
+      EXPECT_EQ(std::filesystem::file_size(settings), 0u) << "settings saved";
+    }
     EXPECT_TRUE(called("video_stop_cb"));
     EXPECT_TRUE(released());
     EXPECT_EQ(window_state.main_window, plat::window::no_window) << "the display closed";
@@ -509,7 +529,7 @@ TEST_F(RunSequence, ACancelledStartUpScreenEndsTheRunWithStatusZeroAndNothingSav
 // would have had, and the run still reaches its main loop.
 TEST_F(RunSequence, AnExistingSettingsFileSkipsOnlyTheLegalNotice) {
   start_recording("1 O down\n2 K down\n8 Escape down\n");
-  standin_answer("port_config_load", 1);
+  settings_folder(true);
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(called(main_loop_step));
 }
