@@ -344,27 +344,13 @@ constexpr Step rom_steps[18] = {
 
 bool uses_ext(const Step& s) { return s.sub1 == ext_part || s.sub2 == ext_part; }
 
-// try_open_in_dir, noting in fault (when given) why a place it looked at
-// could not be taken.
-int open_in_dir(FakeFileHandle* h, const char* dir, const char* sub1, const char* sub2, const char* file,
-                const char* member, int load_whole, int zip, int mode, LookupFault* fault) {
-  if (!h || !dir || !file || mode < IMG_ACCESS_READ || mode > IMG_ACCESS_UPDATE_OR_CREATE)
-    return 0;
-  PathText base;
-  base.add(dir);
-  if (sub1)
-    base.add("/").add(sub1);
-  if (sub2)
-    base.add("/").add(sub2);
-  if (!base.ok || !is_folder(base.text))
-    return 0;
-  PathText path = base;
-  if (!path.add("/").add(file).ok)
-    return 0;
-
+// Opens or loads the file at path as one place of a lookup (zip: the archive
+// named like it, and its member), noting in fault why it could not be taken.
+int open_at_path(FakeFileHandle* h, const PathText& path, const char* member, int load_whole, int zip, int mode,
+                 LookupFault* fault) {
   if (zip) {
     PathText archive;
-    return archive_path_of(path.text, archive) && load_member(h, archive.text, member ? member : file, true, fault);
+    return archive_path_of(path.text, archive) && load_member(h, archive.text, member, true, fault);
   }
   plat::fs::Stat st;
   bool found = exists(path.text, &st);
@@ -409,6 +395,26 @@ int open_in_dir(FakeFileHandle* h, const char* dir, const char* sub1, const char
   }
   h->kind = 0;
   return 1;
+}
+
+// try_open_in_dir, noting in fault (when given) why a place it looked at
+// could not be taken.
+int open_in_dir(FakeFileHandle* h, const char* dir, const char* sub1, const char* sub2, const char* file,
+                const char* member, int load_whole, int zip, int mode, LookupFault* fault) {
+  if (!h || !dir || !file || mode < IMG_ACCESS_READ || mode > IMG_ACCESS_UPDATE_OR_CREATE)
+    return 0;
+  PathText base;
+  base.add(dir);
+  if (sub1)
+    base.add("/").add(sub1);
+  if (sub2)
+    base.add("/").add(sub2);
+  if (!base.ok || !is_folder(base.text))
+    return 0;
+  PathText path = base;
+  if (!path.add("/").add(file).ok)
+    return 0;
+  return open_at_path(h, path, member ? member : file, load_whole, zip, mode, fault);
 }
 
 FakeFileHandle* find_rom_or_sample(FakeFileHandle* h, const PathList& list, const char* game, const char* file,
@@ -461,6 +467,14 @@ FakeFileHandle* find_image_read(FakeFileHandle* h, const char* game, const char*
         return h;
       }
     }
+  }
+  // A name none of the software folders holds is taken as the path it is, so
+  // that a cartridge given as /home/me/game.rom or ./game.rom, or picked in
+  // the file selector's folder, is found where the user said it is.
+  PathText path;
+  if (path.add(file).ok && open_at_path(h, path, file, 1, 0, IMG_ACCESS_READ, &image_fault)) {
+    image_fault.noted = false;
+    return h;
   }
   return nullptr;
 }
@@ -551,8 +565,45 @@ FakeFileHandle* open_direct(FakeFileHandle* h, const char* path, const char* mod
   return h->file ? h : nullptr;
 }
 
+// The folder a per-system kind writes into, or null for kinds that keep no
+// folder of their own.
+const char* own_folder(int kind) {
+  switch (kind) {
+    case FK_NVRAM: return opt_nvram_directory;
+    case FK_SCORES: return opt_hiscore_directory;
+    case FK_SETTINGS: return opt_cfg_directory;
+    case FK_SAVED_STATE: return opt_state_directory;
+    case FK_INPUT_LOG: return opt_input_directory;
+    case FK_MEMCARD: return opt_memcard_directory;
+    case FK_SNAPSHOT: return opt_snapshot_directory;
+    default: return nullptr;
+  }
+}
+
+// Makes a missing folder, with any missing folders above it. The program's
+// own files (settings, scores, saved states, snapshots) would otherwise be
+// dropped without a word on a first run, where none of their folders exist.
+void make_folders(const char* dir) {
+  PathText path;
+  if (!dir || !*dir || !path.add(dir).ok || is_folder(path.text))
+    return;
+  for (size_t i = 1; i <= path.length; ++i) {
+    if (path.text[i] != '/' && path.text[i] != '\0')
+      continue;
+    const char kept = path.text[i];
+    path.text[i] = '\0';
+    if (!is_folder(path.text)) {
+      plat::fs::make_dir(path.text);
+      stat_forget(path.text);
+    }
+    path.text[i] = kept;
+  }
+}
+
 FakeFileHandle* lookup(FakeFileHandle* h, const char* game, const char* file, int kind, int w) {
   const char* rw = w ? "wb" : "rb";
+  if (w && kind != FK_SCORES)
+    make_folders(own_folder(kind));
   switch (kind) {
     case FK_ROM:
     case FK_SAMPLE:
@@ -566,6 +617,8 @@ FakeFileHandle* lookup(FakeFileHandle* h, const char* game, const char* file, in
     case FK_SCORES: {
       if (!hiscore_saving_allowed())
         return nullptr;
+      if (w)
+        make_folders(opt_hiscore_directory);
       static constexpr const char* formats[3] = {"%s/%s.hi", "%s.zip/%s.hi", "%s.zif/%s.hi"};
       return open_first(h, formats, opt_hiscore_directory, game, rw);
     }

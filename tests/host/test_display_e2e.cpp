@@ -69,6 +69,7 @@ class DisplayE2e : public testing::Test {
   // The machine's frame of a headless run with no keys held.
   Shot headless_shot(int frame) {
     testsupport::write_file(dir.path / "keys.txt", testsupport::startup_keys);
+    testsupport::forget_saved_settings(dir.path);
     fs::path file = dir.path / "shot.png";
     fs::remove(file);
     std::vector<std::string> a = {"60", PLEN_EXE};
@@ -108,6 +109,7 @@ class DisplayE2e : public testing::Test {
   std::string start(const std::vector<std::string>& options) {
     std::vector<std::string> a = args();
     a.insert(a.end(), options.begin(), options.end());
+    testsupport::forget_saved_settings(dir.path);
     run = testsupport::spawn_program(PLEN_EXE, a, dir.path,
                                      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                                       "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT", "COLUMNS",

@@ -492,6 +492,49 @@ TEST_F(FileTree, PerGameKindsWriteTheirFirstPlace) {
   }
 }
 
+// A first run has none of the program's own folders: a write makes the
+// missing folders (nested ones too), a read makes nothing, and a folder that
+// cannot be made (a file stands in its path) writes nothing.
+TEST_F(FileTree, PerGameKindsMakeTheirMissingFolderOnWrite) {
+  struct Case {
+    const char* name;
+    char** option;
+    int kind;
+    const char* file;
+    const char* path;  // under the option's folder
+  };
+  const Case cases[] = {
+      {"nvram", &opt_nvram_directory, FK_NVRAM, nullptr, "coleco.nv"},
+      {"high scores", &opt_hiscore_directory, FK_SCORES, nullptr, "coleco.hi"},
+      {"settings", &opt_cfg_directory, FK_SETTINGS, nullptr, "coleco.cfg"},
+      {"input log", &opt_input_directory, FK_INPUT_LOG, nullptr, "coleco.inp"},
+      {"saved state", &opt_state_directory, FK_SAVED_STATE, nullptr, "coleco.sta"},
+      {"memory card", &opt_memcard_directory, FK_MEMCARD, "card1", "card1"},
+      {"snapshot", &opt_snapshot_directory, FK_SNAPSHOT, "coleco0000", "coleco0000.png"},
+  };
+  put("blocker", "a file");
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string missing = at("new" + std::to_string(row) + "/deeper");
+    const std::string blocked = at("blocker/f" + std::to_string(row++));
+    char* kept = *c.option;
+    *c.option = const_cast<char*>(missing.c_str());
+    if (c.kind != FK_SNAPSHOT) {
+      EXPECT_EQ(osd_fopen("coleco", c.file, c.kind, 0), nullptr);
+      EXPECT_FALSE(fs::exists(missing)) << "a read makes nothing";
+    }
+    FakeFileHandle* h = osd_fopen("coleco", c.file, c.kind, 1);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(osd_handle_write(h, "new", 3), 3);
+    osd_handle_close(h);
+    EXPECT_EQ(read_file(missing + "/" + c.path), "new");
+    *c.option = const_cast<char*>(blocked.c_str());
+    EXPECT_EQ(osd_fopen("coleco", c.file, c.kind, 1), nullptr);
+    *c.option = kept;
+  }
+}
+
 TEST_F(FileTree, HighScoresOnlyWhileSavingIsAllowed) {
   put("hi/coleco.hi", "scores");
   FakeFileHandle dummy{};
@@ -667,9 +710,34 @@ TEST_F(FileTree, AnEmptyListFailsAtOnce) {
   plat::fs::reset_stat_queries();
   EXPECT_EQ(osd_fopen("coleco", "coleco.rom", FK_ROM, 0), nullptr);
   EXPECT_EQ(osd_fopen("coleco", "coleco.rom", FK_SAMPLE, 0), nullptr);
-  EXPECT_EQ(osd_fopen("coleco", "coleco.rom", FK_IMAGE_READ, 0), nullptr);
   EXPECT_EQ(osd_set_exists("coleco", FK_ROM), 0);
   EXPECT_EQ(plat::fs::stat_queries(), 0u);
+  // an image's name is still taken as the path it is
+  EXPECT_EQ(osd_fopen("coleco", "coleco.rom", FK_IMAGE_READ, 0), nullptr);
+  FakeFileHandle* h = osd_fopen("coleco", at("coleco.rom").c_str(), FK_IMAGE_READ, 0);
+  ASSERT_NE(h, nullptr);
+  expect_handle(h, "here", 1, crc_of("here"));
+}
+
+// A name none of the software folders holds is opened as the path it is; the
+// folders still come first.
+TEST_F(FileTree, AnImageOutsideTheSoftwareFoldersIsFoundByItsPath) {
+  set_software_paths(at("sw").c_str());
+  put("elsewhere/game.rom", "outside");
+  put("sw/coleco/game.rom", "inside");
+  FakeFileHandle* h = osd_fopen("coleco", at("elsewhere/game.rom").c_str(), FK_IMAGE_READ, IMG_ACCESS_READ);
+  ASSERT_NE(h, nullptr);
+  expect_handle(h, "outside", 1, crc_of("outside"));
+  h = osd_fopen("coleco", "game.rom", FK_IMAGE_READ, IMG_ACCESS_READ);
+  ASSERT_NE(h, nullptr);
+  expect_handle(h, "inside", 1, crc_of("inside"));
+
+  folder("elsewhere/folder.rom");
+  EXPECT_EQ(osd_fopen("coleco", at("elsewhere/folder.rom").c_str(), FK_IMAGE_READ, IMG_ACCESS_READ), nullptr);
+  char text[300] = "untouched";
+  EXPECT_EQ(osd_image_fault("coleco", at("elsewhere/folder.rom").c_str(), text, sizeof text), 1);
+  EXPECT_STREQ(text, "a folder, not a file");
+  EXPECT_EQ(osd_fopen("coleco", at("elsewhere/missing.rom").c_str(), FK_IMAGE_READ, IMG_ACCESS_READ), nullptr);
 }
 
 TEST_F(FileTree, StatCacheHoldsTwelveEntriesForOneDirectory) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,10 +121,11 @@ TEST_F(SettingsFile, AFailedOrUnfinishedWriteLeavesTheOldFile) {
   EXPECT_EQ(testsupport::read_file(file()), std::string(100, 'n'));
 }
 
-TEST_F(SettingsFile, WithoutItsFolderNothingIsWritten) {
+TEST_F(SettingsFile, AFolderThatCannotBeMadeWritesNothing) {
   fs::remove_all(tmp.path / "cfg");
+  { std::ofstream(tmp.path / "cfg") << "a file where the folder would be"; }
   EXPECT_EQ(osd_fopen("coleco", nullptr, FK_SETTINGS, 1), nullptr);
-  EXPECT_FALSE(fs::exists(tmp.path / "cfg"));
+  EXPECT_TRUE(fs::is_regular_file(tmp.path / "cfg"));
 }
 
 }  // namespace

@@ -184,6 +184,7 @@ TEST_F(SoundE2e, WithoutAUsableDeviceTheRunIsSilentAfterOneLine) {
                                     "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"};
     env.insert(env.end(), c.env.begin(), c.env.end());
     // stdin at its end answers the ROM report's prompt
+    testsupport::forget_saved_settings(dir.path);
     run = testsupport::spawn_program(PLEN_EXE, args({"-window", "-frames_to_run", "30", "-nothrottle"}), dir.path, env,
                                      testsupport::StdinKind::dev_null);
     ASSERT_GT(run.pid, 0);

@@ -157,6 +157,7 @@ TEST_F(StopE2e, ASignalEndsTheRunAtThePromptAndWhileRunning) {
                                "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"});
         extra = {"-window", "-nohwstretch"};
       }
+      testsupport::forget_saved_settings(dir.path);
       testsupport::Spawned p = testsupport::spawn_program(PLEN_EXE, demo_args(extra), dir.path, env, in);
       ASSERT_GT(p.pid, 0);
       bool reached = false;
@@ -203,6 +204,7 @@ TEST_F(StopE2e, ThePromptIsAnsweredFromAnyStdin) {
                          "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    testsupport::forget_saved_settings(dir.path);
     testsupport::Spawned p = testsupport::spawn_program(
         PLEN_EXE, demo_args({"-window", "-nohwstretch", "-frames_to_run", "30"}), dir.path, env, c.in);
     ASSERT_GT(p.pid, 0);
@@ -248,6 +250,7 @@ TEST_F(StopE2e, AnInputScriptThatCannotBeUsedIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    testsupport::forget_saved_settings(dir.path);
     testsupport::Spawned p = testsupport::spawn_program(PLEN_EXE, demo_args({}), dir.path,
                                                         backend_env(Backend::headless, c.script), StdinKind::pipe);
     ASSERT_GT(p.pid, 0);

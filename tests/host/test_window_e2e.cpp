@@ -122,6 +122,7 @@ class WindowE2e : public testing::Test {
     // whole multiples, as the window's own painting makes them, through the surfaces' direct path
     for (const char* o : {"-window", "-nohwstretch"}) a.push_back(o);
     a.insert(a.end(), extra.begin(), extra.end());
+    testsupport::forget_saved_settings(dir.path);
     run = testsupport::spawn_program(PLEN_EXE, a, dir.path,
                                      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                                       "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT", "COLUMNS",
@@ -166,6 +167,7 @@ class WindowE2e : public testing::Test {
   // held from its frame 20.
   Screen headless_shot(int frame) {
     testsupport::write_file(dir.path / "keys.txt", testsupport::after_startup("20 Right down\n20 7 down\n"));
+    testsupport::forget_saved_settings(dir.path);
     fs::path shot = dir.path / "shot.png";
     fs::remove(shot);
     std::vector<std::string> a = {"60", PLEN_EXE};

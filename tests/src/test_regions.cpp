@@ -404,11 +404,13 @@ TEST_F(Snapshots, NumbersGoOnPastExistingFilesAndNamesAreCut) {
 }
 
 TEST_F(Snapshots, AFileThatCannotBeMadeWritesNothing) {
-  dir_text += "/missing";
+  // a file stands where the folder would be made
+  { std::ofstream(dir / "blocker") << "x"; }
+  dir_text += "/blocker/missing";
   opt_snapshot_directory = dir_text.data();
   snapshot_to_file(Machine->screen_bitmap);
-  EXPECT_FALSE(fs::exists(dir / "missing"));
-  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_FALSE(fs::exists(dir / "blocker" / "missing"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
   EXPECT_EQ(snapshot_counter, 0);
 }
 

@@ -561,13 +561,15 @@ TEST_F(StateRequest, ASaveAndALoadGoThroughTheSystemsStateFileTagByTag) {
 TEST_F(StateRequest, AFileThatCannotBeOpenedDropsTheRequest) {
   uint8_t byte = 5;
   state_item_u8("m", 0, "b", &byte, 1);
-  opt_state_directory = const_cast<char*>(dir_text.append("/missing").c_str());
+  // a file stands where the folder would be made
+  write_file((dir / "blocker").string(), Bytes(1, 0));
+  opt_state_directory = const_cast<char*>(dir_text.append("/blocker/missing").c_str());
   machine_state_request(STATE_REQUEST_LOAD, '1');
   machine_state_request_service();
   EXPECT_EQ(byte, 5);
   machine_state_request(STATE_REQUEST_SAVE, '1');
   machine_state_request_service();
-  EXPECT_FALSE(fs::exists(dir / "missing"));
+  EXPECT_FALSE(fs::exists(dir / "blocker" / "missing"));
   EXPECT_TRUE(standin_calls().empty());
 }
 

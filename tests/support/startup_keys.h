@@ -12,6 +12,7 @@
 // four after them.
 #pragma once
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -21,6 +22,13 @@ inline constexpr const char* startup_keys =
     "0 Space down\n1 Space up\n"
     "3 O down\n6 K down\n9 J down\n12 L down\n14 O up\n14 K up\n14 J up\n14 L up\n";
 inline constexpr int startup_frames = 17;
+
+// A run saves its input settings into cfg/ of its folder at its end, and the
+// next run there shows no legal notice. A test that runs the program more than
+// once in one folder and answers the notice each time forgets them first.
+inline void forget_saved_settings(const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder / "cfg");
+}
 
 // A script of "<frame> <key> down|up" lines with every frame moved by
 // startup_frames, after the start-up keys; other lines are kept as they are.
