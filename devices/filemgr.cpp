@@ -152,10 +152,35 @@ int moved_row(int row, int rows, int step) {
   return ((row + step * distance) % rows + rows) % rows;
 }
 
-int leave(int answer) {
-  fs_free();
+// folder (ending in its separator) and name into buffer; false, and the
+// buffer untouched, when the path does not fit.
+bool join_path(char* buffer, size_t size, const char* folder, const char* name) {
+  const size_t folder_length = std::strlen(folder);
+  if (folder_length + std::strlen(name) >= size)
+    return false;
+  std::memcpy(buffer, folder, folder_length);
+  std::strcpy(buffer + folder_length, name);
+  return true;
+}
+
+int redrawn(int answer) {
   mark_frame_for_redraw();
   return answer;
+}
+
+// The keys every menu checks last: UI Cancel goes back (0), the Config Menu
+// key closes every menu (-1); 1 when neither was hit.
+int leave_keys() {
+  if (ui_key_hit(IPT_UI_CANCEL))
+    return 0;
+  if (ui_key_hit(IPT_UI_CONFIG_MENU))
+    return -1;
+  return 1;
+}
+
+int leave(int answer) {
+  fs_free();
+  return redrawn(answer);
 }
 
 // ---- file manager -------------------------------------------------------------
@@ -379,16 +404,16 @@ int file_selector_menu(Bitmap* bitmap, int selection) {
         mark_frame_for_redraw();
         break;
       case FS_FILE:
-        bounded_strcpy(fs_chosen_name, list.names[sel], sizeof fs_chosen_name);
+        // the full path: a bare name is looked for in the software folders only
+        if (!join_path(fs_chosen_name, sizeof fs_chosen_name, folder_current(), list.names[sel]))
+          break;  // a cut path would name another file: the selector stays open
         return leave(FS_FILE_CHOSEN);
       default:
         break;
     }
   }
-  if (ui_key_hit(IPT_UI_CANCEL))
-    return leave(0);
-  if (ui_key_hit(IPT_UI_CONFIG_MENU))
-    return leave(-1);
+  if (const int answer = leave_keys(); answer <= 0)
+    return leave(answer);
   return sel + 1;
 }
 
@@ -409,8 +434,7 @@ int file_manager_menu(Bitmap* bitmap, int selection) {
       return answer;
     if (answer == FS_FILE_CHOSEN)
       replace_image(rows, remembered_row, fs_chosen_name);
-    mark_frame_for_redraw();
-    return clamp_row(remembered_row, total) + 1;
+    return redrawn(clamp_row(remembered_row, total) + 1);
   }
 
   if (sel & FM_TEXT_ENTRY) {
@@ -435,10 +459,8 @@ int file_manager_menu(Bitmap* bitmap, int selection) {
   if (ui_key_hit_repeat(IPT_UI_UP, 8))
     sel = (sel + total - 1) % total;
   if (ui_key_hit(IPT_UI_SELECT)) {
-    if (sel == total - 1) {
-      mark_frame_for_redraw();
-      return 0;
-    }
+    if (sel == total - 1)
+      return redrawn(0);
     int native = osd_pick_file_native(sel, fs_chosen_name);
     if (native == 1) {
       replace_image(rows, sel, fs_chosen_name);
@@ -456,14 +478,8 @@ int file_manager_menu(Bitmap* bitmap, int selection) {
       mark_frame_for_redraw();
     }
   }
-  if (ui_key_hit(IPT_UI_CANCEL)) {
-    mark_frame_for_redraw();
-    return 0;
-  }
-  if (ui_key_hit(IPT_UI_CONFIG_MENU)) {
-    mark_frame_for_redraw();
-    return -1;
-  }
+  if (const int answer = leave_keys(); answer <= 0)
+    return redrawn(answer);
   return sel + 1;
 }
 
@@ -493,7 +509,7 @@ int tape_control_menu(Bitmap* bitmap, int selection) {
   const char* subitems[row_count + 1] = {path ? path : no_image, percent};
 
   int sel = selection > 0 ? selection - 1 : 0;
-  if (sel >= 256) {
+  if (selection >= 256) {
     device_menu_draw(bitmap, items, subitems, nullptr, sel & 0xFF, 3);
     return selection;
   }
@@ -535,21 +551,14 @@ int tape_control_menu(Bitmap* bitmap, int selection) {
         image_io_seek(cassette, id, tape_step, 1);
         break;
       case row_return:
-        mark_frame_for_redraw();
-        return 0;
+        return redrawn(0);
       default:
         break;
     }
     mark_frame_for_redraw();
   }
-  if (ui_key_hit(IPT_UI_CANCEL)) {
-    mark_frame_for_redraw();
-    return 0;
-  }
-  if (ui_key_hit(IPT_UI_CONFIG_MENU)) {
-    mark_frame_for_redraw();
-    return -1;
-  }
+  if (const int answer = leave_keys(); answer <= 0)
+    return redrawn(answer);
   return sel + 1;
 }
 

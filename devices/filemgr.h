@@ -17,7 +17,8 @@ struct Bitmap;
 
 constexpr int FM_TEXT_ENTRY = 0x1000;  // selection flag: text entry runs on that row
 constexpr int FM_SELECTOR = 0x2000;    // selection flag: the file selector is open
-// The file selector's answer when a file was picked (its name in fs_chosen_name).
+// The file selector's answer when a file was picked: its folder and name, in
+// fs_chosen_name; a path of more than 255 characters cannot be picked.
 constexpr int FS_FILE_CHOSEN = -2;
 
 constexpr int FS_MAX_ENTRIES = 4094;  // entries a list takes: every row stays below the flags
@@ -41,7 +42,7 @@ void fs_free();                       // the list dropped
 int fs_entry_count();                 // entries of the present list
 const char* fs_entry_name(int index);  // null outside the list
 int fs_entry_kind(int index);          // -1 outside the list
-extern char fs_chosen_name[256];      // the file picked, and the file manager's typed name
+extern char fs_chosen_name[256];      // the path picked, and the file manager's typed name
 
 // Everything back to a new session's state: no list, the specification "*.*",
 // the start folder not yet entered, the first cassette.

@@ -313,15 +313,49 @@ TEST_F(FileMenus, PickingAFileAttachesItToTheRememberedRow) {
   EXPECT_TRUE(sel & FM_SELECTOR);
   sel = press(file_manager_menu, sel, {key::enter});
   EXPECT_EQ(sel, 2);
-  EXPECT_STREQ(mounted_image_path(DEVICE_TYPE_CARTRIDGE, 1), "game.rom");
+  // the full path: a bare name would be looked for in the software folders only
+  const std::string picked = tmp.path.string() + "/game.rom";
+  EXPECT_STREQ(mounted_image_path(DEVICE_TYPE_CARTRIDGE, 1), picked.c_str());
   EXPECT_EQ(mounted_image_path(DEVICE_TYPE_CARTRIDGE, 0), nullptr);
-  EXPECT_EQ(drawn.subitems, (Texts{"---", "game.rom", ""}));
+  EXPECT_EQ(drawn.subitems, (Texts{"---", picked, ""}));
   // Quit and Cancel go back to the row; the Config Menu key closes everything
   sel = press(file_manager_menu, press(file_manager_menu, 1, {key::enter}), {key::enter});
   EXPECT_EQ(sel, 1);
   sel = press(file_manager_menu, press(file_manager_menu, 2, {key::enter}), {key::esc});
   EXPECT_EQ(sel, 2);
   EXPECT_EQ(press(file_manager_menu, press(file_manager_menu, 2, {key::enter}), {key::tab}), -1);
+}
+
+TEST_F(FileMenus, APathOfMoreThan255CharactersIsNotPicked) {
+  use_devices({devtest::device(DEVICE_TYPE_CARTRIDGE, 1)});
+  const fs::path deep = tmp.path / std::string(200, 'd');
+  fs::create_directories(deep);
+  const size_t folder_length = deep.string().size() + 1;
+  ASSERT_LT(folder_length, 250u);
+  struct Case {
+    size_t path_length;
+    bool picked;
+  };
+  for (const Case& c : {Case{255, true}, Case{256, false}}) {
+    forget();
+    folder_enter(deep.string().c_str());
+    const std::string name = std::string(c.path_length - folder_length - 4, 'f') + ".rom";
+    touch(deep / name);
+    int sel = press(file_manager_menu, 1, {key::enter});
+    sel = down_to(file_manager_menu, sel, name);
+    sel = press(file_manager_menu, sel, {key::enter});
+    const char* mounted = mounted_image_path(DEVICE_TYPE_CARTRIDGE, 0);
+    if (c.picked) {
+      EXPECT_EQ(sel, 1) << c.path_length;
+      EXPECT_EQ(mounted ? std::string(mounted) : "", (deep / name).string()) << c.path_length;
+    } else {
+      EXPECT_EQ(sel, FM_SELECTOR + drawn.selected + 1) << c.path_length << ": the selector stays open at the row";
+      EXPECT_EQ(drawn.items[drawn.selected], name) << c.path_length;
+      EXPECT_EQ(mounted, nullptr) << c.path_length << ": a cut path would name another file";
+      EXPECT_TRUE(devtest::events.empty()) << c.path_length;
+    }
+    fs::remove(deep / name);
+  }
 }
 
 // The ColecoVision's own cartridge slot, over a software folder: a cartridge
@@ -349,7 +383,7 @@ TEST_F(FileMenus, AColecoCartridgeChangedThroughTheManagerIsLoaded) {
   sel = down_to(file_manager_menu, sel, "second.rom");
   sel = press(file_manager_menu, sel, {key::enter});
   EXPECT_EQ(sel, 1);
-  EXPECT_STREQ(mounted_image_path(DEVICE_TYPE_CARTRIDGE, 0), "second.rom");
+  EXPECT_EQ(mounted_image_path(DEVICE_TYPE_CARTRIDGE, 0), (carts / "second.rom").string());
   EXPECT_EQ(std::memcmp(region + 0x8000, second.data(), second.size()), 0);
   Machine->system = nullptr;
   region_release(0x81);
@@ -420,10 +454,17 @@ TEST_F(FileMenus, TapeControlShowsAndMovesTheTape) {
   EXPECT_EQ(press(tape_control_menu, 1, {key::up}), 7);
   EXPECT_EQ(press(tape_control_menu, 7, {key::enter}), 0);
   EXPECT_EQ(press(tape_control_menu, 3, {key::tab}), -1);
-  // a selection of 256 and more only draws
-  EXPECT_EQ(tape_control_menu(nullptr, 0x103 + 1), 0x103 + 1);
-  EXPECT_EQ(drawn.selected, 3);
-  EXPECT_EQ(drawn.arrows, 3);
+  // a selection of 256 and more only draws, at the row of its low 8 bits
+  struct Drawing {
+    int selection, row;
+  };
+  for (const Drawing& d : {Drawing{256, 255}, Drawing{0x103 + 1, 3}, Drawing{0x2000 + 2, 1}}) {
+    hold({key::enter});  // no key is read: a Select here would leave from the clamped row
+    EXPECT_EQ(tape_control_menu(nullptr, d.selection), d.selection) << d.selection;
+    EXPECT_EQ(drawn.selected, d.row) << d.selection;
+    EXPECT_EQ(drawn.arrows, 3) << d.selection;
+    hold({});
+  }
 }
 
 }  // namespace
