@@ -1,6 +1,7 @@
 #include "src/input/portconfig.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "src/machine/machine.h"
 #include "src/machine/regions.h"
@@ -109,10 +110,42 @@ int port_row_load(FakeFileHandle* f, InputPort* row, int format) {
   return 0;
 }
 
+// Old-style u16 words, alike for keys and joystick codes: 0 is no code,
+// 0xff01 + k the kind's k-th standard code, the two words after those a
+// host-only item and no code, and the top five words the special codes. Any
+// other word is a host item's own code.
+struct LegacyCodes {
+  uint32_t first_code;  // the standard code of word 0xff01
+  uint32_t count;       // standard codes with a word
+  uint32_t (*host_code)(uint32_t host_item);
+};
+constexpr LegacyCodes legacy_keys{IC_KEY_A, IC_KEY_CAPS_LOCK + 1, input_code_add_key};
+constexpr LegacyCodes legacy_joysticks{IC_JOY1_LEFT, IC_JOY_LAST - IC_JOY1_LEFT + 1, input_code_add_joy};
+
+constexpr uint32_t legacy_special[5] = {IC_FROM_TABLE, IC_NONE, IC_FROM_ABOVE, IC_NOT, IC_OR};  // 0xffff down
+
+constexpr uint32_t legacy_pairs(const LegacyCodes& t) { return 1 + t.count + 2 + std::size(legacy_special); }
+static_assert(legacy_pairs(legacy_keys) == 110 && legacy_pairs(legacy_joysticks) == 48);
+
+int legacy_code(const LegacyCodes& t, uint32_t word) {
+  const uint32_t first = 0xff01, host_only = first + t.count;
+  if (word == 0 || word == host_only + 1)
+    return IC_NONE;
+  if (word >= first && word < host_only)
+    return static_cast<int>(t.first_code + (word - first));
+  if (word == host_only)
+    return IC_HOST_ONLY;
+  if (word > 0xffff - std::size(legacy_special) && word <= 0xffff)
+    return static_cast<int>(legacy_special[0xffff - word]);
+  uint32_t code = t.host_code(word);
+  return code == IC_NONE ? -1 : static_cast<int>(code);
+}
+
 const char* system_name() { return Machine && Machine->system ? Machine->system->name : nullptr; }
 
-// Steps 3-7 of a load of the system's file; a part that does not read or
-// match ends it where it stands.
+// The system's file after its open: head, rows, counters, levels. A part
+// that does not read or match ends the load where it stands: what was read
+// before it is kept.
 void read_system_file(FakeFileHandle* f) {
   InputPort* defaults = Machine->input_ports_default;
   InputPort* rows = Machine->input_ports;
@@ -140,55 +173,19 @@ void read_system_file(FakeFileHandle* f) {
     coin_lockout[c] = 0;
   }
   dispensed_tickets = 0;
-  uint32_t coins[4], tickets;
-  for (uint32_t& c : coins)
+  for (uint32_t& c : coin_counters)
     if (!read_u32(f, &c))
       return;
-  if (!read_u32(f, &tickets))
+  if (!read_u32(f, &dispensed_tickets))
     return;
-  std::memcpy(coin_counters, coins, sizeof coins);
-  dispensed_tickets = tickets;
   if (settings_file_hooks.levels_load)
     settings_file_hooks.levels_load(f);
 }
 
 }  // namespace
 
-int input_legacy_key_code(uint32_t old_code) {
-  if (old_code >= 0xff01 && old_code <= 0xff01 + 101)
-    return static_cast<int>(old_code - 0xff01);
-  switch (old_code) {
-    case 0: return IC_NONE;
-    case 0xff67: return IC_HOST_ONLY;
-    case 0xff68: return IC_NONE;
-    case 0xffff: return IC_FROM_TABLE;
-    case 0xfffe: return IC_NONE;
-    case 0xfffd: return IC_FROM_ABOVE;
-    case 0xfffc: return IC_NOT;
-    case 0xfffb: return IC_OR;
-    default: break;
-  }
-  uint32_t code = input_code_add_key(old_code);
-  return code == IC_NONE ? -1 : static_cast<int>(code);
-}
-
-int input_legacy_joy_code(uint32_t old_code) {
-  if (old_code >= 0xff01 && old_code <= 0xff01 + 39)
-    return static_cast<int>(IC_JOY1_LEFT + (old_code - 0xff01));
-  switch (old_code) {
-    case 0: return IC_NONE;
-    case 0xff29: return IC_HOST_ONLY;
-    case 0xff2a: return IC_NONE;
-    case 0xffff: return IC_FROM_TABLE;
-    case 0xfffe: return IC_NONE;
-    case 0xfffd: return IC_FROM_ABOVE;
-    case 0xfffc: return IC_NOT;
-    case 0xfffb: return IC_OR;
-    default: break;
-  }
-  uint32_t code = input_code_add_joy(old_code);
-  return code == IC_NONE ? -1 : static_cast<int>(code);
-}
+int input_legacy_key_code(uint32_t old_code) { return legacy_code(legacy_keys, old_code); }
+int input_legacy_joy_code(uint32_t old_code) { return legacy_code(legacy_joysticks, old_code); }
 
 int combo_read_old_format(FakeFileHandle* f, InputCombo* c, int* position, int words,
                           int (*translate)(uint32_t old_code)) {

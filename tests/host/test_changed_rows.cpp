@@ -5,6 +5,7 @@
 // new layout) copies the whole area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -161,6 +162,15 @@ class ChangedRows : public testing::Test {
       row[x] = static_cast<uint8_t>(pens[(pen_index_at(x, y) + shift + x % 2) % 4]);
   }
 
+  // Every pixel of a row moves on from the pen it holds now, by one or two.
+  void advance_row(int y) {
+    uint8_t* row = static_cast<uint8_t*>(screen->line[y]);
+    for (int x = 0; x < screen_w; ++x) {
+      const int now = int(std::find(pens, pens + 4, row[x]) - pens);
+      row[x] = static_cast<uint8_t>(pens[(now + 1 + x % 2) % 4]);
+    }
+  }
+
   png_check::ShotMachine machine;
   testsupport::GlobalsGuard globals;
   std::vector<Bitmap*> bitmaps;
@@ -216,6 +226,42 @@ TEST_F(ChangedRows, OneChangedRowWritesOnlyItsRowsAndLeavesTheSurfaceOfAWholeCop
     const int top = c.hwstretch ? 1 : 48;
     EXPECT_EQ(first_row, top + changed * per_row);
     EXPECT_EQ(last_row - first_row + 1, c.scanlines ? 1 : per_row);
+    osd_end_display();
+  }
+}
+
+// Changed rows that fall into several runs, at the area's first and last row
+// too, each land at their own display rows: the surface is a whole copy's,
+// and only the changed rows were copied.
+TEST_F(ChangedRows, SeveralRunsOfRowsLeaveTheSurfaceOfAWholeCopy) {
+  struct Rows {
+    const char* name;
+    std::vector<int> rows;
+  };
+  std::vector<int> every_row(screen_h);
+  for (int y = 0; y < screen_h; ++y) every_row[y] = y;
+  const Rows sets[] = {
+      {"the first row", {0}},
+      {"the last row", {screen_h - 1}},
+      {"the first and the last", {0, screen_h - 1}},
+      {"runs of one, two and three rows", {3, 4, 5, 9, 100, 101}},
+      {"two rows apart", {10, 12, 14}},
+      {"every row", every_row},
+  };
+  for (const PathCase& c : path_cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(open_display(c));
+    for (const Rows& set : sets) {
+      SCOPED_TRACE(set.name);
+      for (int y : set.rows) advance_row(y);
+      const RowShadowCounts before = row_shadow_counts;
+      osd_present_frame(screen, nullptr, 0);
+      EXPECT_EQ(row_shadow_counts.rows - before.rows, set.rows.size());
+      EXPECT_EQ(row_shadow_counts.whole_copies, before.whole_copies);
+      const std::vector<uint8_t> by_rows = bytes_of(copy_target());
+      ASSERT_EQ(ddraw_draw_frame(screen, 1), 1);
+      EXPECT_TRUE(by_rows == bytes_of(copy_target())) << "the surface differs from a whole copy's";
+    }
     osd_end_display();
   }
 }

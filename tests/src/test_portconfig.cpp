@@ -75,6 +75,20 @@ void put_combo(Bytes& b, std::initializer_list<uint32_t> stored) {
     put32(b, s);
 }
 
+// A sequence of keys (and IC_FROM_TABLE) in a stored format: format 8
+// counted, formats 5-7 as 1, 2 or 8 key words and as many joystick words.
+void put_sequence(Bytes& b, int format, const std::vector<uint32_t>& codes) {
+  if (format == 8) {
+    put16(b, static_cast<uint32_t>(codes.size()));
+    for (uint32_t c : codes)
+      put32(b, 0x10000000 | c);
+    return;
+  }
+  const size_t words = format == 5 ? 1 : format == 6 ? 2 : 8;
+  for (size_t i = 0; i < 2 * words; ++i)
+    put16(b, i >= codes.size() ? 0 : codes[i] == IC_FROM_TABLE ? 0xffff : 0xff01 + codes[i]);
+}
+
 // The levels hook, counting its reads around the mixer's own.
 int levels_reads = 0;
 void counted_levels_load(FakeFileHandle* f) {
@@ -203,20 +217,23 @@ TEST_F(PortConfig, AFileThatDoesNotMatchOrReadChangesOnlyWhatCameBeforeTheDamage
   struct Case {
     const char* name;
     std::function<void(Bytes&)> damage;
-    bool rows_read, counters_read, levels_read;
+    bool rows_read;
+    int counters_read;  // of the four coin counters and the ticket counter; -1: their part not reached
+    bool levels_read;
   };
   const Case cases[] = {
-      {"as written", [](Bytes&) {}, true, true, true},
-      {"another row count", [](Bytes& b) { b[11] += 1; }, false, false, false},
+      {"as written", [](Bytes&) {}, true, 5, true},
+      {"another row count", [](Bytes& b) { b[11] += 1; }, false, -1, false},
       // the button's default, low byte: after the port start's 10-byte record, 7 into its own
-      {"a driver row's default changed", [](Bytes& b) { b[12 + 10 + 7] ^= 1; }, false, false, false},
-      {"foreign head", [](Bytes& b) { b[6] = 'X'; }, false, false, false},
-      {"format 9", [](Bytes& b) { b[7] = 9; }, false, false, false},
-      {"empty", [](Bytes& b) { b.clear(); }, false, false, false},
-      {"binary noise", [](Bytes& b) { b.assign(300, 0xA5); }, false, false, false},
-      {"cut in the counters", [&](Bytes& b) { b.resize(counters_at + 6); }, true, false, false},
-      {"cut before the levels", [&](Bytes& b) { b.resize(counters_at + 20); }, true, true, true},
-      {"over-long", [](Bytes& b) { b.resize(b.size() + 100, 0xFF); }, true, true, true},
+      {"a driver row's default changed", [](Bytes& b) { b[12 + 10 + 7] ^= 1; }, false, -1, false},
+      {"foreign head", [](Bytes& b) { b[6] = 'X'; }, false, -1, false},
+      {"format 9", [](Bytes& b) { b[7] = 9; }, false, -1, false},
+      {"empty", [](Bytes& b) { b.clear(); }, false, -1, false},
+      {"binary noise", [](Bytes& b) { b.assign(300, 0xA5); }, false, -1, false},
+      {"cut in the second counter", [&](Bytes& b) { b.resize(counters_at + 6); }, true, 1, false},
+      {"cut in the tickets", [&](Bytes& b) { b.resize(counters_at + 18); }, true, 4, false},
+      {"cut before the levels", [&](Bytes& b) { b.resize(counters_at + 20); }, true, 5, true},
+      {"over-long", [](Bytes& b) { b.resize(b.size() + 100, 0xFF); }, true, 5, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,14 +241,80 @@ TEST_F(PortConfig, AFileThatDoesNotMatchOrReadChangesOnlyWhatCameBeforeTheDamage
     c.damage(b);
     write_bytes(system_file(), b);
     new_machine();
-    coin_counters[1] = 999;  // kept unless the counters' part is reached
+    uint32_t* const counters[5] = {&coin_counters[0], &coin_counters[1], &coin_counters[2], &coin_counters[3],
+                                   &dispensed_tickets};
+    const uint32_t written[5] = {10, 11, 12, 13, 77};
+    for (uint32_t* counter : counters)
+      *counter = 999;  // kept unless the counters' part is reached
     levels_reads = 0;
     EXPECT_EQ(port_config_load(), 1) << "the file was there";
     EXPECT_EQ(rows()[key_row].combo.codes[0], c.rows_read ? key('B') : key('A'));
     EXPECT_EQ(rows()[switch_row].default_value, c.rows_read ? 0x08 : 0x04);
-    EXPECT_EQ(coin_counters[1], c.counters_read ? 11u : c.rows_read ? 0u : 999u);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(*counters[i], c.counters_read < 0 ? 999u : i < c.counters_read ? written[i] : 0u)
+          << "counter " << i;
     EXPECT_EQ(levels_reads, c.levels_read ? 1 : 0);
     port_config_save();  // restores the default table for the next case
+  }
+}
+
+// The head's format byte names the records' format: 4-7 in "default" and
+// 5-8 in the system's file stand for formats 5-8; any other byte is foreign.
+TEST_F(PortConfig, TheFormatByteOfEachFileNamesTheFormatOfItsRecords) {
+  struct Case {
+    const char* name;
+    bool defaults_file;
+    uint8_t head_byte;
+    int format;  // of the records that follow
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"system file, 5", false, 5, 5, true},
+      {"system file, 6", false, 6, 6, true},
+      {"system file, 7", false, 7, 7, true},
+      {"system file, 8", false, 8, 8, true},
+      {"system file, 4", false, 4, 5, false},
+      {"default, 4", true, 4, 5, true},
+      {"default, 5", true, 5, 6, true},
+      {"default, 6", true, 6, 7, true},
+      {"default, 7", true, 7, 8, true},
+      {"default, 8", true, 8, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    new_machine();
+    fs::remove(default_file());
+    Bytes b;
+    const char* magic = c.defaults_file ? "TOBUDEF" : "TOBUCFG";
+    b.assign(magic, magic + 7);
+    b.push_back(c.head_byte);
+    if (c.defaults_file) {
+      put32(b, IPT_UI_PAUSE);
+      put_sequence(b, c.format, {key('P')});
+      put_sequence(b, c.format, {key('Q')});
+      write_bytes(default_file(), b);
+    } else {
+      put32(b, row_total);
+      for (const InputPort* list : {Machine->input_ports_default, Machine->input_ports})
+        for (int i = 0; i < row_total; ++i) {
+          const InputPort& r = list[i];
+          put32(b, r.type);
+          put16(b, r.mask);
+          put16(b, r.default_value);
+          std::vector<uint32_t> codes;
+          for (int k = 0; k < 16 && r.combo.codes[k] != IC_NONE; ++k)
+            codes.push_back(r.combo.codes[k]);
+          put_sequence(b, c.format, list == Machine->input_ports && i == key_row ? std::vector{key('B')} : codes);
+        }
+      b.resize(b.size() + 20, 0);
+      write_bytes(system_file(), b);
+    }
+    port_config_load();
+    const uint32_t got = c.defaults_file ? type_default_combo(IPT_UI_PAUSE)->codes[0] : rows()[key_row].combo.codes[0];
+    const uint32_t changed = c.defaults_file ? key('Q') : key('B');
+    const uint32_t kept = c.defaults_file ? key('P') : key('A');
+    EXPECT_EQ(got, c.loaded ? changed : kept);
+    port_config_save();  // the default table back as built
   }
 }
 
@@ -259,7 +342,8 @@ TEST_F(PortConfig, TheDefaultTablesChangesAreKeptAndTheBuiltInTableComesBack) {
 // Records find their row by type word and built-in sequence: one whose
 // built-in sequence is not the program's any more is left out, and of two
 // rows with one type word (Save State and the paddle's second row, 80) only
-// the row whose sequence the record names changes.
+// the row whose sequence the record names changes. A record cut short ends
+// the loading and changes nothing.
 TEST_F(PortConfig, ADefaultRecordChangesOnlyTheRowWhoseBuiltInSequenceItNames) {
   constexpr uint32_t std_code = 0x10000000;
   Bytes b = {'T', 'O', 'B', 'U', 'D', 'E', 'F', 7};
@@ -272,6 +356,9 @@ TEST_F(PortConfig, ADefaultRecordChangesOnlyTheRowWhoseBuiltInSequenceItNames) {
   put32(b, IPT_PADDLE + IPT_EXTENSION);
   put_combo(b, {std_code | IC_KEY_RIGHT, std_code | IC_OR, std_code | IC_JOY1_RIGHT});
   put_combo(b, {std_code | key('X')});
+  put32(b, IPT_UI_SHOW_GFX);  // cut short in the user's sequence: the loading ends
+  put_combo(b, {std_code | (IC_KEY_F1 + 3)});
+  put16(b, 1);
   write_bytes(default_file(), b);
 
   const DefaultInputRow* paddle = default_input_table;
@@ -284,6 +371,7 @@ TEST_F(PortConfig, ADefaultRecordChangesOnlyTheRowWhoseBuiltInSequenceItNames) {
   EXPECT_EQ(paddle->combo.codes[0], key('X'));
   EXPECT_EQ(paddle->combo.codes[1], IC_NONE);
   EXPECT_EQ(type_default_combo(IPT_UI_SAVE_STATE)->codes[0], IC_KEY_F1 + 6) << "Save State keeps F7";
+  EXPECT_EQ(type_default_combo(IPT_UI_SHOW_GFX)->codes[0], IC_KEY_F1 + 3) << "the cut record changes nothing";
   input_defaults_save();
   EXPECT_EQ(paddle->combo.codes[0], IC_KEY_RIGHT);
 }
@@ -341,6 +429,11 @@ TEST_F(PortConfig, SequencesReadInEveryFormatAndNeverPastTheirRoom) {
       {"6: two keys, then a joystick code", 6, {0xff01, 0xff02, 0xff03, 0}, 0,
        {key('A'), key('B'), IC_OR, IC_JOY1_UP}},
       {"6: not A", 6, {0xfffc, 0xff01, 0, 0}, 0, {IC_NOT, key('A')}},
+      {"5: a host key keeps the joystick code out", 5, {host_code, 0xff02}, 0, {IC_FIRST_APPENDED}},
+      {"5: a special joystick word is not joined", 5, {0xff01, 0xfffd}, 0, {key('A')}},
+      {"5: the table's stays before a special joystick word", 5, {0xffff, 0xfffd}, 0, {IC_FROM_TABLE}},
+      {"6: a joystick group may start with not", 6, {0xff01, 0, 0xfffc, 0xff01}, 0,
+       {key('A'), IC_OR, IC_NOT, IC_JOY1_LEFT}},
       {"7: a none ends a group", 7, {0xff01, 0, 0xff02, 0xff03, 0xff04, 0xff05, 0xff06, 0xff07,
                                      0, 0, 0, 0, 0, 0, 0, 0}, 0, {key('A')}},
       {"7: seventeen codes keep sixteen", 7,
