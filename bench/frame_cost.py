@@ -50,6 +50,7 @@ import argparse
 import concurrent.futures
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -311,12 +312,22 @@ def run_env(folder):
     return env
 
 
+def run_folder(folder, name):
+    """A fresh folder of the run's own: a run saves its settings in cfg/ there,
+    and a run that found another's would skip the legal notice its keys answer."""
+    path = os.path.join(folder, name)
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
 def callgrind_run(build, workload, frames, folder):
     out = os.path.join(folder, "%s-%d.cg" % (workload, frames))
+    here = run_folder(folder, "run-%s-%d" % (workload, frames))
     cmd = ["valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + out,
            *plen_args(build, workload, frames)]
     try:
-        r = subprocess.run(cmd, cwd=folder, env=run_env(folder), input="\n", capture_output=True, text=True,
+        r = subprocess.run(cmd, cwd=here, env=run_env(here), input="\n", capture_output=True, text=True,
                            timeout=RUN_TIMEOUT * 50)
     except subprocess.TimeoutExpired:
         raise RuntimeError("%s did not end" % " ".join(cmd))
@@ -327,9 +338,10 @@ def callgrind_run(build, workload, frames, folder):
 
 
 def wall_run(build, workload, frames, folder):
+    here = run_folder(folder, "wall-%s-%d" % (workload, frames))
     start = time.monotonic()
     try:
-        r = subprocess.run(plen_args(build, workload, frames), cwd=folder, env=run_env(folder), input="\n",
+        r = subprocess.run(plen_args(build, workload, frames), cwd=here, env=run_env(here), input="\n",
                            capture_output=True, text=True, timeout=RUN_TIMEOUT)
     except subprocess.TimeoutExpired:
         raise RuntimeError("plen did not end on %s" % workload)
@@ -457,9 +469,7 @@ def main():
           (long, short, frames))
     print_table(rows)
     if not args.keep:
-        for f in os.listdir(folder):
-            os.remove(os.path.join(folder, f))
-        os.rmdir(folder)
+        shutil.rmtree(folder)
     return 0
 
 

@@ -98,11 +98,21 @@ struct HostInput {
   bool console_key = false;  // a console key press read by a poll, not yet asked for
   bool query_run = false;    // between osd_key_queries_begin and _end
   bool run_clock_read = false;  // the run's first query has read the clock
+  bool report_behind = false;   // the last poll saw a change the report has not taken yet
   std::vector<HostCodeInfo> keys{{nullptr, 0, 0}};
   std::vector<HostCodeInfo> joys{{nullptr, 0, 0}};
 };
 
 HostInput in;
+
+// Changes whenever a key's reported state may have changed; outside the
+// record, so that closing and opening the devices never repeats a number.
+uint32_t report_epoch = 1;
+
+void report_changed() {
+  if (++report_epoch == 0)
+    report_epoch = 1;  // 0 means "answers cannot be repeated"
+}
 
 // Item names live until the program ends; a name seen again is shared.
 const char* keep_name(const std::string& name) {
@@ -204,20 +214,20 @@ plat::Result read_device(pin::Device device, Read read) {
 // otherwise a change reaches the report on the first poll without one.
 void latch_key_releases() {
   if (std::memcmp(in.current, in.previous, sizeof in.current) == 0) {  // most polls: nothing changed
-    std::memcpy(in.reported, in.current, sizeof in.reported);
+    // The report already equals the keys unless the last poll saw a change.
+    if (in.report_behind) {
+      std::memcpy(in.reported, in.current, sizeof in.reported);
+      in.report_behind = false;
+      report_changed();
+    }
     return;
   }
-  bool changed = false;
-  for (int k = 0; k < 256; ++k) {
-    if (in.current[k] != in.previous[k]) {
-      changed = true;
-      if (in.current[k] == 0 && in.reported[k] == 0)
-        in.reported[k] = 0xff;
-    }
-  }
-  if (!changed)
-    std::memcpy(in.reported, in.current, sizeof in.reported);
+  for (int k = 0; k < 256; ++k)
+    if (in.current[k] != in.previous[k] && in.current[k] == 0 && in.reported[k] == 0)
+      in.reported[k] = 0xff;
   std::memcpy(in.previous, in.current, sizeof in.previous);
+  in.report_behind = true;
+  report_changed();
 }
 
 void capture_mouse() {
@@ -232,6 +242,7 @@ void reset_state() {
   bool on_screen = in.window_on_screen;
   in = HostInput{};
   in.window_on_screen = on_screen;
+  report_changed();
   input_code_host_lists_changed();
 }
 
@@ -355,6 +366,13 @@ void osd_key_queries_begin() {
 void osd_key_queries_end() {
   in.query_run = false;
   in.run_clock_read = false;
+}
+
+uint32_t osd_key_answers_epoch() {
+  // A pending quit makes each Esc query flip; a console query takes the key.
+  if (host_quit_requested || !in.window_on_screen)
+    return 0;
+  return report_epoch;
 }
 
 int osd_key_wait_begin() {

@@ -220,6 +220,13 @@ const HostCodeInfo* osd_stick_items();
 int osd_key_code_pressed(uint32_t host_key);  // non-zero when the key is down
 void osd_key_queries_begin();  // until the end, key queries share the first one's clock reading
 void osd_key_queries_end();
+// Whether key answers may be kept: 0 while a query can answer otherwise than
+// the last one for the same key with no poll between (a quit is pending, so
+// each Esc query flips; or no window is on screen, so a query takes the
+// console's key); else a number that changes whenever a key's answer may:
+// while it stays the same, every key answers as it last did. Ask it after a
+// run's first query, which may poll.
+uint32_t osd_key_answers_epoch();
 int osd_joy_code_pressed(uint32_t host_joy);  // 1 when the button is down or the axis pushed
 void osd_stick_axes(int player, int* x, int* y);     // joystick player's X and Y, -128..128 (0 when absent)
 void osd_mouse_delta(int player, int* dx, int* dy);  // that mouse's movement read by the last poll

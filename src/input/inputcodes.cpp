@@ -13,13 +13,15 @@ namespace {
 
 
 struct InputCodeEntry {
-  uint32_t memory;     // 1: already reported, or ignored until released
-  uint32_t host_code;  // 0 for the standard codes
-  uint16_t kind;       // IC_KIND_KEY or IC_KIND_JOY
+  uint8_t memory;      // 1: already reported, or ignored until released
+  uint8_t kind;        // IC_KIND_KEY or IC_KIND_JOY
   // What a state test asks the host: the item the host's lists give a
   // standard code (kind 0: they have none), an appended code's own.
-  uint16_t ask_kind;
+  uint8_t ask_kind;
+  uint8_t kept_held;    // the key's answer under kept_epoch
+  uint32_t host_code;   // 0 for the standard codes
   uint32_t ask_code;
+  uint32_t kept_epoch;  // 0: no answer kept
 };
 static_assert(sizeof(InputCodeEntry) == 16, "a power of two keeps the table's bounds test a shift");
 
@@ -44,9 +46,31 @@ struct CodeState {
   uint32_t recorded[max_recorded] = {};
   int recorded_count = 0;
   uint32_t last_press_ms = 0;
+  // A query run (one frame's port refresh) asks each key once while the host
+  // says its answers repeat: its first key query goes to the host (it may
+  // poll), then the host's epoch says whether, and how long, answers keep.
+  bool run_open = false;
+  bool run_asked = false;  // the run's first key query is done
+  bool joy_asked = false;  // a joystick item was asked: such answers are never kept
+  uint32_t epoch = 0;      // the run's kept answers are of this epoch; 0: ask every time
+  uint32_t last_epoch = 0;
 };
 
 CodeState cs;
+// Outside the record, so that code_init neither resets nor repeats them.
+bool keep_answers_allowed = true;
+// Changes with anything a sequence's result depends on but its codes and the
+// keys' answers: a press memory, the table's length, the host items asked.
+uint32_t code_version = 1;
+
+void code_changed() { ++code_version; }
+
+void set_memory(InputCodeEntry& e, uint8_t memory) {
+  if (e.memory != memory) {
+    e.memory = memory;
+    code_changed();
+  }
+}
 
 bool in_table(uint32_t code) { return code < cs.table.size(); }
 
@@ -65,25 +89,59 @@ const HostCodeInfo* item_of_standard(uint32_t code) {
   return nullptr;
 }
 
+void forget_kept_answers() {
+  for (InputCodeEntry& e : cs.table)
+    e.kept_epoch = 0;
+}
+
 // Kept out of line: the state test it serves stays small enough to inline.
 [[gnu::noinline, gnu::cold]] void find_standard_asks() {
   for (uint32_t code = 0; code <= IC_JOY_LAST; ++code) {
     const HostCodeInfo* item = item_of_standard(code);
-    cs.table[code].ask_kind = item ? static_cast<uint16_t>(standard_kind(code)) : 0;
+    cs.table[code].ask_kind = item ? static_cast<uint8_t>(standard_kind(code)) : 0;
     cs.table[code].ask_code = item ? item->host_code : 0;
   }
+  forget_kept_answers();  // asked of other items now
   cs.standard_asks_found = true;
+  code_changed();
+}
+
+// The run's first key query has been answered: from now until the run ends
+// no query polls, so the host's epoch tells whether answers repeat.
+[[gnu::noinline]] void first_key_of_run(InputCodeEntry& e, int held) {
+  cs.run_asked = true;
+  uint32_t epoch = keep_answers_allowed ? osd_key_answers_epoch() : 0;
+  if (epoch == 0)
+    return;
+  if (epoch < cs.last_epoch)
+    forget_kept_answers();  // the host's count wrapped: an old number may come back
+  cs.last_epoch = cs.epoch = epoch;
+  e.kept_epoch = epoch;
+  e.kept_held = static_cast<uint8_t>(held);
 }
 
 // The host's raw state of a code in the table.
 int state_at(uint32_t code) {
   if (!cs.standard_asks_found)
     find_standard_asks();
-  const InputCodeEntry& e = cs.table[code];
-  if (e.ask_kind == IC_KIND_KEY)
-    return osd_key_code_pressed(e.ask_code) ? 1 : 0;
-  if (e.ask_kind == IC_KIND_JOY)
+  InputCodeEntry& e = cs.table[code];
+  if (e.ask_kind == IC_KIND_KEY) {
+    if (cs.epoch != 0) {
+      if (e.kept_epoch != cs.epoch) {
+        e.kept_held = osd_key_code_pressed(e.ask_code) ? 1 : 0;
+        e.kept_epoch = cs.epoch;
+      }
+      return e.kept_held;
+    }
+    int held = osd_key_code_pressed(e.ask_code) ? 1 : 0;
+    if (cs.run_open && !cs.run_asked)
+      first_key_of_run(e, held);
+    return held;
+  }
+  if (e.ask_kind == IC_KIND_JOY) {
+    cs.joy_asked = true;
     return osd_joy_code_pressed(e.ask_code) ? 1 : 0;
+  }
   return 0;
 }
 
@@ -97,11 +155,12 @@ int down_at(uint32_t code) {
 
 bool append(uint32_t host_code, uint32_t kind) {
   try {
-    auto k = static_cast<uint16_t>(kind);
-    cs.table.push_back({0, host_code, k, k, host_code});
+    auto k = static_cast<uint8_t>(kind);
+    cs.table.push_back({0, k, k, 0, host_code, host_code, 0});
   } catch (const std::bad_alloc&) {
     return false;
   }
+  code_changed();
   return true;
 }
 
@@ -109,12 +168,12 @@ bool append(uint32_t host_code, uint32_t kind) {
 int down_once_at(uint32_t code) {
   if (down_at(code)) {
     if (cs.table[code].memory == 0) {
-      cs.table[code].memory = 1;
+      set_memory(cs.table[code], 1);
       return 1;
     }
     return 0;
   }
-  cs.table[code].memory = 0;
+  set_memory(cs.table[code], 0);
   return 0;
 }
 
@@ -176,19 +235,40 @@ bool combo_valid(const InputCombo* combo) {
 
 int code_init() {
   cs = CodeState{};
+  code_changed();
   try {
     cs.table.reserve(256);
   } catch (const std::bad_alloc&) {
     return -1;
   }
   for (uint32_t code = 0; code <= IC_JOY_LAST; ++code)
-    cs.table.push_back({0, 0, static_cast<uint16_t>(standard_kind(code)), 0, 0});
+    cs.table.push_back({0, static_cast<uint8_t>(standard_kind(code)), 0, 0, 0, 0, 0});
   return 0;
+}
+
+void input_code_queries_begin() {
+  osd_key_queries_begin();
+  cs.run_open = true;
+  cs.run_asked = false;
+  cs.epoch = 0;
+}
+
+void input_code_queries_end() {
+  cs.run_open = false;
+  cs.epoch = 0;
+  osd_key_queries_end();
+}
+
+void input_code_keep_answers(int allow) {
+  keep_answers_allowed = allow != 0;
+  forget_kept_answers();
+  code_changed();
 }
 
 void input_code_host_lists_changed() { cs.standard_asks_found = false; }
 
 void input_codes_free() {
+  code_changed();
   cs.table.clear();
   cs.table.shrink_to_fit();
 }
@@ -298,9 +378,9 @@ int input_code_down_once(uint32_t code) {
 int input_code_down_repeat(uint32_t code, int speed) {
   if (!in_table(code))
     return 0;
-  uint8_t memory = static_cast<uint8_t>(cs.table[code].memory);
+  uint8_t memory = cs.table[code].memory;
   int hit = repeat_step(cs.code_repeat, memory, input_code_down(code) != 0, speed);
-  cs.table[code].memory = memory;
+  set_memory(cs.table[code], memory);
   return hit;
 }
 
@@ -347,13 +427,68 @@ int combo_compare(const InputCombo* a, const InputCombo* b) {
   return std::memcmp(a->codes, b->codes, sizeof a->codes) == 0 ? 0 : -1;
 }
 
+namespace {
+
+// A code of the table in a sequence: held, and not ignored until released.
+bool held_in_combo(uint32_t code) {
+  bool held = down_at(code) != 0;
+  InputCodeEntry& e = cs.table[code];
+  if (!held)
+    set_memory(e, 0);
+  else if (e.memory)
+    held = false;
+  return held;
+}
+
+// Whether the codes a sequence's result can depend on fit in a kept prefix:
+// its evaluation ends at the first IC_NONE.
+bool ends_within(const InputCombo* combo, int n) {
+  for (int i = 0; i < n; ++i)
+    if (combo->codes[i] == IC_NONE)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+int combo_held_kept(const InputCombo* combo, KeptCombo* kept) {
+  // Kept results hold only in a run whose key answers repeat, and never
+  // while the profiler counts each query.
+  if (cs.epoch != 0 && kept->epoch == cs.epoch && kept->version == code_version && !profiler_on &&
+      std::memcmp(kept->codes, combo->codes, sizeof kept->codes) == 0)
+    return kept->held;
+  cs.joy_asked = false;
+  int held = combo_held(combo);
+  // The same codes, answers and memories give the same result, and an
+  // evaluation again would change no memory.
+  if (cs.epoch != 0 && !cs.joy_asked && !profiler_on && ends_within(combo, kept_combo_codes)) {
+    std::memcpy(kept->codes, combo->codes, sizeof kept->codes);
+    kept->epoch = cs.epoch;
+    kept->version = code_version;
+    kept->held = static_cast<uint8_t>(held);
+  } else {
+    kept->epoch = 0;
+  }
+  return held;
+}
+
 int combo_held(const InputCombo* combo) {
+  // The codes of the table come first; a table long enough to reach the
+  // special codes' numbers still leaves them their meaning.
+  const uint32_t table_codes = cs.table.size() < IC_NONE ? static_cast<uint32_t>(cs.table.size()) : IC_NONE;
   bool alive = true, invert = false;
   int count = 0;
   for (uint32_t code : combo->codes) {
-    if (code == IC_NONE)
+    if (code < table_codes) {
+      if (alive) {
+        if (held_in_combo(code) == invert)
+          alive = false;
+      }
+      invert = false;
+      ++count;
+    } else if (code == IC_NONE) {
       break;
-    if (code == IC_NOT) {
+    } else if (code == IC_NOT) {
       invert = !invert;
     } else if (code == IC_OR) {
       if (alive && count > 0)
@@ -363,15 +498,10 @@ int combo_held(const InputCombo* combo) {
     } else {
       if (alive) {
         bool held = false;
-        if (in_table(code)) {
-          held = down_at(code) != 0;
-          if (held && cs.table[code].memory)
-            held = false;  // ignored until released
-          else if (!held)
-            cs.table[code].memory = 0;
-        } else {
+        if (in_table(code))
+          held = held_in_combo(code);
+        else
           input_code_down(code);
-        }
         if (held == invert)
           alive = false;
       }
@@ -409,7 +539,7 @@ void combo_capture_begin() {
   cs.recorded_count = 0;
   cs.last_press_ms = osd_clock_ms();
   for (InputCodeEntry& e : cs.table)
-    e.memory = 1;  // keys held now count only after a release
+    set_memory(e, 1);  // keys held now count only after a release
 }
 
 int combo_capture_step(InputCombo* combo, int replace) {

@@ -13,6 +13,8 @@
 // combo_held honour it. The auto-repeat counters are shared by all codes, and
 // the user-interface types have their own counters and a memory per type.
 // Recording measures its time window on the host's monotonic millisecond clock.
+// Within a port refresh a key's answer is kept for as long as the host's
+// epoch (osd_key_answers_epoch) stays the same.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +102,12 @@ int code_init();          // 0, or -1 when out of memory: the 145 standard codes
 void input_codes_free();  // the table gone, count 0
 void input_code_host_lists_changed();  // the host rebuilt its key or joystick list
 uint32_t input_code_count();  // entries in the table (0 before code_init)
+// Around one frame's port refresh (and the host's run of key queries): while
+// the host's epoch says key answers repeat, each key is asked of the host once
+// an epoch, not once a query.
+void input_code_queries_begin();
+void input_code_queries_end();
+void input_code_keep_answers(int allow);  // 0: every query asks the host (tests compare both)
 
 uint32_t input_code_find_host(uint32_t host_code, uint32_t kind);  // code, or IC_NONE
 int input_code_state(uint32_t code);             // 1 held, 0 not: the host's raw state
@@ -124,6 +132,18 @@ void combo_of_three(InputCombo* combo, uint32_t a, uint32_t b, uint32_t c);
 void combo_copy(InputCombo* to, const InputCombo* from);
 int combo_compare(const InputCombo* a, const InputCombo* b);  // 0 equal, -1 different
 int combo_held(const InputCombo* combo);                       // 1 or 0
+
+// A sequence's result kept with what it was found under; a port row's own.
+constexpr int kept_combo_codes = 4;  // sequences of up to 3 codes are kept
+struct KeptCombo {
+  uint32_t codes[kept_combo_codes];
+  uint32_t epoch;    // 0: nothing kept
+  uint32_t version;
+  uint8_t held;
+};
+// combo_held, answered from kept when nothing its result depends on has
+// changed since kept was filled (within query runs whose answers repeat).
+int combo_held_kept(const InputCombo* combo, KeptCombo* kept);
 void combo_label(const InputCombo* combo, char* buffer, int size);  // names joined by blanks
 
 // Interactive recording, one step per frame after the begin: 1 cancelled

@@ -76,6 +76,7 @@ struct ResolvedRows {
   uint32_t type[MAX_INPUT_ROWS];
   uint32_t first_code[MAX_INPUT_ROWS];
   const InputCombo* combo[MAX_INPUT_ROWS];
+  KeptCombo kept[MAX_INPUT_ROWS];  // each row's last result: a stick's stamp and bit share it
   bool listed = false;  // the whole array kept: the lists below hold
   int port_count = 0;
   int port_first[MAX_INPUT_PORTS + 1];  // where each port's rows start in live
@@ -144,6 +145,10 @@ const InputCombo* active_combo_at(const InputPort* rows, int index) {
   return index < resolved.count ? resolved.combo[index] : port_row_active_combo(&rows[index]);
 }
 
+int row_combo_held(const InputCombo* combo, int index) {
+  return index < resolved.count ? combo_held_kept(combo, &resolved.kept[index]) : combo_held(combo);
+}
+
 void process_stick(const InputPort& row, uint16_t& value) {
   uint32_t t = port_type_of(&row) - IPT_STICK_UP;
   const int* stick = port_state.stamps[port_player_of(&row)][t / 4];
@@ -201,7 +206,7 @@ void process_row(InputPort* rows, int index, int port) {
   uint8_t& was_held = port_state.was_held[index];
   int& impulse_left = port_state.impulse_left[index];
   const InputCombo* combo = active_combo_at(rows, index);
-  if (!combo_has_code(combo) || !combo_held(combo)) {  // an empty sequence asks nothing
+  if (!combo_has_code(combo) || !row_combo_held(combo, index)) {  // an empty sequence asks nothing
     was_held = 0;
   } else {
     if (type >= IPT_COIN_1 && type <= IPT_COIN_1 + 3 && coin_lockout[type - IPT_COIN_1])
@@ -239,7 +244,7 @@ void stamp_stick(const InputPort* rows, int index) {
     return;
   uint32_t t = port_type_of(&rows[index]) - IPT_STICK_UP;
   int& stamp = port_state.stamps[port_player_of(&rows[index])][t / 4][t % 4];
-  if (combo_held(combo)) {
+  if (row_combo_held(combo, index)) {
     if (stamp == 0)
       stamp = port_state.stamp_counter;
   } else {
@@ -398,13 +403,13 @@ void port_values_refresh() {
   }
   if (!resolved_still_hold(rows))
     resolve_rows(rows);
-  osd_key_queries_begin();
+  input_code_queries_begin();
   stamp_sticks(rows);
   if (resolved.listed)
     refresh_listed_ports(rows);
   else
     refresh_every_row(rows);
-  osd_key_queries_end();
+  input_code_queries_end();
 }
 
 uint16_t port_value_get(int port) {
