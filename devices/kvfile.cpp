@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "src/hex_digit.h"
+
 namespace {
 
 constexpr int line_size = 2048;         // 2047 characters and a terminator
@@ -38,16 +40,6 @@ struct KvFile {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 enum class LineRead { none, complete, too_long };
 

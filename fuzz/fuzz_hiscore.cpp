@@ -1,7 +1,7 @@
 // The high-score readers on any file: the input is both "hiscore.dat" and the
-// system's score file. A fake CPU of 64 KB serves the ranges; the "game" then
-// writes every range's first and last byte, so the poll loads the score file
-// over them, and the finish writes it back.
+// system's score file. A fake CPU of 64 KB (the tests' fake CPU 0) serves
+// the ranges; the "game" then writes every range's first and last byte, so
+// the poll loads the score file over them, and the finish writes it back.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,23 +13,7 @@
 #include "host/options.h"
 #include "src/machine/cpu_table.h"
 #include "src/machine/hiscore.h"
-
-namespace {
-
-uint8_t memory[0x10000];
-
-int fake_read(uint32_t address) { return memory[address & 0xffff]; }
-void fake_write(uint32_t address, int data) { memory[address & 0xffff] = static_cast<uint8_t>(data); }
-
-const CpuIntfEntry fake_row = [] {
-  CpuIntfEntry row{};
-  row.read_byte = fake_read;
-  row.write_byte = fake_write;
-  row.addr_bits = 16;
-  return row;
-}();
-
-}  // namespace
+#include "tests/support/fake_cpus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   log_switch = 1;
@@ -44,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file(fuzz::scratch_path("coleco.hi"), data, size);
 
   cpu_total = 1;
-  cpu_slots[0].intf = &fake_row;
+  cpu_slots[0].intf = &testsupport::fake_cpu_row;
   hiscore_read_definitions("coleco");
   hiscore_mark_memory();
   hiscore_poll();

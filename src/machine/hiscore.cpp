@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/hex_digit.h"
 #include "src/machine/cpu_table.h"
 #include "src/machine/standin.h"
 #include "src/osd.h"
@@ -23,16 +24,6 @@ struct HiscoreState {
 };
 
 HiscoreState hiscore;  // the module's only mutable state
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 // A run of hexadecimal digits (the low 32 bits of it) and the character that
 // ends it, which is skipped; at the end of the line every field reads 0.

@@ -26,6 +26,7 @@
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/headless_display.h"
 #include "tests/support/png_check.h"
 
 namespace {
@@ -35,19 +36,12 @@ namespace pd = plat::display;
 namespace hd = plat::display::headless;
 using plat::DisplayMode;
 using plat::PixelFormat;
+using testsupport::PathCase;
+using testsupport::picture_colours;
+using testsupport::picture_pen_at;
 
 constexpr int screen_w = 256, screen_h = 192;
-constexpr uint8_t colours[4][3] = {{0, 0, 0}, {212, 82, 77}, {84, 85, 237}, {230, 206, 128}};
-int pen_index_at(int x, int y) { return (x / 8 + y / 4 + (x ^ y) % 3) % 4; }
 constexpr uint8_t poison = 0xa5;
-
-struct PathCase {
-  const char* name;
-  bool windowed;
-  bool hwstretch;
-  bool scanlines;
-  PixelFormat format;
-};
 
 const PathCase path_cases[] = {
     {"full screen, stretched, 16 bits", false, true, false, plat::format_rgb565},
@@ -62,60 +56,23 @@ const PathCase path_cases[] = {
 class ChangedRows : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(run_options, window_state, geometry_state, window_palette, palette_changed, ddraw_palette_entries,
-                 host_quit_requested, pen_state, reduce_shift, pos16_shift, pos32_shift, ddraw_state,
-                 current_display_mode, display_aspect_correction, dirty_map, frame_state, verbose_switch)
-        .keep(opt_window, opt_ddraw, opt_hwstretch, opt_keepaspect, opt_maximize, opt_scanlines, opt_dirty,
-              opt_throttle, opt_frameskip, opt_autoframeskip, opt_waitvsync, opt_syncrefresh, opt_triplebuffer,
-              opt_switchres, opt_switchbpp, opt_refresh, opt_matchrefresh, opt_full_screen_brightness,
-              resolution_width, resolution_height, resolution_depth)
-        .keep_backend()
-        .keep_standins();
-    plat::set_backend(plat::Backend::headless);
+    testsupport::start_display_test(globals);
     Machine->colour_depth = 8;
     machine.setup.frame_rate = 60;
     machine.setup.screen_width = screen_w;
     machine.setup.screen_height = screen_h;
-    opt_ddraw = 1;
-    opt_keepaspect = 1;
-    opt_maximize = 0;
-    opt_dirty = 0;
-    opt_throttle = 0;
-    opt_frameskip = 0;
-    opt_autoframeskip = 0;
-    opt_waitvsync = opt_syncrefresh = opt_triplebuffer = 0;
-    opt_switchres = opt_switchbpp = 1;
-    opt_refresh = opt_matchrefresh = 0;
-    opt_full_screen_brightness = 0.0f;
-    verbose_switch = 0;
   }
 
-  void TearDown() override {
-    if (window_state.main_window != pw::no_window) osd_end_display();
-    for (Bitmap* b : bitmaps) osd_release_bitmap(b);
-    input_main_window_report(false);
-    pw::headless::reset();
-    hd::reset();
-  }
+  void TearDown() override { testsupport::end_display_test(bitmaps); }
 
   // public: the cases' set-ups reach them through the fixture
  public:
   // The display opened for the case, the picture drawn until the forced
   // refreshes of the start are over.
   void open_display(const PathCase& c) {
-    hd::reset();
-    pw::headless::reset();
-    window_state = WindowState{};
-    geometry_state = GeometryState{};
-    ddraw_state = DdrawState{};
-    display_aspect_correction = 1.0;
-    opt_window = c.windowed;
-    opt_hwstretch = c.hwstretch;
-    opt_scanlines = c.scanlines;
-    resolution_width = resolution_height = resolution_depth = 0;
-    if (c.windowed) {
-      pw::headless::set_desktop_mode({1920, 1080, 60, c.format});
-    } else {
+    testsupport::fresh_display_state();
+    testsupport::use_display_path(c);
+    if (!c.windowed) {
       hd::set_modes({{640, 480, 60, c.format}, {800, 600, 60, c.format}});
       resolution_width = 640;
       resolution_height = 480;
@@ -123,7 +80,7 @@ class ChangedRows : public testing::Test {
     ASSERT_EQ(window_startup(), 0);
     ASSERT_EQ(osd_open_display(screen_w, screen_h, 8, 60, 0, 0), 0);
     osd_display_gamma_level_set(1.0f);
-    ASSERT_EQ(osd_setup_colors(4, &colours[0][0], pens, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(osd_setup_colors(4, &picture_colours[0][0], pens, 0, nullptr, nullptr), 0);
     osd_visible_rect_moved(0, screen_w - 1, 0, screen_h - 1);
     if (c.windowed) pw::headless::set_client_size(window_state.main_window, 640, 480);
     ASSERT_TRUE(ddraw_running());
@@ -137,9 +94,7 @@ class ChangedRows : public testing::Test {
     Bitmap* b = osd_alloc_bitmap(screen_w, screen_h, 8);
     EXPECT_NE(b, nullptr);
     bitmaps.push_back(b);
-    for (int y = 0; y < screen_h; ++y)
-      for (int x = 0; x < screen_w; ++x)
-        static_cast<uint8_t*>(b->line[y])[x] = static_cast<uint8_t>(pens[pen_index_at(x, y)]);
+    testsupport::draw_picture(b, pens);
     return b;
   }
 
@@ -159,7 +114,7 @@ class ChangedRows : public testing::Test {
   void change_row(int y, int shift) {
     uint8_t* row = static_cast<uint8_t*>(screen->line[y]);
     for (int x = 0; x < screen_w; ++x)
-      row[x] = static_cast<uint8_t>(pens[(pen_index_at(x, y) + shift + x % 2) % 4]);
+      row[x] = static_cast<uint8_t>(pens[(picture_pen_at(x, y) + shift + x % 2) % 4]);
   }
 
   // Every pixel of a row moves on from the pen it holds now, by one or two.

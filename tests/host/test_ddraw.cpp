@@ -24,6 +24,7 @@
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/headless_display.h"
 #include "tests/support/png_check.h"
 
 namespace {
@@ -34,12 +35,12 @@ namespace hd = plat::display::headless;
 using plat::DisplayMode;
 using plat::PixelFormat;
 using plat::Rect;
+using testsupport::PathCase;
+using testsupport::picture_colours;
+using testsupport::picture_pen_at;
 
 constexpr int screen_w = 256, screen_h = 192;
 
-// The pens of the test picture and their colours.
-constexpr uint8_t colours[4][3] = {{0, 0, 0}, {212, 82, 77}, {84, 85, 237}, {230, 206, 128}};
-int pen_index_at(int x, int y) { return (x / 8 + y / 4 + (x ^ y) % 3) % 4; }
 
 uint32_t xrgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
 // An 8-bit value kept in `bits` bits and widened back by repeating them.
@@ -51,7 +52,7 @@ uint32_t through_bits(uint32_t v, int bits) {
 
 // The colour a pen shows in a display of that format.
 uint32_t shown_colour(int pen, const PixelFormat& f) {
-  const uint8_t* c = colours[pen];
+  const uint8_t* c = picture_colours[pen];
   if (f == plat::format_rgb565) return xrgb(through_bits(c[0], 5), through_bits(c[1], 6), through_bits(c[2], 5));
   return xrgb(c[0], c[1], c[2]);
 }
@@ -62,52 +63,20 @@ DisplayMode mode(int32_t w, int32_t h, const PixelFormat& f, uint32_t refresh = 
 class Ddraw : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(run_options, window_state, geometry_state, window_palette, palette_changed, ddraw_palette_entries,
-                 host_quit_requested, pen_state, reduce_shift, pos16_shift, pos32_shift, ddraw_state,
-                 current_display_mode, display_aspect_correction, dirty_map, frame_state, verbose_switch)
-        .keep(opt_window, opt_ddraw, opt_hwstretch, opt_keepaspect, opt_maximize, opt_scanlines, opt_dirty,
-              opt_throttle, opt_frameskip, opt_autoframeskip, opt_waitvsync, opt_syncrefresh, opt_triplebuffer,
-              opt_switchres, opt_switchbpp, opt_refresh, opt_matchrefresh, opt_full_screen_brightness,
-              resolution_width, resolution_height, resolution_depth)
-        .keep_backend()
-        .keep_standins();
-    plat::set_backend(plat::Backend::headless);
-    pw::headless::reset();
-    hd::reset();
-    window_state = WindowState{};
-    geometry_state = GeometryState{};
-    ddraw_state = DdrawState{};
-    display_aspect_correction = 1.0;
-    run_options = RunOptions{};
+    testsupport::start_display_test(globals);
+    testsupport::fresh_display_state();
     Machine->colour_depth = 8;
     machine.setup.frame_rate = 60;
     machine.setup.screen_width = screen_w;
     machine.setup.screen_height = screen_h;
+    // full screen, stretched, the depth left to the mode choice
     opt_window = 0;
-    opt_ddraw = 1;
     opt_hwstretch = 1;
-    opt_keepaspect = 1;
-    opt_maximize = 0;
     opt_scanlines = 0;
-    opt_dirty = 0;
-    opt_throttle = 0;
-    opt_frameskip = 0;
-    opt_autoframeskip = 0;
-    opt_waitvsync = opt_syncrefresh = opt_triplebuffer = 0;
-    opt_switchres = opt_switchbpp = 1;
-    opt_refresh = opt_matchrefresh = 0;
-    opt_full_screen_brightness = 0.0f;
     resolution_width = resolution_height = resolution_depth = 0;
-    verbose_switch = 0;
   }
 
-  void TearDown() override {
-    if (window_state.main_window != pw::no_window) osd_end_display();
-    for (Bitmap* b : bitmaps) osd_release_bitmap(b);
-    input_main_window_report(false);
-    pw::headless::reset();
-    hd::reset();
-  }
+  void TearDown() override { testsupport::end_display_test(bitmaps); }
 
   // The display opened for the 256 x 192 screen through the frame path, its
   // pens set and the whole screen visible.
@@ -115,7 +84,7 @@ class Ddraw : public testing::Test {
     ASSERT_EQ(window_startup(), 0);
     ASSERT_EQ(osd_open_display(screen_w, screen_h, 8, 60, 0, 0), 0);
     osd_display_gamma_level_set(1.0f);  // the colours as stored
-    ASSERT_EQ(osd_setup_colors(4, &colours[0][0], pens, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(osd_setup_colors(4, &picture_colours[0][0], pens, 0, nullptr, nullptr), 0);
     osd_visible_rect_moved(0, screen_w - 1, 0, screen_h - 1);
   }
 
@@ -123,9 +92,7 @@ class Ddraw : public testing::Test {
     Bitmap* b = osd_alloc_bitmap(screen_w, screen_h, 8);
     EXPECT_NE(b, nullptr);
     bitmaps.push_back(b);
-    for (int y = 0; y < screen_h; ++y)
-      for (int x = 0; x < screen_w; ++x)
-        static_cast<uint8_t*>(b->line[y])[x] = static_cast<uint8_t>(pens[pen_index_at(x, y)]);
+    testsupport::draw_picture(b, pens);
     return b;
   }
 
@@ -279,14 +246,6 @@ TEST_F(Ddraw, ColourShiftsFollowTheFormatsMasks) {
 
 // ---- the picture ----
 
-struct PathCase {
-  const char* name;
-  bool windowed;
-  bool hwstretch;
-  bool scanlines;
-  PixelFormat format;  // the display's
-};
-
 // What a pixel of the display shows: the stretched path samples the visible
 // area with its black frame (nearest neighbour), the direct path shows whole
 // multiples centred; -1 for a pixel that must be black.
@@ -296,14 +255,14 @@ int expected_pen(const PathCase& c, const Rect& client, int x, int y) {
     // the 4:3 picture fills these displays and windows exactly
     int sx = x * (screen_w + 2) / cw, sy = y * (screen_h + 2) / ch;
     if (sx == 0 || sy == 0 || sx == screen_w + 1 || sy == screen_h + 1) return -1;
-    return pen_index_at(sx - 1, sy - 1);
+    return picture_pen_at(sx - 1, sy - 1);
   }
   const int m = std::min(std::min(plat::rect_width(client) / screen_w, plat::rect_height(client) / screen_h), 3);
   const int left = (plat::rect_width(client) - screen_w * m) / 2, top = (plat::rect_height(client) - screen_h * m) / 2;
   const int px = x - left, py = y - top;
   if (px < 0 || py < 0 || px >= screen_w * m || py >= screen_h * m) return -1;
   if (c.scanlines && py % m == m - 1) return -1;
-  return pen_index_at(px / m, py / m);
+  return picture_pen_at(px / m, py / m);
 }
 
 // Counts the pixels of the shown picture that differ from the model.
@@ -344,13 +303,8 @@ const PathCase path_cases[] = {
 // depth asked by resolution; windowed, a desktop of that format and a
 // 640 x 480 client.
 void set_up_display(const PathCase& c) {
-  opt_window = c.windowed;
-  opt_hwstretch = c.hwstretch;
-  opt_scanlines = c.scanlines;
-  resolution_width = resolution_height = resolution_depth = 0;
-  if (c.windowed) {
-    pw::headless::set_desktop_mode({1920, 1080, 60, c.format});
-  } else {
+  testsupport::use_display_path(c);
+  if (!c.windowed) {
     hd::set_modes(modes_of({mode(640, 480, plat::format_indexed8), mode(640, 480, plat::format_rgb565),
                             mode(640, 480, plat::format_rgb888), mode(640, 480, plat::format_xrgb8888),
                             mode(1024, 768, plat::format_xrgb8888)}));
@@ -363,11 +317,7 @@ void set_up_display(const PathCase& c) {
 TEST_F(Ddraw, EveryPathShowsThePictureInEveryDepthWithTheSameColours) {
   for (const PathCase& c : path_cases) {
     SCOPED_TRACE(c.name);
-    hd::reset();
-    pw::headless::reset();
-    window_state = WindowState{};
-    geometry_state = GeometryState{};
-    ddraw_state = DdrawState{};
+    testsupport::fresh_display_state();
     set_up_display(c);
     ASSERT_NO_FATAL_FAILURE(open_display());
     ASSERT_TRUE(ddraw_running());
@@ -431,7 +381,7 @@ TEST_F(Ddraw, AForcedFramePaintsTheBordersBlackAndOthersLeaveThem) {
     const uint32_t border = force ? 0 : 0x123456;
     for (auto [x, y] : {std::pair{0, 0}, {15, 300}, {784, 300}, {400, 11}, {400, 588}, {799, 599}})
       EXPECT_EQ(p->pixels[size_t(y) * 800 + x], border) << "at " << x << ", " << y;
-    EXPECT_EQ(p->pixels[size_t(12) * 800 + 16], shown_colour(pen_index_at(0, 0), plat::format_xrgb8888));
+    EXPECT_EQ(p->pixels[size_t(12) * 800 + 16], shown_colour(picture_pen_at(0, 0), plat::format_xrgb8888));
   }
 }
 

@@ -24,6 +24,8 @@
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/headless_display.h"
+#include "tests/support/png_check.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ namespace hd = plat::display::headless;
 using plat::DisplayMode;
 using plat::PixelFormat;
 using plat::Rect;
+using testsupport::PathCase;
 
 constexpr int screen_w = 256, screen_h = 192;
 
@@ -62,37 +65,6 @@ uint32_t shown_colour(const Rgb& c, const PixelFormat& f) {
   return kept(c.r, f.red_mask) << 16 | kept(c.g, f.green_mask) << 8 | kept(c.b, f.blue_mask);
 }
 
-// The machine: a 32-bit direct-colour screen and nothing else.
-struct DirectColourMachine {
-  testsupport::GlobalsGuard globals;
-  MachineSetup setup{};
-  SystemDriver driver{};
-
-  DirectColourMachine() {
-    globals.keep(*Machine);
-    *Machine = MachineState{};
-    setup.frame_rate = 60;
-    setup.screen_width = screen_w;
-    setup.screen_height = screen_h;
-    setup.video_flags = VIDEO_DIRECT_COLOUR | VIDEO_DIRTY_MARKING;
-    driver.name = "direct32";
-    driver.description = "Direct-colour test screen";
-    driver.maker = "PLEN";
-    driver.config = &setup;
-    Machine->system = &driver;
-    Machine->config = &setup;
-    Machine->colour_depth = 32;
-  }
-};
-
-struct PathCase {
-  const char* name;
-  bool windowed;
-  bool hwstretch;
-  bool scanlines;
-  PixelFormat format;  // the display's
-};
-
 const PathCase path_cases[] = {
     {"full screen, direct, 15 bits", false, false, false, plat::format_rgb555},
     {"full screen, direct, 16 bits", false, false, false, plat::format_rgb565},
@@ -112,57 +84,23 @@ const PathCase path_cases[] = {
 class DirectColourDisplay : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(run_options, window_state, geometry_state, window_palette, palette_changed, ddraw_palette_entries,
-                 host_quit_requested, pen_state, reduce_shift, pos16_shift, pos32_shift, ddraw_state,
-                 current_display_mode, display_aspect_correction, dirty_map, frame_state, verbose_switch)
-        .keep(opt_window, opt_ddraw, opt_hwstretch, opt_keepaspect, opt_maximize, opt_scanlines, opt_dirty,
-              opt_throttle, opt_frameskip, opt_autoframeskip, opt_waitvsync, opt_syncrefresh, opt_triplebuffer,
-              opt_switchres, opt_switchbpp, opt_refresh, opt_matchrefresh, opt_full_screen_brightness,
-              resolution_width, resolution_height, resolution_depth)
-        .keep_backend()
-        .keep_standins();
-    plat::set_backend(plat::Backend::headless);
-    run_options = RunOptions{};
-    display_aspect_correction = 1.0;
-    opt_ddraw = 1;
-    opt_keepaspect = 1;
-    opt_maximize = 0;
-    opt_dirty = 0;
-    opt_throttle = 0;
-    opt_frameskip = 0;
-    opt_autoframeskip = 0;
-    opt_waitvsync = opt_syncrefresh = opt_triplebuffer = 0;
-    opt_switchres = opt_switchbpp = 1;
-    opt_refresh = opt_matchrefresh = 0;
-    opt_full_screen_brightness = 0.0f;
-    verbose_switch = 0;
+    testsupport::start_display_test(globals);
+    // the machine: a 32-bit direct-colour screen that marks its changes
+    machine.setup.frame_rate = 60;
+    machine.setup.screen_width = screen_w;
+    machine.setup.screen_height = screen_h;
+    machine.setup.video_flags = VIDEO_DIRECT_COLOUR | VIDEO_DIRTY_MARKING;
+    Machine->colour_depth = 32;
   }
 
-  void TearDown() override {
-    if (window_state.main_window != pw::no_window)
-      osd_end_display();
-    if (screen)
-      osd_release_bitmap(screen);
-    input_main_window_report(false);
-    pw::headless::reset();
-    hd::reset();
-  }
+  void TearDown() override { testsupport::end_display_test({&screen, 1}); }
 
   // A fresh platform and host display for the case: full screen 640 x 480 in
   // the case's format, or a window with a 640 x 480 client on a desktop of it.
   void open_display(const PathCase& c) {
-    pw::headless::reset();
-    hd::reset();
-    window_state = WindowState{};
-    geometry_state = GeometryState{};
-    ddraw_state = DdrawState{};
-    opt_window = c.windowed;
-    opt_hwstretch = c.hwstretch;
-    opt_scanlines = c.scanlines;
-    resolution_width = resolution_height = resolution_depth = 0;
-    if (c.windowed) {
-      pw::headless::set_desktop_mode({1920, 1080, 60, c.format});
-    } else {
+    testsupport::fresh_display_state();
+    testsupport::use_display_path(c);
+    if (!c.windowed) {
       hd::set_modes({{640, 480, 60, c.format}, {1024, 768, 60, plat::format_xrgb8888}});
       resolution_width = 640;
       resolution_height = 480;
@@ -196,8 +134,8 @@ class DirectColourDisplay : public testing::Test {
       }
   }
 
+  png_check::ShotMachine machine;
   testsupport::GlobalsGuard globals;
-  DirectColourMachine machine;
   Bitmap* screen = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "src/machine/cpu_table.h"
 #include "src/machine/hiscore.h"
 #include "src/ui/cheat.h"
+#include "tests/support/fake_cpus.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/process.h"
 
@@ -30,24 +31,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint8_t memory[2][0x10000];
-int context = 0;  // the CPU whose memory the fake accessors serve
+auto& memory = testsupport::fake_cpu_memory;
+int& context = testsupport::fake_cpu_context;
 std::vector<int> switches;
 
-int fake_read(uint32_t address) { return memory[context][address & 0xffff]; }
-void fake_write(uint32_t address, int data) { memory[context][address & 0xffff] = static_cast<uint8_t>(data); }
 void fake_switch(int cpu) {
   switches.push_back(cpu);
   context = cpu;
 }
-
-const CpuIntfEntry fake_row = [] {
-  CpuIntfEntry row{};
-  row.read_byte = fake_read;
-  row.write_byte = fake_write;
-  row.addr_bits = 16;
-  return row;
-}();
 
 class Hiscore : public testing::Test {
  protected:
@@ -58,7 +49,7 @@ class Hiscore : public testing::Test {
     folder = dir.path.string();
     opt_hiscore_directory = folder.data();
     cpu_total = 2;
-    cpu_slots[0].intf = cpu_slots[1].intf = &fake_row;
+    cpu_slots[0].intf = cpu_slots[1].intf = &testsupport::fake_cpu_row;
     active_cpu = -1;
     cpu_memory_switch_hook = fake_switch;
     context = 0;

@@ -1,0 +1,121 @@
+// What the host display tests share on the headless platform: the globals
+// the display path changes, kept and set to a plain start; a fresh platform
+// and display state for each case; the display paths a case runs; an 8-bit
+// test picture; and the end of a case's display. A fixture calls start_display_test in SetUp and
+// end_display_test in TearDown:
+//   testsupport::start_display_test(globals);  // then the fixture's own machine and options
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "host/ddraw.h"
+#include "host/dirtymap.h"
+#include "host/entry.h"
+#include "host/frame.h"
+#include "host/geometry.h"
+#include "host/input.h"
+#include "host/options.h"
+#include "host/pens.h"
+#include "host/platform/backend.h"
+#include "host/platform/display.h"
+#include "host/platform/window.h"
+#include "host/window.h"
+#include "src/osd.h"
+#include "tests/support/globals_guard.h"
+
+namespace testsupport {
+
+// Keeps everything the display path and its options touch, then starts from
+// the headless platform with DirectDraw on, aspect kept, no maximised window,
+// no dirty marking, no throttle or frame skip, no beam wait and mode
+// switching allowed. The window, stretch, scan-line and resolution options
+// are each case's (use_display_path).
+inline void start_display_test(GlobalsGuard& globals) {
+  globals.keep(run_options, window_state, geometry_state, window_palette, palette_changed, ddraw_palette_entries,
+               host_quit_requested, pen_state, reduce_shift, pos16_shift, pos32_shift, ddraw_state,
+               current_display_mode, display_aspect_correction, dirty_map, frame_state, verbose_switch)
+      .keep(opt_window, opt_ddraw, opt_hwstretch, opt_keepaspect, opt_maximize, opt_scanlines, opt_dirty,
+            opt_throttle, opt_frameskip, opt_autoframeskip, opt_waitvsync, opt_syncrefresh, opt_triplebuffer,
+            opt_switchres, opt_switchbpp, opt_refresh, opt_matchrefresh, opt_full_screen_brightness,
+            resolution_width, resolution_height, resolution_depth)
+      .keep_backend()
+      .keep_standins();
+  plat::set_backend(plat::Backend::headless);
+  run_options = RunOptions{};
+  display_aspect_correction = 1.0;
+  opt_ddraw = 1;
+  opt_keepaspect = 1;
+  opt_maximize = 0;
+  opt_dirty = 0;
+  opt_throttle = 0;
+  opt_frameskip = 0;
+  opt_autoframeskip = 0;
+  opt_waitvsync = opt_syncrefresh = opt_triplebuffer = 0;
+  opt_switchres = opt_switchbpp = 1;
+  opt_refresh = opt_matchrefresh = 0;
+  opt_full_screen_brightness = 0.0f;
+  verbose_switch = 0;
+}
+
+// No windows, displays or surfaces, and the host's display records as at
+// start-up: each case opens its display from nothing.
+inline void fresh_display_state() {
+  plat::display::headless::reset();
+  plat::window::headless::reset();
+  window_state = WindowState{};
+  geometry_state = GeometryState{};
+  ddraw_state = DdrawState{};
+  display_aspect_correction = 1.0;
+}
+
+// A way the frames reach the display: full screen or windowed, through the
+// stretching blit surface or copied direct, with or without scan lines.
+struct PathCase {
+  const char* name;
+  bool windowed;
+  bool hwstretch;
+  bool scanlines;
+  plat::PixelFormat format;  // the display's
+};
+
+// The options of the path, no resolution asked; a windowed path gets a
+// 1920 x 1080 desktop in its format. A full-screen path's mode list and
+// resolution are the caller's.
+inline void use_display_path(const PathCase& c) {
+  opt_window = c.windowed;
+  opt_hwstretch = c.hwstretch;
+  opt_scanlines = c.scanlines;
+  resolution_width = resolution_height = resolution_depth = 0;
+  if (c.windowed)
+    plat::window::headless::set_desktop_mode({1920, 1080, 60, c.format});
+}
+
+// The 8-bit test picture: four pens in bands and diagonals, so that a row or
+// a column out of place shows.
+inline constexpr uint8_t picture_colours[4][3] = {{0, 0, 0}, {212, 82, 77}, {84, 85, 237}, {230, 206, 128}};
+constexpr int picture_pen_at(int x, int y) { return (x / 8 + y / 4 + (x ^ y) % 3) % 4; }
+
+// Fills an 8-bit bitmap with the picture; pens: what the display gave for
+// the four colours.
+inline void draw_picture(Bitmap* b, const uint32_t (&pens)[4]) {
+  if (!b)
+    return;
+  for (int y = 0; y < b->height; ++y)
+    for (int x = 0; x < b->width; ++x)
+      static_cast<uint8_t*>(b->line[y])[x] = static_cast<uint8_t>(pens[picture_pen_at(x, y)]);
+}
+
+// Ends the display a test left open, frees its bitmaps and leaves the
+// headless platform empty.
+inline void end_display_test(std::span<Bitmap* const> bitmaps) {
+  if (window_state.main_window != plat::window::no_window)
+    osd_end_display();
+  for (Bitmap* b : bitmaps)
+    osd_release_bitmap(b);
+  input_main_window_report(false);
+  plat::window::headless::reset();
+  plat::display::headless::reset();
+}
+
+}  // namespace testsupport
