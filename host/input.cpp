@@ -331,6 +331,8 @@ void poll_input_devices() {
     }
 }
 
+void input_answers_epoch_set_for_tests(uint32_t epoch) { report_epoch = epoch; }
+
 int mouse_grab_active() { return !in.released && in.mouse_capture && in.mice > 0 ? 1 : 0; }
 
 void input_main_window_report(bool on_screen) { in.window_on_screen = on_screen; }

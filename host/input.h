@@ -28,6 +28,7 @@ void dinput_close_all(); // every device released; the lists emptied
 void input_set_released(int released);  // 1 unacquires every device, 0 acquires them again
 void poll_input_devices();              // reads all devices
 int mouse_grab_active();                // not released, capture on and a mouse found
+void input_answers_epoch_set_for_tests(uint32_t epoch);  // osd_key_answers_epoch's count from here
 
 // What the window module reports for key queries: whether the main window
 // exists and is visible (until a report, it is not). While the window

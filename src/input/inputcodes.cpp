@@ -89,9 +89,11 @@ const HostCodeInfo* item_of_standard(uint32_t code) {
   return nullptr;
 }
 
+// The keys' kept answers, and through the version the rows' kept results.
 void forget_kept_answers() {
   for (InputCodeEntry& e : cs.table)
     e.kept_epoch = 0;
+  code_changed();
 }
 
 // Kept out of line: the state test it serves stays small enough to inline.
@@ -103,7 +105,6 @@ void forget_kept_answers() {
   }
   forget_kept_answers();  // asked of other items now
   cs.standard_asks_found = true;
-  code_changed();
 }
 
 // The run's first key query has been answered: from now until the run ends
@@ -262,7 +263,6 @@ void input_code_queries_end() {
 void input_code_keep_answers(int allow) {
   keep_answers_allowed = allow != 0;
   forget_kept_answers();
-  code_changed();
 }
 
 void input_code_host_lists_changed() { cs.standard_asks_found = false; }

@@ -1,16 +1,20 @@
 // A port refresh asks each key once while the host's epoch says key answers
 // repeat, and keeps a row's result while nothing it depends on changes. The
 // same frames with every query asked of the host must give the same ports,
-// the same user-interface answers and the same press memories: with keys
-// changing, a change the refresh's own poll finds, Esc while a quit is
-// pending (each query flips it) and console mode (a query takes the key).
+// the same user-interface answers, the same press memories and the same
+// queries seen by the profiler: with keys changing, a change the refresh's
+// own poll finds, Esc while a quit is pending (each query flips it), console
+// mode (a query takes the key), the focus lost, the pause, the devices
+// opened again and a row given another sequence.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "host/input.h"
 #include "host/window.h"
 #include "input_fixture.h"
+#include "src/machine/profiler.h"
 #include "src/osd.h"
 
 namespace {
@@ -29,6 +33,9 @@ class KeptAnswers : public InputMachine {
     InputMachine::TearDown();
   }
 
+  // What else happens before the frame's poll.
+  enum class Also { nothing, focus_lost, paused, reopened, reassigned, profiled };
+
   struct Frame {
     const char* what;
     std::vector<uint8_t> held;
@@ -38,6 +45,7 @@ class KeptAnswers : public InputMachine {
     const char* console;       // bytes waiting on the console
     bool poll_in_refresh;      // no poll before: a quarter second passed, the refresh's first query polls
     bool ui_between;           // the user interface asks Esc and A once more after the refresh
+    Also also = Also::nothing;
   };
 
   struct Seen {
@@ -82,6 +90,7 @@ class KeptAnswers : public InputMachine {
 
     // Both runs start from the same host state (Esc's flips count on across frames).
     host_quit_requested = 0;
+    plat::window::headless::set_focus(true);
     dinput_close_all();
     EXPECT_EQ(dinput_open_all(), 0);
     input_set_released(0);
@@ -97,6 +106,15 @@ class KeptAnswers : public InputMachine {
     for (const Frame& f : frames) {
       auto note = [&](const char* what, int value) { seen.push_back({f.what, what, value}); };
       set_devices(f.held, f.buttons);
+      plat::window::headless::set_focus(f.also != Also::focus_lost);
+      input_set_released(f.also == Also::paused ? 1 : 0);  // as the pause releases the devices
+      if (f.also == Also::reopened) {
+        dinput_close_all();
+        EXPECT_EQ(dinput_open_all(), 0);
+        input_set_released(0);
+      }
+      if (f.also == Also::reassigned)
+        rows[10].combo = combo({IC_KEY_A, IC_OR, key_b});  // the first code as before: the rows still resolve
       input_main_window_report(f.on_screen);
       if (f.console)
         plat::console::headless::push_bytes(f.console);
@@ -105,7 +123,22 @@ class KeptAnswers : public InputMachine {
       else
         poll_input_devices();  // the frame's poll, as its presentation has
       host_quit_requested = f.quit ? 1 : 0;
-      port_values_refresh();
+      if (f.also == Also::profiled) {
+        // Each mark reads a clock one tick on: the input's sum counts its queries.
+        static uint32_t ticks = 0;
+        uint32_t (*source)() = profiler_tick_source;
+        profiler_tick_source = [] { return ++ticks; };
+        uint64_t before = profiler_ring[profiler_frame][PROFILER_INPUT];
+        profiler_switch_on();
+        port_values_refresh();
+        profiler_switch_off();
+        profiler_tick_source = source;
+        uint64_t& sum = profiler_ring[profiler_frame][PROFILER_INPUT];
+        note("queries seen by the profiler", static_cast<int>(sum - before));
+        sum = before;
+      } else {
+        port_values_refresh();
+      }
       note("port 0", port_value_get(0));
       note("port 1", port_value_get(1));
       port_values_after_vblank();
@@ -152,6 +185,18 @@ TEST_F(KeptAnswers, GiveWhatAskingEveryTimeGives) {
       {"... held", {scan::a}, {}, false, true, nullptr, false, true},
       {"... held on", {scan::a}, {}, false, true, nullptr, false, false},
       {"A and B", {scan::a, scan::b}, {}, false, true, nullptr, false, false},
+      {"... held on", {scan::a, scan::b}, {}, false, true, nullptr, false, false},
+      {"... a row now A or B", {scan::a, scan::b}, {}, false, true, nullptr, false, false, Also::reassigned},
+      {"... held on, the profiler on", {scan::a, scan::b}, {}, false, true, nullptr, false, false, Also::profiled},
+      {"... the focus lost", {scan::a, scan::b}, {}, false, true, nullptr, false, false, Also::focus_lost},
+      {"... still lost", {scan::a, scan::b}, {}, false, true, nullptr, false, false, Also::focus_lost},
+      {"... the focus back", {scan::a, scan::b}, {}, false, true, nullptr, false, false},
+      {"... held on", {scan::a, scan::b}, {}, false, true, nullptr, false, false},
+      {"... paused", {scan::a, scan::b}, {}, false, true, nullptr, false, false, Also::paused},
+      {"... still paused", {scan::a, scan::b}, {}, false, true, nullptr, false, false, Also::paused},
+      {"... running again", {scan::a, scan::b}, {}, false, true, nullptr, false, false},
+      {"... held on", {scan::a, scan::b}, {}, false, true, nullptr, false, false},
+      {"... the devices opened again", {scan::a, scan::b}, {}, false, true, nullptr, false, false, Also::reopened},
       {"... held on", {scan::a, scan::b}, {}, false, true, nullptr, false, false},
       {"... and joystick button 1, keys unchanged", {scan::a, scan::b}, {0}, false, true, nullptr, false, false},
       {"... the button let go", {scan::a, scan::b}, {}, false, true, nullptr, false, false},
@@ -202,6 +247,37 @@ TEST_F(KeptAnswers, GiveWhatAskingEveryTimeGives) {
     set1 |= v;
   EXPECT_EQ(set0, 0xff);
   EXPECT_EQ(set1, 0x0f);
+}
+
+// The host numbers its report changes in 32 bits, so after 2^32 of them an
+// old number comes round again: a row's result kept under it before the
+// wrap is not the result after.
+TEST_F(KeptAnswers, AreNotTakenFromBeforeTheHostsCountWrapped) {
+  const InputPortDef defs[] = {
+      {0, 0, PORT_START, nullptr},
+      {0x01, 0, IPT_BUTTON_1, T},
+      {0x02, 0, IPT_BUTTON_2, T},
+      {0, 0, IPT_TERMINATOR, nullptr},
+  };
+  port_rows_free(Machine->input_ports);
+  Machine->input_ports = port_rows_expand(defs);
+  ASSERT_NE(Machine->input_ports, nullptr);
+  InputPort* rows = Machine->input_ports;
+  rows[1].combo = combo({key_b});  // asked first in every refresh: it reads the host's number
+  auto port_with_a_row = [&](const InputCombo& c) {
+    rows[2].combo = c;
+    port_values_refresh();
+    return port_value_get(0);
+  };
+
+  input_answers_epoch_set_for_tests(10);
+  hold({scan::a});  // the press, then the report: 12
+  EXPECT_EQ(port_with_a_row(combo({IC_KEY_A})), 0x02) << "A held, kept under 12";
+  input_answers_epoch_set_for_tests(0xfffffff0);
+  hold({});
+  EXPECT_EQ(port_with_a_row(combo({})), 0x00) << "the row empty, its kept result not asked";
+  input_answers_epoch_set_for_tests(12);  // the count has come round
+  EXPECT_EQ(port_with_a_row(combo({IC_KEY_A})), 0x00) << "A is up";
 }
 
 }  // namespace
