@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "src/machine/machine.h"
 #include "src/machine/regions.h"
@@ -143,28 +144,61 @@ int legacy_code(const LegacyCodes& t, uint32_t word) {
 
 const char* system_name() { return Machine && Machine->system ? Machine->system->name : nullptr; }
 
+// Whether each file, when the run found it, was read whole: every part read and
+// matched and nothing after them. A file that was not (another program's, a
+// damaged one, one for another port list or with more than this reads) would
+// lose what it held when the run's settings are written over it, so a copy
+// of it is kept first as "<name>.old" beside it.
+bool default_file_whole = true;
+bool system_file_whole = true;
+
+bool at_file_end(FakeFileHandle* f) {
+  const int b = osd_handle_next_byte(f);
+  if (b < 0)
+    return true;
+  osd_handle_push_back(b, f);
+  return false;
+}
+
+// Copies the settings file of name to "<name>.old": false when a copy was due
+// and could not be made whole, and the file must then not be written over.
+bool keep_old_copy(const char* name) {
+  FakeFileHandle* from = osd_fopen(name, nullptr, FK_SETTINGS, 0);
+  if (!from)
+    return true;  // nothing there any more
+  const std::string old_name = std::string(name) + ".old";
+  FakeFileHandle* to = osd_fopen(old_name.c_str(), nullptr, FK_SETTINGS, 1);
+  bool whole = to != nullptr;
+  uint8_t chunk[65536];
+  for (int got; whole && (got = osd_handle_read(from, chunk, sizeof chunk)) > 0;)
+    whole = osd_handle_write(to, chunk, got) == got;
+  osd_handle_close(to);
+  osd_handle_close(from);
+  return whole;
+}
+
 // The system's file after its open: head, rows, counters, levels. A part
 // that does not read or match ends the load where it stands: what was read
-// before it is kept.
-void read_system_file(FakeFileHandle* f) {
+// before it is kept. True when the file was read whole.
+bool read_system_file(FakeFileHandle* f) {
   InputPort* defaults = Machine->input_ports_default;
   InputPort* rows = Machine->input_ports;
   const uint32_t n = static_cast<uint32_t>(row_count(defaults));
   const int format = format_of_head(f, system_magic, 5);
   uint32_t count;
   if (format == 0 || !read_u32(f, &count) || count != n)
-    return;
+    return false;
   // Nothing changes unless the file was written for this very port list.
   for (uint32_t i = 0; i < n; ++i) {
     InputPort saved = defaults[i];
     if (port_row_load(f, &saved, format) != 0 || !same_row(saved, defaults[i]))
-      return;
+      return false;
   }
   for (uint32_t i = 0; rows && i < n && rows[i].type != IPT_TERMINATOR; ++i) {
     InputPort saved = rows[i];
     // an end row here would hide the rows after it for the rest of the run
     if (port_row_load(f, &saved, format) != 0 || saved.type == IPT_TERMINATOR)
-      return;
+      return false;
     rows[i] = saved;
   }
   for (int c = 0; c < 4; ++c) {
@@ -175,11 +209,12 @@ void read_system_file(FakeFileHandle* f) {
   dispensed_tickets = 0;
   for (uint32_t& c : coin_counters)
     if (!read_u32(f, &c))
-      return;
+      return false;
   if (!read_u32(f, &dispensed_tickets))
-    return;
+    return false;
   if (settings_file_hooks.levels_load)
     settings_file_hooks.levels_load(f);
+  return at_file_end(f);
 }
 
 }  // namespace
@@ -274,28 +309,38 @@ void port_row_store(FakeFileHandle* f, const InputPort* row) {
 void input_defaults_load() {
   osd_hotrod_remap(default_input_table);
   std::memcpy(defaults_backup, default_input_table, sizeof defaults_backup);
+  default_file_whole = true;
   FakeFileHandle* f = osd_fopen("default", nullptr, FK_SETTINGS, 0);
   if (!f)
     return;
   const int format = format_of_head(f, defaults_magic, 4);
-  while (format != 0) {
+  default_file_whole = format != 0;
+  while (format != 0 && !at_file_end(f)) {
     uint32_t type;
     InputCombo built_in, user;
     if (!read_u32(f, &type) || combo_read_stored(f, &built_in, format) != 0 ||
-        combo_read_stored(f, &user, format) != 0)
+        combo_read_stored(f, &user, format) != 0) {
+      default_file_whole = false;
       break;
+    }
     // A record finds its row by type and built-in sequence: one whose
     // built-in sequence has since changed is left out.
+    bool found = false;
     for (DefaultInputRow* row = default_input_table;
          row < default_input_table + DEFAULT_INPUT_ROWS && row->type != IPT_TERMINATOR; ++row)
-      if (row->type == type && combo_compare(&row->combo, &built_in) == 0)
+      if (row->type == type && combo_compare(&row->combo, &built_in) == 0) {
         row->combo = user;
+        found = true;
+      }
+    default_file_whole = default_file_whole && found;
   }
   osd_handle_close(f);
 }
 
 void input_defaults_save() {
-  if (FakeFileHandle* f = osd_fopen("default", nullptr, FK_SETTINGS, 1)) {
+  FakeFileHandle* f = default_file_whole || keep_old_copy("default") ? osd_fopen("default", nullptr, FK_SETTINGS, 1)
+                                                                      : nullptr;
+  if (f) {
     osd_handle_write(f, defaults_magic, sizeof defaults_magic);
     osd_handle_write(f, &defaults_format_written, 1);
     for (int i = 0; i < DEFAULT_INPUT_ROWS && default_input_table[i].type != IPT_TERMINATOR; ++i) {
@@ -311,8 +356,9 @@ void input_defaults_save() {
 int port_config_load() {
   input_defaults_load();
   FakeFileHandle* f = system_name() ? osd_fopen(system_name(), nullptr, FK_SETTINGS, 0) : nullptr;
+  system_file_whole = true;
   if (f) {
-    read_system_file(f);
+    system_file_whole = read_system_file(f);
     osd_handle_close(f);
   }
   port_analog_init_request();
@@ -322,7 +368,9 @@ int port_config_load() {
 
 void port_config_save() {
   input_defaults_save();
-  FakeFileHandle* f = system_name() ? osd_fopen(system_name(), nullptr, FK_SETTINGS, 1) : nullptr;
+  if (!system_name() || (!system_file_whole && !keep_old_copy(system_name())))
+    return;
+  FakeFileHandle* f = osd_fopen(system_name(), nullptr, FK_SETTINGS, 1);
   if (!f)
     return;
   const InputPort* defaults = Machine->input_ports_default;

@@ -220,21 +220,24 @@ TEST_F(PortConfig, AFileThatDoesNotMatchOrReadChangesOnlyWhatCameBeforeTheDamage
     bool rows_read;
     int counters_read;  // of the four coin counters and the ticket counter; -1: their part not reached
     bool levels_read;
+    bool copy_kept;  // the file as it was kept as "testsys.old" before the save writes over it
   };
   const Case cases[] = {
-      {"as written", [](Bytes&) {}, true, 5, true},
-      {"another row count", [](Bytes& b) { b[11] += 1; }, false, -1, false},
+      {"as written", [](Bytes&) {}, true, 5, true, false},
+      {"another row count", [](Bytes& b) { b[11] += 1; }, false, -1, false, true},
       // the button's default, low byte: after the port start's 10-byte record, 7 into its own
-      {"a driver row's default changed", [](Bytes& b) { b[12 + 10 + 7] ^= 1; }, false, -1, false},
-      {"foreign head", [](Bytes& b) { b[6] = 'X'; }, false, -1, false},
-      {"format 9", [](Bytes& b) { b[7] = 9; }, false, -1, false},
-      {"empty", [](Bytes& b) { b.clear(); }, false, -1, false},
-      {"binary noise", [](Bytes& b) { b.assign(300, 0xA5); }, false, -1, false},
-      {"cut in the second counter", [&](Bytes& b) { b.resize(counters_at + 6); }, true, 1, false},
-      {"cut in the tickets", [&](Bytes& b) { b.resize(counters_at + 18); }, true, 4, false},
-      {"cut before the levels", [&](Bytes& b) { b.resize(counters_at + 20); }, true, 5, true},
-      {"over-long", [](Bytes& b) { b.resize(b.size() + 100, 0xFF); }, true, 5, true},
+      {"a driver row's default changed", [](Bytes& b) { b[12 + 10 + 7] ^= 1; }, false, -1, false, true},
+      {"foreign head", [](Bytes& b) { b[6] = 'X'; }, false, -1, false, true},
+      {"format 9", [](Bytes& b) { b[7] = 9; }, false, -1, false, true},
+      {"empty", [](Bytes& b) { b.clear(); }, false, -1, false, true},
+      {"binary noise", [](Bytes& b) { b.assign(300, 0xA5); }, false, -1, false, true},
+      {"cut in the second counter", [&](Bytes& b) { b.resize(counters_at + 6); }, true, 1, false, true},
+      {"cut in the tickets", [&](Bytes& b) { b.resize(counters_at + 18); }, true, 4, false, true},
+      // the save writes more than such a file held: nothing to keep
+      {"cut before the levels", [&](Bytes& b) { b.resize(counters_at + 20); }, true, 5, true, false},
+      {"over-long", [](Bytes& b) { b.resize(b.size() + 100, 0xFF); }, true, 5, true, true},
   };
+  const fs::path old_copy = folder / "testsys.old.cfg";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes b = saved;
@@ -254,7 +257,13 @@ TEST_F(PortConfig, AFileThatDoesNotMatchOrReadChangesOnlyWhatCameBeforeTheDamage
       EXPECT_EQ(*counters[i], c.counters_read < 0 ? 999u : i < c.counters_read ? written[i] : 0u)
           << "counter " << i;
     EXPECT_EQ(levels_reads, c.levels_read ? 1 : 0);
+    fs::remove(old_copy);
     port_config_save();  // restores the default table for the next case
+    EXPECT_EQ(fs::exists(old_copy), c.copy_kept);
+    if (c.copy_kept) {
+      EXPECT_EQ(read_bytes(old_copy), b) << "kept byte for byte";
+    }
+    EXPECT_EQ(read_bytes(system_file()).size(), saved.size()) << "the run's settings written whole";
   }
 }
 
@@ -374,6 +383,13 @@ TEST_F(PortConfig, ADefaultRecordChangesOnlyTheRowWhoseBuiltInSequenceItNames) {
   EXPECT_EQ(type_default_combo(IPT_UI_SHOW_GFX)->codes[0], IC_KEY_F1 + 3) << "the cut record changes nothing";
   input_defaults_save();
   EXPECT_EQ(paddle->combo.codes[0], IC_KEY_RIGHT);
+  EXPECT_EQ(read_bytes(folder / "default.old.cfg"), b) << "the file it could not read whole, kept";
+
+  // a file read whole is written over without a copy
+  fs::remove(folder / "default.old.cfg");
+  input_defaults_load();
+  input_defaults_save();
+  EXPECT_FALSE(fs::exists(folder / "default.old.cfg"));
 }
 
 TEST_F(PortConfig, OldCodesTranslate) {
