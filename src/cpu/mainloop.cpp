@@ -352,8 +352,6 @@ void machine_restart_request() {
   loop.reset_requested = 1;
 }
 
-int machine_restart_pending() { return loop.reset_requested; }
-
 void machine_state_request(int kind, int slot) {
   loop.state_request = kind;
   loop.state_request_slot = static_cast<char>(slot);

@@ -20,7 +20,6 @@ extern int (*frame_refresh_hook)();
 void cpu_main_loop();  // returns when the run ends
 void main_loop_timers_forget();  // by CPU set-up, which empties the timer pool
 void machine_restart_request();  // saves the high scores; the reset comes at the next turn
-int machine_restart_pending();   // 1 from a request until the loop resets the machine
 void machine_state_request(int kind, int slot);  // STATE_REQUEST_*, slot a character
 void machine_state_request_clear();
 // Carries out a pending request, then clears it; between slices only. A file

@@ -17,8 +17,8 @@
 #include "devices/menu_services.h"
 #include "host/fileio.h"
 #include "host/folder.h"
-#include "src/cpu/mainloop.h"
 #include "src/machine/regions.h"
+#include "src/machine/standin.h"
 #include "support/error_log.h"
 #include "support/process.h"
 #include "systems/coleco.h"
@@ -379,7 +379,10 @@ TEST_F(FileMenus, AColecoCartridgeChangedThroughTheManagerIsLoaded) {
   std::string console = testing::internal::GetCapturedStdout();
   uint8_t* region = region_base(0x81);
   ASSERT_EQ(std::memcmp(region + 0x8000, first.data(), first.size()), 0) << console;
-  EXPECT_EQ(machine_restart_pending(), 0);
+  // The restart request saves the scores first: the one call it leaves in
+  // the stand-in recorder's list.
+  standin_reset();
+  standin_record(true);
 
   int sel = press(file_manager_menu, 1, {key::enter});
   sel = down_to(file_manager_menu, sel, "second.rom");
@@ -387,7 +390,9 @@ TEST_F(FileMenus, AColecoCartridgeChangedThroughTheManagerIsLoaded) {
   EXPECT_EQ(sel, 1);
   EXPECT_EQ(mounted_image_path(DEVICE_TYPE_CARTRIDGE, 0), (carts / "second.rom").string());
   EXPECT_EQ(std::memcmp(region + 0x8000, second.data(), second.size()), 0);
-  EXPECT_EQ(machine_restart_pending(), 1) << "the machine restarts with the new cartridge";
+  EXPECT_EQ(std::count(standin_calls().begin(), standin_calls().end(), "hiscore_finish"), 1)
+      << "the machine asked to restart with the new cartridge";
+  standin_reset();
   Machine->system = nullptr;
   region_release(0x81);
   file_layer_reset();
