@@ -96,9 +96,9 @@ struct FileList {
 FileList list;
 
 constexpr int first_chunk = 512, next_chunk = 256;
-constexpr char default_spec[] = "*.*";
-char file_spec[33] = "*.*";  // 32 characters
-char spec_edit[33];          // the specification being typed
+constexpr char default_pattern[] = "*.*";
+char file_pattern[33] = "*.*";  // 32 characters
+char pattern_edit[33];          // the file pattern being typed
 bool start_folder_entered = false;
 
 const char* own(const char* text) { return list.owned.emplace_back(text).c_str(); }
@@ -336,14 +336,14 @@ void fs_generate_filelist() {
   add_entry("-", nullptr, FS_PLAIN);
   add_entry(own(folder_current()), nullptr, FS_PLAIN);
   add_entry("-", nullptr, FS_PLAIN);
-  add_entry("File Specification", file_spec, FS_SPEC);
+  add_entry("File Specification", file_pattern, FS_PATTERN);
   add_entry("-", nullptr, FS_PLAIN);
   const int first_sorted = list.count;
   const int drives = drive_count();
   log_to_error_file("fs_generate_filelist: %d devices\n", drives);
   for (int i = 0; i < drives && list.count < FS_MAX_ENTRIES; ++i)
     add_entry(own(drive_name(i)), "[DRIVE]", FS_DRIVE);
-  if (DirListing* dir = folder_open(".", file_spec)) {
+  if (DirListing* dir = folder_open(".", file_pattern)) {
     char name[261];  // names of up to 260 characters
     int is_dir = 0;
     while (list.count < FS_MAX_ENTRIES && folder_next_name(dir, name, sizeof name, &is_dir) > 0)
@@ -360,14 +360,14 @@ int file_selector_menu(Bitmap* bitmap, int selection) {
 
   if (sel & FM_TEXT_ENTRY) {
     int row = clamp_row(sel & ~FM_TEXT_ENTRY, list.count);
-    list.subitems[row] = spec_edit;
+    list.subitems[row] = pattern_edit;
     if (!text_entry_edit()) {
       list.highlight[row] = 1;
       device_menu_draw(bitmap, list.names.data(), list.subitems.data(), list.highlight.data(), row, 0);
       return (row | FM_TEXT_ENTRY) + 1;
     }
-    bounded_strcpy(file_spec, spec_edit[0] ? spec_edit : "*", sizeof file_spec);
-    fs_free();  // the new specification lists again
+    bounded_strcpy(file_pattern, pattern_edit[0] ? pattern_edit : "*", sizeof file_pattern);
+    fs_free();  // the new pattern lists again
     fs_generate_filelist();
     mark_frame_for_redraw();
     sel = row;
@@ -375,7 +375,7 @@ int file_selector_menu(Bitmap* bitmap, int selection) {
 
   sel = clamp_row(sel, list.count);
   const int kind = list.kinds[sel];
-  const int arrows = kind >= FS_SPEC && kind <= FS_DIR ? 2 : 0;  // right arrow: the row leads somewhere
+  const int arrows = kind >= FS_PATTERN && kind <= FS_DIR ? 2 : 0;  // right arrow: the row leads somewhere
   device_menu_draw(bitmap, list.names.data(), list.subitems.data(), list.highlight.data(), sel, arrows);
 
   if (ui_key_hit_repeat(IPT_UI_DOWN, 8))
@@ -386,9 +386,9 @@ int file_selector_menu(Bitmap* bitmap, int selection) {
     switch (list.kinds[sel]) {
       case FS_QUIT:
         return leave(0);
-      case FS_SPEC:
-        bounded_strcpy(spec_edit, file_spec, sizeof spec_edit);
-        text_entry_start(spec_edit, static_cast<int>(sizeof spec_edit) - 1, 0);
+      case FS_PATTERN:
+        bounded_strcpy(pattern_edit, file_pattern, sizeof pattern_edit);
+        text_entry_start(pattern_edit, static_cast<int>(sizeof pattern_edit) - 1, 0);
         sel |= FM_TEXT_ENTRY;
         break;
       case FS_DRIVE:
@@ -564,7 +564,7 @@ int tape_control_menu(Bitmap* bitmap, int selection) {
 
 void file_manager_reset() {
   fs_free();
-  bounded_strcpy(file_spec, default_spec, sizeof file_spec);
+  bounded_strcpy(file_pattern, default_pattern, sizeof file_pattern);
   start_folder_entered = false;
   remembered_row = 0;
   tape_instance = 0;

@@ -23,7 +23,7 @@ constexpr int FS_FILE_CHOSEN = -2;
 
 constexpr int FS_MAX_ENTRIES = 4094;  // entries a list takes: every row stays below the flags
 // File selector entry kinds.
-enum FsKind { FS_PLAIN = 0, FS_QUIT = 1, FS_SPEC = 2, FS_DRIVE = 3, FS_DIR = 4, FS_FILE = 5 };
+enum FsKind { FS_PLAIN = 0, FS_QUIT = 1, FS_PATTERN = 2, FS_DRIVE = 3, FS_DIR = 4, FS_FILE = 5 };
 
 int file_manager_menu(Bitmap* bitmap, int selection);
 int tape_control_menu(Bitmap* bitmap, int selection);  // 0 at once while no cassette image is attached
@@ -44,6 +44,6 @@ const char* fs_entry_name(int index);  // null outside the list
 int fs_entry_kind(int index);          // -1 outside the list
 extern char fs_chosen_name[256];      // the path picked, and the file manager's typed name
 
-// Everything back to a new session's state: no list, the specification "*.*",
+// Everything back to a new session's state: no list, the file pattern "*.*",
 // the start folder not yet entered, the first cassette.
 void file_manager_reset();

@@ -264,7 +264,7 @@ TEST_F(FileMenus, TheSelectorListsDrivesFoldersAndFilesEachByName) {
   EXPECT_EQ(fs_entry_count(), 0) << "the list goes with the selector";
 }
 
-TEST_F(FileMenus, TheSpecificationFiltersTheListAndAnEmptyOneIsStar) {
+TEST_F(FileMenus, ThePatternFiltersTheListAndAnEmptyOneIsStar) {
   for (const char* f : {"a.rom", "b.bin"}) touch(tmp.path / f);
   int sel = down_to(file_selector_menu, 1, "File Specification");
   sel = press(file_selector_menu, sel, {key::enter});
