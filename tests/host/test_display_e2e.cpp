@@ -17,6 +17,7 @@
 
 #include "tests/support/png_check.h"
 #include "tests/support/process.h"
+#include "tests/support/headless_shot.h"
 #include "tests/support/startup_keys.h"
 #include "tests/support/x_server.h"
 #include "tests/support/x_startup.h"
@@ -68,20 +69,7 @@ class DisplayE2e : public testing::Test {
 
   // The machine's frame of a headless run with no keys held.
   Shot headless_shot(int frame) {
-    testsupport::write_file(dir.path / "keys.txt", testsupport::startup_keys);
-    testsupport::forget_saved_settings(dir.path);
-    fs::path file = dir.path / "shot.png";
-    fs::remove(file);
-    std::vector<std::string> a = {"60", PLEN_EXE};
-    for (const std::string& s : args()) a.push_back(s);
-    for (const char* s : {"-nothrottle", "-frames_to_run"}) a.push_back(s);
-    a.push_back(std::to_string(frame));
-    testsupport::RunResult r = testsupport::run_program(
-        "/usr/bin/timeout", a, dir.path,
-        {"PLEN_PLATFORM=headless", "COLUMNS", "PLEN_INPUT_SCRIPT=" + (dir.path / "keys.txt").string(),
-         "PLEN_FRAME_SHOT=" + std::to_string(frame + testsupport::startup_frames) + ":" + file.string()});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    png_check::Decoded d = png_check::decode(png_check::read_file(file.string()));
+    png_check::Decoded d = testsupport::headless_frame_shot(dir.path, args(), testsupport::startup_keys, frame);
     Shot s;
     if (d.width != screen_w || d.height != screen_h) {
       ADD_FAILURE() << "frame shot " << d.width << " x " << d.height << " " << d.error;

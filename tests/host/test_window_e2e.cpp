@@ -18,6 +18,7 @@
 
 #include "tests/support/png_check.h"
 #include "tests/support/process.h"
+#include "tests/support/headless_shot.h"
 #include "tests/support/startup_keys.h"
 #include "tests/support/x_server.h"
 #include "tests/support/x_startup.h"
@@ -166,21 +167,9 @@ class WindowE2e : public testing::Test {
   // A frame shot of the machine's frame of a headless run of the same keys,
   // held from its frame 20.
   Screen headless_shot(int frame) {
-    testsupport::write_file(dir.path / "keys.txt", testsupport::after_startup("20 Right down\n20 7 down\n"));
-    testsupport::forget_saved_settings(dir.path);
-    fs::path shot = dir.path / "shot.png";
-    fs::remove(shot);
-    std::vector<std::string> a = {"60", PLEN_EXE};
-    for (const std::string& s : args()) a.push_back(s);
-    for (const char* s : {"-nothrottle", "-frames_to_run"}) a.push_back(s);
-    a.push_back(std::to_string(frame));
-    testsupport::RunResult r = testsupport::run_program(
-        "/usr/bin/timeout", a, dir.path,
-        {"PLEN_PLATFORM=headless", "COLUMNS", "PLEN_INPUT_SCRIPT=" + (dir.path / "keys.txt").string(),
-         "PLEN_FRAME_SHOT=" + std::to_string(frame + testsupport::startup_frames) + ":" + shot.string()});
+    png_check::Decoded d = testsupport::headless_frame_shot(
+        dir.path, args(), testsupport::after_startup("20 Right down\n20 7 down\n"), frame);
     Screen s;
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    png_check::Decoded d = png_check::decode(png_check::read_file(shot.string()));
     EXPECT_EQ(d.error, "");
     if (d.width != screen_w || d.height != screen_h) {
       ADD_FAILURE() << "frame shot " << d.width << " x " << d.height;

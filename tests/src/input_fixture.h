@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
 #include "host/clock.h"
 #include "host/entry.h"
@@ -85,6 +86,18 @@ class InputMachine : public ::testing::Test {
     plat::input::headless::set_keys(state);
     poll_input_devices();
     poll_input_devices();
+  }
+
+  // These keys and joystick 0's buttons held, seen at the next poll.
+  void set_devices(const std::vector<uint8_t>& keys, const std::vector<int>& buttons) {
+    uint8_t state[256] = {};
+    for (uint8_t k : keys)
+      state[k] = 0x80;
+    plat::input::headless::set_keys(state);
+    plat::input::JoystickState js{};
+    for (int b : buttons)
+      js.buttons[b] = 0x80;
+    plat::input::headless::set_joystick(0, js);
   }
 
   void joystick(int x, int y, std::initializer_list<int> buttons = {}) {

@@ -150,17 +150,6 @@ class KeptAnswers : public InputMachine {
     }
     return seen;
   }
-
-  void set_devices(const std::vector<uint8_t>& keys, const std::vector<int>& buttons) {
-    uint8_t state[256] = {};
-    for (uint8_t k : keys)
-      state[k] = 0x80;
-    plat::input::headless::set_keys(state);
-    plat::input::JoystickState js{};
-    for (int b : buttons)
-      js.buttons[b] = 0x80;
-    plat::input::headless::set_joystick(0, js);
-  }
 };
 
 TEST_F(KeptAnswers, GiveWhatAskingEveryTimeGives) {

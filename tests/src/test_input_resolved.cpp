@@ -196,14 +196,7 @@ class BothRefreshes : public Resolved {
 
   // One poll, as a frame has: a change shows in the reported keys a poll later.
   void press(const std::vector<uint8_t>& keys, const std::vector<int>& buttons) {
-    uint8_t state[256] = {};
-    for (uint8_t k : keys)
-      state[k] = 0x80;
-    plat::input::headless::set_keys(state);
-    plat::input::JoystickState js{};
-    for (int b : buttons)
-      js.buttons[b] = 0x80;
-    plat::input::headless::set_joystick(0, js);
+    set_devices(keys, buttons);
     poll_input_devices();
   }
 };
