@@ -173,11 +173,7 @@ TEST_F(Ddraw, TheModeScorePicksTheModeForTheListAndTheOptions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    hd::reset();
-    pw::headless::reset();
-    window_state = WindowState{};
-    ddraw_state = DdrawState{};
-    display_aspect_correction = 1.0;
+    testsupport::fresh_display_state();
     hd::set_modes(c.modes);
     opt_hwstretch = c.hwstretch;
     opt_scanlines = c.scanlines;
@@ -395,10 +391,7 @@ TEST_F(Ddraw, APaletteChangeReloadsAnEightBitPaletteOrMarksTheWholeDirtyMap) {
   opt_hwstretch = 0;  // which chooses no 8-bit mode
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    hd::reset();
-    pw::headless::reset();
-    window_state = WindowState{};
-    ddraw_state = DdrawState{};
+    testsupport::fresh_display_state();
     hd::set_modes(modes_of({mode(640, 480, c.format)}));
     ASSERT_NO_FATAL_FAILURE(open_display());
     Bitmap* b = picture();
@@ -473,10 +466,7 @@ TEST_F(Ddraw, StartUpFailuresPrintTheirTextAndLeaveTheWindowToPaint) {
   opt_window = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    hd::reset();
-    pw::headless::reset();
-    window_state = WindowState{};
-    ddraw_state = DdrawState{};
+    testsupport::fresh_display_state();
     c.arrange();
     ASSERT_EQ(window_startup(), 0);
     testing::internal::CaptureStderr();
@@ -508,10 +498,7 @@ TEST_F(Ddraw, FullScreenBrightnessSetsTheGammaRampOrWarns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    hd::reset();
-    pw::headless::reset();
-    window_state = WindowState{};
-    ddraw_state = DdrawState{};
+    testsupport::fresh_display_state();
     hd::set_gamma_supported(c.supported);
     opt_full_screen_brightness = c.brightness;
     ASSERT_EQ(window_startup(), 0);
