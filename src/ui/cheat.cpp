@@ -12,3 +12,5 @@ void cheats_begin_run() {
 void cheats_end_run() { standin_call("cheats_end_run"); }
 
 void cheat_apply_frame(Bitmap*) { standin_call("cheat_apply_frame"); }
+
+int cheats_top_menu(Bitmap*, int) { return standin_call("cheats_top_menu"); }

@@ -9,3 +9,6 @@ extern int cheat_used;  // a cheat was applied in this run
 void cheats_begin_run();  // loads the cheats, clears cheat_used
 void cheats_end_run();    // frees them
 void cheat_apply_frame(Bitmap* bitmap);  // once a frame: the active cheats written, the watches drawn
+// The cheat menus under the setup menu's "Cheat" entry (menu protocol of
+// setupmenu.h); with no cheat engine, back at once.
+int cheats_top_menu(Bitmap* bitmap, int state);

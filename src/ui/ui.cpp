@@ -15,6 +15,7 @@
 #include "src/machine/profiler.h"
 #include "src/machine/standin.h"
 #include "src/ui/cheat.h"
+#include "src/ui/adjusters.h"
 #include "src/ui/setupmenu.h"
 #include "src/ui/uidraw.h"
 #include "src/ui/uifont.h"
@@ -160,7 +161,7 @@ void adjusters_step(Bitmap* bitmap) {
   }
   if (fs.osd_state == 0)
     return;
-  const int count = ui_adjuster_count();
+  const int count = ui_adjuster_list.count;
   if (count == 0) {  // nothing to adjust: nothing opens
     fs.osd_state = 0;
     return;
@@ -177,7 +178,7 @@ void adjusters_step(Bitmap* bitmap) {
     selected = (selected + 1) % count;
   if (ui_key_hit_repeat(IPT_UI_UP, 8))
     selected = (selected + count - 1) % count;
-  const UiAdjuster& adjuster = ui_adjuster(selected);
+  const UiAdjuster& adjuster = ui_adjuster_list.entries[selected];
   adjuster.adjust(bitmap, increment, adjuster.argument);
   fs.last_adjuster = selected;
   if (ui_key_hit(IPT_UI_ON_SCREEN_DISPLAY)) {

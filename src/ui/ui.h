@@ -4,7 +4,7 @@
 // shape and the UI area), the UI area (the host's visible area in UI
 // coordinates), the UI orientation bracket, ui_put_string (the other drawing
 // primitives are in uidraw.h), the pop-up text and the frame handler: the UI
-// keys, the setup menu and adjusters (setupmenu.h), reset, snapshot, the
+// keys, the setup menu (setupmenu.h) and adjusters (adjusters.h), reset, snapshot, the
 // state save and load prompt, pause and single-frame steps, the pop-up, and
 // the developer tools' toggles. All UI drawing runs inside the bracket, in
 // coordinates relative to the UI area's top left.

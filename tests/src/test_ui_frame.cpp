@@ -33,6 +33,7 @@
 #include "src/osd.h"
 #include "src/run/run_sequence.h"
 #include "src/run/wiring.h"
+#include "src/ui/adjusters.h"
 #include "src/ui/ui.h"
 #include "src/ui/uidraw.h"
 #include "src/ui/uifont.h"
@@ -93,7 +94,7 @@ class UiKeys : public testing::Test {
     globals.keep(*Machine, run_options, run_state, ui_frame_state, ui_run_hooks, popup_text, popup_frames)
         .keep(ui_orientation_depth, ui_font_colortable, profiler_on, snapshot_counter)
         .keep(opt_snapshot_directory, opt_state_directory, frame_state, opt_frameskip, opt_autoframeskip, opt_throttle)
-        .keep(window_state, host_quit_requested)
+        .keep(window_state, host_quit_requested, ui_adjuster_list)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);
@@ -203,6 +204,17 @@ std::string repeated(const std::string& text, int times) {
   return out;
 }
 
+// Adjusters that report each drawing as "ui_adjuster <index> <step>".
+void recorded_adjuster(Bitmap*, int increment, int argument) {
+  standin_call(("ui_adjuster " + std::to_string(argument) + " " + std::to_string(increment)).c_str());
+}
+
+void install_recorded_adjusters(int count) {
+  ui_adjuster_list.count = count;
+  for (int i = 0; i < count; ++i)
+    ui_adjuster_list.entries[i] = {recorded_adjuster, i};
+}
+
 Calls repeated_call(const std::string& call, int times) { return Calls(static_cast<size_t>(times), call); }
 
 Calls operator+(Calls a, const Calls& b) {
@@ -218,7 +230,7 @@ TEST_F(UiKeys, EscEndsTheRunOnlyWithNoMenuOpenAndTheMenuAndAdjustersExcludeEachO
   struct Case {
     const char* name;
     const char* keys;
-    int adjusters;    // what the adjusters' stand-in counts
+    int adjusters;    // recording adjusters installed
     int menu_frames;  // the menu's stand-in stays open for that many calls after it opened
     int debug;
     int ended;
@@ -256,7 +268,7 @@ TEST_F(UiKeys, EscEndsTheRunOnlyWithNoMenuOpenAndTheMenuAndAdjustersExcludeEachO
     SCOPED_TRACE(c.name);
     run_options.debug = c.debug;
     start(c.keys);
-    standin_answer("ui_adjuster_count", c.adjusters);
+    install_recorded_adjusters(c.adjusters);
     if (c.menu_frames > 0)
       standin_answer("ui_setup_menu -1", 1);
     for (int k = 1; k < c.menu_frames; ++k)
@@ -264,7 +276,6 @@ TEST_F(UiKeys, EscEndsTheRunOnlyWithNoMenuOpenAndTheMenuAndAdjustersExcludeEachO
     EXPECT_EQ(run_to(10), c.ended);
     EXPECT_EQ(presented, c.shown);
     Calls own = calls_of("ui_");
-    own.erase(std::remove(own.begin(), own.end(), "ui_adjuster_count"), own.end());
     EXPECT_EQ(own, c.calls);
   }
 }
