@@ -5,7 +5,7 @@
 // host by presented frame; each emulated frame is the UI's work and one
 // frame presented, as frame_refresh does it, and the UI's own loops present
 // through the run hooks, so the frames each kind presents can be told apart.
-// The setup menu and the adjusters still stand in and record their calls.
+// The adjusters here are recording stand-ins installed by the test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +48,7 @@ using Calls = std::vector<std::string>;
 // One letter a presented frame: 'M' after an emulated frame, 'u' from one of
 // the UI's own loops (pause, state prompt), the machine standing still.
 std::string presented;
+std::string menu_shown;         // after each presented frame: 'o' the setup menu open, '-' closed
 std::vector<int> popups_seen;  // popup_frames after each presented frame
 uint32_t raise_popup_at = 0;    // a pop-up raised once that frame is presented (0: none)
 
@@ -60,6 +61,7 @@ std::string pen_shown;
 void present(char kind) {
   presented += kind;
   present_frame();
+  menu_shown += ui_frame_state.setup_menu_state != 0 ? 'o' : '-';
   if (watched_pen)
     pen_shown += *watched_pen == full_colour ? 'f' : *watched_pen == dimmed_colour ? 'd' : '?';
   if (plat::frames_presented() == raise_popup_at)
@@ -165,6 +167,7 @@ class UiKeys : public testing::Test {
     standin_reset();
     standin_record(true);
     presented.clear();
+    menu_shown.clear();
     popups_seen.clear();
     raise_popup_at = 0;
     pen_shown.clear();
@@ -230,53 +233,47 @@ TEST_F(UiKeys, EscEndsTheRunOnlyWithNoMenuOpenAndTheMenuAndAdjustersExcludeEachO
   struct Case {
     const char* name;
     const char* keys;
-    int adjusters;    // recording adjusters installed
-    int menu_frames;  // the menu's stand-in stays open for that many calls after it opened
+    int adjusters;  // recording adjusters installed
     int debug;
     int ended;
     std::string shown;
-    Calls calls;      // the menu's and the adjusters' own
+    std::string menu;  // after each presented frame: 'o' the setup menu open, '-' closed
+    Calls calls;       // the adjusters' own
   };
-  const Calls opened = {"ui_setup_menu -1"};
   const Case cases[] = {
-      {"Esc with no menu open ends the run", "2 Escape down\n", 0, 0, 0, 1, "MMM", {}},
-      {"Tab opens the menu; it answers closed", "2 Tab down\n4 Tab up\n", 0, 0, 0, 0, "MMMMMMMMMM", opened},
+      {"Esc with no menu open ends the run", "2 Escape down\n", 0, 0, 1, "MMM", "---", {}},
+      {"Tab opens the menu and Tab again closes it", "2 Tab down\n4 Tab up\n6 Tab down\n8 Tab up\n", 0, 0, 0,
+       "MMMuuuuuMM", "---oooo---", {}},
       // the machine stands still while the menu is open, and Esc only
       // reaches the menu
-      {"the menu runs inside the pause", "2 Tab down\n4 Tab up\n5 Escape down\n7 Escape up\n", 0, 4, 0, 0,
-       "MMMuuuuMMM",
-       opened + Calls{"ui_setup_menu 1", "ui_setup_menu 2", "ui_setup_menu 3", "ui_setup_menu 4"}},
-      {"tilde opens the adjusters, drawn each frame", "2 ` down\n4 ` up\n", 2, 0, 0, 0, "MMMMMMMMMM",
+      {"the menu runs inside the pause", "2 Tab down\n4 Tab up\n5 Escape down\n7 Escape up\n", 0, 0, 0,
+       "MMMuuuuMMM", "---ooo----", {}},
+      {"tilde opens the adjusters, drawn each frame", "2 ` down\n4 ` up\n", 2, 0, 0, "MMMMMMMMMM", "----------",
        repeated_call("ui_adjuster 0 0", 7)},
-      {"tilde again closes them, drawn that frame too", "2 ` down\n4 ` up\n6 ` down\n", 2, 0, 0, 0, "MMMMMMMMMM",
-       repeated_call("ui_adjuster 0 0", 5)},
-      {"Tab closes the adjusters", "2 ` down\n4 ` up\n6 Tab down\n", 2, 0, 0, 0, "MMMMMMMMMM",
-       repeated_call("ui_adjuster 0 0", 4) + opened},
-      {"tilde closes the menu and opens the adjusters", "2 Tab down\n4 Tab up\n5 ` down\n", 2, 9, 0, 0,
-       "MMMuuuuMMM",
-       opened + Calls{"ui_setup_menu 1", "ui_setup_menu 2", "ui_setup_menu 3", "ui_setup_menu 4"} +
-           repeated_call("ui_adjuster 0 0", 3)},
-      {"down selects the next, right steps it up", "2 ` down\n4 Down down\n6 Down up\n8 Right down\n", 2, 0, 0,
-       0, "MMMMMMMMMM",
+      {"tilde again closes them, drawn that frame too", "2 ` down\n4 ` up\n6 ` down\n", 2, 0, 0, "MMMMMMMMMM",
+       "----------", repeated_call("ui_adjuster 0 0", 5)},
+      {"Tab closes the adjusters", "2 ` down\n4 ` up\n6 Tab down\n", 2, 0, -1, "MMMMMMMuuu", "-------ooo",
+       repeated_call("ui_adjuster 0 0", 4)},
+      {"tilde closes the menu and opens the adjusters", "2 Tab down\n4 Tab up\n5 ` down\n", 2, 0, 0,
+       "MMMuuuuMMM", "---ooo----", repeated_call("ui_adjuster 0 0", 3)},
+      {"down selects the next, right steps it up", "2 ` down\n4 Down down\n6 Down up\n8 Right down\n", 2, 0,
+       0, "MMMMMMMMMM", "----------",
        Calls{"ui_adjuster 0 0", "ui_adjuster 0 0", "ui_adjuster 1 0", "ui_adjuster 1 0", "ui_adjuster 1 0",
              "ui_adjuster 1 0", "ui_adjuster 1 1"}},
-      {"up from the first wraps to the last", "2 ` down\n4 Up down\n", 3, 0, 0, 0, "MMMMMMMMMM",
+      {"up from the first wraps to the last", "2 ` down\n4 Up down\n", 3, 0, 0, "MMMMMMMMMM", "----------",
        repeated_call("ui_adjuster 0 0", 2) + repeated_call("ui_adjuster 2 0", 5)},
-      {"with the debug option tilde opens nothing", "2 ` down\n4 ` up\n", 2, 0, 1, 0, "MMMMMMMMMM", {}},
+      {"with the debug option tilde opens nothing", "2 ` down\n4 ` up\n", 2, 1, 0, "MMMMMMMMMM", "----------",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     run_options.debug = c.debug;
     start(c.keys);
     install_recorded_adjusters(c.adjusters);
-    if (c.menu_frames > 0)
-      standin_answer("ui_setup_menu -1", 1);
-    for (int k = 1; k < c.menu_frames; ++k)
-      standin_answer(("ui_setup_menu " + std::to_string(k)).c_str(), k + 1);
     EXPECT_EQ(run_to(10), c.ended);
     EXPECT_EQ(presented, c.shown);
-    Calls own = calls_of("ui_");
-    EXPECT_EQ(own, c.calls);
+    EXPECT_EQ(menu_shown, c.menu);
+    EXPECT_EQ(calls_of("ui_adjuster"), c.calls);
   }
 }
 
