@@ -12,6 +12,7 @@
 #pragma once
 
 struct Bitmap;
+struct MachineSetup;
 
 struct UiAdjuster {
   void (*adjust)(Bitmap* bitmap, int increment, int argument);
@@ -26,6 +27,18 @@ struct UiAdjusterList {
 extern UiAdjusterList ui_adjuster_list;  // fixed for the run once built
 
 void ui_adjusters_build();  // the list for the running machine, once a run
+
+// The module's state between frames: the levels of channels 0-15 captured by
+// the first Alt step and the machine configuration they belong to (null: no
+// capture), and the label of the box drawn last ("" before any), which tests
+// read instead of the glyphs.
+constexpr int UI_ADJUSTER_LABEL_SIZE = 256;
+struct UiAdjusterState {
+  int relative_levels[16];
+  const MachineSetup* relative_for;
+  char label[UI_ADJUSTER_LABEL_SIZE];
+};
+extern UiAdjusterState ui_adjuster_state;
 
 // The adjuster box: label centred under a bar of percent with a mark at the
 // default percent.
