@@ -24,10 +24,6 @@ constexpr Rgb medium_green{0x21, 0xC8, 0x42};  // of 0
 constexpr int keypad_idle = 0x7F;
 constexpr int keypad_3 = 0x7C;
 
-// Without the legal notice: the ROM report's prompt, then a key each for the
-// system information and the image information.
-constexpr const char* keys_without_notice =
-    "0 Space down\n1 Space up\n3 J down\n6 L down\n8 J up\n8 L up\n";
 constexpr int shot_frame = 60;  // presented frames: well into the machine's run either way
 
 // The keypad byte the test cartridge shows on row 8, columns 12-19; -1 when
@@ -138,7 +134,7 @@ TEST_F(PortConfigE2e, AnAssignmentChangedInTheFileIsWhatTheNextRunsKeypadFollows
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const SettingsRun r = run(std::string(keys_without_notice) + "30 " + c.key + " down\n");
+    const SettingsRun r = run(std::string(testsupport::startup_keys_settings_kept) + "30 " + c.key + " down\n");
     ASSERT_EQ(r.result.status, 0) << r.result.out << r.result.err;
     ASSERT_TRUE(r.shot_written);
     ASSERT_EQ(r.shot.error, "");

@@ -23,6 +23,12 @@ inline constexpr const char* startup_keys =
     "3 O down\n6 K down\n9 J down\n12 L down\n14 O up\n14 K up\n14 J up\n14 L up\n";
 inline constexpr int startup_frames = 17;
 
+// The same once a run before saved the input settings (no legal notice): the
+// prompt, then a key each for the system information and the image
+// information.
+inline constexpr const char* startup_keys_settings_kept =
+    "0 Space down\n1 Space up\n3 J down\n6 L down\n8 J up\n8 L up\n";
+
 // A run saves its input settings into cfg/ of its folder at its end, and the
 // next run there shows no legal notice. A test that runs the program more than
 // once in one folder and answers the notice each time forgets them first.
