@@ -237,4 +237,128 @@ TEST_F(SoundE2e, VerboseRunsReportTheFormatAndTheCountsAtTheClose) {
   }
 }
 
+// The on-screen adjusters while the demo runs in a window, fire 1's tone
+// playing: the tilde key opens them on Volume, ten Left steps take it to
+// -10 dB (a gain of 0.316 in what the device plays); two Down steps reach
+// Brightness, four Left steps 80 %; one more Down reaches Gamma, ten Right
+// steps 1.50. The window shows each colour c of the demo as
+// pow(c / 255, 1 / gamma) x brightness x 255, truncated. Keys are held long
+// enough for a frame to read them, and let go before the repeat starts.
+TEST_F(SoundE2e, TheAdjustersChangeTheVolumeTheBrightnessAndTheGammaWhileTheDemoRuns) {
+  testsupport::XServer x;
+  if (!x.running()) GTEST_SKIP() << "no X server, the real-window adjuster run skipped: " << x.problem();
+  for (const char* tool : {"xdotool", "xwd"})
+    if (testsupport::find_on_path(tool).empty()) GTEST_SKIP() << tool << " is not installed, the adjuster run skipped";
+  const fs::path disk = dir.path / "disk.raw";
+  testsupport::forget_saved_settings(dir.path);
+  run = testsupport::spawn_program(
+      PLEN_EXE, args({"-window", "-nohwstretch", "-samplerate", std::to_string(rate)}), dir.path,
+      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + disk.string(),
+       "SDL_DISKAUDIODELAY", "PLEN_AUDIO_OUT", "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT", "COLUMNS",
+       "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
+      testsupport::StdinKind::pipe);
+  ASSERT_GT(run.pid, 0);
+  ASSERT_TRUE(testsupport::wait_for_output(run, "Press any key", 20000)) << testsupport::read_file(run.out_path);
+  ASSERT_EQ(write(run.input, "\n", 1), 1);
+  const std::string window = testsupport::wait_for_window(x, run);
+  ASSERT_NE(window, "") << "no window on screen; " << testsupport::read_file(run.err_path);
+  const std::string problem = testsupport::answer_startup_screens(x, window);
+  ASSERT_EQ(problem, "") << testsupport::read_file(run.err_path);
+  const auto tap = [&](const char* key, int times) {
+    for (int i = 0; i < times; ++i) {
+      x.tool("xdotool", {"keydown", key});
+      usleep(150000);
+      x.tool("xdotool", {"keyup", key});
+      usleep(150000);
+    }
+  };
+  // The device's samples once it has played the tone for that long.
+  const auto tone_for = [&](double seconds, size_t* start) {
+    std::vector<int16_t> s;
+    for (int i = 0; i < 300 && !testsupport::has_ended(run); ++i) {
+      usleep(100000);
+      s = samples_of(testsupport::read_file(disk));
+      for (*start = 0; *start < s.size() && s[*start] == 0;) ++*start;
+      if (s.size() > *start + size_t(seconds * rate)) return s;
+    }
+    return std::vector<int16_t>{};
+  };
+  ASSERT_EQ(x.tool("xdotool", {"keydown", "Control_L"}).status, 0);
+  size_t start = 0;
+  const std::vector<int16_t> before = tone_for(2, &start);
+  ASSERT_FALSE(before.empty()) << "the tone never played 2 seconds";
+  const int full = peak_to_peak(before, start + rate, start + 2 * rate);
+  const testsupport::Capture plain = testsupport::capture_window(x, window);
+  ASSERT_EQ(plain.error, "");
+
+  tap("grave", 1);
+  tap("Left", 10);
+  const size_t changed_at = samples_of(testsupport::read_file(disk)).size();
+  std::vector<int16_t> after;
+  for (int i = 0; i < 100 && after.size() < changed_at + 2 * rate; ++i) {
+    usleep(100000);
+    after = samples_of(testsupport::read_file(disk));
+  }
+  ASSERT_GE(after.size(), changed_at + 2 * rate) << "the device stopped playing";
+  const double gain = double(peak_to_peak(after, changed_at + rate, changed_at + 2 * rate)) / full;
+  EXPECT_NEAR(gain, std::pow(10.0, -10 / 20.0), 0.02);
+
+  // Each colour of the plain picture, as the window must show it now; the
+  // UI's box at the bottom is drawn in pens of its own.
+  const auto shown_as = [](testsupport::Rgb8 c, double gamma, double brightness) {
+    const auto level = [&](uint8_t v) {
+      return static_cast<uint8_t>(std::pow(v / 255.0, 1.0 / gamma) * brightness * 255.0);
+    };
+    return testsupport::Rgb8{level(c.r), level(c.g), level(c.b)};
+  };
+  const testsupport::Rgb8 backdrop{0x54, 0x55, 0xED};  // the demo's dark blue
+  const auto count_of = [](const testsupport::Capture& c, testsupport::Rgb8 colour) {
+    return std::count(c.pixels.begin(), c.pixels.end(), colour);
+  };
+  // Within one level of each channel: the program's brightness is a float
+  // product of the percentage, which may fall just below it.
+  const auto count_near = [](const testsupport::Capture& c, testsupport::Rgb8 colour) {
+    const auto near = [](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) <= 1; };
+    return std::count_if(c.pixels.begin(), c.pixels.end(), [&](testsupport::Rgb8 p) {
+      return near(p.r, colour.r) && near(p.g, colour.g) && near(p.b, colour.b);
+    });
+  };
+  ASSERT_GT(count_of(plain, backdrop), 10000) << "the plain picture shows the backdrop";
+  const auto wait_for_colour = [&](testsupport::Rgb8 colour) {
+    testsupport::Capture c;
+    for (int i = 0; i < 100; ++i) {
+      c = testsupport::capture_window(x, window);
+      if (c.error.empty() && count_near(c, colour) > 10000) break;
+      usleep(50000);
+    }
+    return c;
+  };
+  struct Step {
+    const char* name;
+    const char* select;  // keys to the adjuster
+    int selects;
+    const char* key;
+    int steps;
+    double gamma, brightness;
+  };
+  const Step steps[] = {
+      {"brightness 80 %", "Down", 2, "Left", 4, 1.0, 0.8},
+      {"gamma 1.50 at 80 %", "Down", 1, "Right", 10, 1.5, 0.8},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    tap(step.select, step.selects);
+    tap(step.key, step.steps);
+    const testsupport::Rgb8 want = shown_as(backdrop, step.gamma, step.brightness);
+    const testsupport::Capture c = wait_for_colour(want);
+    EXPECT_GT(count_near(c, want), 10000) << "the backdrop as " << want;
+    EXPECT_EQ(count_of(c, backdrop), 0) << "the backdrop still as it was";
+  }
+
+  x.tool("xdotool", {"keyup", "Control_L"});
+  kill(run.pid, SIGINT);
+  testsupport::RunResult r = testsupport::finish_program(run, 20000);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 }  // namespace
