@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/e2e_cartridge.h"
 #include "tests/support/png_check.h"
 #include "tests/support/process.h"
 #include "tests/support/startup_keys.h"
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using png_check::Rgb;
+using testsupport::bits_shown;
 
 // The video chip's colours the pictures use.
 constexpr Rgb dark_red{0xD4, 0x52, 0x4D};     // 6
@@ -69,19 +71,6 @@ std::vector<Rgb> e2e_picture(int count, int keypad) {
   for (int bit = 0; bit < 8; ++bit)
     cell(8, 12 + bit, (keypad >> (7 - bit)) & 1 ? light_yellow : medium_green);
   return picture;
-}
-
-// The values a picture of the test cartridge shows, read at cell centres;
-// -1 for a cell of neither colour.
-int bits_shown(const png_check::Decoded& shot, int row, int first_column, int bits, Rgb one, Rgb zero) {
-  int value = 0;
-  for (int bit = 0; bit < bits; ++bit) {
-    Rgb c = shot.at((first_column + bit) * 8 + 4, row * 8 + 4);
-    if (c != one && c != zero)
-      return -1;
-    value = value << 1 | (c == one ? 1 : 0);
-  }
-  return value;
 }
 
 struct ColecoRun {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/e2e_cartridge.h"
 #include "tests/support/png_check.h"
 #include "tests/support/process.h"
 #include "tests/support/startup_keys.h"
@@ -19,25 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using png_check::Rgb;
 
-constexpr Rgb light_yellow{0xE6, 0xCE, 0x80};  // a keypad bit of 1
-constexpr Rgb medium_green{0x21, 0xC8, 0x42};  // of 0
-constexpr int keypad_idle = 0x7F;
-constexpr int keypad_3 = 0x7C;
+constexpr int keypad_idle = testsupport::cart_keypad_idle;
+constexpr int keypad_3 = testsupport::cart_keypad_3;
 
 constexpr int shot_frame = 60;  // presented frames: well into the machine's run either way
 
-// The keypad byte the test cartridge shows on row 8, columns 12-19; -1 when
-// the picture is not the cartridge's.
-int keypad_shown(const png_check::Decoded& shot) {
-  int value = 0;
-  for (int bit = 0; bit < 8; ++bit) {
-    Rgb c = shot.at((12 + bit) * 8 + 4, 8 * 8 + 4);
-    if (c != light_yellow && c != medium_green)
-      return -1;
-    value = value << 1 | (c == light_yellow ? 1 : 0);
-  }
-  return value;
-}
+using testsupport::cart_keypad_shown;
 
 uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
@@ -104,7 +92,7 @@ TEST_F(PortConfigE2e, AnAssignmentChangedInTheFileIsWhatTheNextRunsKeypadFollows
   const SettingsRun first = run(testsupport::after_startup("20 3 down\n"));
   ASSERT_EQ(first.result.status, 0) << first.result.out << first.result.err;
   ASSERT_TRUE(first.shot_written);
-  EXPECT_EQ(keypad_shown(first.shot), keypad_3);
+  EXPECT_EQ(cart_keypad_shown(first.shot), keypad_3);
   const std::string head = testsupport::read_file(settings()).substr(0, 8);
   EXPECT_EQ(head, std::string("TOBUCFG\x08", 8));
   EXPECT_EQ(testsupport::read_file(dir.path / "cfg" / "default.cfg").substr(0, 8), std::string("TOBUDEF\x07", 8));
@@ -138,7 +126,7 @@ TEST_F(PortConfigE2e, AnAssignmentChangedInTheFileIsWhatTheNextRunsKeypadFollows
     ASSERT_EQ(r.result.status, 0) << r.result.out << r.result.err;
     ASSERT_TRUE(r.shot_written);
     ASSERT_EQ(r.shot.error, "");
-    EXPECT_EQ(keypad_shown(r.shot), c.keypad);
+    EXPECT_EQ(cart_keypad_shown(r.shot), c.keypad);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/e2e_cartridge.h"
 #include "tests/support/key_script.h"
 #include "tests/support/png_check.h"
 #include "tests/support/process.h"
@@ -21,7 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using png_check::Rgb;
 using testsupport::KeyScript;
 
 constexpr int recording_over = 90;  // frames after a recorded key: 1.5 s, past the recording window
@@ -131,33 +131,6 @@ TEST_F(SetupMenuE2e, KeysReassignedInTheMenuAreWhatTheNextRunAnswers) {
   EXPECT_EQ(difference(old_keys.shot, idle.shot), "") << "5 and Up after the menu";
 }
 
-// The e2e cartridge's picture: row 8, columns 12-19, the keypad byte (light
-// yellow 1, medium green 0), 0x7F with nothing held; row 4, columns 8-23,
-// its count of frame interrupts in white and dark red.
-int keypad_shown(const png_check::Decoded& shot) {
-  constexpr Rgb one{0xE6, 0xCE, 0x80}, zero{0x21, 0xC8, 0x42};
-  int value = 0;
-  for (int bit = 0; bit < 8; ++bit) {
-    Rgb c = shot.at((12 + bit) * 8 + 4, 8 * 8 + 4);
-    if (c != one && c != zero)
-      return -1;
-    value = value << 1 | (c == one ? 1 : 0);
-  }
-  return value;
-}
-
-int count_shown(const png_check::Decoded& shot) {
-  constexpr Rgb one{0xFF, 0xFF, 0xFF}, zero{0xD4, 0x52, 0x4D};
-  int value = 0;
-  for (int bit = 0; bit < 16; ++bit) {
-    Rgb c = shot.at((8 + bit) * 8 + 4, 4 * 8 + 4);
-    if (c != one && c != zero)
-      return -1;
-    value = value << 1 | (c == one ? 1 : 0);
-  }
-  return value;
-}
-
 // Tab, "File Manager" (the fifth entry: no analog controls, calibration or
 // tape here), Select on the cartridge row opens the file selector on the run's
 // folder; its rows: "Quit Fileselector", a rule, the folder, a rule, the file
@@ -175,8 +148,8 @@ TEST_F(SetupMenuE2e, ACartridgeChosenInTheFileManagerRestartsTheMachineWithIt) {
   ASSERT_EQ(r.result.status, 0) << r.result.out << r.result.err;
   ASSERT_TRUE(r.shot_written) << r.result.err;
   ASSERT_EQ(r.shot.error, "");
-  EXPECT_EQ(keypad_shown(r.shot), 0x7F) << "the e2e cartridge's keypad row";
-  const int count = count_shown(r.shot);
+  EXPECT_EQ(testsupport::cart_keypad_shown(r.shot), testsupport::cart_keypad_idle) << "the e2e cartridge's keypad row";
+  const int count = testsupport::cart_count_shown(r.shot);
   EXPECT_GT(count, 0);
   EXPECT_LT(count, 60) << "counted from the restart, not from the run's start";
   EXPECT_NE(r.log.find("image_fopen: found image " + (dir.path / "e2e.rom").string()), std::string::npos) << r.log;

@@ -92,6 +92,31 @@ class SoundE2e : public testing::Test {
     return a;
   }
 
+  // The program in a window on the X server, SDL's disk audio driver writing
+  // what the device plays to disk, past its ROM report's prompt (answered on
+  // the console) and its start-up screens (typed into the window, the legal
+  // notice every time); audio_out names the stream's own copy, or unsets it.
+  void start_in_window(const testsupport::XServer& x, const fs::path& disk, const std::vector<std::string>& extra,
+                       const std::string& audio_out, std::string* window) {
+    std::vector<std::string> a = {"-window"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    testsupport::forget_saved_settings(dir.path);
+    run = testsupport::spawn_program(
+        PLEN_EXE, args(a), dir.path,
+        {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+         "SDL_DISKAUDIOFILE=" + disk.string(), "SDL_DISKAUDIODELAY", audio_out, "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT",
+         "PLEN_FRAME_SHOT", "COLUMNS",
+         "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
+        testsupport::StdinKind::pipe);
+    ASSERT_GT(run.pid, 0);
+    ASSERT_TRUE(testsupport::wait_for_output(run, "Press any key", 20000)) << testsupport::read_file(run.out_path);
+    ASSERT_EQ(write(run.input, "\n", 1), 1);
+    *window = testsupport::wait_for_window(x, run);
+    ASSERT_NE(*window, "") << "no window on screen; " << testsupport::read_file(run.err_path);
+    const std::string problem = testsupport::answer_startup_screens(x, *window);
+    ASSERT_EQ(problem, "") << testsupport::read_file(run.err_path);
+  }
+
   testsupport::TempDir dir;
   testsupport::Spawned run;
 };
@@ -104,19 +129,9 @@ TEST_F(SoundE2e, TheFireToneReachesTheDeviceWholeAtTheOptionsVolume) {
   if (!x.running()) GTEST_SKIP() << "no X server, the real-window sound run skipped: " << x.problem();
   if (testsupport::find_on_path("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed, the sound run skipped";
   const fs::path disk = dir.path / "disk.raw", given = dir.path / "given.wav";
-  run = testsupport::spawn_program(
-      PLEN_EXE, args({"-window", "-samplerate", std::to_string(rate), "-volume", "-12", "-verbose"}), dir.path,
-      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + disk.string(),
-       "SDL_DISKAUDIODELAY", "PLEN_AUDIO_OUT=" + given.string(), "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT",
-       "PLEN_FRAME_SHOT", "COLUMNS", "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
-      testsupport::StdinKind::pipe);
-  ASSERT_GT(run.pid, 0);
-  ASSERT_TRUE(testsupport::wait_for_output(run, "Press any key", 20000)) << testsupport::read_file(run.out_path);
-  ASSERT_EQ(write(run.input, "\n", 1), 1);
-  const std::string window = testsupport::wait_for_window(x, run);
-  ASSERT_NE(window, "") << "no window on screen; " << testsupport::read_file(run.err_path);
-  const std::string problem = testsupport::answer_startup_screens(x, window);
-  ASSERT_EQ(problem, "") << testsupport::read_file(run.err_path);
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(start_in_window(x, disk, {"-samplerate", std::to_string(rate), "-volume", "-12", "-verbose"},
+                                          "PLEN_AUDIO_OUT=" + given.string(), &window));
   ASSERT_EQ(x.tool("xdotool", {"keydown", "Control_L"}).status, 0);
 
   // Until the device has played the tone for 12 seconds.
@@ -250,20 +265,9 @@ TEST_F(SoundE2e, TheAdjustersChangeTheVolumeTheBrightnessAndTheGammaWhileTheDemo
   for (const char* tool : {"xdotool", "xwd"})
     if (testsupport::find_on_path(tool).empty()) GTEST_SKIP() << tool << " is not installed, the adjuster run skipped";
   const fs::path disk = dir.path / "disk.raw";
-  testsupport::forget_saved_settings(dir.path);
-  run = testsupport::spawn_program(
-      PLEN_EXE, args({"-window", "-nohwstretch", "-samplerate", std::to_string(rate)}), dir.path,
-      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + disk.string(),
-       "SDL_DISKAUDIODELAY", "PLEN_AUDIO_OUT", "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT", "COLUMNS",
-       "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
-      testsupport::StdinKind::pipe);
-  ASSERT_GT(run.pid, 0);
-  ASSERT_TRUE(testsupport::wait_for_output(run, "Press any key", 20000)) << testsupport::read_file(run.out_path);
-  ASSERT_EQ(write(run.input, "\n", 1), 1);
-  const std::string window = testsupport::wait_for_window(x, run);
-  ASSERT_NE(window, "") << "no window on screen; " << testsupport::read_file(run.err_path);
-  const std::string problem = testsupport::answer_startup_screens(x, window);
-  ASSERT_EQ(problem, "") << testsupport::read_file(run.err_path);
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(
+      start_in_window(x, disk, {"-nohwstretch", "-samplerate", std::to_string(rate)}, "PLEN_AUDIO_OUT", &window));
   const auto tap = [&](const char* key, int times) {
     for (int i = 0; i < times; ++i) {
       x.tool("xdotool", {"keydown", key});
