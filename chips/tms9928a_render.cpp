@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "chips/tms9928a.h"
 #include "chips/tms9928a_chip.h"
@@ -169,6 +170,65 @@ void all_lines_redrawn() { lines_add(vdp.redrawn_lines, 0, TMS_SCREEN_H - 1); }
 // graphic 2 does, within the pattern mask.
 int widened_pattern(int row, int c) { return (((row >> 3) << 8) | c) & vdp.pattern_mask; }
 
+// Graphic 1's cells as the upright 8-bit writer stores them: each of the 256
+// patterns decoded with its colour byte into 8 rows of 8 pens, kept from
+// update to update. A pattern is decoded again after a write marks it or its
+// colour block, and all of them after the tables move, the memory is
+// replaced or the 16 colours get other pens. The reference update draws
+// straight from the memory instead.
+struct DecodedCells {
+  uint64_t rows[256][8];
+  bool valid[256];
+  // what the decoded rows were made from
+  const uint8_t* vram = nullptr;
+  int pattern_base = -1, colour_base = -1, vram_mask = -1;
+  uint8_t pens[16] = {};
+};
+DecodedCells decoded;
+
+// Before a walk: forget the patterns the marks say changed.
+void decoded_cells_refresh() {
+  uint8_t pens[16];
+  for (int c = 0; c < 16; ++c)
+    pens[c] = static_cast<uint8_t>(bg_pen(c));
+  if (decoded.vram != vdp.vram || decoded.pattern_base != vdp.pattern_base ||
+      decoded.colour_base != vdp.colour_base || decoded.vram_mask != tms_vram_mask() ||
+      std::memcmp(decoded.pens, pens, sizeof pens) != 0) {
+    std::fill(std::begin(decoded.valid), std::end(decoded.valid), false);
+    decoded.vram = vdp.vram;
+    decoded.pattern_base = vdp.pattern_base;
+    decoded.colour_base = vdp.colour_base;
+    decoded.vram_mask = tms_vram_mask();
+    std::memcpy(decoded.pens, pens, sizeof pens);
+    return;
+  }
+  if (!vdp.pattern_dirty_any && !vdp.colour_dirty_any)
+    return;
+  for (int c = 0; c < 256; ++c)
+    if (vdp.pattern_dirty[c] || vdp.colour_dirty[c >> 6])
+      decoded.valid[c] = false;
+}
+
+void decode_cell(int c) {
+  const int m = tms_vram_mask();
+  const uint8_t* vram = vdp.vram;
+  const int colours = vram[(vdp.colour_base + (c >> 3)) & m];
+  constexpr uint64_t ones = 0x0101010101010101u;
+  const uint64_t fg = ones * decoded.pens[colours >> 4], bg = ones * decoded.pens[colours & 15];
+  const uint8_t* pattern = vram + ((vdp.pattern_base + c * 8) & m);
+  for (int l = 0; l < 8; ++l) {
+    const uint64_t mask = byte_masks[pattern[l]];
+    decoded.rows[c][l] = (mask & fg) | (~mask & bg);
+  }
+  decoded.valid[c] = true;
+}
+
+const uint64_t* decoded_cell(int c) {
+  if (!decoded.valid[c]) [[unlikely]]
+    decode_cell(c);
+  return decoded.rows[c];
+}
+
 // One cell of each mode. With Check the cell is drawn only when its maps say
 // it changed; the answer is whether it was drawn.
 struct Graphic1 {
@@ -287,6 +347,54 @@ void walk_cells(Bitmap* b) {
   }
 }
 
+// Graphic 1 on the upright 8-bit writer, from the decoded cells: the cells
+// walk_cells would draw, 8 row stores each. What the walk reads is held in
+// locals, since a store into the rows could alias any field.
+void walk_graphic1_decoded(Bitmap* b) {
+  decoded_cells_refresh();
+  const int m = tms_vram_mask();
+  const uint8_t* const names = vdp.vram;
+  const int name_base = vdp.name_base;
+  const std::ptrdiff_t step = bitmap_row_bytes(b);
+  uint8_t* tops[24];
+  for (int row = 0; row < 24; ++row)
+    tops[row] = static_cast<uint8_t*>(b->line[row * 8]);
+  const auto draw = [&](int row, int col, int c) {
+    const uint64_t* rows = decoded_cell(c);
+    uint8_t* p = tops[row] + col * 8;
+    for (int l = 0; l < 8; ++l, p += step)
+      std::memcpy(p, &rows[l], 8);
+  };
+  if (vdp.name_dirty_all || vdp.pattern_dirty_any || vdp.colour_dirty_any) {
+    for (int row = 0, i = 0; row < 24; ++row) {
+      bool drawn = false;
+      for (int col = 0; col < 32; ++col, ++i) {
+        const int c = names[(name_base + i) & m];
+        if (vdp.name_dirty[i] || vdp.pattern_dirty[c] || vdp.colour_dirty[c >> 6]) {
+          draw(row, col, c);
+          drawn = true;
+        }
+      }
+      if (drawn)
+        cell_row_redrawn(row);
+    }
+    return;
+  }
+  LineSet redrawn = {0, 0, 0};
+  const int count = vdp.name_dirty_count;
+  const uint16_t* const list = vdp.name_dirty_list;
+  for (int k = 0; k < count; ++k) {
+    const int i = list[k];
+    const int row = i >> 5;
+    if (row >= 24)
+      continue;  // past the screen (the name table's last 192 entries)
+    draw(row, i & 31, names[(name_base + i) & m]);
+    redrawn[row >> 3] |= uint64_t{0xFF} << ((row & 7) * 8);
+  }
+  for (int w = 0; w < 3; ++w)
+    vdp.redrawn_lines[w] |= redrawn[w];
+}
+
 template <class P>
 void bogus(Bitmap* b) {
   const uint32_t fg = bg_pen(vdp.R[7] >> 4), bg = bg_pen(vdp.R[7] & 15);
@@ -305,7 +413,12 @@ void render_mode(Bitmap* b) {
   if (vdp.mode != 0 && nothing_dirty())
     return;
   switch (vdp.mode) {
-    case 0: walk_cells<Graphic1, P>(b); break;
+    case 0:
+      if (std::is_same_v<P, Direct<uint8_t>> && std::endian::native == std::endian::little && !vdp.reference)
+        walk_graphic1_decoded(b);
+      else
+        walk_cells<Graphic1, P>(b);
+      break;
     case 1: walk_cells<Text1<false>, P>(b); break;
     case 2: walk_cells<Graphic2, P>(b); break;
     case 3: walk_cells<Text1<true>, P>(b); break;

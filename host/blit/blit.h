@@ -75,6 +75,11 @@ extern int32_t pos32_shift[3];
 
 extern int32_t blit_report_armed;  // 1 until the first job without a routine is reported
 
+// 1 (the default): routines with a fast path take it where the host has the
+// instructions for it; 0 keeps every routine on its plain path, the
+// reference the fast ones are tested against. Read at each call.
+extern int32_t blit_fast_paths;
+
 // Copies the job's area, the whole of it when force is non-zero (scan rows
 // black, no dirty map) or when the map cannot hold the area's blocks. 1 when
 // a routine ran; 0 when the job was refused and nothing was drawn: an empty

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/blit/blit.h"
+#include "host/blit/frame.h"
 
 uint32_t blit_width;
 int32_t blit_rows;
@@ -22,6 +23,23 @@ int32_t pos16_shift[3] = {10, 5, 0};
 int32_t pos32_shift[3] = {16, 8, 0};
 
 int32_t blit_report_armed = 1;
+int32_t blit_fast_paths = 1;
+
+namespace blit {
+
+bool host_has_ssse3() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+}  // namespace blit
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The frame that every blitter shares, and the store helpers of the pixel
 // paths. A pixel path says how one depth pair fetches, translates and stores;
-// member<Path, X, Y, S, Dirty> wraps it in the row loop, the groups of 16
+// member<Path, X, Y, S, Dirty> wraps it in the row loop (walk), the groups of 16
 // source pixels and the tail, the Y image rows, the scan row and the dirty
 // test, so every routine of blit_table comes from here.
 //
@@ -10,6 +10,8 @@
 //                               loaded once a call
 //   group<X, Y, S>(s, d, pitch, ctx)   16 source pixels from s to the block at d
 //   pixel<X, Y, S>(s, d, pitch, ctx)   one tail pixel
+//   Fast (optional)             a quicker path for the same member, with a
+//                               usable() of its own (see member)
 // Both write the image rows d, d + pitch, ... and, when S is black, zeros on
 // the scan row below them; on_rows does that walk. The group bodies unroll
 // by folds over index sequences into always-inlined functions, so a group is
@@ -94,15 +96,18 @@ template <int Y, Scan S, auto Put, class... V>
 
 struct NoContext {};
 
+// Whether the host runs SSSE3 (pshufb), asked once.
+bool host_has_ssse3();
+
 // The frame. The globals are copied into locals first: the display stores go
 // through byte pointers, which could alias any global, and the loop must not
 // reload them after each store.
 template <class Path, int X, int Y, Scan S, bool Dirty>
-void member() {
+void walk() {
   constexpr ptrdiff_t rows_per_source_row = Y + (S == Scan::none ? 0 : 1);
   constexpr ptrdiff_t group_src = 16 * Path::src_bytes;
   constexpr ptrdiff_t group_dst = 16 * X * Path::dst_bytes;
-  const auto ctx = Path::context();
+  auto ctx = Path::context();  // a fast path may keep state of its own there
   const uint32_t groups = blit_width >> 4;
   const uint32_t tail = blit_width & 15;
   const ptrdiff_t src_pitch = blit_src_pitch;
@@ -142,6 +147,20 @@ void member() {
   blit_rows = 0;
   if constexpr (Dirty)
     blit_band_countdown = band;
+}
+
+// A member: its path's walk, or the walk of the path's Fast form when the
+// path has one and Fast::usable() says so, asked once a call. A fast form
+// stores the same bytes as its path; its plain path is the reference.
+template <class Path, int X, int Y, Scan S, bool Dirty>
+void member() {
+  if constexpr (requires { Path::Fast::usable(); }) {
+    if (Path::Fast::usable()) {
+      walk<typename Path::Fast, X, Y, S, Dirty>();
+      return;
+    }
+  }
+  walk<Path, X, Y, S, Dirty>();
 }
 
 }  // namespace blit
