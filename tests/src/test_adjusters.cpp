@@ -298,25 +298,29 @@ TEST_F(Adjusters, AltScalesEveryChannelFromTheCapturedLevelsOrRefusesTheStep) {
     std::vector<uint8_t> keys;
     int increment;
     std::vector<int> to;
+    int untaken_to;  // channel 15, unnamed, from 100: scaled, but never a reason to refuse
     const char* label;
   };
   const Case cases[] = {
       // factor 45 / 40: 20 x 1.125 = 22.5 and 80 x 1.125 = 90
-      {"Alt+Right", {40, 20, 80}, 0, {lalt}, +1, {45, 22, 90}, "ALL CHANNELS Relative  45%"},
+      {"Alt+Right", {40, 20, 80}, 0, {lalt}, +1, {45, 22, 90}, 112, "ALL CHANNELS Relative  45%"},
       // factor 39 / 40 on every channel
-      {"right Alt+Ctrl+Left", {40, 20, 80}, 0, {ralt, lctrl}, -1, {39, 19, 78}, "ALL CHANNELS Relative  39%"},
-      {"Alt wins over Shift", {40, 20, 80}, 1, {lalt, lshift}, +1, {50, 25, 100}, "ALL CHANNELS Relative  25%"},
+      {"right Alt+Ctrl+Left", {40, 20, 80}, 0, {ralt, lctrl}, -1, {39, 19, 78}, 97, "ALL CHANNELS Relative  39%"},
+      {"Alt wins over Shift", {40, 20, 80}, 1, {lalt, lshift}, +1, {50, 25, 100}, 125, "ALL CHANNELS Relative  25%"},
       // 55 / 50 would take the other channel to 110
-      {"50 with another at 100: refused", {50, 100, 20}, 0, {lalt}, +1, {50, 100, 20}, "ALL CHANNELS Relative  50%"},
-      {"nor may one fall below 0", {40, 2, 80}, 1, {lalt}, -1, {40, 2, 80}, "ALL CHANNELS Relative   2%"},
-      {"a captured 0 scales by 1", {0, 50, 70}, 0, {lalt}, +1, {0, 50, 70}, "ALL CHANNELS Relative   0%"},
+      {"50 with another at 100: refused", {50, 100, 20}, 0, {lalt}, +1, {50, 100, 20}, 100,
+       "ALL CHANNELS Relative  50%"},
+      {"nor may one fall below 0", {40, 2, 80}, 1, {lalt}, -1, {40, 2, 80}, 100, "ALL CHANNELS Relative   2%"},
+      {"a captured 0 scales by 1", {0, 50, 70}, 0, {lalt}, +1, {0, 50, 70}, 100, "ALL CHANNELS Relative   0%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ui_adjuster_state.relative_for = nullptr;
     levels({c.from[0], c.from[1], c.from[2]});
+    mixdown_level_set(15, 100);
     const Box box = step(ui_adjust_mixer_level, c.channel, c.keys, c.increment);
     EXPECT_EQ((std::vector<int>{mixdown_level(0), mixdown_level(1), mixdown_level(2)}), c.to);
+    EXPECT_EQ(mixdown_level(15), c.untaken_to);
     expect_box(box, c.label, c.to[c.channel], mixdown_default_level(c.channel));
   }
 }

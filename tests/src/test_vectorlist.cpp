@@ -68,6 +68,9 @@ TEST_F(VectorList, APointIsScaledLimitedAndFlickered) {
       // the option allows 255: amount 650 pulls it below 0
       {"level 255, r 255 is held at 0", 1.0f, 255, 100, 255, 0},
       {"scaled first, then flickered: 150 + 37", 1.5f, 50, 100, 0, 187},
+      // 300 is held at 255 before the flicker: -127 x 255 x 254 >> 16 = -126, not -148 from 300
+      {"held at 255, then flickered", 1.5f, 100, 200, 255, 129},
+      {"a negative intensity is neither raised to 0 nor flickered", 1.5f, 100, -10, -1, -15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
