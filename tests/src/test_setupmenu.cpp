@@ -3,8 +3,9 @@
 // into an entry's sub-menu and back (the state carrying both), Esc and Tab
 // and the entry the next opening comes back to; the DIP switches with their
 // arrows and an INVALID value, the analog controls and their limits, the
-// frame every list menu shares, sub-menus with nothing to show, and machines
-// with more rows than the menus hold.
+// frame every list menu shares, sub-menus with nothing to show, machines
+// with more rows than the menus hold, held keys repeating, and what draws
+// the screen in full.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -395,3 +396,114 @@ TEST_F(SetupMenu, MachinesWithMoreRowsThanTheMenusHoldShowTheFirstOnes) {
 }
 
 }  // namespace
+
+// Every key that moves or steps repeats while held, at the menus' speed: it
+// acts in the first frame of the hold, again in frame 26 and then every
+// ninth frame.
+TEST_F(SetupMenu, HeldKeysRepeatAtTheMenuSpeed) {
+  const std::vector<InputPortDef> dips = {port_start(),
+                                          {0x07, 0x00, DIP_NAME, "Level"},
+                                          {0, 0x00, SETTING, "1"},
+                                          {0, 0x01, SETTING, "2"},
+                                          {0, 0x02, SETTING, "3"},
+                                          {0, 0x03, SETTING, "4"},
+                                          {0, 0x04, SETTING, "5"},
+                                          {0x08, 0x00, DIP_NAME, "Flip"},
+                                          {0, 0x00, SETTING, "Off"},
+                                          {0, 0x08, SETTING, "On"},
+                                          {0x10, 0x00, DIP_NAME, "Demo"},
+                                          {0, 0x00, SETTING, "Off"},
+                                          {0, 0x10, SETTING, "On"},
+                                          end()};
+  const std::vector<InputPortDef> analog = {port_start(),
+                                            {0xff, 0x80, IPT_PADDLE, "Paddle"},
+                                            {0x00, 0xff, ipt_analog_params(100, 8), nullptr},
+                                            {0xff, 0x80, IPT_DIAL, "Dial"},
+                                            {0x00, 0xff, ipt_analog_params(100, 8), nullptr},
+                                            end()};
+  using Watch = uint32_t (*)(int state);
+  const Watch state_of = [](int state) { return static_cast<uint32_t>(state); };
+  const Watch level = [](int) { return static_cast<uint32_t>(Machine->input_ports[1].default_value); };
+  const Watch speed = [](int) { return Machine->input_ports[2].type >> 16 & 0xff; };
+  const Watch sensitivity = [](int) { return Machine->input_ports[2].type >> 8 & 0xff; };
+  struct Case {
+    const char* name;
+    MenuFn menu;
+    std::vector<InputPortDef> ports;
+    int state;
+    uint8_t key;
+    Watch watch;
+    uint32_t after;  // the watched value at the end of the hold
+  };
+  const Case cases[] = {
+      {"main menu Down", ui_setup_menu, coleco_ports(), 1, key::down, state_of, 4},
+      {"main menu Up", ui_setup_menu, coleco_ports(), 1, key::up, state_of, 5},
+      {"DIP switches Down", ui_dip_switch_menu, dips, 1, key::down, state_of, 4},
+      {"DIP switches Up", ui_dip_switch_menu, dips, 1, key::up, state_of, 2},
+      {"DIP switch Right", ui_dip_switch_menu, dips, 1, key::right, level, 3},
+      {"DIP switch Left", ui_dip_switch_menu, dips, 1, key::left, level, 1},
+      {"input (general) Down", ui_input_general_menu, coleco_ports(), 1, key::down, state_of, 4},
+      {"input (this machine) Up", ui_input_machine_menu, coleco_ports(), 1, key::up, state_of, 35},
+      {"analog controls Down", ui_analog_menu, analog, 1, key::down, state_of, 4},
+      {"analog speed Right", ui_analog_menu, analog, 1, key::right, speed, 11},
+      {"analog sensitivity Left", ui_analog_menu, analog, 3, key::left, sensitivity, 97},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use(c.ports);
+    ui_setup_menu_build();
+    if (c.watch == level)
+      Machine->input_ports[1].default_value = c.key == key::left ? 4 : 0;
+    run(c.menu, c.state, {{}});  // nothing held before the hold
+    int state = c.state;
+    uint32_t value = c.watch(state);
+    std::vector<int> acted;
+    for (int frame = 1; frame <= 35; ++frame) {
+      hold_keys({c.key});
+      state = c.menu(bitmap, state);
+      if (c.watch(state) != value)
+        acted.push_back(frame);
+      value = c.watch(state);
+    }
+    EXPECT_EQ(acted, (std::vector<int>{1, 26, 35}));
+    EXPECT_EQ(value, c.after);
+  }
+}
+
+// What marks the screen for drawing in full: opening and leaving a menu, a
+// DIP switch's step, a recording's start and end; moving the cursor does not.
+TEST_F(SetupMenu, OpeningLeavingAndSteppingDrawTheScreenInFull) {
+  const std::vector<InputPortDef> dips = {port_start(),   {0x03, 0x01, DIP_NAME, "Lives"}, {0, 0x00, SETTING, "2"},
+                                          {0, 0x01, SETTING, "3"}, {0, 0x02, SETTING, "4"}, end()};
+  struct Case {
+    const char* name;
+    MenuFn menu;
+    int state;
+    Script before;  // frames whose redraws do not count
+    Script script;
+    bool redraw;
+  };
+  const Case cases[] = {
+      {"main menu: Down", ui_setup_menu, 1, {}, taps({key::down}), false},
+      {"main menu: Select opens an entry", ui_setup_menu, 1, {}, {{key::enter}}, true},
+      {"main menu: Esc", ui_setup_menu, 2, {}, {{key::esc}}, true},
+      {"main menu: Tab", ui_setup_menu, 2, {}, {{key::tab}}, true},
+      {"main menu: Return to Machine", ui_setup_menu, 7, {}, {{key::enter}}, true},
+      {"DIP switches: Down", ui_dip_switch_menu, 1, {}, taps({key::down}), false},
+      {"DIP switches: Right", ui_dip_switch_menu, 1, {}, {{key::right}}, true},
+      {"DIP switches: Left", ui_dip_switch_menu, 1, {}, {{key::left}}, true},
+      {"input: Down", ui_input_general_menu, 32, {}, taps({key::down}), false},
+      {"input: Select starts a recording", ui_input_general_menu, 32, {}, {{key::enter}}, true},
+      {"input: a frame of the recording", ui_input_general_menu, 32, {{key::enter}}, {{}}, false},
+      {"input: Esc ends the recording", ui_input_general_menu, 32, {{key::enter}, {}}, {{key::esc}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use(c.menu == ui_dip_switch_menu ? dips : coleco_ports());
+    ui_setup_menu_build();
+    int state = run_last(c.menu, c.state, Script{{}} + c.before);
+    run_state.full_refresh_pending = 0;
+    run(c.menu, state, c.script);
+    EXPECT_EQ(run_state.full_refresh_pending != 0, c.redraw);
+  }
+}

@@ -1,9 +1,10 @@
 // The two input menus as the user records keys in them: what the
 // ColecoVision's rows show, a recording that replaces a sequence, a second
 // one on the same row that adds an alternative, a move that makes the next
-// one replace again, Esc and recordings of nothing valid; and every one of the
-// ColecoVision's player rows given a new key or joystick button through the
-// menu, which the ports then answer instead of the old one. A recording ends
+// one replace again, Esc and recordings of nothing valid; the rows neither
+// menu offers; and every one of the ColecoVision's player rows given a new
+// key or joystick button through the menu, which the ports then answer
+// instead of the old one. A recording ends
 // 666 ms of host clock after the last press; the tests move the frozen
 // headless clock past that.
 #include <gtest/gtest.h>
@@ -275,6 +276,55 @@ TEST_F(InputMenusWithJoystick, EveryColecoPlayerRowTakesANewKeyOrButtonThroughTh
       EXPECT_EQ(port_bits(row.port, row.mask, {}, {}), row.mask);
     }
   }
+}
+
+// Rows the user may not assign stay out: in the general menu a table row
+// hidden, cheat-only without the cheat option, unnamed or unlisted; in the
+// machine menu a hidden or cheat-only control together with its parameter
+// row, which takes its name and sequence from the table as the control does.
+TEST_F(InputMenus, HiddenCheatOnlyAndUnnamedRowsStayOut) {
+  constexpr int start_1 = 31;  // the table's "1 Player Start"
+  auto paddle = [](uint32_t flags) {
+    return std::vector<InputPortDef>{port_start(), {0xff, 0x80, IPT_PADDLE | flags, T},
+                                     {0x00, 0xff, ipt_analog_params(100, 8), T}, end()};
+  };
+  struct Case {
+    const char* name;
+    MenuFn menu;
+    std::vector<InputPortDef> ports;
+    uint32_t start_1_flags;
+    const char* start_1_name;  // null: unnamed
+    bool start_1_unlisted;
+    int cheat;
+    int rows;  // the Return row included; 0: no menu
+  };
+  const char* const named = "1 Player Start";
+  const Case cases[] = {
+      {"the table as it is", ui_input_general_menu, coleco_ports(), 0, named, false, 0, 177},
+      {"a hidden table row", ui_input_general_menu, coleco_ports(), IPF_HIDDEN, named, false, 0, 176},
+      {"a cheat-only table row", ui_input_general_menu, coleco_ports(), IPF_NEEDS_CHEATS, named, false, 0, 176},
+      {"a cheat-only table row, cheats on", ui_input_general_menu, coleco_ports(), IPF_NEEDS_CHEATS, named, false,
+       1, 177},
+      {"an unnamed table row", ui_input_general_menu, coleco_ports(), 0, nullptr, false, 0, 176},
+      {"an unlisted table row", ui_input_general_menu, coleco_ports(), 0, named, true, 0, 176},
+      {"a paddle and its parameter row", ui_input_machine_menu, paddle(0), 0, named, false, 0, 3},
+      {"a hidden paddle", ui_input_machine_menu, paddle(IPF_HIDDEN), 0, named, false, 0, 0},
+      {"a cheat-only paddle", ui_input_machine_menu, paddle(IPF_NEEDS_CHEATS), 0, named, false, 0, 0},
+      {"a cheat-only paddle, cheats on", ui_input_machine_menu, paddle(IPF_NEEDS_CHEATS), 0, named, false, 1, 3},
+  };
+  DefaultInputRow& row = default_input_table[start_1];
+  ASSERT_STREQ(row.name, named);
+  const DefaultInputRow kept_row = row;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    row = kept_row;
+    row.type = (c.start_1_unlisted ? IPT_UNLISTED : row.type) | c.start_1_flags;
+    row.name = c.start_1_name;
+    run_options.cheat = c.cheat;
+    use(c.ports);
+    EXPECT_EQ(run_last(c.menu, 1, taps({key::up})), c.rows);
+  }
+  row = kept_row;
 }
 
 }  // namespace
