@@ -79,7 +79,7 @@ class InputMachine : public ::testing::Test {
   }
 
   // Exactly these keys held from now on.
-  void hold(std::initializer_list<uint8_t> keys) {
+  void hold(const std::vector<uint8_t>& keys) {
     uint8_t state[256] = {};
     for (uint8_t k : keys)
       state[k] = 0x80;

@@ -119,13 +119,7 @@ class Adjusters : public inputtest::InputMachine {
 
   // One frame's call of an adjuster with exactly these keys held.
   Box step(AdjustFn adjust, int argument, const std::vector<uint8_t>& keys, int increment) {
-    uint8_t state[256] = {};
-    for (uint8_t k : keys)
-      state[k] = 0x80;
-    plat::input::headless::set_keys(state);
-    // As hold(): the host's key state moves on the poll after a change.
-    poll_input_devices();
-    poll_input_devices();
+    hold(keys);
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
         bitmap.set(x, y, untouched);

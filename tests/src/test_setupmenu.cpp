@@ -459,7 +459,7 @@ TEST_F(SetupMenu, HeldKeysRepeatAtTheMenuSpeed) {
     uint32_t value = c.watch(state);
     std::vector<int> acted;
     for (int frame = 1; frame <= 35; ++frame) {
-      hold_keys({c.key});
+      hold({c.key});
       state = c.menu(bitmap, state);
       if (c.watch(state) != value)
         acted.push_back(frame);

@@ -106,20 +106,11 @@ class MenuMachine : public InputMachine {
     ASSERT_NE(Machine->input_ports, nullptr);
   }
 
-  void hold_keys(const Keys& keys) {
-    uint8_t state[256] = {};
-    for (uint8_t k : keys)
-      state[k] = 0x80;
-    plat::input::headless::set_keys(state);
-    poll_input_devices();
-    poll_input_devices();
-  }
-
   // The script's frames through the menu from state; the state after each.
   std::vector<int> run(MenuFn menu, int state, const Script& script) {
     std::vector<int> states;
     for (const Keys& keys : script) {
-      hold_keys(keys);
+      hold(keys);
       state = menu(bitmap, state);
       states.push_back(state);
     }
@@ -157,7 +148,7 @@ class MenuMachine : public InputMachine {
   }
   // One frame of the menu with nothing held: its picture and its answer.
   std::vector<uint8_t> frame_picture(MenuFn menu, int state, int* answer = nullptr) {
-    hold_keys({});
+    hold({});
     return drawn([&] {
       int r = menu(bitmap, state);
       if (answer)
