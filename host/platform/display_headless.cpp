@@ -36,73 +36,6 @@ struct SurfaceRec {
   std::vector<uint8_t> pixels;
 };
 
-// What a window shows: the picture being composed and the one last shown.
-struct Screen {
-  window::Window id = window::no_window;
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> compose;
-  headless::Picture shown;
-};
-
-struct Fake {
-  headless::State st;
-  std::vector<DisplayMode> modes = default_modes();
-  bool open_fails = false;
-  bool gamma_supported = true;
-  bool lost_pending = false;
-  GammaRamp ramp_in_effect = straight_ramp();
-  std::vector<SurfaceRec> surfaces;  // index = id - 1
-  std::vector<Screen> screens;
-  std::vector<int32_t> column_map;   // stretch scratch, kept between calls
-};
-
-Fake fake;
-
-SurfaceRec* find_surface(Surface s) {
-  if (s == no_surface || s > fake.surfaces.size()) return nullptr;
-  SurfaceRec* rec = &fake.surfaces[s - 1];
-  return rec->alive ? rec : nullptr;
-}
-
-bool window_alive(window::Window w) {
-  const window::headless::WindowState* s = window::headless::state(w);
-  return s && s->alive;
-}
-
-void free_surface(SurfaceRec& rec) {
-  rec.alive = false;
-  rec.locked = false;
-  std::vector<uint8_t>().swap(rec.pixels);
-  --fake.st.live_surfaces;
-}
-
-// The window's screen, sized to its client area now (a new size starts black).
-Screen* screen_for(window::Window w) {
-  if (!window_alive(w)) return nullptr;
-  auto it = std::find_if(fake.screens.begin(), fake.screens.end(), [w](const Screen& s) { return s.id == w; });
-  Screen* s = it != fake.screens.end() ? &*it : &fake.screens.emplace_back();
-  s->id = w;
-  Rect client = window::headless::state(w)->rect;
-  int32_t cw = std::max(rect_width(client), 0), ch = std::max(rect_height(client), 0);
-  if (cw != s->width || ch != s->height || s->compose.size() != size_t(cw) * ch) {
-    s->width = cw;
-    s->height = ch;
-    s->compose.assign(size_t(cw) * ch, 0);
-  }
-  return s;
-}
-
-void show_screen(Screen& s, bool vsync) {
-  s.shown.pixels.swap(s.compose);
-  s.shown.width = s.width;
-  s.shown.height = s.height;
-  ++s.shown.presents;
-  s.compose.assign(size_t(s.width) * s.height, 0);
-  ++fake.st.presents;
-  fake.st.last_vsync = vsync;
-}
-
 // ---- conversion of any format to XRGB8888 ----
 
 // A channel value of `width` bits widened to 8 by repeating its bits, so the
@@ -140,22 +73,56 @@ struct Converter {
   uint32_t bytes = 4;
   std::array<uint32_t, 256> palette{};  // 8-bit
   Channel r, g, b;
-
-  uint32_t operator()(const uint8_t* p) const {
-    if (bytes == 1) return palette[*p];
-    uint32_t raw = 0;
-    std::memcpy(&raw, p, bytes);  // little-endian host
-    return uint32_t(r.value[(raw >> r.shift) & r.index_mask]) << 16 |
-           uint32_t(g.value[(raw >> g.shift) & g.index_mask]) << 8 | b.value[(raw >> b.shift) & b.index_mask];
-  }
 };
 
+// Converts n pixels from src into out. The pixel size is a constant here, so
+// each load is one move; the channels are copied first, as the stores to out
+// could otherwise change them for all the compiler knows.
+template <uint32_t Bytes>
+void convert_pixels(const Converter& c, const uint8_t* src, uint32_t* out, int64_t n) {
+  if constexpr (Bytes == 1) {
+    for (int64_t i = 0; i < n; ++i) out[i] = c.palette[src[i]];
+  } else {
+    const Channel r = c.r, g = c.g, b = c.b;
+    for (int64_t i = 0; i < n; ++i, src += Bytes) {
+      uint32_t raw = 0;
+      std::memcpy(&raw, src, Bytes);  // little-endian host
+      out[i] = uint32_t(r.value[(raw >> r.shift) & r.index_mask]) << 16 |
+               uint32_t(g.value[(raw >> g.shift) & g.index_mask]) << 8 | b.value[(raw >> b.shift) & b.index_mask];
+    }
+  }
+}
+
+void convert_pixels(const Converter& c, const uint8_t* src, uint32_t* out, int64_t n) {
+  switch (c.bytes) {
+    case 1: return convert_pixels<1>(c, src, out, n);
+    case 2: return convert_pixels<2>(c, src, out, n);
+    case 3: return convert_pixels<3>(c, src, out, n);
+    default: return convert_pixels<4>(c, src, out, n);
+  }
+}
+
+// 16-bit pixels through a table of the colours worked out so far: a picture
+// has few, and a table lookup is a quarter of the work.
+constexpr uint32_t not_seen = 0xffffffff;  // no colour has its top byte set
+
+void convert_pixels16(const Converter& c, std::vector<uint32_t>& seen, const uint8_t* src, uint32_t* out,
+                      int64_t n) {
+  for (int64_t i = 0; i < n; ++i, src += 2) {
+    uint32_t raw = uint32_t(src[0]) | uint32_t(src[1]) << 8;
+    uint32_t& colour = seen[raw];
+    if (colour == not_seen) convert_pixels<2>(c, src, &colour, 1);
+    out[i] = colour;
+  }
+}
+
+// palette: the 256 colours of 8-bit pixels.
 Converter make_converter(const PixelFormat& f, const PaletteEntry* palette) {
   Converter c;
   c.bytes = f.bytes;
   if (f.bytes == 1) {
-    const PaletteEntry* p = palette ? palette : fake.st.palette.data();
-    for (int i = 0; i < 256; ++i) c.palette[i] = uint32_t(p[i].red) << 16 | uint32_t(p[i].green) << 8 | p[i].blue;
+    for (int i = 0; i < 256; ++i)
+      c.palette[i] = uint32_t(palette[i].red) << 16 | uint32_t(palette[i].green) << 8 | palette[i].blue;
   } else {
     c.r = make_channel(f.red_mask);
     c.g = make_channel(f.green_mask);
@@ -164,15 +131,179 @@ Converter make_converter(const PixelFormat& f, const PaletteEntry* palette) {
   return c;
 }
 
+// True when both convert every pixel alike.
+bool same_colours(const Converter& a, const Converter& b) {
+  if (a.bytes != b.bytes) return false;
+  if (a.bytes == 1) return a.palette == b.palette;
+  auto same = [](const Channel& x, const Channel& y) { return x.shift == y.shift && x.index_mask == y.index_mask; };
+  return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b);
+}
+
+// ---- what a window shows ----
+
+// Columns [x0, x1) of one row; empty when x0 >= x1.
+struct Span {
+  int32_t x0 = 0;
+  int32_t x1 = 0;
+  bool empty() const { return x0 >= x1; }
+};
+
+Span unite(Span a, Span b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::max(a.x1, b.x1)};
+}
+
+// The last stretch drawn onto a screen, and a copy of the source rows it
+// read: the same stretch again writes only the rows whose source changed.
+struct StretchMemo {
+  bool valid = false;
+  bool drawn = false;  // drawn again since the last present
+  Surface surface = no_surface;
+  Rect src;
+  Rect dst;
+  Converter conv;
+  std::vector<int32_t> column_map;  // per clipped destination column: its source column less src.left
+  std::vector<uint32_t> line;       // a source row converted
+  std::vector<uint32_t> seen;       // 16-bit pixels: the colour of each value, or not_seen
+  std::vector<uint8_t> rows;        // the source rectangle's rows as last drawn
+};
+
+// What a window shows: the picture being composed and the one last shown.
+// The compose buffer is not cleared at a present. A row keeps the last
+// picture's pixels (`stale`) until a draw covers them, or the next present
+// clears what no draw covered, so a picture drawn the same way every frame
+// is not cleared and drawn again whole. The rows written since a present are
+// copied to the shown picture at the next one; the others are equal already.
+struct Screen {
+  window::Window id = window::no_window;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> compose;
+  std::vector<Span> drawn;       // per row: hull of the columns drawn since the last present
+  std::vector<Span> stale;       // per row: columns that may still hold an earlier picture
+  std::vector<uint8_t> written;  // per row: may differ from the shown picture
+  StretchMemo memo;
+  headless::Picture shown;
+};
+
+struct Fake {
+  headless::State st;
+  std::vector<DisplayMode> modes = default_modes();
+  bool open_fails = false;
+  bool gamma_supported = true;
+  bool lost_pending = false;
+  GammaRamp ramp_in_effect = straight_ramp();
+  std::vector<SurfaceRec> surfaces;  // index = id - 1
+  std::vector<Screen> screens;
+};
+
+Fake fake;
+
+SurfaceRec* find_surface(Surface s) {
+  if (s == no_surface || s > fake.surfaces.size()) return nullptr;
+  SurfaceRec* rec = &fake.surfaces[s - 1];
+  return rec->alive ? rec : nullptr;
+}
+
+bool window_alive(window::Window w) {
+  const window::headless::WindowState* s = window::headless::state(w);
+  return s && s->alive;
+}
+
+void free_surface(SurfaceRec& rec) {
+  rec.alive = false;
+  rec.locked = false;
+  std::vector<uint8_t>().swap(rec.pixels);
+  --fake.st.live_surfaces;
+}
+
+// The window's screen, sized to its client area now (a new size starts black).
+Screen* screen_for(window::Window w) {
+  if (!window_alive(w)) return nullptr;
+  auto it = std::find_if(fake.screens.begin(), fake.screens.end(), [w](const Screen& s) { return s.id == w; });
+  Screen* s = it != fake.screens.end() ? &*it : &fake.screens.emplace_back();
+  s->id = w;
+  Rect client = window::headless::state(w)->rect;
+  int32_t cw = std::max(rect_width(client), 0), ch = std::max(rect_height(client), 0);
+  if (cw != s->width || ch != s->height || s->compose.size() != size_t(cw) * ch) {
+    s->width = cw;
+    s->height = ch;
+    s->compose.assign(size_t(cw) * ch, 0);
+    s->drawn.assign(size_t(ch), Span{});
+    s->stale.assign(size_t(ch), Span{});
+    s->written.assign(size_t(ch), 1);
+    s->memo.valid = false;
+  }
+  return s;
+}
+
+void clear_columns(Screen& s, int64_t y, int32_t x0, int32_t x1) {
+  if (x0 >= x1) return;
+  uint32_t* row = s.compose.data() + y * s.width;
+  std::fill(row + x0, row + x1, 0u);
+  s.written[y] = 1;
+}
+
+// Row y is about to be drawn over columns [x0, x1), x0 < x1: what is left
+// of an earlier picture elsewhere on the row turns black.
+void cover(Screen& s, int64_t y, int32_t x0, int32_t x1) {
+  Span& old = s.stale[y];
+  if (!old.empty()) {
+    clear_columns(s, y, old.x0, std::min(old.x1, x0));
+    clear_columns(s, y, std::max(old.x0, x1), old.x1);
+    old = {};
+  }
+  s.drawn[y] = unite(s.drawn[y], {x0, x1});
+}
+
+// The picture composed so far is dropped: the screen is black again.
+void discard_drawing(Screen& s) {
+  for (int32_t y = 0; y < s.height; ++y) {
+    s.stale[y] = unite(s.stale[y], s.drawn[y]);
+    s.drawn[y] = {};
+  }
+  s.memo.valid = false;
+}
+
+void show_screen(Screen& s, bool vsync) {
+  for (int32_t y = 0; y < s.height; ++y) {
+    clear_columns(s, y, s.stale[y].x0, s.stale[y].x1);
+    s.stale[y] = s.drawn[y];
+    s.drawn[y] = {};
+  }
+  // A stretch not drawn again may have been cleared or drawn over since.
+  if (!s.memo.drawn) s.memo.valid = false;
+  s.memo.drawn = false;
+
+  if (s.shown.width != s.width || s.shown.height != s.height || s.shown.pixels.size() != s.compose.size()) {
+    s.shown.pixels = s.compose;
+  } else {
+    for (int32_t y = 0; y < s.height; ++y)
+      if (s.written[y])
+        std::memcpy(s.shown.pixels.data() + size_t(y) * s.width, s.compose.data() + size_t(y) * s.width,
+                    size_t(s.width) * 4);
+  }
+  std::fill(s.written.begin(), s.written.end(), 0);
+  s.shown.width = s.width;
+  s.shown.height = s.height;
+  ++s.shown.presents;
+  ++fake.st.presents;
+  fake.st.last_vsync = vsync;
+}
+
 // Copies a w x h picture one to one onto the screen at (x, y), clipped.
 void draw_1to1(Screen& s, const uint8_t* base, int32_t pitch, int32_t w, int32_t h, const Converter& conv,
                int32_t x, int32_t y) {
   int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t(x) + w, s.width);
   int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(int64_t(y) + h, s.height);
+  if (x0 >= x1 || y0 >= y1) return;
+  s.memo.valid = false;  // it may draw over the stretch's rows
   for (int64_t dy = y0; dy < y1; ++dy) {
+    cover(s, dy, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
+    s.written[dy] = 1;
     const uint8_t* src = base + (dy - y) * pitch + (x0 - x) * conv.bytes;
-    uint32_t* dst = s.compose.data() + dy * s.width;
-    for (int64_t dx = x0; dx < x1; ++dx, src += conv.bytes) dst[dx] = conv(src);
+    convert_pixels(conv, src, s.compose.data() + dy * s.width + x0, x1 - x0);
   }
 }
 
@@ -278,8 +409,8 @@ Result fake_present_1to1(Surface s, int32_t x, int32_t y) {
   SurfaceRec* rec = find_surface(s);
   Screen* screen = fake.st.open ? screen_for(fake.st.window) : nullptr;
   if (!rec || !screen) return err_generic;
-  draw_1to1(*screen, rec->pixels.data(), rec->pitch, rec->width, rec->height, make_converter(rec->format, nullptr),
-            x, y);
+  draw_1to1(*screen, rec->pixels.data(), rec->pitch, rec->width, rec->height,
+            make_converter(rec->format, fake.st.palette.data()), x, y);
   return ok;
 }
 
@@ -294,25 +425,57 @@ Result fake_present_stretch(Surface s, const Rect& src, const Rect& dst) {
   int64_t x0 = std::max<int64_t>(dst.left, 0), x1 = std::min<int64_t>(dst.right, screen->width);
   int64_t y0 = std::max<int64_t>(dst.top, 0), y1 = std::min<int64_t>(dst.bottom, screen->height);
   if (x0 >= x1 || y0 >= y1) return ok;
-  Converter conv = make_converter(rec->format, nullptr);
-  // Nearest neighbour: destination pixel d samples source src + (d - dst) * sw / dw.
-  fake.column_map.resize(size_t(x1 - x0));
-  for (int64_t dx = x0; dx < x1; ++dx)
-    fake.column_map[dx - x0] = static_cast<int32_t>(src.left + (dx - dst.left) * rect_width(src) / dw);
-  // Rows that sample the same source row are copies of the first of them.
+  Converter conv = make_converter(rec->format, fake.st.palette.data());
+  StretchMemo& memo = screen->memo;
+  const bool again = memo.valid && memo.surface == s && memo.src == src && memo.dst == dst &&
+                     same_colours(memo.conv, conv);
+  const size_t row_bytes = size_t(rect_width(src)) * conv.bytes;
+  if (!again) {
+    memo.valid = true;
+    memo.surface = s;
+    memo.src = src;
+    memo.dst = dst;
+    memo.conv = conv;
+    // Nearest neighbour: destination pixel d samples source src + (d - dst) * sw / dw.
+    memo.column_map.resize(size_t(x1 - x0));
+    for (int64_t dx = x0; dx < x1; ++dx)
+      memo.column_map[dx - x0] = static_cast<int32_t>((dx - dst.left) * rect_width(src) / dw);
+    memo.line.resize(size_t(rect_width(src)));
+    if (conv.bytes == 2) memo.seen.assign(size_t(1) << 16, not_seen);
+    memo.rows.assign(row_bytes * rect_height(src), 0);
+  }
+  memo.drawn = true;
+  // Rows that sample the same source row are copies of the first of them; a
+  // source row unchanged since the same stretch last drew it is there already.
   int64_t last_sy = -1;
   const uint32_t* last_out = nullptr;
+  bool row_there = false;
   for (int64_t dy = y0; dy < y1; ++dy) {
     int64_t sy = src.top + (dy - dst.top) * rect_height(src) / dh;
     uint32_t* out = screen->compose.data() + dy * screen->width;
-    if (sy == last_sy) {
+    cover(*screen, dy, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
+    if (sy != last_sy) {
+      const uint8_t* row = rec->pixels.data() + sy * rec->pitch;
+      uint8_t* kept = memo.rows.data() + size_t(sy - src.top) * row_bytes;
+      const uint8_t* used = row + size_t(src.left) * conv.bytes;
+      row_there = again && std::memcmp(kept, used, row_bytes) == 0;
+      if (!row_there) {
+        std::memcpy(kept, used, row_bytes);
+        // Each source pixel converted once, then spread over its columns.
+        if (conv.bytes == 2)
+          convert_pixels16(conv, memo.seen, used, memo.line.data(), rect_width(src));
+        else
+          convert_pixels(conv, used, memo.line.data(), rect_width(src));
+        const int32_t* columns = memo.column_map.data();
+        const uint32_t* line = memo.line.data();
+        for (int64_t i = 0; i < x1 - x0; ++i) out[x0 + i] = line[columns[i]];
+      }
+      last_sy = sy;
+      last_out = out;
+    } else if (!row_there) {
       std::memcpy(out + x0, last_out + x0, size_t(x1 - x0) * 4);
-      continue;
     }
-    const uint8_t* row = rec->pixels.data() + sy * rec->pitch;
-    for (int64_t dx = x0; dx < x1; ++dx) out[dx] = conv(row + size_t(fake.column_map[dx - x0]) * conv.bytes);
-    last_sy = sy;
-    last_out = out;
+    if (!row_there) screen->written[dy] = 1;
   }
   return ok;
 }
@@ -327,9 +490,9 @@ Result fake_present(bool vsync) {
 Result fake_paint_image(window::Window w, const Image& image, int32_t x, int32_t y) {
   Screen* screen = screen_for(w);
   if (!screen) return err_generic;
-  std::fill(screen->compose.begin(), screen->compose.end(), 0u);
+  discard_drawing(*screen);
   draw_1to1(*screen, image.base, image.pitch, image.width, image.height,
-            make_converter(image.format, image.palette), x, y);
+            make_converter(image.format, image.palette ? image.palette : fake.st.palette.data()), x, y);
   show_screen(*screen, false);
   return ok;
 }

@@ -7,7 +7,10 @@
 
 #include "host/platform/print_geometry.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -432,6 +435,193 @@ TEST_F(HeadlessDisplay, CloseReleasesSurfacesAndClosedCallsFail) {
   pw::destroy(win);  // a display on a destroyed window shows nothing
   EXPECT_EQ(pd::present_1to1(s, 0, 0), plat::err_generic);
   EXPECT_EQ(pd::present(false), plat::err_generic);
+}
+
+// The pictures shown over a run of frames equal ones composed the plain way:
+// black, then each draw in call order with every pixel worked out from the
+// surface again. The display draws only what changed since the last present,
+// so the cases are what could leave an old pixel behind: changed source rows,
+// a stretch that moves or shrinks, frames with nothing drawn, other draws
+// over or under the stretch, palette changes, a new window size and paint_image.
+class ComposedFrames : public HeadlessDisplay {
+ protected:
+  enum class Op { touch, stretch, at, present, palette, resize, paint };
+  struct Step {
+    Op op;
+    int surface = 0;  // index into surfaces
+    Rect src{};       // stretch: the source rectangle; resize: the new client size in right and bottom
+    Rect dst{};       // stretch: the destination
+    int32_t x = 0, y = 0;  // at, paint: the position; touch: how many rows change
+  };
+  struct Scenario {
+    const char* name;
+    std::vector<Step> steps;
+  };
+
+  // The surfaces every scenario draws from: RGB565, 8-bit and XRGB8888.
+  void SetUp() override {
+    HeadlessDisplay::SetUp();
+    surfaces = {make(40, 30, plat::format_rgb565), make(24, 20, plat::format_indexed8),
+                make(16, 16, plat::format_xrgb8888)};
+    for (pd::Surface s : surfaces) fill_rows(s, 0, -1);
+    new_palette();
+  }
+
+  // Random bytes in rows [first, first + count) of s; count -1: every row.
+  void fill_rows(pd::Surface s, int32_t first, int32_t count) {
+    pd::Locked l;
+    ASSERT_TRUE(hd::view(s, &l));
+    int32_t end = count < 0 ? l.height : std::min(l.height, first + count);
+    for (int32_t y = first; y < end; ++y)
+      for (int32_t i = 0; i < l.width * int32_t(l.format.bytes); ++i) l.base[size_t(y) * l.pitch + i] = uint8_t(random());
+  }
+
+  void new_palette() {
+    for (pd::PaletteEntry& e : palette) e = {uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
+    ASSERT_EQ(pd::set_palette(palette), plat::ok);
+  }
+
+  // A pixel's colour, worked out from the format directly.
+  uint32_t colour_at(const pd::Locked& l, int32_t x, int32_t y) const {
+    const uint8_t* p = l.base + size_t(y) * l.pitch + size_t(x) * l.format.bytes;
+    if (l.format == plat::format_indexed8) return uint32_t(palette[*p].red) << 16 | palette[*p].green << 8 | palette[*p].blue;
+    if (l.format == plat::format_rgb565) {
+      uint32_t v = p[0] | p[1] << 8, r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+      return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    }
+    return uint32_t(p[0]) | p[1] << 8 | p[2] << 16;  // XRGB8888
+  }
+
+  void expect_black(int32_t w, int32_t h) {
+    expected_w = w;
+    expected_h = h;
+    expected.assign(size_t(w) * h, 0);
+  }
+
+  void expect_stretch(pd::Surface s, const Rect& src, const Rect& dst) {
+    pd::Locked l;
+    ASSERT_TRUE(hd::view(s, &l));
+    for (int32_t y = std::max(dst.top, 0); y < std::min(dst.bottom, expected_h); ++y)
+      for (int32_t x = std::max(dst.left, 0); x < std::min(dst.right, expected_w); ++x)
+        expected[size_t(y) * expected_w + x] =
+            colour_at(l, src.left + (x - dst.left) * plat::rect_width(src) / plat::rect_width(dst),
+                      src.top + (y - dst.top) * plat::rect_height(src) / plat::rect_height(dst));
+  }
+
+  void expect_at(pd::Surface s, int32_t x0, int32_t y0) {
+    pd::Locked l;
+    ASSERT_TRUE(hd::view(s, &l));
+    for (int32_t y = 0; y < l.height; ++y)
+      for (int32_t x = 0; x < l.width; ++x)
+        if (x0 + x >= 0 && x0 + x < expected_w && y0 + y >= 0 && y0 + y < expected_h)
+          expected[size_t(y0 + y) * expected_w + x0 + x] = colour_at(l, x, y);
+  }
+
+  // Compares the shown picture with the expected one; the first difference
+  // is reported with the frame it was seen in.
+  void check_shown(int frame) {
+    const hd::Picture* p = hd::shown(win);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->width, expected_w) << "frame " << frame;
+    ASSERT_EQ(p->height, expected_h) << "frame " << frame;
+    for (size_t i = 0; i < expected.size(); ++i)
+      ASSERT_EQ(p->pixels[i], expected[i]) << "frame " << frame << " at " << i % expected_w << "," << i / expected_w;
+  }
+
+  void run(const Scenario& sc) {
+    Rect client = pw::get_rect(win);
+    expect_black(plat::rect_width(client), plat::rect_height(client));
+    int frame = 0;
+    for (const Step& st : sc.steps) {
+      pd::Surface s = surfaces[st.surface];
+      switch (st.op) {
+        case Op::touch: {
+          pd::Locked l;
+          ASSERT_TRUE(hd::view(s, &l));
+          for (int32_t i = 0; i < st.x; ++i) fill_rows(s, int32_t(random() % uint32_t(l.height)), 1);
+          break;
+        }
+        case Op::stretch:
+          ASSERT_EQ(pd::present_stretch(s, st.src, st.dst), plat::ok);
+          expect_stretch(s, st.src, st.dst);
+          break;
+        case Op::at:
+          ASSERT_EQ(pd::present_1to1(s, st.x, st.y), plat::ok);
+          expect_at(s, st.x, st.y);
+          break;
+        case Op::present:
+          ASSERT_EQ(pd::present(false), plat::ok);
+          ASSERT_NO_FATAL_FAILURE(check_shown(frame++));
+          expect_black(expected_w, expected_h);
+          break;
+        case Op::palette: new_palette(); break;
+        case Op::resize:
+          pw::headless::set_client_size(win, st.src.right, st.src.bottom);
+          expect_black(st.src.right, st.src.bottom);  // a new size starts black
+          break;
+        case Op::paint: {
+          pd::Locked l;
+          ASSERT_TRUE(hd::view(s, &l));
+          pd::Image image{l.base, l.pitch, l.width, l.height, l.format, nullptr};
+          ASSERT_EQ(pd::paint_image(win, image, st.x, st.y), plat::ok);
+          expect_black(expected_w, expected_h);
+          expect_at(s, st.x, st.y);
+          ASSERT_NO_FATAL_FAILURE(check_shown(frame++));
+          expect_black(expected_w, expected_h);
+          break;
+        }
+      }
+    }
+  }
+
+  std::vector<pd::Surface> surfaces;
+  std::array<pd::PaletteEntry, 256> palette{};
+  std::mt19937 random{20240611};
+  int32_t expected_w = 0, expected_h = 0;
+  std::vector<uint32_t> expected;
+};
+
+TEST_F(ComposedFrames, EveryPresentShowsWhatTheDrawsSinceTheLastOneCompose) {
+  using O = Op;
+  const Rect whole565{0, 0, 40, 30}, whole8{0, 0, 24, 20}, whole32{0, 0, 16, 16};
+  const Rect full{0, 0, 64, 32}, inset{8, 2, 56, 30};
+  const Step present{O::present};
+  const Step touch3{O::touch, 0, {}, {}, 3};
+  const Step stretch565{O::stretch, 0, whole565, full};
+  const Scenario scenarios[] = {
+      {"the same stretch, a few rows changing", {stretch565, present, touch3, stretch565, present, touch3, stretch565,
+                                                 present, stretch565, present, touch3, stretch565, present}},
+      {"the stretch moves, shrinks, leaves the window and comes back",
+       {stretch565, present, {O::stretch, 0, whole565, inset}, present, {O::stretch, 0, whole565, {-20, -6, 30, 20}},
+        present, {O::stretch, 0, whole565, {50, 20, 120, 60}}, present, stretch565, present}},
+      {"a part of the source, upscaled and downscaled",
+       {{O::stretch, 0, {5, 3, 25, 13}, full}, present, touch3, {O::stretch, 0, {5, 3, 25, 13}, full}, present,
+        {O::stretch, 0, whole565, {4, 4, 20, 12}}, present, touch3, {O::stretch, 0, whole565, {4, 4, 20, 12}}, present}},
+      {"a frame with nothing drawn between two of the same",
+       {stretch565, present, present, stretch565, present, present, present, stretch565, present}},
+      {"other draws over and under the stretch",
+       {stretch565, present, stretch565, {O::at, 2, {}, {}, 10, 4}, present, stretch565, present,
+        {O::at, 2, {}, {}, 30, 10}, stretch565, present, stretch565, present}},
+      {"two stretches in a frame, overlapping",
+       {stretch565, {O::stretch, 1, whole8, {20, 8, 44, 28}}, present, touch3, stretch565,
+        {O::stretch, 1, whole8, {20, 8, 44, 28}}, present, stretch565, present}},
+      {"the same stretch twice in one frame", {stretch565, stretch565, present, touch3, stretch565, stretch565, present}},
+      {"an 8-bit surface under a changing palette",
+       {{O::stretch, 1, whole8, full}, present, {O::palette}, {O::stretch, 1, whole8, full}, present,
+        {O::stretch, 1, whole8, full}, present}},
+      {"a 32-bit surface with rows changing",
+       {{O::stretch, 2, whole32, full}, present, {O::touch, 2, {}, {}, 5}, {O::stretch, 2, whole32, full}, present}},
+      {"the window's size changes between frames",
+       {stretch565, present, {O::resize, 0, {0, 0, 100, 50}}, stretch565, present, stretch565, present,
+        {O::resize, 0, {0, 0, 30, 20}}, stretch565, present, {O::resize, 0, {0, 0, 64, 32}}, stretch565, present}},
+      {"paint_image between presents, and over a frame being composed",
+       {stretch565, present, {O::paint, 2, {}, {}, 5, 5}, stretch565, present, stretch565, {O::paint, 2, {}, {}, 40, 10},
+        stretch565, present, stretch565, {O::paint, 2, {}, {}, 500, 500}, stretch565, present}},
+  };
+  for (const Scenario& sc : scenarios) {
+    SCOPED_TRACE(sc.name);
+    run(sc);
+  }
 }
 
 }  // namespace
