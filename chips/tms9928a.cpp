@@ -168,31 +168,34 @@ void tms_vdp_data_port_w(uint32_t, int data) {
   const int m = tms_vram_mask();
   const int a = vdp.vram_latch & m;
   const uint8_t v = static_cast<uint8_t>(data);
-  if (vdp.vram[a] != v) {
-    vdp.vram[a] = v;
-    vdp.changed = 1;
-    // A byte may lie in several tables at once, whatever the mode.
-    const int name_at = a - vdp.name_base;
-    if (name_at >= 0 && name_at < TMS_NAME_CELLS) {
-      if (!vdp.name_dirty[name_at] && vdp.name_dirty_count < TMS_NAME_CELLS)
-        vdp.name_dirty_list[vdp.name_dirty_count++] = static_cast<uint16_t>(name_at);
-      vdp.name_dirty[name_at] = 1;
-      vdp.name_dirty_any = 1;
-    }
-    const int colour_at = a - vdp.colour_base;
-    if (colour_at >= 0 && colour_at < TMS_TABLE_BLOCKS * 8) {
-      vdp.colour_dirty[colour_at >> 3] = 1;
-      vdp.colour_dirty_any = 1;
-    }
-    const int pattern_at = a - vdp.pattern_base;
-    if (pattern_at >= 0 && pattern_at < TMS_TABLE_BLOCKS * 8) {
-      vdp.pattern_dirty[pattern_at >> 3] = 1;
-      vdp.pattern_dirty_any = 1;
-    }
-  }
   vdp.vram_latch = static_cast<uint16_t>((a + 1) & m);
   vdp.read_ahead = v;
   vdp.latch = 0;
+  if (vdp.vram[a] == v)
+    return;
+  // A byte may lie in several tables at once, whatever the mode. The
+  // offsets are taken before the store, which could alias any field.
+  const unsigned name_at = static_cast<unsigned>(a - vdp.name_base);
+  const unsigned colour_at = static_cast<unsigned>(a - vdp.colour_base);
+  const unsigned pattern_at = static_cast<unsigned>(a - vdp.pattern_base);
+  vdp.vram[a] = v;
+  vdp.changed = 1;
+  if (name_at < TMS_NAME_CELLS) {
+    vdp.name_dirty_any = 1;
+    if (!vdp.name_dirty[name_at]) {
+      vdp.name_dirty[name_at] = 1;
+      if (vdp.name_dirty_count < TMS_NAME_CELLS)
+        vdp.name_dirty_list[vdp.name_dirty_count++] = static_cast<uint16_t>(name_at);
+    }
+  }
+  if (colour_at < TMS_TABLE_BLOCKS * 8) {
+    vdp.colour_dirty[colour_at >> 3] = 1;
+    vdp.colour_dirty_any = 1;
+  }
+  if (pattern_at < TMS_TABLE_BLOCKS * 8) {
+    vdp.pattern_dirty[pattern_at >> 3] = 1;
+    vdp.pattern_dirty_any = 1;
+  }
 }
 
 int tms_vdp_status_r(uint32_t) {

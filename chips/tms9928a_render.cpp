@@ -55,12 +55,6 @@ template <typename T>
 struct Direct {
   static constexpr bool draws = true;
   static void put(Bitmap* b, int x, int y, uint32_t pen) { static_cast<T*>(b->line[y])[x] = static_cast<T>(pen); }
-  // The set bits of mask, bit 63 at x, in one pen.
-  static void put_mask(Bitmap* b, int x, int y, uint64_t mask, uint32_t pen) {
-    T* p = static_cast<T*>(b->line[y]) + x + 63;
-    for (; mask; mask &= mask - 1)
-      p[-std::countr_zero(mask)] = static_cast<T>(pen);
-  }
   // n pixels from bit 7 of pattern down: 1 fg, 0 bg.
   static void bits(Bitmap* b, int x, int y, int n, unsigned pattern, uint32_t fg, uint32_t bg) {
     T* p = static_cast<T*>(b->line[y]) + x;
@@ -104,10 +98,6 @@ struct Direct {
 struct Through {
   static constexpr bool draws = true;
   static void put(Bitmap* b, int x, int y, uint32_t pen) { pen_put(b, x, y, pen); }
-  static void put_mask(Bitmap* b, int x, int y, uint64_t mask, uint32_t pen) {
-    for (; mask; mask &= mask - 1)
-      pen_put(b, x + 63 - std::countr_zero(mask), y, pen);
-  }
   static void bits(Bitmap* b, int x, int y, int n, unsigned pattern, uint32_t fg, uint32_t bg) {
     for (int i = 0; i < n; ++i)
       pen_put(b, x + i, y, (pattern & (0x80u >> i)) ? fg : bg);
@@ -126,7 +116,6 @@ struct Through {
 struct NoDraw {
   static constexpr bool draws = false;
   static void put(Bitmap*, int, int, uint32_t) {}
-  static void put_mask(Bitmap*, int, int, uint64_t, uint32_t) {}
 };
 
 enum class Writer { direct8, direct16, direct32, through };
@@ -170,63 +159,90 @@ void all_lines_redrawn() { lines_add(vdp.redrawn_lines, 0, TMS_SCREEN_H - 1); }
 // graphic 2 does, within the pattern mask.
 int widened_pattern(int row, int c) { return (((row >> 3) << 8) | c) & vdp.pattern_mask; }
 
-// Graphic 1's cells as the upright 8-bit writer stores them: each of the 256
-// patterns decoded with its colour byte into 8 rows of 8 pens, kept from
-// update to update. A pattern is decoded again after a write marks it or its
-// colour block, and all of them after the tables move, the memory is
-// replaced or the 16 colours get other pens. The reference update draws
-// straight from the memory instead.
+// Graphic 1's and graphic 2's cells as the upright 8-bit writer stores
+// them: each decoded with its colours into 8 rows of 8 pens, kept from
+// update to update. Graphic 1 has 256 (pattern c, colour byte c / 8),
+// graphic 2 768, the 256 of each screen third (pattern t & pattern mask,
+// colour block t & colour mask). A cell is decoded again after a write marks
+// its pattern or colour block, and all of them after the mode, the tables or
+// their masks change, the memory is replaced or the 16 colours get other
+// pens. The reference update draws straight from the memory instead.
+constexpr int DECODED_MAX = 768;
 struct DecodedCells {
-  uint64_t rows[256][8];
-  bool valid[256];
+  uint64_t rows[DECODED_MAX][8];
+  bool valid[DECODED_MAX];
   // what the decoded rows were made from
   const uint8_t* vram = nullptr;
-  int pattern_base = -1, colour_base = -1, vram_mask = -1;
+  int mode = -1, pattern_base = -1, colour_base = -1, pattern_mask = -1, colour_mask = -1, vram_mask = -1;
   uint8_t pens[16] = {};
 };
 DecodedCells decoded;
 
-// Before a walk: forget the patterns the marks say changed.
+// Before a walk: forget the cells the marks say changed.
+template <bool Graphic2>
 void decoded_cells_refresh() {
   uint8_t pens[16];
   for (int c = 0; c < 16; ++c)
     pens[c] = static_cast<uint8_t>(bg_pen(c));
-  if (decoded.vram != vdp.vram || decoded.pattern_base != vdp.pattern_base ||
-      decoded.colour_base != vdp.colour_base || decoded.vram_mask != tms_vram_mask() ||
+  if (decoded.vram != vdp.vram || decoded.mode != vdp.mode || decoded.pattern_base != vdp.pattern_base ||
+      decoded.colour_base != vdp.colour_base || decoded.pattern_mask != vdp.pattern_mask ||
+      decoded.colour_mask != vdp.colour_mask || decoded.vram_mask != tms_vram_mask() ||
       std::memcmp(decoded.pens, pens, sizeof pens) != 0) {
     std::fill(std::begin(decoded.valid), std::end(decoded.valid), false);
     decoded.vram = vdp.vram;
+    decoded.mode = vdp.mode;
     decoded.pattern_base = vdp.pattern_base;
     decoded.colour_base = vdp.colour_base;
+    decoded.pattern_mask = vdp.pattern_mask;
+    decoded.colour_mask = vdp.colour_mask;
     decoded.vram_mask = tms_vram_mask();
     std::memcpy(decoded.pens, pens, sizeof pens);
     return;
   }
   if (!vdp.pattern_dirty_any && !vdp.colour_dirty_any)
     return;
-  for (int c = 0; c < 256; ++c)
-    if (vdp.pattern_dirty[c] || vdp.colour_dirty[c >> 6])
-      decoded.valid[c] = false;
+  if constexpr (Graphic2) {
+    const int pm = vdp.pattern_mask, cm = vdp.colour_mask;
+    for (int t = 0; t < 768; ++t)
+      if (vdp.pattern_dirty[t & pm] || vdp.colour_dirty[t & cm])
+        decoded.valid[t] = false;
+  } else {
+    for (int c = 0; c < 256; ++c)
+      if (vdp.pattern_dirty[c] || vdp.colour_dirty[c >> 6])
+        decoded.valid[c] = false;
+  }
 }
 
-void decode_cell(int c) {
+template <bool Graphic2>
+void decode_cell(int t) {
   const int m = tms_vram_mask();
   const uint8_t* vram = vdp.vram;
-  const int colours = vram[(vdp.colour_base + (c >> 3)) & m];
   constexpr uint64_t ones = 0x0101010101010101u;
-  const uint64_t fg = ones * decoded.pens[colours >> 4], bg = ones * decoded.pens[colours & 15];
-  const uint8_t* pattern = vram + ((vdp.pattern_base + c * 8) & m);
-  for (int l = 0; l < 8; ++l) {
-    const uint64_t mask = byte_masks[pattern[l]];
-    decoded.rows[c][l] = (mask & fg) | (~mask & bg);
+  if constexpr (Graphic2) {
+    const int pattern = vdp.pattern_base + (t & vdp.pattern_mask) * 8;
+    const int colour = vdp.colour_base + (t & vdp.colour_mask) * 8;
+    for (int l = 0; l < 8; ++l) {
+      const int colours = vram[(colour + l) & m];
+      const uint64_t mask = byte_masks[vram[(pattern + l) & m]];
+      decoded.rows[t][l] = (mask & (ones * decoded.pens[colours >> 4])) | (~mask & (ones * decoded.pens[colours & 15]));
+    }
+  } else {
+    const int colours = vram[(vdp.colour_base + (t >> 3)) & m];
+    const uint64_t fg = ones * decoded.pens[colours >> 4], bg = ones * decoded.pens[colours & 15];
+    const uint8_t* pattern = vram + ((vdp.pattern_base + t * 8) & m);
+    for (int l = 0; l < 8; ++l) {
+      const uint64_t mask = byte_masks[pattern[l]];
+      decoded.rows[t][l] = (mask & fg) | (~mask & bg);
+    }
   }
-  decoded.valid[c] = true;
+  decoded.valid[t] = true;
 }
 
-const uint64_t* decoded_cell(int c) {
-  if (!decoded.valid[c]) [[unlikely]]
-    decode_cell(c);
-  return decoded.rows[c];
+template <bool Graphic2>
+const uint64_t* decoded_cell(int t) {
+  if (!decoded.valid[t]) [[unlikely]]
+    decode_cell<Graphic2>(t);
+  return decoded.rows[t];
 }
 
 // One cell of each mode. With Check the cell is drawn only when its maps say
@@ -347,52 +363,74 @@ void walk_cells(Bitmap* b) {
   }
 }
 
-// Graphic 1 on the upright 8-bit writer, from the decoded cells: the cells
-// walk_cells would draw, 8 row stores each. What the walk reads is held in
-// locals, since a store into the rows could alias any field.
-void walk_graphic1_decoded(Bitmap* b) {
-  decoded_cells_refresh();
+// Where each of the 768 cells' top left pixel lies in a bitmap, kept while
+// the bitmap's rows stay where they are.
+struct CellPlaces {
+  const void* line0 = nullptr;
+  std::ptrdiff_t step = 0;
+  uint8_t* at[768];
+};
+CellPlaces cell_places;
+
+const CellPlaces& places_in(Bitmap* b) {
+  const std::ptrdiff_t step = bitmap_row_bytes(b);
+  if (cell_places.line0 != b->line[0] || cell_places.step != step) {
+    cell_places.line0 = b->line[0];
+    cell_places.step = step;
+    for (int i = 0; i < 768; ++i)
+      cell_places.at[i] = static_cast<uint8_t*>(b->line[(i >> 5) * 8]) + (i & 31) * 8;
+  }
+  return cell_places;
+}
+
+// Graphic 1 or 2 on the upright 8-bit writer, from the decoded cells: the
+// cells walk_cells would draw, 8 row stores each. What the walk reads is
+// held in locals, since a store into the rows could alias any field.
+template <bool Graphic2>
+void walk_decoded(Bitmap* b) {
+  decoded_cells_refresh<Graphic2>();
   const int m = tms_vram_mask();
   const uint8_t* const names = vdp.vram;
   const int name_base = vdp.name_base;
-  const std::ptrdiff_t step = bitmap_row_bytes(b);
-  uint8_t* tops[24];
-  for (int row = 0; row < 24; ++row)
-    tops[row] = static_cast<uint8_t*>(b->line[row * 8]);
-  const auto draw = [&](int row, int col, int c) {
-    const uint64_t* rows = decoded_cell(c);
-    uint8_t* p = tops[row] + col * 8;
-    for (int l = 0; l < 8; ++l, p += step)
-      std::memcpy(p, &rows[l], 8);
+  const int pm = vdp.pattern_mask, cm = vdp.colour_mask;
+  const CellPlaces& places = places_in(b);
+  const std::ptrdiff_t step = places.step;
+  // the decoded cell of name entry i (i < 768)
+  const auto index = [&](int i) {
+    const int c = names[(name_base + i) & m];
+    return Graphic2 ? ((i >> 8) << 8) | c : c;
   };
+  const auto draw = [&](int i, int t) {
+    const uint64_t* rows = decoded_cell<Graphic2>(t);
+    uint8_t* const p = places.at[i];
+#pragma GCC unroll 8
+    for (int l = 0; l < 8; ++l)
+      std::memcpy(p + l * step, &rows[l], 8);
+  };
+  uint32_t rows_drawn = 0;  // bit row: a cell of that row was drawn
   if (vdp.name_dirty_all || vdp.pattern_dirty_any || vdp.colour_dirty_any) {
-    for (int row = 0, i = 0; row < 24; ++row) {
-      bool drawn = false;
-      for (int col = 0; col < 32; ++col, ++i) {
-        const int c = names[(name_base + i) & m];
-        if (vdp.name_dirty[i] || vdp.pattern_dirty[c] || vdp.colour_dirty[c >> 6]) {
-          draw(row, col, c);
-          drawn = true;
-        }
+    for (int i = 0; i < 768; ++i) {
+      const int t = index(i);
+      const bool marked = Graphic2 ? vdp.pattern_dirty[t & pm] || vdp.colour_dirty[t & cm]
+                                   : vdp.pattern_dirty[t] || vdp.colour_dirty[t >> 6];
+      if (vdp.name_dirty[i] || marked) {
+        draw(i, t);
+        rows_drawn |= 1u << (i >> 5);
       }
-      if (drawn)
-        cell_row_redrawn(row);
     }
-    return;
+  } else {
+    const int count = vdp.name_dirty_count;
+    const uint16_t* const list = vdp.name_dirty_list;
+    for (int k = 0; k < count; ++k) {
+      const int i = list[k];
+      if (i >= 768)
+        continue;  // past the screen (the name table's last 192 entries)
+      draw(i, index(i));
+      rows_drawn |= 1u << (i >> 5);
+    }
   }
-  LineSet redrawn = {0, 0, 0};
-  const int count = vdp.name_dirty_count;
-  const uint16_t* const list = vdp.name_dirty_list;
-  for (int k = 0; k < count; ++k) {
-    const int i = list[k];
-    const int row = i >> 5;
-    if (row >= 24)
-      continue;  // past the screen (the name table's last 192 entries)
-    draw(row, i & 31, names[(name_base + i) & m]);
-    redrawn[row >> 3] |= uint64_t{0xFF} << ((row & 7) * 8);
-  }
-  for (int w = 0; w < 3; ++w)
-    vdp.redrawn_lines[w] |= redrawn[w];
+  for (; rows_drawn; rows_drawn &= rows_drawn - 1)
+    cell_row_redrawn(std::countr_zero(rows_drawn));
 }
 
 template <class P>
@@ -412,15 +450,21 @@ void render_mode(Bitmap* b) {
   // Graphic 1 looks at its maps even when no flag is set.
   if (vdp.mode != 0 && nothing_dirty())
     return;
+  constexpr bool decoded_writer = std::is_same_v<P, Direct<uint8_t>> && std::endian::native == std::endian::little;
   switch (vdp.mode) {
     case 0:
-      if (std::is_same_v<P, Direct<uint8_t>> && std::endian::native == std::endian::little && !vdp.reference)
-        walk_graphic1_decoded(b);
+      if (decoded_writer && !vdp.reference)
+        walk_decoded<false>(b);
       else
         walk_cells<Graphic1, P>(b);
       break;
     case 1: walk_cells<Text1<false>, P>(b); break;
-    case 2: walk_cells<Graphic2, P>(b); break;
+    case 2:
+      if (decoded_writer && !vdp.reference)
+        walk_decoded<true>(b);
+      else
+        walk_cells<Graphic2, P>(b);
+      break;
     case 3: walk_cells<Text1<true>, P>(b); break;
     case 4: walk_cells<Multicolour<false>, P>(b); break;
     case 6: walk_cells<Multicolour<true>, P>(b); break;
@@ -534,35 +578,116 @@ void sprites_reference(Bitmap* bitmap) {
   vdp.S = sprite_status(status, fifth_line, fifth_sprite, n);
 }
 
-// Each bit of a byte twice: bit 7 becomes bits 15 and 14.
-constexpr std::array<uint16_t, 256> make_doubled_bits() {
+// A pattern byte in screen order: bit i is the pixel i places right of the
+// byte's first, so that a shift left moves pixels right. Once, or with each
+// pixel doubled (magnified).
+constexpr std::array<uint8_t, 256> make_screen_order() {
+  std::array<uint8_t, 256> t{};
+  for (int p = 0; p < 256; ++p)
+    for (int i = 0; i < 8; ++i)
+      if (p & (0x80 >> i))
+        t[p] |= static_cast<uint8_t>(1 << i);
+  return t;
+}
+constexpr std::array<uint16_t, 256> make_screen_order_doubled() {
   std::array<uint16_t, 256> t{};
   for (int p = 0; p < 256; ++p)
     for (int i = 0; i < 8; ++i)
-      if (p & (1 << i))
+      if (p & (0x80 >> i))
         t[p] |= static_cast<uint16_t>(3 << (2 * i));
   return t;
 }
-constexpr auto doubled_bits = make_doubled_bits();
-static_assert(doubled_bits[0x80] == 0xC000 && doubled_bits[0x01] == 0x0003);
+constexpr auto screen_order = make_screen_order();
+constexpr auto screen_order_doubled = make_screen_order_doubled();
+static_assert(screen_order[0x80] == 0x01 && screen_order[0x01] == 0x80);
+static_assert(screen_order_doubled[0x80] == 0x0003 && screen_order_doubled[0x01] == 0xC000);
 
-// A line's sprite pixels, pixel x at bit 63 - x % 64 of word x / 64: covered
-// by some sprite, and drawn by a visible one. Scratch of one pass: a line's
-// masks are cleared when its first sprite arrives.
+// Byte i of entry p is 0xFF when bit i of p is set: the 8-bit pixels of 8
+// screen-order bits, pixel i at the i-th lowest address.
+constexpr std::array<uint64_t, 256> make_screen_byte_masks() {
+  std::array<uint64_t, 256> t{};
+  for (int p = 0; p < 256; ++p)
+    for (int i = 0; i < 8; ++i)
+      if (p & (1 << i))
+        t[p] |= uint64_t{0xFF} << (8 * i);
+  return t;
+}
+constexpr auto screen_byte_masks = make_screen_byte_masks();
+static_assert(screen_byte_masks[0x01] == 0xFF && screen_byte_masks[0x80] == uint64_t{0xFF} << 56);
+
+// A line's sprite pixels in screen order, 8 to a byte: byte MASK_LEFT + g
+// holds pixels 8g to 8g + 7 (g from -4, the early clock's reach, to 31),
+// and the bytes after them leave room for a 64-bit window at any group.
+// covered: pixels of some sprite. drawn: pixels of a visible one, kept apart
+// only once a transparent sprite has covered pixels on the line; till then
+// it is covered itself. Scratch of one pass: a line's masks are cleared
+// when its first sprite arrives.
+constexpr int MASK_LEFT = 4;
+constexpr int MASK_BYTES = 48;
+static_assert(MASK_LEFT + TMS_SCREEN_W / 8 - 1 + 8 <= MASK_BYTES);
 struct LineMasks {
-  uint64_t covered[4];
-  uint64_t drawn[4];
+  uint8_t covered[MASK_BYTES];
+  uint8_t drawn[MASK_BYTES];
+  bool drawn_apart;
 };
 LineMasks line_masks[TMS_SCREEN_H];
 
+uint64_t window_at(const uint8_t* bytes) {
+  uint64_t w;
+  std::memcpy(&w, bytes, 8);
+  return w;
+}
+void window_put(uint8_t* bytes, uint64_t w) { std::memcpy(bytes, &w, 8); }
+
+// A sprite row's pixels in screen order, pixel 0 at bit 0.
+template <int Size, bool Magnify>
+uint64_t sprite_row(const uint8_t* vram, int m, int pattern, int r) {
+  const int left = vram[(pattern + r) & m];
+  // An 8-pixel sprite has no right half: its byte r + 16 is never read.
+  const int right = Size == 16 ? vram[(pattern + r + 16) & m] : 0;
+  if constexpr (Magnify)
+    return uint64_t{screen_order_doubled[left]} | uint64_t{screen_order_doubled[right]} << 16;
+  else
+    return uint64_t{screen_order[left]} | uint64_t{screen_order[right]} << 8;
+}
+
+// The new pixels of a sprite on a line, window bit j at pixel
+// 8 * (group + j / 8) + j % 8, in one pen; the window spans Groups groups.
+// On the upright 8-bit screen a group of 8 is one masked 8-byte store: the
+// groups lie on 8-pixel bounds, wholly on the screen or wholly off it, and
+// the clipped window has no bits in those off it.
+template <class P, int Groups>
+void put_window(Bitmap* b, int group, int y, uint64_t fresh, uint32_t pen) {
+  if constexpr (std::is_same_v<P, Direct<uint8_t>> && std::endian::native == std::endian::little) {
+    uint8_t* const row = static_cast<uint8_t*>(b->line[y]);
+    const uint64_t pens = 0x0101010101010101u * (pen & 0xFF);
+    for (int k = 0; k < Groups; ++k) {
+      if (const unsigned bits = (fresh >> (8 * k)) & 0xFF) {
+        uint8_t* const p = row + 8 * (group + k);
+        const uint64_t mask = screen_byte_masks[bits];
+        window_put(p, (window_at(p) & ~mask) | (pens & mask));
+      }
+    }
+  } else {
+    for (; fresh; fresh &= fresh - 1)
+      P::put(b, 8 * group + std::countr_zero(fresh), y, pen);
+  }
+}
+
 // The incremental pass: the same sprites, slots and order as the reference,
-// with the collision test done a line's word at a time.
-template <class P>
+// each row placed once in a 64-bit window of its line's masks, so that the
+// collision test and the pixels a sprite may still draw take a few word
+// operations. One loop for each sprite size and magnification.
+template <class P, int Size, bool Magnify>
 void sprites_by_line(Bitmap* bitmap) {
+  constexpr int height = Size << (Magnify ? 1 : 0);
+  constexpr int width = height;
+  constexpr int groups = width / 8 + 1;  // the groups a row can reach from any bit of its first
   const int m = tms_vram_mask();
   const uint8_t* vram = vdp.vram;
   const SpriteShape shape = sprite_shape();
-  const int size = shape.size, shift = shape.shift, scale = 1 << shift;
+  const bool limit = vdp.sprite_limit != 0;
+  const uint32_t* const pen_table = Machine->pen_table;
   uint8_t free_slots[TMS_SCREEN_H];
   std::memset(free_slots, 4, sizeof free_slots);
   int fifth_line = 255, fifth_sprite = 0;
@@ -571,55 +696,63 @@ void sprites_by_line(Bitmap* bitmap) {
   int n = 0;
   SpriteEntry e;
   for (; n < 32 && sprite_entry(n, shape, e); ++n) {
-    const uint32_t pen = e.colour ? Machine->pen_table[e.colour] : 0;
-    // The row's pixels start at screen word w - 1, o bits in (x >= -32, so
-    // w >= 0); the words before 0 and after 3 lie off the screen.
-    const int s = e.x + 64, w = s >> 6, o = s & 63;
-    const int left = std::max(w - 1, 0), right = std::min(w, 3);
-    const bool left_on = w >= 1, right_on = w <= 3;
+    const uint32_t pen = e.colour ? pen_table[e.colour] : 0;
+    const bool visible = P::draws && e.colour != 0;
+    // The window starts at group first_group = (x >> 3) (x >= -32), o pixels
+    // before the sprite; its bits off the screen are cleared.
+    const int first_group = (e.x + 8 * MASK_LEFT) >> 3, o = (e.x + 8 * MASK_LEFT) & 7;
+    const int lo = std::max(0, 8 * (MASK_LEFT - first_group));
+    const int hi = std::min(64, 8 * (MASK_LEFT + TMS_SCREEN_W / 8 - first_group));
+    const uint64_t clip = (hi == 64 ? ~uint64_t{0} : (uint64_t{1} << hi) - 1) & ~((uint64_t{1} << lo) - 1);
+    const int group = first_group - MASK_LEFT;
+    const int first = std::max(e.top, 0), last = std::min(e.top + height - 1, TMS_SCREEN_H - 1);
 
-    for (int r = 0; r < size; ++r) {
-      unsigned bits = vram[(e.pattern + r) & m] << 8;
-      if (size == 16)
-        bits |= vram[(e.pattern + r + 16) & m];
-      // the row's pixels, pixel 0 at bit 63
-      const uint64_t row_px = (shift ? uint64_t{doubled_bits[bits >> 8]} << 48 | uint64_t{doubled_bits[bits & 0xFF]} << 32
-                                     : uint64_t{bits} << 48);
-      const uint64_t hi = left_on ? row_px >> o : 0;
-      const uint64_t lo = right_on && o ? row_px << (64 - o) : 0;
-      for (int k = 0; k < scale; ++k) {
-        const int line = e.top + r * scale + k;
-        if (line < 0 || line >= TMS_SCREEN_H)
-          continue;
-        LineMasks& lm = line_masks[line];
-        if (free_slots[line] == 4)
-          lm = LineMasks{};
-        if (free_slots[line] > 0) {
-          --free_slots[line];
-        } else {
-          if (line < fifth_line) {
-            fifth_line = line;
-            fifth_sprite = n;
-          }
-          if (vdp.sprite_limit)
-            continue;
-        }
-        if (!(hi | lo))
-          continue;
-        if ((lm.covered[left] & hi) | (lm.covered[right] & lo))
-          status |= 0x20;
-        lm.covered[left] |= hi;
-        lm.covered[right] |= lo;
-        if (!P::draws || !e.colour)
-          continue;
-        const uint64_t fresh_left = hi & ~lm.drawn[left], fresh_right = lo & ~lm.drawn[right];
-        lm.drawn[left] |= hi;
-        lm.drawn[right] |= lo;
-        if (fresh_left)
-          P::put_mask(bitmap, left * 64, line, fresh_left, pen);
-        if (fresh_right)
-          P::put_mask(bitmap, right * 64, line, fresh_right, pen);
+    for (int line = first; line <= last; ++line) {
+      LineMasks& lm = line_masks[line];
+      uint8_t& slots = free_slots[line];
+      if (slots == 4) {
+        std::memset(lm.covered, 0, sizeof lm.covered);
+        lm.drawn_apart = false;
       }
+      if (slots > 0) {
+        --slots;
+      } else {
+        if (line < fifth_line) {
+          fifth_line = line;
+          fifth_sprite = n;
+        }
+        if (limit)
+          continue;
+      }
+      const uint64_t px = (sprite_row<Size, Magnify>(vram, m, e.pattern, (line - e.top) >> (Magnify ? 1 : 0)) << o) & clip;
+      if (!px)
+        continue;
+      uint8_t* const covered = lm.covered + first_group;
+      const uint64_t before = window_at(covered);
+      if (before & px)
+        status |= 0x20;
+      if (!P::draws) {
+        window_put(covered, before | px);
+        continue;
+      }
+      if (!visible) {
+        if (!lm.drawn_apart) {
+          std::memcpy(lm.drawn, lm.covered, sizeof lm.drawn);
+          lm.drawn_apart = true;
+        }
+        window_put(covered, before | px);
+        continue;
+      }
+      window_put(covered, before | px);
+      uint64_t fresh = px & ~before;
+      if (lm.drawn_apart) {
+        uint8_t* const drawn = lm.drawn + first_group;
+        const uint64_t drawn_before = window_at(drawn);
+        window_put(drawn, drawn_before | px);
+        fresh = px & ~drawn_before;
+      }
+      if (fresh)
+        put_window<P, groups>(bitmap, group, line, fresh, pen);
     }
   }
   vdp.S = sprite_status(status, fifth_line, fifth_sprite, n);
@@ -627,10 +760,16 @@ void sprites_by_line(Bitmap* bitmap) {
 
 template <class P>
 void sprites(Bitmap* bitmap) {
-  if (vdp.reference)
+  if (vdp.reference) {
     sprites_reference<P>(bitmap);
-  else
-    sprites_by_line<P>(bitmap);
+    return;
+  }
+  switch (vdp.R[1] & (R1_SPRITE16 | R1_MAGNIFY)) {
+    case 0: sprites_by_line<P, 8, false>(bitmap); break;
+    case R1_MAGNIFY: sprites_by_line<P, 8, true>(bitmap); break;
+    case R1_SPRITE16: sprites_by_line<P, 16, false>(bitmap); break;
+    default: sprites_by_line<P, 16, true>(bitmap); break;
+  }
 }
 
 // The lines the sprite pass may draw on: every sprite before the end of the

@@ -8,6 +8,7 @@
 // refreshes and status-only passes, on an upright and a turned screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -100,11 +101,14 @@ class TmsVdpIncremental : public TmsVdp {
 
   // Frames of random traffic from a random start in the given mode; with
   // move_area the visible area shrinks after the first half.
-  void run_frames(unsigned seed, int r0, int r1, const std::string& name, bool move_area = false) {
+  void run_frames(unsigned seed, int r0, int r1, const std::string& name, bool move_area = false, int r3 = 0xFF,
+                  int r4 = 0x03) {
     power(1, 0x4000);
     tms_vdp_line_sprite_cap_set(seed & 1);
     graphic2_layout(r1);
     reg(0, r0);
+    reg(3, r3);
+    reg(4, r4);
     std::mt19937 random(seed);
     for (int a = 0; a < 0x4000; ++a) poke(a, {static_cast<int>(random() & 0xFF)});
     crowd_sprites(random, 0x1B00);
@@ -167,6 +171,96 @@ TEST_F(TmsVdpIncremental, EveryFrameMatchesTheReferenceUpdate) {
       run_frames(seed * 31 + static_cast<unsigned>(c.r1), c.r0, c.r1, std::string(c.name) + " seed " + std::to_string(seed));
       if (HasFatalFailure())
         return;
+    }
+  }
+}
+
+// Graphic 2 with part of its tables in use: the cell index masked apart for
+// the patterns and the colours, so that cells share one and not the other.
+TEST_F(TmsVdpIncremental, GraphicTwoWithPartTablesMatchesTheReference) {
+  struct Case {
+    const char* name;
+    int r3, r4;
+  };
+  const Case cases[] = {
+      {"colours of one third, patterns of all three", 0x9F, 0x03},
+      {"patterns of one third, colours of all three", 0xFF, 0x00},
+      {"both of one third, the colours' low blocks masked too", 0x8F, 0x00},
+      {"two thirds of patterns, colours at 0x0000", 0x7F, 0x05},
+  };
+  for (const Case& c : cases) {
+    run_frames(5 + static_cast<unsigned>(c.r3), 0x02, 0x42, c.name, false, c.r3, c.r4);
+    if (HasFatalFailure())
+      return;
+  }
+}
+
+// Sprites at every size and magnification, placed across both edges, the
+// top and the bottom, over a background of many colours: one alone, an
+// overlapping pair, a transparent sprite between two visible ones, six on
+// one line with and without the limit, all drawn and status-only, on the
+// screens of each writer (8 bits upright, stored 8 pixels at a time; 16 and
+// 32 bits upright; turned, through pen_put).
+TEST_F(TmsVdpIncremental, SpritePlacementsMatchTheReferenceAtEverySizeAndEdge) {
+  struct Placed {
+    int dx, dy, name, colour;  // from the scene's place; colour 0 is transparent
+  };
+  struct Scene {
+    const char* name;
+    int limit;
+    std::vector<Placed> sprites;
+  };
+  const Scene scenes[] = {
+      {"one sprite", 1, {{0, 0, 0, 9}}},
+      {"an overlapping pair", 1, {{0, 0, 1, 2}, {3, 1, 0, 3}}},
+      {"a transparent sprite between two visible ones", 1, {{0, 0, 2, 4}, {2, 0, 0, 0}, {4, 2, 0, 5}}},
+      {"six on a line, limited", 1, {{0, 0, 0, 2}, {5, 0, 3, 3}, {9, 1, 0, 4}, {14, 0, 4, 5}, {1, 2, 0, 6}, {7, 0, 0, 7}}},
+      {"six on a line, unlimited", 0, {{0, 0, 0, 2}, {5, 0, 3, 3}, {9, 1, 0, 4}, {14, 0, 4, 5}, {1, 2, 0, 6}, {7, 0, 0, 7}}},
+  };
+  struct Screen {
+    const char* name;
+    int depth, orientation;
+  };
+  const Screen screens[] = {{"8 bits", 8, 0}, {"16 bits", 16, 0}, {"32 bits", 32, 0},
+                            {"turned", 8, ORIENT_TRANSPOSE | ORIENT_MIRROR_Y}};
+  // screen x and top line of the scene's place: both edges, the early
+  // clock's reach, across a group of 8 and off the top and bottom
+  const int xs[] = {-32, -25, -9, -1, 0, 7, 100, 239, 241, 248, 255};
+  const int tops[] = {-3, 90, 185};
+  for (const Screen& screen_case : screens) {
+    machine(screen_case.depth, screen_case.orientation);
+    for (int r1 : {0x40, 0x41, 0x42, 0x43}) {
+      for (const Scene& scene : scenes) {
+        power(1, 0x4000);
+        tms_vdp_line_sprite_cap_set(scene.limit);
+        graphic1_layout(r1);
+        std::mt19937 random(static_cast<unsigned>(r1));
+        for (int a = 0; a < 0x300; ++a) poke(0x1800 + a, {static_cast<int>(random() & 0xFF)});
+        for (int a = 0; a < 0x800; ++a) poke(a, {static_cast<int>(random() & 0xFF)});
+        for (int a = 0; a < 32; ++a) poke(0x2000 + a, {static_cast<int>(random() & 0xFF)});
+        // name 0 full, the rest noise with a few empty rows
+        fill(0x3800, 32, 0xFF);
+        for (int a = 32; a < 0x800; ++a) poke(0x3800 + a, {random() % 5 == 0 ? 0 : static_cast<int>(random() & 0xFF)});
+        for (int top : tops) {
+          for (int x : xs) {
+            const std::string where = std::string(screen_case.name) + ", R1 " + std::to_string(r1) + ", " +
+                                      scene.name + ", x " + std::to_string(x) + ", top " + std::to_string(top);
+            int n = 0;
+            for (const Placed& p : scene.sprites) {
+              const int sx = std::min(x + p.dx, 255), line = top + p.dy;
+              const bool early = sx < 0;
+              sprite(n++, (line - 1) & 0xFF, early ? sx + 32 : sx, 4 * p.name, (early ? 0x80 : 0) | p.colour);
+            }
+            poke(0x1B00 + 4 * n, {208});
+            status_both(where + " (status only)");
+            if (HasFatalFailure())
+              return;
+            both(0, where);
+            if (HasFatalFailure())
+              return;
+          }
+        }
+      }
     }
   }
 }
