@@ -297,6 +297,8 @@ void draw_fps_text(Bitmap* bitmap) {
 }
 
 void check_video_hotkeys() {
+  // One run of queries: one clock reading, each key asked of the host once.
+  input_code_queries_begin();
   if (ui_key_hit(IPT_UI_FRAMESKIP_INC)) {
     if (opt_autoframeskip) {
       opt_autoframeskip = 0;
@@ -341,6 +343,7 @@ void check_video_hotkeys() {
   }
 
   bool alt_enter = input_code_down(IC_KEY_ENTER) && (input_code_down(IC_KEY_LALT) || input_code_down(IC_KEY_RALT));
+  input_code_queries_end();
   if (!alt_enter) {
     pace.fullscreen_key_latch = false;
   } else if (!pace.fullscreen_key_latch) {

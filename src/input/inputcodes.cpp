@@ -52,8 +52,13 @@ struct CodeState {
   bool run_open = false;
   bool run_asked = false;  // the run's first key query is done
   bool joy_asked = false;  // a joystick item was asked: such answers are never kept
+  bool run_joy_asked = false;  // the same, for the whole run
   uint32_t epoch = 0;      // the run's kept answers are of this epoch; 0: ask every time
   uint32_t last_epoch = 0;
+  // Each user-interface type's default sequence, found once (the table's
+  // rows stay where they are), and its last result.
+  const InputCombo* ui_combo[ui_type_count] = {};
+  KeptCombo ui_kept[ui_type_count] = {};
 };
 
 CodeState cs;
@@ -140,7 +145,7 @@ int state_at(uint32_t code) {
     return held;
   }
   if (e.ask_kind == IC_KIND_JOY) {
-    cs.joy_asked = true;
+    cs.joy_asked = cs.run_joy_asked = true;
     return osd_joy_code_pressed(e.ask_code) ? 1 : 0;
   }
   return 0;
@@ -251,6 +256,7 @@ void input_code_queries_begin() {
   osd_key_queries_begin();
   cs.run_open = true;
   cs.run_asked = false;
+  cs.run_joy_asked = false;
   cs.epoch = 0;
 }
 
@@ -258,6 +264,12 @@ void input_code_queries_end() {
   cs.run_open = false;
   cs.epoch = 0;
   osd_key_queries_end();
+}
+
+QueryRunMark input_code_run_mark() {
+  // A joystick's answer is never kept, and the profiler counts each query.
+  bool repeat = cs.run_open && cs.epoch != 0 && !cs.run_joy_asked && !profiler_on;
+  return {repeat ? cs.epoch : 0, code_version};
 }
 
 void input_code_keep_answers(int allow) {
@@ -451,12 +463,16 @@ bool ends_within(const InputCombo* combo, int n) {
 
 }  // namespace
 
-int combo_held_kept(const InputCombo* combo, KeptCombo* kept) {
-  // Kept results hold only in a run whose key answers repeat, and never
-  // while the profiler counts each query.
-  if (cs.epoch != 0 && kept->epoch == cs.epoch && kept->version == code_version && !profiler_on &&
-      std::memcmp(kept->codes, combo->codes, sizeof kept->codes) == 0)
-    return kept->held;
+namespace {
+
+// Kept results hold only in a run whose key answers repeat, and never while
+// the profiler counts each query.
+bool kept_holds(const InputCombo* combo, const KeptCombo* kept) {
+  return cs.epoch != 0 && kept->epoch == cs.epoch && kept->version == code_version && !profiler_on &&
+         std::memcmp(kept->codes, combo->codes, sizeof kept->codes) == 0;
+}
+
+[[gnu::noinline]] int held_and_kept(const InputCombo* combo, KeptCombo* kept) {
   cs.joy_asked = false;
   int held = combo_held(combo);
   // The same codes, answers and memories give the same result, and an
@@ -470,6 +486,12 @@ int combo_held_kept(const InputCombo* combo, KeptCombo* kept) {
     kept->epoch = 0;
   }
   return held;
+}
+
+}  // namespace
+
+int combo_held_kept(const InputCombo* combo, KeptCombo* kept) {
+  return kept_holds(combo, kept) ? kept->held : held_and_kept(combo, kept);
 }
 
 int combo_held(const InputCombo* combo) {
@@ -575,11 +597,28 @@ int combo_capture_step(InputCombo* combo, int replace) {
   return 0;
 }
 
+namespace {
+
+[[gnu::noinline]] int ui_type_held_afresh(int type) {
+  const InputCombo*& combo = cs.ui_combo[type];
+  if (!combo)
+    combo = type_default_combo(static_cast<uint32_t>(type));
+  return held_and_kept(combo, &cs.ui_kept[type]);
+}
+
+int ui_type_held(int type) {
+  const InputCombo* combo = cs.ui_combo[type];
+  const KeptCombo* kept = &cs.ui_kept[type];
+  return combo && kept_holds(combo, kept) ? kept->held : ui_type_held_afresh(type);
+}
+
+}  // namespace
+
 int ui_key_hit(int type) {
   if (type < 0 || type >= ui_type_count)
     return 0;
   uint8_t& memory = cs.ui_memory[type];
-  if (combo_held(type_default_combo(static_cast<uint32_t>(type)))) {
+  if (ui_type_held(type)) {
     if (memory == 0) {
       memory = 1;
       return 1;
@@ -593,6 +632,6 @@ int ui_key_hit(int type) {
 int ui_key_hit_repeat(int type, int speed) {
   if (type < 0 || type >= ui_type_count)
     return 0;
-  bool held = combo_held(type_default_combo(static_cast<uint32_t>(type))) != 0;
+  bool held = ui_type_held(type) != 0;
   return repeat_step(cs.ui_repeat, cs.ui_memory[type], held, speed);
 }

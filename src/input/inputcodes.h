@@ -108,6 +108,14 @@ uint32_t input_code_count();  // entries in the table (0 before code_init)
 void input_code_queries_begin();
 void input_code_queries_end();
 void input_code_keep_answers(int allow);  // 0: every query asks the host (tests compare both)
+// What the open run's answers so far rest on: two runs with equal marks, the
+// epoch not 0, that ask the same sequences get the same answers and leave the
+// same press memories. Epoch 0: an answer asked again may differ.
+struct QueryRunMark {
+  uint32_t epoch;
+  uint32_t version;  // press memories, the table and the host items asked
+};
+QueryRunMark input_code_run_mark();
 
 uint32_t input_code_find_host(uint32_t host_code, uint32_t kind);  // code, or IC_NONE
 int input_code_state(uint32_t code);             // 1 held, 0 not: the host's raw state
@@ -133,8 +141,9 @@ void combo_copy(InputCombo* to, const InputCombo* from);
 int combo_compare(const InputCombo* a, const InputCombo* b);  // 0 equal, -1 different
 int combo_held(const InputCombo* combo);                       // 1 or 0
 
-// A sequence's result kept with what it was found under; a port row's own.
-constexpr int kept_combo_codes = 4;  // sequences of up to 3 codes are kept
+// A sequence's result kept with what it was found under; a port row's or a
+// user-interface type's own.
+constexpr int kept_combo_codes = 6;  // sequences of up to 5 codes are kept
 struct KeptCombo {
   uint32_t codes[kept_combo_codes];
   uint32_t epoch;    // 0: nothing kept

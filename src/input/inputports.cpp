@@ -7,6 +7,7 @@
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/machine/regions.h"
+#include "src/machine/profiler.h"
 
 PortState port_state;
 InputLoopHooks input_loop_hooks;
@@ -83,6 +84,8 @@ struct ResolvedRows {
   uint16_t live[MAX_INPUT_ROWS];        // rows that set or change their port's bits
   int stick_count = 0;
   uint16_t sticks[MAX_INPUT_ROWS];      // the served ports' stick rows
+  bool has_vblank = false;              // among the live rows
+  bool has_analog = false;
 };
 
 ResolvedRows resolved;
@@ -105,6 +108,7 @@ bool is_stick(uint32_t type) { return type >= IPT_STICK_UP && type <= IPT_LSTICK
 // would meet them.
 void list_rows(const InputPort* rows) {
   int port = -1, live = 0, sticks = 0;
+  resolved.has_vblank = resolved.has_analog = false;
   for (int i = 0; !is_end(rows[i]); ++i) {
     if (is_port_start(rows[i])) {
       if (++port >= MAX_INPUT_PORTS)
@@ -119,6 +123,8 @@ void list_rows(const InputPort* rows) {
       resolved.live[live++] = static_cast<uint16_t>(i);
     if (is_stick(type))
       resolved.sticks[sticks++] = static_cast<uint16_t>(i);
+    resolved.has_vblank |= type == IPT_VBLANK;
+    resolved.has_analog |= is_analog_type(type);
   }
   resolved.port_count = port < MAX_INPUT_PORTS ? port + 1 : MAX_INPUT_PORTS;
   resolved.port_first[resolved.port_count] = live;
@@ -145,7 +151,35 @@ const InputCombo* active_combo_at(const InputPort* rows, int index) {
   return index < resolved.count ? resolved.combo[index] : port_row_active_combo(&rows[index]);
 }
 
+// What the refresh now running did that a repeat of it would not leave as
+// it is: a row's press memory changed, an impulse running, an analog
+// control started, a warning written; and what it asked.
+struct RefreshRun {
+  bool changed = false;
+  bool long_sequence = false;  // a sequence asked that does not end within the kept codes
+  int first_asked = -1;        // the row whose sequence it asked first
+  int primed_row = -1;         // a row whose first asking in the run is answered already
+  int primed_held = 0;
+};
+
+RefreshRun run;
+
+bool ends_within_kept(const InputCombo* combo) {
+  for (int i = 0; i < kept_combo_codes; ++i)
+    if (combo->codes[i] == IC_NONE)
+      return true;
+  return false;
+}
+
 int row_combo_held(const InputCombo* combo, int index) {
+  if (index == run.primed_row) {
+    run.primed_row = -1;
+    return run.primed_held;
+  }
+  if (run.first_asked < 0)
+    run.first_asked = index;
+  if (!ends_within_kept(combo))
+    run.long_sequence = true;
   return index < resolved.count ? combo_held_kept(combo, &resolved.kept[index]) : combo_held(combo);
 }
 
@@ -194,6 +228,7 @@ void process_row(InputPort* rows, int index, int port) {
     port_state.analog_row[port] = &row;
     if (port_state.analog_init[port]) {
       port_state.analog_init[port] = false;
+      run.changed = true;
       int s = static_cast<int>((rows[index + 1].type >> 8) & 0xff);
       if (s == 0)
         s = 100;  // a sensitivity of 0 would divide by zero: take the port's own steps
@@ -205,6 +240,8 @@ void process_row(InputPort* rows, int index, int port) {
     return;  // no press memory for it: the row keeps its default
   uint8_t& was_held = port_state.was_held[index];
   int& impulse_left = port_state.impulse_left[index];
+  const uint8_t held_before = was_held;
+  const int impulse_before = impulse_left;
   const InputCombo* combo = active_combo_at(rows, index);
   if (!combo_has_code(combo) || !row_combo_held(combo, index)) {  // an empty sequence asks nothing
     was_held = 0;
@@ -215,8 +252,10 @@ void process_row(InputPort* rows, int index, int port) {
       input_loop_hooks.reset_pulse(0);
     if (row.type & IPF_IMPULSE) {
       int length = static_cast<int>((row.type >> 8) & 0xff);
-      if (length == 0)
+      if (length == 0) {
         log_to_error_file("error in input port definition: IPF_IMPULSE with length = 0\n");
+        run.changed = true;
+      }
       if (!was_held)
         impulse_left = length;
     } else if (row.type & IPF_FLIPFLOP) {
@@ -236,6 +275,8 @@ void process_row(InputPort* rows, int index, int port) {
     was_held = 1;
     value ^= row.mask;
   }
+  if (was_held != held_before || impulse_left != impulse_before || impulse_left != 0)
+    run.changed = true;
 }
 
 void stamp_stick(const InputPort* rows, int index) {
@@ -244,6 +285,8 @@ void stamp_stick(const InputPort* rows, int index) {
     return;
   uint32_t t = port_type_of(&rows[index]) - IPT_STICK_UP;
   int& stamp = port_state.stamps[port_player_of(&rows[index])][t / 4][t % 4];
+  // Stamping again with the same answers leaves every stamp as it is: a
+  // repeated refresh need not look at them, only count on.
   if (row_combo_held(combo, index)) {
     if (stamp == 0)
       stamp = port_state.stamp_counter;
@@ -301,6 +344,114 @@ void refresh_every_row(InputPort* rows) {
   }
 }
 
+// A refresh of a kept array that changed nothing a repeat would change again
+// (no row's press memory or impulse, no press memory of a code, no
+// analog start, no warning), whose answers may repeat and whose sequences
+// end within the kept codes, is left here. The next refresh that finds the
+// rows, the sequences in force, the coin lockouts and the press memories as
+// that one left them, and whose key answers repeat those it had, would find
+// the same ports and again change nothing: it takes the ports left here.
+// Its first question is asked all the same (it may poll, and the host's
+// epoch after it says whether answers repeat); when they do not, the full
+// refresh goes on with that answer as its own first. The full refresh stays
+// the reference.
+
+// A row's sequence in force that lies outside the row (the table's, the row
+// above's, or none), as it was.
+struct ComboAsLeft {
+  const InputCombo* combo;
+  uint32_t codes[kept_combo_codes];
+};
+static_assert(sizeof(InputPort) == 80, "rows are compared whole, padding and all");
+
+struct SteadyRefresh {
+  bool valid = false;
+  QueryRunMark mark = {};
+  int first_asked = -1;
+  int coin_lockout[4] = {};
+  uint16_t value[MAX_INPUT_PORTS] = {};
+  uint16_t vblank_bits[MAX_INPUT_PORTS] = {};
+  const InputPort* analog_row[MAX_INPUT_PORTS] = {};
+  InputPort rows[MAX_INPUT_ROWS];  // the array as left, its end row too
+  int elsewhere_count = 0;
+  ComboAsLeft elsewhere[MAX_INPUT_ROWS];
+};
+
+SteadyRefresh steady;
+bool repeats_allowed = true;
+bool last_repeated = false;
+
+// After a full refresh of a kept array: leave it for a repeat, or not.
+void leave_refresh(const InputPort* rows, uint32_t version_before) {
+  QueryRunMark mark = input_code_run_mark();
+  steady.valid = resolved.listed && !run.changed && !run.long_sequence && run.first_asked >= 0 &&
+                 mark.epoch != 0 && mark.version == version_before;
+  if (!steady.valid)
+    return;
+  steady.mark = mark;
+  steady.first_asked = run.first_asked;
+  std::memcpy(steady.coin_lockout, coin_lockout, sizeof steady.coin_lockout);
+  std::memcpy(steady.value, port_state.value, sizeof steady.value);
+  std::memcpy(steady.vblank_bits, port_state.vblank_bits, sizeof steady.vblank_bits);
+  std::memcpy(steady.analog_row, port_state.analog_row, sizeof steady.analog_row);
+  // A listed array has fewer than MAX_INPUT_ROWS rows before its end.
+  std::memcpy(steady.rows, rows, (resolved.count + 1) * sizeof(InputPort));
+  int n = 0;
+  for (int i = 0; i < resolved.count; ++i) {
+    if (resolved.combo[i] == &rows[i].combo)
+      continue;
+    steady.elsewhere[n].combo = resolved.combo[i];
+    std::memcpy(steady.elsewhere[n].codes, resolved.combo[i]->codes, sizeof steady.elsewhere[n].codes);
+    ++n;
+  }
+  steady.elsewhere_count = n;
+}
+
+// Whether the refresh left may be repeated as far as can be told before a
+// question is asked. An array comes only from port_rows_expand, which
+// forgets the refresh left: the same array is still there, as long as it was.
+bool left_refresh_holds(const InputPort* rows) {
+  if (!steady.valid || !repeats_allowed || profiler_on || resolved.rows != rows || resolved.defaults != Machine->input_ports_default ||
+      resolved.cheat != (run_options.cheat != 0))
+    return false;
+  if (input_code_run_mark().version != steady.mark.version ||
+      std::memcmp(steady.coin_lockout, coin_lockout, sizeof steady.coin_lockout) != 0)
+    return false;
+  if (resolved.has_vblank && Machine->config && Machine->config->vblank_duration == 0)
+    return false;  // the refresh warns every time
+  if (resolved.has_analog)
+    for (int port = 0; port < MAX_INPUT_PORTS; ++port)
+      if (steady.analog_row[port] && port_state.analog_init[port])
+        return false;
+  // The rows whole, then the sequences in force that lie outside them (the
+  // rows' own types and first codes still pick those).
+  if (std::memcmp(rows, steady.rows, (resolved.count + 1) * sizeof(InputPort)) != 0)
+    return false;
+  for (int k = 0; k < steady.elsewhere_count; ++k) {
+    const ComboAsLeft& e = steady.elsewhere[k];
+    if (std::memcmp(e.combo->codes, e.codes, sizeof e.codes) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The refresh left, repeated when the first answer says the answers repeat;
+// else that answer waits for the full refresh.
+bool repeat_left_refresh() {
+  int first = steady.first_asked;
+  run.primed_held = row_combo_held(resolved.combo[first], first);
+  run.primed_row = first;
+  QueryRunMark mark = input_code_run_mark();
+  if (mark.epoch == 0 || mark.epoch != steady.mark.epoch || mark.version != steady.mark.version)
+    return false;
+  run.primed_row = -1;
+  std::memcpy(port_state.value, steady.value, sizeof port_state.value);
+  std::memcpy(port_state.vblank_bits, steady.vblank_bits, sizeof port_state.vblank_bits);
+  std::memcpy(port_state.analog_row, steady.analog_row, sizeof port_state.analog_row);
+  ++port_state.stamp_counter;  // as the stamping does
+  return true;
+}
+
 }  // namespace
 
 InputPort* port_rows_expand(const InputPortDef* defs) {
@@ -347,9 +498,10 @@ InputPort* port_rows_expand(const InputPortDef* defs) {
   out->type = IPT_TERMINATOR;
   combo_clear(&out->combo);
 
-  // A new machine's ports start afresh.
+  // A new machine's ports start afresh, and no refresh before them repeats.
   port_state = PortState{};
   port_state.stamp_counter = 1;
+  steady.valid = false;
   return rows;
 }
 
@@ -394,6 +546,7 @@ void port_values_refresh() {
   for (const InputPort*& r : port_state.analog_row)
     r = nullptr;
 
+  last_repeated = false;
   InputPort* rows = Machine->input_ports;
   if (!rows || is_end(rows[0]))
     return;
@@ -401,16 +554,26 @@ void port_values_refresh() {
     log_to_error_file("Error in InputPort definition: expecting PORT_START\n");
     return;
   }
-  if (!resolved_still_hold(rows))
+  const bool repeatable = left_refresh_holds(rows);
+  if (!repeatable && !resolved_still_hold(rows))
     resolve_rows(rows);
+  const uint32_t version_before = input_code_run_mark().version;
+  run = RefreshRun{};
   input_code_queries_begin();
-  stamp_sticks(rows);
-  if (resolved.listed)
-    refresh_listed_ports(rows);
-  else
-    refresh_every_row(rows);
+  last_repeated = repeatable && repeat_left_refresh();
+  if (!last_repeated) {
+    stamp_sticks(rows);
+    if (resolved.listed)
+      refresh_listed_ports(rows);
+    else
+      refresh_every_row(rows);
+    leave_refresh(rows, version_before);
+  }
   input_code_queries_end();
 }
+
+void port_refresh_repeats_allow(int allow) { repeats_allowed = allow != 0; }
+int port_refresh_repeated() { return last_repeated ? 1 : 0; }
 
 uint16_t port_value_get(int port) {
   if (port < 0 || port >= MAX_INPUT_PORTS)

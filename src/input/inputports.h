@@ -10,7 +10,8 @@
 // undoes the vertical-blank bits and moves the analog controls from keys,
 // mouse and analog joystick. An analog port is interpolated across the frame
 // when read. Only the first 20 ports are served, and the per-row press
-// memories hold 1024 rows.
+// memories hold 1024 rows. A refresh that finds everything as the last one
+// left it, when that one changed nothing, takes that one's ports.
 //
 // The default input table (178 rows, ended by its IPT_TERMINATOR row) gives
 // the names and sequences of rows that take them from the table; it is
@@ -164,6 +165,8 @@ struct InputLoopHooks {
 extern InputLoopHooks input_loop_hooks;
 
 void port_values_refresh();       // the digital update, at the start of each vertical blank
+void port_refresh_repeats_allow(int allow);  // 0: no refresh takes the ports of one that changed nothing (tests compare both)
+int port_refresh_repeated();                 // 1 when the last refresh took the ports the one before left
 void port_values_after_vblank();  // vertical-blank bits back, analog controls moved
 void port_analog_init_request();  // every analog port re-centres at the next refresh
 void update_analog_port(int port);

@@ -228,8 +228,35 @@ void state_prompt(Bitmap* bitmap, int kind) {
   machine_state_request(kind, position);
 }
 
+// The frame's own key tests fall between two polls, so one run of queries
+// holds them: one clock reading, each key asked of the host once. What
+// presents frames of its own (the state prompt, the pause, the viewer) asks
+// outside it, as those frames poll.
+class FrameQueries {
+ public:
+  FrameQueries() { begin(); }
+  ~FrameQueries() { end(); }
+  FrameQueries(const FrameQueries&) = delete;
+  FrameQueries& operator=(const FrameQueries&) = delete;
+  void begin() {
+    if (!open_) {
+      input_code_queries_begin();
+      open_ = true;
+    }
+  }
+  void end() {
+    if (open_) {
+      input_code_queries_end();
+      open_ = false;
+    }
+  }
+
+ private:
+  bool open_ = false;
+};
+
 // true when the user ends the run from inside the pause.
-bool pause_step(Bitmap* bitmap) {
+bool pause_step(Bitmap* bitmap, FrameQueries& queries) {
   if (fs.setup_menu_state != 0)
     fs.pause_forced = 1;
   if (!fs.pause_stepping) {
@@ -238,6 +265,7 @@ bool pause_step(Bitmap* bitmap) {
     osd_sound_gate(0);
     osd_freeze(1);
   }
+  queries.end();
   // One host frame a pass; the machine does not advance, and a pop-up stays
   // up without counting down.
   while (!ui_key_hit(IPT_UI_PAUSE)) {
@@ -274,6 +302,7 @@ bool pause_step(Bitmap* bitmap) {
 }  // namespace
 
 int ui_frame_handler(Bitmap* bitmap) {
+  FrameQueries queries;
   if (Machine->system && (Machine->system->flags & SYSFLAG_COMPUTER) && !keyboard_mode_step(bitmap))
     return 0;
   if (ui_key_hit(IPT_UI_SAVE_SNAPSHOT))
@@ -291,11 +320,14 @@ int ui_frame_handler(Bitmap* bitmap) {
     kind = STATE_REQUEST_SAVE;
   if (ui_key_hit(IPT_UI_LOAD_STATE))
     kind = STATE_REQUEST_LOAD;
-  if (kind)
+  if (kind) {
+    queries.end();
     state_prompt(bitmap, kind);
+  }
 
-  if (pause_step(bitmap))
+  if (pause_step(bitmap, queries))
     return 1;
+  queries.begin();
 
   if (popup_frames > 0) {
     ui_message_box(bitmap, popup_text);
@@ -323,6 +355,7 @@ int ui_frame_handler(Bitmap* bitmap) {
   if (fs.profiler_shown)
     profiler_draw(bitmap);
   if (ui_key_hit(IPT_UI_SHOW_GFX)) {
+    queries.end();
     osd_sound_gate(0);
     ui_gfx_viewer(bitmap);
     osd_sound_gate(1);
