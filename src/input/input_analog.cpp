@@ -148,6 +148,13 @@ void port_values_after_vblank() {
       port_state.vblank_bits[port] = 0;
     }
   }
+  // Only analog controls read the sticks' axes and the mice: a machine
+  // without any asks the host for none.
+  bool any_analog = false;
+  for (const InputPort* row : port_state.analog_row)
+    any_analog |= row != nullptr;
+  if (!any_analog)
+    return;
   for (int player = 0; player < 4; ++player) {
     port_state.axis_previous_x[player] = port_state.axis_x[player];
     port_state.axis_previous_y[player] = port_state.axis_y[player];
