@@ -123,12 +123,14 @@ TEST_F(SdlAudio, TheRingPlaysRoundAndRoundFromTheCursorWithTheVolumesGain) {
 
     out = played();
     ASSERT_GT(out.size(), first + 4 * ring_samples) << "the ring played four times round";
-    // The callback started at byte 0 and moved on by what it played.
-    EXPECT_EQ(first % ring_samples, cursor_then / 2) << "the pattern starts where the cursor stood";
+    // The pattern starts where the cursor stood and goes on round the ring
+    // in order. Where it starts in the file is not asked: the driver may
+    // write silence of its own before the first callback (while the device
+    // is still starting), which no cursor counts.
     EXPECT_NE(cursor_later, cursor_then) << "the cursor moves as the ring plays";
     int wrong = 0;
     for (size_t j = first; j < out.size(); ++j) {
-      const double want = pattern(uint32_t(j % ring_samples)) * c.gain;
+      const double want = pattern(uint32_t((j - first + cursor_then / 2) % ring_samples)) * c.gain;
       if (std::abs(out[j] - want) > 1.0 && ++wrong <= 3)
         ADD_FAILURE() << "sample " << j << ": " << out[j] << " instead of " << want;
     }
