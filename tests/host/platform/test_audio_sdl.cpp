@@ -124,17 +124,22 @@ TEST_F(SdlAudio, TheRingPlaysRoundAndRoundFromTheCursorWithTheVolumesGain) {
     out = played();
     ASSERT_GT(out.size(), first + 4 * ring_samples) << "the ring played four times round";
     // The pattern starts where the cursor stood and goes on round the ring
-    // in order. Where it starts in the file is not asked: the driver may
-    // write silence of its own before the first callback (while the device
-    // is still starting), which no cursor counts.
+    // in order. SDL's own silence is passed over: on a loaded machine its
+    // audio thread may write a buffer of silence without asking the callback
+    // (before the first call, or when it falls behind), which moves no
+    // cursor. The pattern itself is never 0, even at the least gain.
     EXPECT_NE(cursor_later, cursor_then) << "the cursor moves as the ring plays";
     int wrong = 0;
+    uint32_t k = cursor_then / 2;
     for (size_t j = first; j < out.size(); ++j) {
-      const double want = pattern(uint32_t((j - first + cursor_then / 2) % ring_samples)) * c.gain;
+      if (out[j] == 0)
+        continue;
+      const double want = pattern(k++ % ring_samples) * c.gain;
       if (std::abs(out[j] - want) > 1.0 && ++wrong <= 3)
         ADD_FAILURE() << "sample " << j << ": " << out[j] << " instead of " << want;
     }
     EXPECT_EQ(wrong, 0);
+    EXPECT_GT(k - cursor_then / 2, 4 * ring_samples) << "the pattern played four times round";
   }
 }
 
