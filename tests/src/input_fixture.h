@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
 #include "src/machine/regions.h"
+#include "src/osd.h"
 #include "tests/support/globals_guard.h"
 
 namespace inputtest {
@@ -112,6 +114,29 @@ class InputMachine : public ::testing::Test {
 
   testsupport::GlobalsGuard globals;
   MachineSetup setup{};
+};
+
+// For tests that change the default input table or the cheat option: both
+// put back at the end, and the table as it stood at the start at hand.
+class TableMachine : public InputMachine {
+ protected:
+  void SetUp() override {
+    InputMachine::SetUp();
+    keep_table();
+  }
+  void TearDown() override {
+    restore_table();
+    run_options.cheat = cheat_kept;
+    InputMachine::TearDown();
+  }
+  void keep_table() {
+    std::copy(std::begin(default_input_table), std::end(default_input_table), table_kept.begin());
+    cheat_kept = run_options.cheat;
+  }
+  void restore_table() { std::copy(table_kept.begin(), table_kept.end(), std::begin(default_input_table)); }
+
+  std::vector<DefaultInputRow> table_kept = std::vector<DefaultInputRow>(DEFAULT_INPUT_ROWS);
+  int cheat_kept = 0;
 };
 
 inline InputCombo combo(std::initializer_list<uint32_t> codes) {

@@ -25,20 +25,13 @@ constexpr const char* T = IP_NAME_FROM_TABLE;
 constexpr uint32_t key_b = IC_KEY_A + 1, key_g = IC_KEY_A + 6, key_n = IC_KEY_A + 13;
 constexpr uint8_t scan_5 = 0x06, scan_tab = 0x0f;
 
-class Repeat : public InputMachine {
+class Repeat : public TableMachine {
  public:
-  void SetUp() override {
-    InputMachine::SetUp();
-    std::copy(std::begin(default_input_table), std::end(default_input_table), table_kept.begin());
-    cheat_kept = run_options.cheat;
-  }
   void TearDown() override {
-    std::copy(table_kept.begin(), table_kept.end(), std::begin(default_input_table));
-    run_options.cheat = cheat_kept;
     port_refresh_repeats_allow(1);
     input_code_keep_answers(1);
     input_loop_hooks.reset_pulse = nullptr;
-    InputMachine::TearDown();
+    TableMachine::TearDown();
   }
 
   // Port 0: sticks, a toggle, an impulse, a coin, a start, a key row and a
@@ -97,7 +90,7 @@ class Repeat : public InputMachine {
   static int pulses;
 
   Run run(bool fast, const std::vector<Frame>& frames) {
-    std::copy(table_kept.begin(), table_kept.end(), std::begin(default_input_table));
+    restore_table();
     run_options.cheat = 0;
     coin_lockout[0] = 0;
     setup.vblank_duration = 2500;
@@ -141,8 +134,6 @@ class Repeat : public InputMachine {
     return r;
   }
 
-  std::vector<DefaultInputRow> table_kept = std::vector<DefaultInputRow>(DEFAULT_INPUT_ROWS);
-  int cheat_kept = 0;
 };
 
 int Repeat::pulses = 0;
@@ -313,7 +304,7 @@ TEST_F(Repeat, UserInterfaceTestsGiveWhatAskingEveryTimeGives) {
   const int types[] = {IPT_UI_CANCEL, IPT_UI_CONFIG_MENU, IPT_UI_SHOW_FPS, IPT_UI_UP, IPT_UI_CANCEL, IPT_UI_UP};
 
   auto answers = [&](bool keep) {
-    std::copy(table_kept.begin(), table_kept.end(), std::begin(default_input_table));
+    restore_table();
     input_code_keep_answers(keep ? 1 : 0);
     EXPECT_EQ(code_init(), 0);
     hold({});

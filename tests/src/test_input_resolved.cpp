@@ -20,18 +20,8 @@ using namespace inputtest;
 constexpr const char* T = IP_NAME_FROM_TABLE;
 constexpr uint32_t key_b = IC_KEY_A + 1, key_g = IC_KEY_A + 6;
 
-class Resolved : public InputMachine {
+class Resolved : public TableMachine {
  public:
-  void SetUp() override {
-    InputMachine::SetUp();
-    std::copy(std::begin(default_input_table), std::end(default_input_table), table_kept.begin());
-    cheat_kept = run_options.cheat;
-  }
-  void TearDown() override {
-    std::copy(table_kept.begin(), table_kept.end(), std::begin(default_input_table));
-    run_options.cheat = cheat_kept;
-    InputMachine::TearDown();
-  }
   // Port 0: button 1 (bit 0), button 2 (bit 1), a cheat-only button 1 (bit 2).
   void use_three_rows() {
     const InputPortDef defs[] = {{0, 0, PORT_START, nullptr},
@@ -57,8 +47,6 @@ class Resolved : public InputMachine {
     return *t;
   }
 
-  std::vector<DefaultInputRow> table_kept = std::vector<DefaultInputRow>(DEFAULT_INPUT_ROWS);
-  int cheat_kept = 0;
 };
 
 TEST_F(Resolved, ChangedAssignmentsCountOnTheNextFrame) {
@@ -156,8 +144,7 @@ class BothRefreshes : public Resolved {
  public:
   void SetUp() override {
     InputMachine::start(true);
-    std::copy(std::begin(default_input_table), std::end(default_input_table), table_kept.begin());
-    cheat_kept = run_options.cheat;
+    keep_table();
   }
 
   struct Frame {
