@@ -133,8 +133,8 @@ TEST_F(SetupMenuE2e, KeysReassignedInTheMenuAreWhatTheNextRunAnswers) {
 
 // Tab, "File Manager" (the fifth entry: no analog controls, calibration or
 // tape here), Select on the cartridge row opens the file selector on the run's
-// folder; its rows: "Quit Fileselector", a rule, the folder, a rule, the file
-// specification, a rule, the drive "/", "." and "..", then the files by
+// folder; its rows: "Quit Fileselector", a rule, the folder, a rule, the
+// file pattern, a rule, the drive "/", "." and "..", then the files by
 // name: demo.rom, e2e.rom, error.log (-log), keys.txt. Ten rows down is
 // e2e.rom; Select attaches it and asks for a restart, which comes once two
 // Esc have closed the menu: then the e2e cartridge counts its frames.
