@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/blit/blit.h"
+#include "src/host/blit/blit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The throttle busy-waits on the tick counter: one reading is its inner loop.
-#include "host/platform/backend.h"
-#include "host/platform/backend_sdl.h"
-#include "host/platform/clock.h"
+#include "src/host/platform/backend.h"
+#include "src/host/platform/backend_sdl.h"
+#include "src/host/platform/clock.h"
 
 #include <benchmark/benchmark.h>
 

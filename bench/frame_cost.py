@@ -20,17 +20,17 @@ file it is defined in:
   Z80        src/cpu/z80/
   memory     src/memory/
   scheduler  src/cpu/ (mainloop, cpuintrf), src/machine/timer.cpp
-  video      chips/tms9928a*, src/video/, src/drawing/ but its copy files
-  copy+blit  src/drawing/copy*, host/blit/, host/ddraw.cpp, host/bitmap.cpp,
-             host/dirtymap.cpp
-  display    host/platform/display* (the headless stand-in paints a whole
+  video      src/chips/tms9928a*, src/video/, src/drawing/ but its copy files
+  copy+blit  src/drawing/copy*, src/host/blit/, src/host/ddraw.cpp, src/host/bitmap.cpp,
+             src/host/dirtymap.cpp
+  display    src/host/platform/display* (the headless stand-in paints a whole
              desktop; a real window's cost is SDL's)
-  sound      chips/sn76496*, src/sound/ but the mixer, host/sound.cpp,
-             host/platform/audio*
+  sound      src/chips/sn76496*, src/sound/ but the mixer, src/host/sound.cpp,
+             src/host/platform/audio*
   mixer      src/sound/mixer*
-  input      src/input/, host/input.cpp, host/platform/input*,
-             host/platform/console*
-  pacing     host/frame.cpp, host/clock.cpp, host/platform/clock*
+  input      src/input/, src/host/input.cpp, src/host/platform/input*,
+             src/host/platform/console*
+  pacing     src/host/frame.cpp, src/host/clock.cpp, src/host/platform/clock*
   other      everything else of ours (UI, machine, run sequence, window)
 A function's source file is found from the object files of the build folder
 (nm of CMakeFiles/*.dir/**/*.o: the object compiled from src/x.cpp defines
@@ -66,27 +66,27 @@ SOURCE_RULES = [
     ("src/memory/", "memory"),
     ("src/cpu/", "scheduler"),
     ("src/machine/timer.", "scheduler"),
-    ("chips/tms9928a", "video"),
+    ("src/chips/tms9928a", "video"),
     ("src/video/", "video"),
     ("src/drawing/copy", "copy+blit"),
     ("src/drawing/", "video"),
-    ("host/blit/", "copy+blit"),
-    ("host/ddraw.", "copy+blit"),
-    ("host/bitmap.", "copy+blit"),
-    ("host/dirtymap.", "copy+blit"),
-    ("host/platform/display", "display"),
+    ("src/host/blit/", "copy+blit"),
+    ("src/host/ddraw.", "copy+blit"),
+    ("src/host/bitmap.", "copy+blit"),
+    ("src/host/dirtymap.", "copy+blit"),
+    ("src/host/platform/display", "display"),
     ("src/sound/mixer", "mixer"),
-    ("chips/sn76496", "sound"),
+    ("src/chips/sn76496", "sound"),
     ("src/sound/", "sound"),
-    ("host/sound.", "sound"),
-    ("host/platform/audio", "sound"),
+    ("src/host/sound.", "sound"),
+    ("src/host/platform/audio", "sound"),
     ("src/input/", "input"),
-    ("host/input.", "input"),
-    ("host/platform/input", "input"),
-    ("host/platform/console", "input"),
-    ("host/frame.", "pacing"),
-    ("host/clock.", "pacing"),
-    ("host/platform/clock", "pacing"),
+    ("src/host/input.", "input"),
+    ("src/host/platform/input", "input"),
+    ("src/host/platform/console", "input"),
+    ("src/host/frame.", "pacing"),
+    ("src/host/clock.", "pacing"),
+    ("src/host/platform/clock", "pacing"),
 ]
 
 WORKLOADS = {

@@ -41,7 +41,7 @@ fn=(2)
 0 480
 """
 
-SYMBOLS = {"_Z7z80_runi": "src/cpu/z80/z80_exec.cpp", "_Z14tms_vdp_renderv": "chips/tms9928a_render.cpp"}
+SYMBOLS = {"_Z7z80_runi": "src/cpu/z80/z80_exec.cpp", "_Z14tms_vdp_renderv": "src/chips/tms9928a_render.cpp"}
 
 
 class ParseTest(unittest.TestCase):
@@ -69,9 +69,9 @@ class ParseTest(unittest.TestCase):
         cases = [("src/cpu/z80/z80_exec.cpp", "Z80"), ("src/cpu/mainloop.cpp", "scheduler"),
                  ("src/drawing/copycore.cpp", "copy+blit"), ("src/drawing/drawgfx.cpp", "video"),
                  ("src/sound/mixer.cpp", "mixer"), ("src/sound/streams.cpp", "sound"),
-                 ("host/platform/input_sdl.cpp", "input"), ("/work/x/host/frame.cpp", "pacing"),
-                 ("host/platform/display_sdl.cpp", "display"), ("src/ui/ui.cpp", "other"),
-                 ("myhost/frame.cpp", "other")]
+                 ("src/host/platform/input_sdl.cpp", "input"), ("/work/x/src/host/frame.cpp", "pacing"),
+                 ("src/host/platform/display_sdl.cpp", "display"), ("src/ui/ui.cpp", "other"),
+                 ("src/myhost/frame.cpp", "other")]
         for path, comp in cases:
             self.assertEqual(frame_cost.component_of_source(path), comp, path)
 

@@ -10,7 +10,7 @@
 #include "src/machine/machine.h"
 #include "src/memory/memory.h"
 #include "src/romsets/roms.h"
-#include "systems/coleco.h"
+#include "src/systems/coleco.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "host/platform/audio.h"
-#include "host/platform/backend.h"
+#include "src/host/platform/audio.h"
+#include "src/host/platform/backend.h"
 #include "src/machine/machine.h"
 #include "src/sound/mixer.h"
 #include "src/osd.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "chips/sn76496.h"
-#include "host/platform/backend.h"
+#include "src/chips/sn76496.h"
+#include "src/host/platform/backend.h"
 #include "src/machine/machine.h"
 #include "src/machine/state.h"
 #include "src/sound/sndintrf.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <random>
 
-#include "chips/tms9928a.h"
+#include "src/chips/tms9928a.h"
 #include "src/drawing/accessors.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"

@@ -9,15 +9,15 @@
 #include <cstring>
 #include <string>
 
-#include "devices/device.h"
+#include "src/devices/device.h"
 #include "fuzz/fuzz_support.h"
-#include "host/config.h"
-#include "host/entry.h"
-#include "host/fileio.h"
+#include "src/host/config.h"
+#include "src/host/entry.h"
+#include "src/host/fileio.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/machine/regions.h"
-#include "systems/coleco.h"
+#include "src/systems/coleco.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "host/entry.h"
-#include "host/options.h"
+#include "src/host/entry.h"
+#include "src/host/options.h"
 #include "src/machine/cpu_table.h"
 #include "src/machine/hiscore.h"
 #include "tests/support/fake_cpus.h"

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "devices/device.h"
-#include "devices/image.h"
-#include "devices/kvfile.h"
+#include "src/devices/device.h"
+#include "src/devices/image.h"
+#include "src/devices/kvfile.h"
 #include "fuzz/fuzz_support.h"
-#include "host/entry.h"
+#include "src/host/entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   log_switch = 1;

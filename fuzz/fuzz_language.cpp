@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/fileio.h"
+#include "src/host/fileio.h"
 #include "src/ui/uitext.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/config.h"
-#include "host/entry.h"
-#include "host/options.h"
-#include "host/rc.h"
+#include "src/host/config.h"
+#include "src/host/entry.h"
+#include "src/host/options.h"
+#include "src/host/rc.h"
 #include "src/osd.h"
 #include "tests/support/option_rows.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/entry.h"
-#include "host/fileio.h"
+#include "src/host/entry.h"
+#include "src/host/fileio.h"
 #include "src/video/png.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "host/entry.h"
-#include "host/options.h"
+#include "src/host/entry.h"
+#include "src/host/options.h"
 #include "src/input/inputcodes.h"
 #include "src/input/inputports.h"
 #include "src/input/portconfig.h"

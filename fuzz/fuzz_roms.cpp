@@ -9,13 +9,13 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "host/entry.h"
-#include "host/fileio.h"
+#include "src/host/entry.h"
+#include "src/host/fileio.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/romsets/roms.h"
 #include "src/romsets/zip.h"
-#include "systems/coleco.h"
+#include "src/systems/coleco.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "devices/kvfile.h"
+#include "src/devices/kvfile.h"
 #include "fuzz/fuzz_support.h"
-#include "host/fileio.h"
-#include "host/options.h"
-#include "host/platform/input.h"
-#include "host/rc.h"
+#include "src/host/fileio.h"
+#include "src/host/options.h"
+#include "src/host/platform/input.h"
+#include "src/host/rc.h"
 #include "src/input/inputports.h"
 #include "src/input/portconfig.h"
 #include "src/machine/machine.h"
@@ -23,7 +23,7 @@
 #include "src/ui/uitext.h"
 #include "src/run/wiring.h"
 #include "src/video/png.h"
-#include "systems/coleco.h"
+#include "src/systems/coleco.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "fuzz/fuzz_support.h"
-#include "host/entry.h"
-#include "host/fileio.h"
+#include "src/host/entry.h"
+#include "src/host/fileio.h"
 #include "src/machine/state.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/entry.h"
+#include "src/host/entry.h"
 #include "src/romsets/zip.h"
 
 namespace {

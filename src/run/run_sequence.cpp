@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "devices/device.h"
+#include "src/devices/device.h"
 #include "src/cpu/cpuintrf.h"
 #include "src/drawing/accessors.h"
 #include "src/drawing/drawgfx.h"

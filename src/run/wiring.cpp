@@ -1,7 +1,7 @@
 #include "src/run/wiring.h"
 
-#include "chips/sn76496.h"
-#include "devices/menu_services.h"
+#include "src/chips/sn76496.h"
+#include "src/devices/menu_services.h"
 #include "src/cpu/cpuintrf.h"
 #include "src/cpu/mainloop.h"
 #include "src/cpu/z80/z80.h"

@@ -6,7 +6,7 @@
 // memory switch of the CPU byte access, the mixer levels of the input settings
 // file. wiring_install fills them all in; it is the one
 // place that knows both ends. The program calls it once at start-up, before
-// the options are read and any run starts (host/main.cpp); a test calls it in
+// the options are read and any run starts (src/host/main.cpp); a test calls it in
 // its set-up. A run does not fill them in again, so that a test can put a row
 // or a hook of its own in place for a run.
 #pragma once

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "devices/device.h"
+#include "src/devices/device.h"
 #include "src/cpu/cpuintrf.h"
 #include "src/drawing/copy.h"
 #include "src/input/inputcodes.h"

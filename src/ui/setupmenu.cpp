@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "devices/device.h"
-#include "devices/filemgr.h"
+#include "src/devices/device.h"
+#include "src/devices/filemgr.h"
 #include "src/input/inputcodes.h"
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"

@@ -14,9 +14,9 @@
 
 #include <unistd.h>
 
-#include "chips/sn76496.h"
-#include "host/fileio.h"
-#include "tests/src/sound_fixture.h"
+#include "src/chips/sn76496.h"
+#include "src/host/fileio.h"
+#include "tests/support/sound_fixture.h"
 #include "tests/support/stream_handle.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include <unistd.h>
 
-#include "chips/tms9928a.h"
-#include "host/fileio.h"
+#include "src/chips/tms9928a.h"
+#include "src/host/fileio.h"
 #include "tests/chips/tms_vdp_support.h"
 #include "tests/support/error_log.h"
 #include "tests/support/stream_handle.h"

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "chips/tms9928a.h"
+#include "src/chips/tms9928a.h"
 #include "src/machine/machine.h"
 #include "tests/chips/tms_vdp_support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chips/tms9928a.h"
+#include "src/chips/tms9928a.h"
 #include "src/video/palette.h"
 #include "tests/chips/tms_vdp_support.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "chips/tms9928a.h"
-#include "host/frame.h"
-#include "host/options.h"
+#include "src/chips/tms9928a.h"
+#include "src/host/frame.h"
+#include "src/host/options.h"
 #include "tests/chips/tms_vdp_support.h"
 
 namespace {

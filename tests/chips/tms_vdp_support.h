@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "chips/tms9928a.h"
-#include "host/frame.h"
-#include "host/geometry.h"
-#include "host/options.h"
-#include "host/pens.h"
-#include "host/window.h"
+#include "src/chips/tms9928a.h"
+#include "src/host/frame.h"
+#include "src/host/geometry.h"
+#include "src/host/options.h"
+#include "src/host/pens.h"
+#include "src/host/window.h"
 #include "src/drawing/accessors.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/device.h"
-#include "host/entry.h"
+#include "src/devices/device.h"
+#include "src/host/entry.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"

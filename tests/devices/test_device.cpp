@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "devices/device.h"
-#include "devices/text.h"
+#include "src/devices/device.h"
+#include "src/devices/text.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
 

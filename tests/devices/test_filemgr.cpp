@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "devices/device.h"
-#include "devices/device_support.h"
-#include "devices/filemgr.h"
-#include "devices/menu_services.h"
-#include "host/fileio.h"
-#include "host/folder.h"
+#include "src/devices/device.h"
+#include "tests/devices/device_support.h"
+#include "src/devices/filemgr.h"
+#include "src/devices/menu_services.h"
+#include "src/host/fileio.h"
+#include "src/host/folder.h"
 #include "src/machine/regions.h"
 #include "src/machine/standin.h"
 #include "support/error_log.h"
 #include "support/process.h"
-#include "systems/coleco.h"
-#include "tests/src/input_fixture.h"
+#include "src/systems/coleco.h"
+#include "tests/support/input_fixture.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "devices/device.h"
-#include "devices/device_support.h"
-#include "devices/image.h"
-#include "host/fileio.h"
+#include "src/devices/device.h"
+#include "tests/devices/device_support.h"
+#include "src/devices/image.h"
+#include "src/host/fileio.h"
 #include "support/process.h"
 #include "tests/support/crc.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/kvfile.h"
+#include "src/devices/kvfile.h"
 #include "support/process.h"
 
 namespace {

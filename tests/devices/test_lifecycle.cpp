@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "devices/device.h"
-#include "devices/device_support.h"
+#include "src/devices/device.h"
+#include "tests/devices/device_support.h"
 #include "src/machine/standin.h"
-#include "systems/coleco.h"
+#include "src/systems/coleco.h"
 
 namespace {
 

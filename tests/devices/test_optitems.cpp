@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "devices/menu_services.h"
-#include "devices/optitems.h"
-#include "devices/text.h"
+#include "src/devices/menu_services.h"
+#include "src/devices/optitems.h"
+#include "src/devices/text.h"
 #include "src/osd.h"
-#include "tests/src/input_fixture.h"
+#include "tests/support/input_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/stream_handle.h"
 

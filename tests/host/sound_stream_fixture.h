@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "host/entry.h"
-#include "host/options.h"
-#include "host/platform/audio.h"
-#include "host/platform/backend.h"
+#include "src/host/entry.h"
+#include "src/host/options.h"
+#include "src/host/platform/audio.h"
+#include "src/host/platform/backend.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"

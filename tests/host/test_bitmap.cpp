@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/entry.h"
+#include "src/host/entry.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
 

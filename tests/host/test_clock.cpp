@@ -2,10 +2,10 @@
 // reader and takes its known rate, and says so in the error log.
 #include <gtest/gtest.h>
 
-#include "host/clock.h"
-#include "host/entry.h"
-#include "host/platform/backend.h"
-#include "host/platform/clock.h"
+#include "src/host/clock.h"
+#include "src/host/entry.h"
+#include "src/host/platform/backend.h"
+#include "src/host/platform/clock.h"
 #include "tests/support/globals_guard.h"
 
 namespace {

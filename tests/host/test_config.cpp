@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
-#include "host/options.h"
-#include "host/rc.h"
+#include "src/host/config.h"
+#include "src/host/options.h"
+#include "src/host/rc.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "support/option_rows.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "host/entry.h"
+#include "src/host/entry.h"
 #include "src/osd.h"
 #include "support/process.h"
 #include "tests/support/globals_guard.h"

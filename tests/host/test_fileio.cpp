@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/fileio.h"
-#include "host/options.h"
+#include "src/host/fileio.h"
+#include "src/host/options.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/run/run_sequence.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/folder.h"
+#include "src/host/folder.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;

@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
-#include "host/frameshot.h"
-#include "host/options.h"
-#include "host/pens.h"
+#include "src/host/frameshot.h"
+#include "src/host/options.h"
+#include "src/host/pens.h"
 #include "src/drawing/element.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "devices/device.h"
-#include "host/docs.h"
-#include "host/frontend.h"
-#include "host/listings.h"
-#include "host/options.h"
+#include "src/devices/device.h"
+#include "src/host/docs.h"
+#include "src/host/frontend.h"
+#include "src/host/listings.h"
+#include "src/host/options.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/run/wiring.h"
 #include "support/globals_guard.h"
-#include "systems/coleco.h"
+#include "src/systems/coleco.h"
 
 namespace {
 

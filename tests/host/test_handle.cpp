@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/fileio.h"
+#include "src/host/fileio.h"
 #include "src/osd.h"
 #include "support/process.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "devices/device.h"
-#include "host/options.h"
-#include "host/rc.h"
+#include "src/devices/device.h"
+#include "src/host/options.h"
+#include "src/host/rc.h"
 #include "src/osd.h"
 #include "support/option_rows.h"
 

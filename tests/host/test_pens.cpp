@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "host/blit/blit.h"
-#include "host/dirtymap.h"
-#include "host/entry.h"
-#include "host/frame.h"
-#include "host/options.h"
-#include "host/pens.h"
-#include "host/window.h"
+#include "src/host/blit/blit.h"
+#include "src/host/dirtymap.h"
+#include "src/host/entry.h"
+#include "src/host/frame.h"
+#include "src/host/options.h"
+#include "src/host/pens.h"
+#include "src/host/window.h"
 #include "src/drawing/element.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/rc.h"
+#include "src/host/rc.h"
 #include "support/process.h"
 
 namespace {

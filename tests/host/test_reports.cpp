@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/reports.h"
+#include "src/host/reports.h"
 #include "src/machine/machine.h"
 #include "src/romsets/roms.h"
 #include "src/run/wiring.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/fileio.h"
-#include "host/setcheck.h"
+#include "src/host/fileio.h"
+#include "src/host/setcheck.h"
 #include "src/machine/machine.h"
 #include "src/romsets/roms.h"
 #include "src/romsets/zip.h"

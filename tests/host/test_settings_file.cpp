@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "host/fileio.h"
-#include "host/options.h"
+#include "src/host/fileio.h"
+#include "src/host/options.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/process.h"

@@ -14,11 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/options.h"
-#include "host/platform/audio.h"
-#include "host/platform/backend.h"
-#include "host/rc.h"
-#include "host/sound.h"
+#include "src/host/options.h"
+#include "src/host/platform/audio.h"
+#include "src/host/platform/backend.h"
+#include "src/host/rc.h"
+#include "src/host/sound.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "tests/host/sound_stream_fixture.h"

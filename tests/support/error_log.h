@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/entry.h"
+#include "src/host/entry.h"
 #include "tests/support/globals_guard.h"
 
 // Log lines of the code run between construction and stop().

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/platform/backend.h"
+#include "src/host/platform/backend.h"
 #include "src/machine/standin.h"
 
 namespace testsupport {

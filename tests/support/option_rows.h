@@ -1,7 +1,7 @@
 // Walks the rows of an option table for tests that look at or reset every row.
 #pragma once
 
-#include "host/rc.h"
+#include "src/host/rc.h"
 
 namespace testsupport {
 

@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/entry.h"
-#include "host/fileio.h"
-#include "host/pens.h"
+#include "src/host/entry.h"
+#include "src/host/fileio.h"
+#include "src/host/pens.h"
 #include "src/machine/machine.h"
 #include "tests/support/error_log.h"
 #include "tests/support/globals_guard.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/fileio.h"
+#include "src/host/fileio.h"
 
 namespace testsupport {
 

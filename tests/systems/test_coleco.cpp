@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "devices/device.h"
-#include "devices/device_support.h"
-#include "host/fileio.h"
+#include "src/devices/device.h"
+#include "tests/devices/device_support.h"
+#include "src/host/fileio.h"
 #include "src/cpu/z80/z80.h"
 #include "src/cpu/cpuintrf.h"
 #include "src/memory/memory.h"
@@ -20,9 +20,9 @@
 #include "src/machine/timer.h"
 #include "support/error_log.h"
 #include "support/process.h"
-#include "systems/coleco.h"
+#include "src/systems/coleco.h"
 #include "tests/cpu/z80/z80_machine.h"
-#include "tests/src/input_fixture.h"
+#include "tests/support/input_fixture.h"
 
 namespace {
 

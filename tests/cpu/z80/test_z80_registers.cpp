@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/fileio.h"
+#include "src/host/fileio.h"
 #include "tests/cpu/z80/z80_machine.h"
 
 namespace z80test {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/entry.h"
+#include "src/host/entry.h"
 #include "src/cpu/z80/z80.h"
 #include "src/cpu/cpuintrf.h"
 #include "src/machine/machine.h"

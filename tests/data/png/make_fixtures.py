@@ -3,7 +3,7 @@
 (Python's zlib for the data and the CRCs, the row filters done here).
 
 Run once from this folder; the files are committed. The pixel, palette and
-transparency formulas are repeated in tests/src/test_png.cpp."""
+transparency formulas are repeated in tests/video/test_png.cpp."""
 import struct
 import zlib
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/blit/blit.h"
-#include "host/blit/frame.h"
+#include "src/host/blit/blit.h"
+#include "src/host/blit/frame.h"
 
 namespace {
 

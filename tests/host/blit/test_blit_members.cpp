@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/blit/blit.h"
+#include "src/host/blit/blit.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/blit/blit.h"
+#include "src/host/blit/blit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "host/platform/geometry.h"
+#include "src/host/platform/geometry.h"
 
 namespace plat {
 

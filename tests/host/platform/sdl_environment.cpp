@@ -1,6 +1,6 @@
 // This binary tests the SDL backends as well as the headless ones: like the
 // program, it registers them before anything else runs.
-#include "host/platform/backend_sdl.h"
+#include "src/host/platform/backend_sdl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "host/platform/audio.h"
+#include "src/host/platform/audio.h"
 
-#include "host/platform/backend.h"
+#include "src/host/platform/backend.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // (stale bytes again when nobody refills them), with the volume's gain, and
 // the play cursor follows. A driver that cannot be used fails the open at the
 // step it stopped at, with SDL's reason, and leaves nothing open.
-#include "host/platform/audio.h"
+#include "src/host/platform/audio.h"
 
-#include "host/platform/backend.h"
+#include "src/host/platform/backend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The backend choice with the SDL backends registered (this binary's set-up
 // registers them, as the program does first thing).
-#include "host/platform/backend.h"
+#include "src/host/platform/backend.h"
 
-#include "host/platform/audio.h"
-#include "host/platform/clock.h"
+#include "src/host/platform/audio.h"
+#include "src/host/platform/clock.h"
 
 #include <gtest/gtest.h>
 

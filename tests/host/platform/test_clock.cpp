@@ -1,6 +1,6 @@
-#include "host/platform/clock.h"
+#include "src/host/platform/clock.h"
 
-#include "host/platform/backend.h"
+#include "src/host/platform/backend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "host/platform/console.h"
+#include "src/host/platform/console.h"
 
-#include "host/platform/backend.h"
-#include "host/platform/input.h"
+#include "src/host/platform/backend.h"
+#include "src/host/platform/input.h"
 
 #include <gtest/gtest.h>
 

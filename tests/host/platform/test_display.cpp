@@ -1,11 +1,11 @@
-#include "host/platform/display.h"
+#include "src/host/platform/display.h"
 
-#include "host/platform/backend.h"
-#include "host/platform/window.h"
+#include "src/host/platform/backend.h"
+#include "src/host/platform/window.h"
 
 #include <gtest/gtest.h>
 
-#include "host/platform/print_geometry.h"
+#include "tests/host/platform/print_geometry.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "host/platform/fs.h"
+#include "src/host/platform/fs.h"
 
-#include "host/platform/backend.h"
+#include "src/host/platform/backend.h"
 
 #include <gtest/gtest.h>
 

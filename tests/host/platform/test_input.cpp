@@ -1,7 +1,7 @@
-#include "host/platform/input.h"
+#include "src/host/platform/input.h"
 
-#include "host/platform/backend.h"
-#include "host/platform/window.h"
+#include "src/host/platform/backend.h"
+#include "src/host/platform/window.h"
 
 #include <gtest/gtest.h>
 

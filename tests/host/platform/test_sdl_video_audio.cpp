@@ -3,13 +3,13 @@
 // refused without an opened display. (The SDL windows and pictures are
 // tested on a real X server, tests/host/platform/x11; the SDL sound output in
 // test_audio_sdl.cpp.)
-#include "host/platform/backend.h"
-#include "host/platform/display.h"
-#include "host/platform/window.h"
+#include "src/host/platform/backend.h"
+#include "src/host/platform/display.h"
+#include "src/host/platform/window.h"
 
 #include <gtest/gtest.h>
 
-#include "host/platform/print_geometry.h"
+#include "tests/host/platform/print_geometry.h"
 
 #include <cstring>
 #include <vector>

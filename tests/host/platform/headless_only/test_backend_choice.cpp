@@ -1,9 +1,9 @@
 // A binary that does not link the SDL backends (as the core's test binaries
 // and the benchmarks): headless is the only choice, whatever is asked.
-#include "host/platform/backend.h"
+#include "src/host/platform/backend.h"
 
-#include "host/platform/audio.h"
-#include "host/platform/clock.h"
+#include "src/host/platform/audio.h"
+#include "src/host/platform/clock.h"
 
 #include <gtest/gtest.h>
 

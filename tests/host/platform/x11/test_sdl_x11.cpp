@@ -1,12 +1,12 @@
 // The SDL window and painting backends on a real X server (a private Xvfb,
 // no window manager): windows, their rectangles and forms, the events the
 // pump delivers, and painted pixels read back from the server with xwd.
-#include "host/platform/backend.h"
-#include "host/platform/backend_sdl.h"
-#include "host/platform/console.h"
-#include "host/platform/display.h"
-#include "host/platform/input.h"
-#include "host/platform/window.h"
+#include "src/host/platform/backend.h"
+#include "src/host/platform/backend_sdl.h"
+#include "src/host/platform/console.h"
+#include "src/host/platform/display.h"
+#include "src/host/platform/input.h"
+#include "src/host/platform/window.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "host/platform/print_geometry.h"
-#include "host/platform/video_sdl.h"
+#include "tests/host/platform/print_geometry.h"
+#include "src/host/platform/video_sdl.h"
 #include "tests/support/x_server.h"
 
 // To queue the events the system would send.

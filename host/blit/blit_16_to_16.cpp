@@ -1,5 +1,0 @@
-// The 72 routines of blit_16_to_16.
-#include "host/blit/members.h"
-#include "host/blit/to16.h"
-
-BLIT_MEMBERS(BLIT_INSTANTIATE, blit::PenTo16<2>)

@@ -1,5 +1,0 @@
-// The 72 routines of blit_32_to_24.
-#include "host/blit/members.h"
-#include "host/blit/to24.h"
-
-BLIT_MEMBERS(BLIT_INSTANTIATE, blit::PenTo24<4>)

@@ -1,0 +1,5 @@
+// The 72 routines of blit_8_to_16.
+#include "src/host/blit/members.h"
+#include "src/host/blit/to16.h"
+
+BLIT_MEMBERS(BLIT_INSTANTIATE, blit::PenTo16<1>)

@@ -1,0 +1,155 @@
+#include "src/host/dirtymap.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "src/host/blit/blit.h"
+
+uint8_t dirty_map[dirty_map_pitch * dirty_map_rows];
+// run_blitter keeps the dirty routines inside a map of this shape
+static_assert(dirty_map_pitch == blit_dirty_map_columns && dirty_map_rows == blit_dirty_map_rows);
+
+void dirty_map_mark_all() { std::memset(dirty_map, 1, sizeof dirty_map); }
+
+void dirty_map_clear() { std::memset(dirty_map, 0, sizeof dirty_map); }
+
+void dirty_map_mark_rect(int x1, int y1, int x2, int y2, int width, int height) {
+  if (y1 >= height || y2 < 0 || x1 >= width || x2 < 0)
+    return;
+  y1 = std::max(y1, 0);
+  x1 = std::max(x1, 0);
+  y2 = std::min(y2, height - 1);
+  x2 = std::min(x2, width - 1);
+  // Steps of 16 from the first pixel to 15 past the last reach every block
+  // the rectangle touches; 64-bit so an area near INT_MAX cannot overflow.
+  for (int64_t y = y1; y <= int64_t{y2} + 15; y += 16) {
+    int64_t by = y / 16;
+    if (by >= dirty_map_rows)
+      break;
+    for (int64_t x = x1; x <= int64_t{x2} + 15; x += 16) {
+      int64_t bx = x / 16;
+      if (bx >= dirty_map_pitch)
+        break;
+      dirty_map[by * dirty_map_pitch + bx] = 1;
+    }
+  }
+}
+
+RowShadowCounts row_shadow_counts;
+
+namespace {
+
+struct RowShadow {
+  std::vector<uint8_t> rows;  // width bytes a row, height rows
+  BlitJob layout{};           // the last job copied; its dirty map is never set
+  uint32_t buffer = 0;
+  bool has_lookup = false;
+  uint32_t lookup[256] = {};
+  bool valid = false;
+};
+
+RowShadow shadow;
+
+bool takes_shadow(const BlitJob& job) {
+  // run_blitter refuses the rest; its refusals are its own to report
+  return job.src_depth == 8 && !job.dirty_map && job.width >= 16 && job.height >= 1 &&
+         (job.lookup || job.dst_depth == 8);
+}
+
+bool same_layout(const BlitJob& a, const BlitJob& b) {
+  return a.dst_base == b.dst_base && a.dst_pitch == b.dst_pitch && a.dst_depth == b.dst_depth && a.dst_x == b.dst_x &&
+         a.dst_y == b.dst_y && a.x_mult == b.x_mult && a.y_mult == b.y_mult && a.scanlines == b.scanlines &&
+         a.src_base == b.src_base && a.src_pitch == b.src_pitch && a.src_depth == b.src_depth && a.src_x == b.src_x &&
+         a.src_y == b.src_y && a.width == b.width && a.height == b.height;
+}
+
+bool shadow_holds(const BlitJob& job, uint32_t buffer) {
+  if (!shadow.valid || shadow.buffer != buffer || !same_layout(shadow.layout, job))
+    return false;
+  if ((job.lookup != nullptr) != shadow.has_lookup)
+    return false;
+  return !job.lookup || std::memcmp(job.lookup, shadow.lookup, sizeof shadow.lookup) == 0;
+}
+
+const uint8_t* source_row(const BlitJob& job, int32_t r) {
+  return job.src_base + (int64_t{job.src_y} + r) * job.src_pitch + job.src_x;
+}
+
+uint8_t* shadow_row(const BlitJob& job, int32_t r) { return shadow.rows.data() + size_t(r) * size_t(job.width); }
+
+// After a whole copy: the shadow takes every row, or stays off when it cannot
+// be held.
+void shadow_take(const BlitJob& job, uint32_t buffer) {
+  shadow.valid = false;
+  try {
+    shadow.rows.resize(size_t(job.width) * size_t(job.height));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (int32_t r = 0; r < job.height; ++r)
+    std::memcpy(shadow_row(job, r), source_row(job, r), size_t(job.width));
+  shadow.layout = job;
+  shadow.buffer = buffer;
+  shadow.has_lookup = job.lookup != nullptr;
+  if (job.lookup)
+    std::memcpy(shadow.lookup, job.lookup, sizeof shadow.lookup);
+  shadow.valid = true;
+}
+
+// The runs of rows that differ from their shadow, each copied by one call;
+// the shadow follows every row copied.
+int copy_changed_rows(const BlitJob& job) {
+  const size_t width = size_t(job.width);
+  const ptrdiff_t src_pitch = job.src_pitch;
+  const int64_t display_rows_per_row = int64_t{job.y_mult} + (job.scanlines ? 1 : 0);
+  const uint8_t* const src = source_row(job, 0);
+  uint8_t* const kept = shadow.rows.data();
+  int32_t first = -1;  // the first row of the run being gathered, -1: none
+  for (int32_t r = 0; r <= job.height; ++r) {
+    if (r < job.height) {
+      const uint8_t* from = src + r * src_pitch;
+      uint8_t* to = kept + r * width;
+      if (std::memcmp(from, to, width) != 0) {
+        std::memcpy(to, from, width);
+        if (first < 0)
+          first = r;
+        continue;
+      }
+    }
+    if (first < 0)
+      continue;
+    BlitJob run = job;
+    run.src_y = job.src_y + first;
+    run.height = r - first;
+    run.dst_y = static_cast<int32_t>(job.dst_y + first * display_rows_per_row);
+    first = -1;
+    if (!run_blitter(&run, 0)) {
+      shadow.valid = false;
+      return 0;
+    }
+    row_shadow_counts.rows += uint64_t(run.height);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int run_blitter_changed_rows(const BlitJob* job, uint32_t buffer, int force, bool whole) {
+  const bool shadowed = takes_shadow(*job);
+  if (shadowed && !force && !whole && shadow_holds(*job, buffer))
+    return copy_changed_rows(*job);
+  shadow.valid = false;
+  const int ran = run_blitter(job, force);
+  if (!ran)
+    return 0;
+  row_shadow_counts.rows += uint64_t(job->height);
+  ++row_shadow_counts.whole_copies;
+  if (shadowed)
+    shadow_take(*job, buffer);
+  return 1;
+}
+
+void row_shadow_forget() { shadow.valid = false; }

@@ -1,0 +1,66 @@
+#include "src/host/entry.h"
+
+#include <cstdarg>
+
+#include "src/host/input.h"
+#include "src/host/window.h"
+#include "src/host/platform/input.h"
+#include "src/host/platform/signals.h"
+#include "src/osd.h"
+
+RunOptions run_options;
+int log_switch = 0;
+int verbose_switch = 0;
+
+namespace {
+
+FILE* error_log = nullptr;  // null until main opens "error.log"
+
+}  // namespace
+
+int error_log_open() {
+  error_log = std::fopen("error.log", "w");
+  return error_log ? 0 : -1;
+}
+
+void error_log_close() {
+  if (error_log) {
+    std::fclose(error_log);
+    error_log = nullptr;
+  }
+}
+
+int process_start() {
+  plat::signals::install();
+  return plat::input::program_script_check() == plat::ok ? 0 : 1;
+}
+
+int log_to_error_file(const char* format, ...) {
+  if (!log_switch)
+    return 0;
+  va_list args;
+  va_start(args, format);
+  int written;
+  if (error_log) {
+    written = std::vfprintf(error_log, format, args);
+  } else {
+    // Texts logged while the options are still being read, before the file
+    // exists, are not lost: each goes to standard error behind its own notice.
+    std::fputs("oops no log file yet\n", stderr);
+    written = std::vfprintf(stderr, format, args);
+  }
+  va_end(args);
+  return written;
+}
+
+int osd_startup() {
+  int result = window_startup();
+  if (result != 0)
+    return result;
+  return dinput_open_all();
+}
+
+void osd_shutdown() {
+  dinput_close_all();
+  osd_keyboard_lights(0);
+}

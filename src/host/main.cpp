@@ -1,0 +1,49 @@
+// The program's entry: options and system choice, the run, and the way out.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "src/host/config.h"
+#include "src/host/entry.h"
+#include "src/host/options.h"
+#include "src/host/platform/backend_sdl.h"
+#include "src/host/window.h"
+#include "src/osd.h"
+#include "src/run/run_sequence.h"
+#include "src/run/wiring.h"
+#include "src/ui/datafile.h"
+
+int main(int argc, char** argv) {
+  plat::sdl_backends_register();  // first: the backend is chosen at the first platform call
+  wiring_install();
+  if (process_start() != 0)
+    return 1;
+  uint32_t leds_at_start = read_keyboard_leds();
+
+  int game = configure_and_select_game(argc, argv);
+  if (opt_history_file)
+    history_filename = opt_history_file;
+  if (opt_tobuinfo_file)
+    tobuinfo_filename = opt_tobuinfo_file;
+
+  if (log_switch && error_log_open() != 0) {
+    std::perror("unable to open log file\n");
+    std::exit(1);
+  }
+
+  run_options.beam_area_width = resolution_width;
+  run_options.beam_area_height = resolution_height;
+
+  int status = emulate_system(game);
+
+  error_log_close();
+  if (run_options.input_log_reader)
+    osd_handle_close(run_options.input_log_reader);
+  if (run_options.input_log_writer)
+    osd_handle_close(run_options.input_log_writer);
+  if (run_options.language)
+    osd_handle_close(run_options.language);
+
+  osd_keyboard_lights(leds_at_start);
+  std::exit(status);
+}

@@ -1,0 +1,26 @@
+// Private to the input module: the record each backend fills in. Same
+// contracts as the public calls of input.h.
+#pragma once
+
+#include "src/host/platform/input.h"
+
+namespace plat::input {
+
+struct Ops {
+  Result (*open)();
+  void (*close)();
+  Result (*set_acquired)(Device device, bool acquired);
+  Result (*keyboard)(uint8_t state[256]);
+  bool (*async_key_down)(int virtual_key);
+  const std::vector<JoystickInfo>& (*joysticks)();
+  Result (*joystick)(int index, JoystickState& out);
+  int (*mouse_count)();
+  Result (*mouse)(MouseState& out);
+  void (*note_mouse_wheel)(int32_t steps);
+  Result (*program_script_check)();
+};
+
+extern const Ops headless_ops;
+extern const Ops sdl_ops;  // plen_platform_sdl
+
+}  // namespace plat::input
