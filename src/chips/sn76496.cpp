@@ -1,4 +1,5 @@
 #include "src/chips/sn76496.h"
+#include "src/chips/sn76496_chip.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,23 +16,26 @@ constexpr int32_t full_amplitude = 10922;  // 32767 / 3: three tones at full fit
 constexpr int32_t noise_seed = 0x0F35;
 constexpr int32_t white_feedback = 0x12000;
 constexpr int32_t periodic_feedback = 0x08000;
-constexpr int32_t one_sample = 0x10000;
 // phase_step x 2046 (the longest period, noise following tone 2) stays within
 // 32 bits; a step below 1 (a clock far above the sample rate, or no sample
 // rate) would make a period of 0, which the render could never step past.
 constexpr double phase_step_max = 1 << 19;
 // A silent channel is skipped by adding the buffer's length to its counter
 // while that stays within 32 bits; from this length on the sum could reach the
-// clamp and the channel would step through an edge, so such a buffer is
-// rendered sample by sample.
+// clamp and the channel would step through an edge, so such a buffer goes to
+// the reference render, which steps every sample.
 constexpr int run_render_max = 32767;
 
-SnPsgChip chips[SN_PSG_MAX_CHIPS];  // the chips' only mutable state
-bool started[SN_PSG_MAX_CHIPS];     // a chip not started has no stream to write to
-// A machine with two SN76496 entries starts chips 0-n twice; their items and
-// the hooks go into the machine's state registry once, until the stop.
-bool registered[SN_PSG_MAX_CHIPS];
-bool hooks_registered;
+// The module's only mutable state.
+struct SnPsgState {
+  SnPsgChip chips[SN_PSG_MAX_CHIPS];
+  bool started[SN_PSG_MAX_CHIPS];  // a chip not started has no stream to write to
+  // A machine with two SN76496 entries starts chips 0-n twice; their items
+  // and the hooks go into the machine's state registry once, until the stop.
+  bool registered[SN_PSG_MAX_CHIPS];
+  bool hooks_registered;
+};
+SnPsgState psg;
 
 void tone_period_set(SnPsgChip& c, int r) {
   int32_t p = c.phase_step * c.registers[r];
@@ -68,83 +72,10 @@ void chip_init(SnPsgChip& c, int clock, int volume) {
   c.attenuation_levels[15] = 0;
 }
 
-// The part of one output sample (in 1/0x10000) a tone spent at 1.
-inline int32_t tone_step(SnPsgChip& c, int ch) {
-  int32_t a = 0;
-  int32_t& count = c.count[ch];
-  const int32_t period = c.period[ch];
-  if (c.output[ch])
-    a += count;
-  count -= one_sample;
-  while (count <= 0) {
-    count += period;
-    if (count > 0) {
-      c.output[ch] ^= 1;
-      if (c.output[ch])
-        a += period;
-      break;
-    }
-    count += period;  // a whole wave inside the sample: one half of it high
-    a += period;
-  }
-  if (c.output[ch])
-    a -= count;
-  return a;
-}
-
-inline int32_t noise_step(SnPsgChip& c) {
-  int32_t a = 0;
-  int32_t left = one_sample;
-  do {
-    int32_t next = std::min(c.count[3], left);
-    if (c.output[3])
-      a += c.count[3];
-    c.count[3] -= next;
-    if (c.count[3] <= 0) {
-      if (c.noise_shift & 1)
-        c.noise_shift ^= c.noise_feedback;
-      c.noise_shift >>= 1;
-      c.output[3] = c.noise_shift & 1;
-      c.count[3] += c.period[3];
-      if (c.output[3])
-        a += c.period[3];
-    }
-    if (c.output[3])
-      a -= c.count[3];
-    left -= next;
-  } while (left > 0);
-  return a;
-}
-
-int16_t sample_of(int64_t weighted) { return int16_t(std::clamp<int64_t>(weighted, 0, 0x7FFF0000) >> 16); }
-
-// A silent channel adds nothing, so its counter skips the buffer in one step
-// (and stays put when the skip would carry it through an edge); the reference
-// render steps it sample by sample from there, which lands on the same count.
-void silent_skip_add(SnPsgChip& c, int ch, int64_t skip) {
-  if (c.count[ch] <= skip)
-    c.count[ch] = int32_t(std::min<int64_t>(INT32_MAX, c.count[ch] + skip));
-}
-
-void render_per_sample(SnPsgChip& c, int16_t* buffer, int length) {
-  const int64_t skip = int64_t(length) << 16;
-  for (int ch = 0; ch < 4; ++ch)
-    if (c.volume[ch] == 0)
-      silent_skip_add(c, ch, skip);
-  for (int i = 0; i < length; ++i) {
-    const int32_t a0 = tone_step(c, 0);
-    const int32_t a1 = tone_step(c, 1);
-    const int32_t a2 = tone_step(c, 2);
-    const int32_t a3 = noise_step(c);
-    // Four channels at full amplitude reach 2.9e9: past a signed 32-bit sum.
-    buffer[i] = sample_of(int64_t(a0) * c.volume[0] + int64_t(a1) * c.volume[1] + int64_t(a2) * c.volume[2] +
-                          int64_t(a3) * c.volume[3]);
-  }
-}
-
-// The same samples in runs: while no audible channel reaches an edge every
-// sample holds the same value, so only the samples with an edge are stepped
-// one by one. Silent channels never reach an edge within the buffer.
+// The reference render's samples (sn76496_reference.cpp) in runs: while no
+// audible channel reaches an edge every sample holds the same value, so only
+// the samples with an edge are stepped one by one. Silent channels never
+// reach an edge within the buffer.
 void render_in_runs(SnPsgChip& c, int16_t* buffer, int length) {
   const int64_t skip = int64_t(length) << 16;
   int audible[4];
@@ -153,7 +84,7 @@ void render_in_runs(SnPsgChip& c, int16_t* buffer, int length) {
     if (c.volume[ch] != 0) {
       audible[count++] = ch;
     } else {
-      silent_skip_add(c, ch, skip);
+      sn_silent_skip_add(c, ch, skip);
       c.count[ch] -= int32_t(skip);
     }
   }
@@ -173,7 +104,7 @@ void render_in_runs(SnPsgChip& c, int16_t* buffer, int length) {
       if (c.output[ch])
         level += c.volume[ch];
     }
-    std::fill_n(buffer + i, run, sample_of(level << 16));
+    std::fill_n(buffer + i, run, sn_sample_of(level << 16));
     for (int k = 0; k < count; ++k)
       c.count[audible[k]] -= run << 16;
     i += run;
@@ -182,9 +113,9 @@ void render_in_runs(SnPsgChip& c, int16_t* buffer, int length) {
     int64_t s = 0;
     for (int k = 0; k < count; ++k) {
       const int ch = audible[k];
-      s += int64_t(ch < 3 ? tone_step(c, ch) : noise_step(c)) * c.volume[ch];
+      s += int64_t(ch < 3 ? sn_tone_step(c, ch) : sn_noise_step(c)) * c.volume[ch];
     }
-    buffer[i++] = sample_of(s);
+    buffer[i++] = sn_sample_of(s);
   }
 }
 
@@ -208,17 +139,17 @@ void derived_set(SnPsgChip& c) {
 // A save holds the chip as it sounds now, not as of its last write.
 void before_state_save() {
   for (int i = 0; i < SN_PSG_MAX_CHIPS; ++i)
-    if (started[i])
-      feed_catch_up(chips[i].channel, 0);
+    if (psg.started[i])
+      feed_catch_up(psg.chips[i].channel, 0);
 }
 
 // A loaded file may hold any values: each is brought within what the chip
 // can reach before the periods and volumes are set from the registers.
 void after_state_load() {
   for (int i = 0; i < SN_PSG_MAX_CHIPS; ++i) {
-    if (!started[i])
+    if (!psg.started[i])
       continue;
-    SnPsgChip& c = chips[i];
+    SnPsgChip& c = psg.chips[i];
     for (int r = 0; r < 8; ++r)
       c.registers[r] &= (r == 6) ? 0x007 : (r & 1) ? 0x00f : 0x3ff;
     c.latched_register &= 7;
@@ -232,7 +163,7 @@ void after_state_load() {
 
 // The chip's items, in record order: what the port and the counters hold.
 void register_state(int i) {
-  SnPsgChip& c = chips[i];
+  SnPsgChip& c = psg.chips[i];
   state_item_i32("sn76496", i, "registers", c.registers, 8);
   state_item_i32("sn76496", i, "latched_register", &c.latched_register, 1);
   state_item_i32("sn76496", i, "noise_shift", &c.noise_shift, 1);
@@ -267,7 +198,7 @@ int sn_psg_start(const SoundSetup* entry) {
   const int count = std::min(cfg.chip_count, SN_PSG_MAX_CHIPS);  // the record holds four
   // A chip of an earlier run that this machine lacks must not write to the
   // stream that now sits on its old channel.
-  std::fill(std::begin(started), std::end(started), false);
+  std::fill(std::begin(psg.started), std::end(psg.started), false);
   for (int i = 0; i < count; ++i) {
     char name[40];
     std::snprintf(name, sizeof name, "SN76496 #%d", i);
@@ -276,30 +207,30 @@ int sn_psg_start(const SoundSetup* entry) {
       sn_psg_stop();
       return 1;
     }
-    chips[i].channel = channel;
-    started[i] = true;
-    chip_init(chips[i], cfg.clocks[i], cfg.volumes[i]);
-    if (!registered[i])
+    psg.chips[i].channel = channel;
+    psg.started[i] = true;
+    chip_init(psg.chips[i], cfg.clocks[i], cfg.volumes[i]);
+    if (!psg.registered[i])
       register_state(i);
-    registered[i] = true;
+    psg.registered[i] = true;
   }
-  if (!hooks_registered) {
+  if (!psg.hooks_registered) {
     state_hook_before_save(before_state_save);
     state_hook_after_load(after_state_load);
-    hooks_registered = true;
+    psg.hooks_registered = true;
   }
   return 0;
 }
 
 void sn_psg_stop() {
-  std::fill(std::begin(registered), std::end(registered), false);
-  hooks_registered = false;
+  std::fill(std::begin(psg.registered), std::end(psg.registered), false);
+  psg.hooks_registered = false;
 }
 
 void sn_psg_write(int chip, int data) {
-  if (chip < 0 || chip >= SN_PSG_MAX_CHIPS || !started[chip])
+  if (chip < 0 || chip >= SN_PSG_MAX_CHIPS || !psg.started[chip])
     return;
-  SnPsgChip& c = chips[chip];
+  SnPsgChip& c = psg.chips[chip];
   feed_catch_up(c.channel, 0);
   data &= 0xff;
   if (data & 0x80) {
@@ -342,17 +273,17 @@ void sn_psg_render(int chip, int16_t* buffer, int length) {
   if (chip < 0 || chip >= SN_PSG_MAX_CHIPS || length <= 0)
     return;
   if (length > run_render_max)
-    render_per_sample(chips[chip], buffer, length);
+    sn_render_reference(psg.chips[chip], buffer, length);
   else
-    render_in_runs(chips[chip], buffer, length);
+    render_in_runs(psg.chips[chip], buffer, length);
 }
 
 void sn_psg_render_per_sample(int chip, int16_t* buffer, int length) {
   if (chip < 0 || chip >= SN_PSG_MAX_CHIPS || length <= 0)
     return;
-  render_per_sample(chips[chip], buffer, length);
+  sn_render_reference(psg.chips[chip], buffer, length);
 }
 
 const SnPsgChip* sn_psg_chip(int chip) {
-  return chip >= 0 && chip < SN_PSG_MAX_CHIPS ? &chips[chip] : nullptr;
+  return chip >= 0 && chip < SN_PSG_MAX_CHIPS ? &psg.chips[chip] : nullptr;
 }

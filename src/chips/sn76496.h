@@ -65,7 +65,7 @@ void sn_psg_port_write_2(uint32_t offset, int data);
 void sn_psg_port_write_3(uint32_t offset, int data);
 void sn_psg_render(int chip, int16_t* buffer, int length);  // the stream callback
 // The same samples stepped one by one: the reference the callback's runs are
-// held to.
+// held to (sn76496_reference.cpp).
 void sn_psg_render_per_sample(int chip, int16_t* buffer, int length);
 
 const SnPsgChip* sn_psg_chip(int chip);  // tests read a chip's state; null beyond 3

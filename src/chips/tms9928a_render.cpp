@@ -9,8 +9,9 @@
 // named one by one since the last update are the only ones looked at, the
 // sprites' collisions are found with a bit mask per line, and only the lines
 // that differ from what the screen holds are copied. The plain forms of all
-// three (every cell looked at, a collision byte per pixel, the whole copy)
-// stay as the reference the incremental ones are tested against.
+// three stay as the reference the incremental ones are tested against: every
+// cell looked at and the whole copy here, behind the chip's reference flag;
+// the sprite pass with a collision byte per pixel in tms9928a_reference.cpp.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -32,9 +33,6 @@ namespace {
 VdpChipState& vdp = tms_chip;
 
 constexpr uint8_t R1_DISPLAY = 0x40;
-constexpr uint8_t R1_SPRITE16 = 0x02;
-constexpr uint8_t R1_MAGNIFY = 0x01;
-constexpr int SPRITE_LIST_END = 208;  // a Y of 0xD0 ends the attribute list
 
 // Byte i of entry p is 0xFF when bit 7 - i of p is set: eight 8-bit pixels
 // of a pattern byte chosen at once (pixel i at the i-th lowest address).
@@ -473,111 +471,6 @@ void render_mode(Bitmap* b) {
   clear_maps();
 }
 
-// One sprite attribute entry as the sprite passes read it.
-struct SpriteEntry {
-  int top;      // line of pattern row 0
-  int x;        // after the early clock
-  int colour;
-  int pattern;  // address of pattern row 0
-};
-
-struct SpriteShape {
-  int size;   // 8 or 16 pattern bits a row
-  int shift;  // 1: magnified, a pattern bit covers two pixels and a row two lines
-};
-
-SpriteShape sprite_shape() {
-  return {(vdp.R[1] & R1_SPRITE16) ? 16 : 8, (vdp.R[1] & R1_MAGNIFY) ? 1 : 0};
-}
-
-// Entry n, or false at the end of the list (a Y of 208).
-bool sprite_entry(int n, const SpriteShape& shape, SpriteEntry& e) {
-  const int m = tms_vram_mask();
-  const uint8_t* vram = vdp.vram;
-  const int entry = vdp.sprite_attr_base + 4 * n;
-  const int y = vram[entry & m];
-  if (y == SPRITE_LIST_END)
-    return false;
-  e.top = y < SPRITE_LIST_END ? y + 1 : y - 255;
-  const int colour_byte = vram[(entry + 3) & m];
-  e.x = vram[(entry + 1) & m] - ((colour_byte & 0x80) ? 32 : 0);  // early clock
-  e.colour = colour_byte & 0x0F;
-  int name = vram[(entry + 2) & m];
-  if (shape.size == 16)
-    name &= ~3;
-  e.pattern = vdp.sprite_pattern_base + name * 8;
-  return true;
-}
-
-// The status the pass leaves: the fifth sprite of the first line that had
-// one, else the number of sprites before the end (at most 31).
-uint8_t sprite_status(uint8_t collision, int fifth_line, int fifth_sprite, int sprites_seen) {
-  if (fifth_line != 255)
-    return static_cast<uint8_t>(0x80 | collision | 0x40 | fifth_sprite);
-  return static_cast<uint8_t>(0x80 | collision | std::min(sprites_seen, 31));
-}
-
-// The reference pass: a collision byte per screen pixel.
-template <class P>
-void sprites_reference(Bitmap* bitmap) {
-  const int m = tms_vram_mask();
-  const uint8_t* vram = vdp.vram;
-  const SpriteShape shape = sprite_shape();
-  const int size = shape.size, shift = shape.shift, scale = 1 << shift;
-  std::memset(vdp.collision_map, 0, sizeof vdp.collision_map);
-  uint8_t free_slots[TMS_SCREEN_H];
-  std::memset(free_slots, 4, sizeof free_slots);
-  int fifth_line = 255, fifth_sprite = 0;
-  uint8_t status = 0;
-
-  int n = 0;
-  SpriteEntry e;
-  for (; n < 32 && sprite_entry(n, shape, e); ++n) {
-    const uint32_t pen = e.colour ? Machine->pen_table[e.colour] : 0;
-    // The pixels of the sprite that lie on the screen.
-    const int first_px = std::max(0, -e.x), last_px = std::min(size * scale, TMS_SCREEN_W - e.x);
-
-    for (int r = 0; r < size; ++r) {
-      // An 8-pixel sprite has no right half: its byte r + 16 is never read.
-      unsigned bits = vram[(e.pattern + r) & m] << 8;
-      if (size == 16)
-        bits |= vram[(e.pattern + r + 16) & m];
-      for (int k = 0; k < scale; ++k) {
-        const int line = e.top + r * scale + k;
-        if (line < 0 || line >= TMS_SCREEN_H)
-          continue;
-        if (free_slots[line] > 0) {
-          --free_slots[line];
-        } else {
-          if (line < fifth_line) {
-            fifth_line = line;
-            fifth_sprite = n;
-          }
-          if (vdp.sprite_limit)
-            continue;
-        }
-        if (!bits)
-          continue;
-        uint8_t* coll = vdp.collision_map + line * TMS_SCREEN_W;
-        for (int px = first_px; px < last_px; ++px) {
-          if (!(bits & (0x8000u >> (px >> shift))))
-            continue;
-          uint8_t& c = coll[e.x + px];
-          if (c)
-            status |= 0x20;
-          else
-            c = 1;
-          if (e.colour && !(c & 2)) {
-            c |= 2;
-            P::put(bitmap, e.x + px, line, pen);
-          }
-        }
-      }
-    }
-  }
-  vdp.S = sprite_status(status, fifth_line, fifth_sprite, n);
-}
-
 // A pattern byte in screen order: bit i is the pixel i places right of the
 // byte's first, so that a shift left moves pixels right. Once, or with each
 // pixel doubled (magnified).
@@ -674,10 +567,11 @@ void put_window(Bitmap* b, int group, int y, uint64_t fresh, uint32_t pen) {
   }
 }
 
-// The incremental pass: the same sprites, slots and order as the reference,
-// each row placed once in a 64-bit window of its line's masks, so that the
-// collision test and the pixels a sprite may still draw take a few word
-// operations. One loop for each sprite size and magnification.
+// The fast pass: the same sprites, slots and order as the reference pass
+// (tms9928a_reference.cpp), each row placed once in a 64-bit window of its
+// line's masks, so that the collision test and the pixels a sprite may still
+// draw take a few word operations. One loop for each sprite size and
+// magnification.
 template <class P, int Size, bool Magnify>
 void sprites_by_line(Bitmap* bitmap) {
   constexpr int height = Size << (Magnify ? 1 : 0);
@@ -685,7 +579,7 @@ void sprites_by_line(Bitmap* bitmap) {
   constexpr int groups = width / 8 + 1;  // the groups a row can reach from any bit of its first
   const int m = tms_vram_mask();
   const uint8_t* vram = vdp.vram;
-  const SpriteShape shape = sprite_shape();
+  const TmsSpriteShape shape = tms_sprite_shape();
   const bool limit = vdp.sprite_limit != 0;
   const uint32_t* const pen_table = Machine->pen_table;
   uint8_t free_slots[TMS_SCREEN_H];
@@ -694,8 +588,8 @@ void sprites_by_line(Bitmap* bitmap) {
   uint8_t status = 0;
 
   int n = 0;
-  SpriteEntry e;
-  for (; n < 32 && sprite_entry(n, shape, e); ++n) {
+  TmsSpriteEntry e;
+  for (; n < 32 && tms_sprite_entry(n, shape, e); ++n) {
     const uint32_t pen = e.colour ? pen_table[e.colour] : 0;
     const bool visible = P::draws && e.colour != 0;
     // The window starts at group first_group = (x >> 3) (x >= -32), o pixels
@@ -755,19 +649,15 @@ void sprites_by_line(Bitmap* bitmap) {
         put_window<P, groups>(bitmap, group, line, fresh, pen);
     }
   }
-  vdp.S = sprite_status(status, fifth_line, fifth_sprite, n);
+  vdp.S = tms_sprite_status(status, fifth_line, fifth_sprite, n);
 }
 
 template <class P>
 void sprites(Bitmap* bitmap) {
-  if (vdp.reference) {
-    sprites_reference<P>(bitmap);
-    return;
-  }
-  switch (vdp.R[1] & (R1_SPRITE16 | R1_MAGNIFY)) {
+  switch (vdp.R[1] & (TMS_R1_SPRITE16 | TMS_R1_MAGNIFY)) {
     case 0: sprites_by_line<P, 8, false>(bitmap); break;
-    case R1_MAGNIFY: sprites_by_line<P, 8, true>(bitmap); break;
-    case R1_SPRITE16: sprites_by_line<P, 16, false>(bitmap); break;
+    case TMS_R1_MAGNIFY: sprites_by_line<P, 8, true>(bitmap); break;
+    case TMS_R1_SPRITE16: sprites_by_line<P, 16, false>(bitmap); break;
     default: sprites_by_line<P, 16, true>(bitmap); break;
   }
 }
@@ -775,10 +665,10 @@ void sprites(Bitmap* bitmap) {
 // The lines the sprite pass may draw on: every sprite before the end of the
 // list, whatever its pattern.
 void sprite_line_span(LineSet& lines) {
-  const SpriteShape shape = sprite_shape();
+  const TmsSpriteShape shape = tms_sprite_shape();
   const int height = shape.size << shape.shift;
-  SpriteEntry e;
-  for (int n = 0; n < 32 && sprite_entry(n, shape, e); ++n)
+  TmsSpriteEntry e;
+  for (int n = 0; n < 32 && tms_sprite_entry(n, shape, e); ++n)
     lines_add(lines, e.top, e.top + height - 1);
 }
 
@@ -846,7 +736,9 @@ struct Sprites {
 }  // namespace
 
 void tms_vdp_draw_sprites(Bitmap* bitmap) {
-  if (!bitmap)
+  if (vdp.reference)
+    tms_vdp_sprites_reference(bitmap);
+  else if (!bitmap)
     sprites<NoDraw>(nullptr);
   else
     with_writer<Sprites>(bitmap);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "src/host/platform/display_backend.h"
+#include "src/host/platform/display_surfaces.h"
 
 namespace plat::display {
 namespace {
@@ -25,16 +26,6 @@ constexpr GammaRamp straight_ramp() {
   for (int i = 0; i < 256; ++i) r.red[i] = r.green[i] = r.blue[i] = static_cast<uint16_t>(i * 257);
   return r;
 }
-
-struct SurfaceRec {
-  bool alive = false;
-  bool locked = false;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t pitch = 0;
-  PixelFormat format;
-  std::vector<uint8_t> pixels;
-};
 
 // ---- conversion of any format to XRGB8888 ----
 
@@ -194,28 +185,22 @@ struct Fake {
   bool gamma_supported = true;
   bool lost_pending = false;
   GammaRamp ramp_in_effect = straight_ramp();
-  std::vector<SurfaceRec> surfaces;  // index = id - 1
+  SurfaceStore surfaces;
   std::vector<Screen> screens;
 };
 
 Fake fake;
 
-SurfaceRec* find_surface(Surface s) {
-  if (s == no_surface || s > fake.surfaces.size()) return nullptr;
-  SurfaceRec* rec = &fake.surfaces[s - 1];
-  return rec->alive ? rec : nullptr;
-}
+SurfaceBuffer* find_surface(Surface s) { return surfaces_find(fake.surfaces, s); }
 
 bool window_alive(window::Window w) {
   const window::headless::WindowState* s = window::headless::state(w);
   return s && s->alive;
 }
 
-void free_surface(SurfaceRec& rec) {
-  rec.alive = false;
-  rec.locked = false;
-  std::vector<uint8_t>().swap(rec.pixels);
-  --fake.st.live_surfaces;
+void free_surface(SurfaceBuffer& rec) {
+  surfaces_release(fake.surfaces, rec);
+  fake.st.live_surfaces = fake.surfaces.live;
 }
 
 // The window's screen, sized to its client area now (a new size starts black).
@@ -341,7 +326,7 @@ Result fake_restore_mode() {
 
 void fake_close() {
   if (!fake.st.open) return;
-  for (SurfaceRec& rec : fake.surfaces)
+  for (SurfaceBuffer& rec : fake.surfaces.surfaces)
     if (rec.alive) free_surface(rec);
   fake.ramp_in_effect = straight_ramp();
   fake.st.open = false;
@@ -358,55 +343,39 @@ Result fake_open(window::Window w, window::Form form) {
 }
 
 Result fake_create_surface(int32_t w, int32_t h, const PixelFormat& format, int32_t pitch, Surface* out) {
-  if (!fake.st.open) return err_generic;
-  SurfaceRec rec;
-  rec.alive = true;
-  rec.width = w;
-  rec.height = h;
-  rec.pitch = pitch;
-  rec.format = format;
-  rec.pixels.assign(size_t(pitch) * h, 0);
-  fake.surfaces.push_back(std::move(rec));
-  ++fake.st.live_surfaces;
-  *out = static_cast<Surface>(fake.surfaces.size());
+  if (!fake.st.open || !surfaces_add(fake.surfaces, w, h, format, pitch, out)) return err_generic;
+  fake.st.live_surfaces = fake.surfaces.live;
   return ok;
 }
 
 void fake_release_surface(Surface s) {
-  if (SurfaceRec* rec = find_surface(s)) free_surface(*rec);
+  if (SurfaceBuffer* rec = find_surface(s)) free_surface(*rec);
 }
 
 Result fake_lock(Surface s, Locked* out) {
-  SurfaceRec* rec = find_surface(s);
+  SurfaceBuffer* rec = find_surface(s);
   if (!rec) return err_generic;
   if (fake.lost_pending) {
     fake.lost_pending = false;
     return err_surface_lost;
   }
-  rec->locked = true;
-  *out = {rec->pixels.data(), rec->pitch, rec->width, rec->height, rec->format};
+  *out = surfaces_lock(*rec);
   return ok;
 }
 
 void fake_unlock(Surface s) {
-  if (SurfaceRec* rec = find_surface(s)) rec->locked = false;
+  if (SurfaceBuffer* rec = find_surface(s)) surfaces_unlock(*rec);
 }
 
 Result fake_fill_black(Surface s, const Rect& r) {
-  SurfaceRec* rec = find_surface(s);
+  SurfaceBuffer* rec = find_surface(s);
   if (!rec) return err_generic;
-  int32_t x0 = std::max(r.left, 0), x1 = std::min(r.right, rec->width);
-  int32_t y0 = std::max(r.top, 0), y1 = std::min(r.bottom, rec->height);
-  if (x0 >= x1 || y0 >= y1) return ok;
-  // Colour 0 is all zero bytes in every format.
-  size_t row_bytes = size_t(x1 - x0) * rec->format.bytes;
-  for (int32_t y = y0; y < y1; ++y)
-    std::memset(rec->pixels.data() + size_t(y) * rec->pitch + size_t(x0) * rec->format.bytes, 0, row_bytes);
+  surfaces_fill_black(*rec, r);
   return ok;
 }
 
 Result fake_present_1to1(Surface s, int32_t x, int32_t y) {
-  SurfaceRec* rec = find_surface(s);
+  SurfaceBuffer* rec = find_surface(s);
   Screen* screen = fake.st.open ? screen_for(fake.st.window) : nullptr;
   if (!rec || !screen) return err_generic;
   draw_1to1(*screen, rec->pixels.data(), rec->pitch, rec->width, rec->height,
@@ -415,7 +384,7 @@ Result fake_present_1to1(Surface s, int32_t x, int32_t y) {
 }
 
 Result fake_present_stretch(Surface s, const Rect& src, const Rect& dst) {
-  SurfaceRec* rec = find_surface(s);
+  SurfaceBuffer* rec = find_surface(s);
   Screen* screen = fake.st.open ? screen_for(fake.st.window) : nullptr;
   if (!rec || !screen) return err_generic;
   if (rect_empty(src) || src.left < 0 || src.top < 0 || src.right > rec->width || src.bottom > rec->height)
@@ -549,14 +518,14 @@ void set_gamma_supported(bool supported) { fake.gamma_supported = supported; }
 void lose_surfaces() { fake.lost_pending = true; }
 
 bool view(Surface s, Locked* out) {
-  SurfaceRec* rec = find_surface(s);
+  SurfaceBuffer* rec = find_surface(s);
   if (!rec || !out) return false;
-  *out = {rec->pixels.data(), rec->pitch, rec->width, rec->height, rec->format};
+  *out = surfaces_view(*rec);
   return true;
 }
 
 bool is_locked(Surface s) {
-  SurfaceRec* rec = find_surface(s);
+  SurfaceBuffer* rec = find_surface(s);
   return rec && rec->locked;
 }
 

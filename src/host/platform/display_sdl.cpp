@@ -5,6 +5,7 @@
 // screen at a mode, surfaces (a persistent CPU copy and a streaming texture
 // each, converted at upload), presents, the 8-bit palette and the gamma ramp.
 #include "src/host/platform/display_backend.h"
+#include "src/host/platform/display_surfaces.h"
 #include "src/host/platform/video_sdl.h"
 
 #include <SDL.h>
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace plat::display {
@@ -40,13 +40,46 @@ struct Converter {
   std::array<std::array<uint32_t, 256>, 4> byte_value{};
 };
 
+// A surface's texture, beside its buffer in the store (the persistent copy:
+// the texture is only ever written), uploaded when the buffer was written.
+struct SurfaceTexture {
+  SDL_Texture* texture = nullptr;
+  uint32_t palette_serial = 0;  // 8-bit: the colours of the last upload
+};
+
+// The display opened on one window.
+struct Opened {
+  bool open = false;
+  window::Window window = window::no_window;
+  window::Form form = window::Form::windowed;
+  SDL_Renderer* renderer = nullptr;
+  bool composing = false;  // something drawn since the last present (the picture was cleared)
+  int vsync = -1;          // as last set on the renderer; -1 unknown
+  bool gamma_saved = false;
+  std::array<std::array<Uint16, 256>, 3> saved_gamma{};
+  bool mode_switched = false;
+  DisplayMode mode;
+  bool full_screen_due = false;  // switched while the window was hidden
+  SDL_DisplayMode due_mode{};
+  SurfaceStore surfaces;
+  std::vector<SurfaceTexture> textures;  // index = id - 1, as the store's
+  uint32_t palette_serial = 1;
+};
+
+// The backend's only mutable state.
 struct SdlDisplay {
   std::vector<Painter> painters;
   std::array<PaletteEntry, 256> palette{};  // set_palette's, for 8-bit images without their own
   Converter converter;                      // the last format painted
+  Opened opened;
+  // Set by SDL (any thread) when the renderer lost its textures; reported
+  // once by the next lock.
+  std::atomic<bool> lost_pending{false};
+  bool watch_added = false;
 };
 
 SdlDisplay sdl;
+Opened& od = sdl.opened;
 
 // The 8-bit value of a channel from the bits of it one pixel byte holds:
 // the top 8 bits of a wide channel, a narrow one repeated.
@@ -192,56 +225,23 @@ Result sdl_paint_image(window::Window w, const Image& image, int32_t x, int32_t 
 // converted when shown, so every depth works on any desktop.
 constexpr PixelFormat virtual_formats[] = {format_indexed8, format_rgb565, format_rgb888, format_xrgb8888};
 
-struct SdlSurface {
-  bool alive = false;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t pitch = 0;
-  PixelFormat format;
-  std::vector<uint8_t> pixels;  // the persistent copy; the texture is only ever written
-  SDL_Texture* texture = nullptr;
-  bool stale = true;            // changed since the last upload
-  uint32_t palette_serial = 0;  // 8-bit: the colours of the last upload
-};
-
-struct Opened {
-  bool open = false;
-  window::Window window = window::no_window;
-  window::Form form = window::Form::windowed;
-  SDL_Renderer* renderer = nullptr;
-  bool composing = false;  // something drawn since the last present (the picture was cleared)
-  int vsync = -1;          // as last set on the renderer; -1 unknown
-  bool gamma_saved = false;
-  std::array<std::array<Uint16, 256>, 3> saved_gamma{};
-  bool mode_switched = false;
-  DisplayMode mode;
-  bool full_screen_due = false;  // switched while the window was hidden
-  SDL_DisplayMode due_mode{};
-  std::vector<SdlSurface> surfaces;  // index = id - 1
-  uint32_t palette_serial = 1;
-};
-
-Opened od;
-
-// Set by SDL (any thread) when the renderer lost its textures; reported once
-// by the next lock.
-std::atomic<bool> lost_pending{false};
-bool watch_added = false;
 
 int SDLCALL render_reset_watch(void*, SDL_Event* e) {
-  if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET) lost_pending = true;
+  if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET) sdl.lost_pending = true;
   return 0;
 }
 
-SdlSurface* find_surface(Surface s) {
-  if (s == no_surface || s > od.surfaces.size()) return nullptr;
-  SdlSurface* rec = &od.surfaces[s - 1];
-  return rec->alive ? rec : nullptr;
-}
+SurfaceBuffer* find_surface(Surface s) { return surfaces_find(od.surfaces, s); }
 
-void free_surface(SdlSurface& rec) {
-  if (rec.texture) SDL_DestroyTexture(rec.texture);
-  rec = SdlSurface{};
+SurfaceTexture& texture_of(Surface s) { return od.textures[s - 1]; }
+
+void free_surface(Surface s) {
+  SurfaceBuffer* rec = find_surface(s);
+  if (!rec) return;
+  SurfaceTexture& t = texture_of(s);
+  if (t.texture) SDL_DestroyTexture(t.texture);
+  t = SurfaceTexture{};
+  surfaces_release(od.surfaces, *rec);
 }
 
 SDL_Window* opened_handle() { return od.open ? window::sdl_handle(od.window) : nullptr; }
@@ -344,8 +344,7 @@ Result sdl_restore_mode() {
 
 void sdl_close() {
   if (!od.open) return;
-  for (SdlSurface& rec : od.surfaces)
-    if (rec.alive) free_surface(rec);
+  for (Surface s = 1; s <= od.surfaces.surfaces.size(); ++s) free_surface(s);
   if (od.gamma_saved)
     if (SDL_Window* handle = opened_handle())
       SDL_SetWindowGammaRamp(handle, od.saved_gamma[0].data(), od.saved_gamma[1].data(), od.saved_gamma[2].data());
@@ -361,11 +360,11 @@ Result sdl_open(window::Window w, window::Form form) {
   Painter* p = handle ? painter_for(w, handle) : nullptr;
   if (!p) return err_generic;
   if (od.open) sdl_close();
-  if (!watch_added) {
+  if (!sdl.watch_added) {
     SDL_AddEventWatch(render_reset_watch, nullptr);
-    watch_added = true;
+    sdl.watch_added = true;
   }
-  lost_pending = false;
+  sdl.lost_pending = false;
   od.open = true;
   od.window = w;
   od.form = form;
@@ -379,52 +378,38 @@ Result sdl_create_surface(int32_t w, int32_t h, const PixelFormat& format, int32
   SDL_Texture* t = SDL_CreateTexture(od.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
   if (!t) return err_generic;
   SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
-  SdlSurface rec;
-  rec.alive = true;
-  rec.width = w;
-  rec.height = h;
-  rec.pitch = pitch;
-  rec.format = format;
-  rec.texture = t;
-  try {
-    rec.pixels.assign(size_t(pitch) * h, 0);
-  } catch (const std::bad_alloc&) {
+  Surface s = no_surface;
+  if (!surfaces_add(od.surfaces, w, h, format, pitch, &s)) {
     SDL_DestroyTexture(t);
     return err_generic;
   }
-  od.surfaces.push_back(std::move(rec));
-  *out = static_cast<Surface>(od.surfaces.size());
+  od.textures.resize(od.surfaces.surfaces.size());
+  texture_of(s).texture = t;
+  *out = s;
   return ok;
 }
 
-void sdl_release_surface(Surface s) {
-  if (SdlSurface* rec = find_surface(s)) free_surface(*rec);
-}
+void sdl_release_surface(Surface s) { free_surface(s); }
 
 Result sdl_lock(Surface s, Locked* out) {
-  SdlSurface* rec = find_surface(s);
+  SurfaceBuffer* rec = find_surface(s);
   if (!rec) return err_generic;
-  if (lost_pending.exchange(false)) {
-    for (SdlSurface& r : od.surfaces) r.stale = true;
+  if (sdl.lost_pending.exchange(false)) {
+    for (SurfaceBuffer& r : od.surfaces.surfaces) r.written = true;
     return err_surface_lost;
   }
-  rec->stale = true;
-  *out = {rec->pixels.data(), rec->pitch, rec->width, rec->height, rec->format};
+  *out = surfaces_lock(*rec);
   return ok;
 }
 
-void sdl_unlock(Surface) {}
+void sdl_unlock(Surface s) {
+  if (SurfaceBuffer* rec = find_surface(s)) surfaces_unlock(*rec);
+}
 
 Result sdl_fill_black(Surface s, const Rect& r) {
-  SdlSurface* rec = find_surface(s);
+  SurfaceBuffer* rec = find_surface(s);
   if (!rec) return err_generic;
-  int32_t x0 = std::max(r.left, 0), x1 = std::min(r.right, rec->width);
-  int32_t y0 = std::max(r.top, 0), y1 = std::min(r.bottom, rec->height);
-  if (x0 >= x1 || y0 >= y1) return ok;
-  size_t row_bytes = size_t(x1 - x0) * rec->format.bytes;
-  for (int32_t y = y0; y < y1; ++y)
-    std::memset(rec->pixels.data() + size_t(y) * rec->pitch + size_t(x0) * rec->format.bytes, 0, row_bytes);
-  rec->stale = true;
+  surfaces_fill_black(*rec, r);
   return ok;
 }
 
@@ -445,15 +430,16 @@ void begin_picture() {
 
 // The persistent copy into the texture, when it changed (an 8-bit one also
 // when the colours did).
-bool upload_surface(SdlSurface& rec) {
-  bool recolour = rec.format.bytes == 1 && rec.palette_serial != od.palette_serial;
-  if (!rec.stale && !recolour) return true;
+bool upload_surface(Surface s, SurfaceBuffer& rec) {
+  SurfaceTexture& t = texture_of(s);
+  bool recolour = rec.format.bytes == 1 && t.palette_serial != od.palette_serial;
+  if (!rec.written && !recolour) return true;
   Image image{rec.pixels.data(), rec.pitch, rec.width, rec.height, rec.format, nullptr};
   Painter p;
-  p.texture = rec.texture;
+  p.texture = t.texture;
   if (!upload(p, image)) return false;
-  rec.stale = false;
-  rec.palette_serial = od.palette_serial;
+  rec.written = false;
+  t.palette_serial = od.palette_serial;
   return true;
 }
 
@@ -461,7 +447,7 @@ bool upload_surface(SdlSurface& rec) {
 constexpr int32_t far_edge = 1 << 24;
 
 Result sdl_present_1to1(Surface s, int32_t x, int32_t y) {
-  SdlSurface* rec = find_surface(s);
+  SurfaceBuffer* rec = find_surface(s);
   if (!rec || !opened_handle()) return err_generic;
   // A picture scaled to the desktop is drawn at the mode's size.
   int out_w = 0, out_h = 0;
@@ -470,12 +456,13 @@ Result sdl_present_1to1(Surface s, int32_t x, int32_t y) {
   begin_picture();
   SDL_Rect src, dst;
   if (!clip(x, y, rec->width, rec->height, out_w, out_h, &src, &dst)) return ok;
-  if (!upload_surface(*rec) || SDL_RenderCopy(od.renderer, rec->texture, &src, &dst) != 0) return err_generic;
+  if (!upload_surface(s, *rec) || SDL_RenderCopy(od.renderer, texture_of(s).texture, &src, &dst) != 0)
+    return err_generic;
   return ok;
 }
 
 Result sdl_present_stretch(Surface s, const Rect& src, const Rect& dst) {
-  SdlSurface* rec = find_surface(s);
+  SurfaceBuffer* rec = find_surface(s);
   if (!rec || !opened_handle()) return err_generic;
   if (rect_empty(src) || src.left < 0 || src.top < 0 || src.right > rec->width || src.bottom > rec->height)
     return err_generic;
@@ -485,7 +472,8 @@ Result sdl_present_stretch(Surface s, const Rect& src, const Rect& dst) {
     if (edge < -far_edge || edge > far_edge) return ok;
   SDL_Rect from = {src.left, src.top, rect_width(src), rect_height(src)};
   SDL_Rect to = {dst.left, dst.top, rect_width(dst), rect_height(dst)};
-  if (!upload_surface(*rec) || SDL_RenderCopy(od.renderer, rec->texture, &from, &to) != 0) return err_generic;
+  if (!upload_surface(s, *rec) || SDL_RenderCopy(od.renderer, texture_of(s).texture, &from, &to) != 0)
+    return err_generic;
   return ok;
 }
 
