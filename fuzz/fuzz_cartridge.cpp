@@ -15,6 +15,7 @@
 #include "src/host/entry.h"
 #include "src/host/fileio.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "src/machine/regions.h"
 #include "src/systems/coleco.h"
@@ -41,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int length = std::snprintf(line, sizeof line, "[coleco]\n%08x=Fuzzed Cartridge|1982|Coleco\n",
                              fuzz::crc_of(data, size));
   fuzz::write_file(database, line, static_cast<size_t>(length));
-  std::snprintf(crc_file_path, sizeof crc_file_path, "%s", database.c_str());
-  parent_crc_file_path[0] = '\0';
+  std::snprintf(run_options.crc_file_path, sizeof run_options.crc_file_path, "%s", database.c_str());
+  run_options.parent_crc_file_path[0] = '\0';
 
   file_layer_reset();
   set_software_paths(software.c_str());

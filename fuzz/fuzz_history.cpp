@@ -10,6 +10,7 @@
 #include <string>
 
 #include "src/machine/machine.h"
+#include "src/run/wiring.h"
 #include "src/ui/datafile.h"
 
 namespace {
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   history_filename = history_path.c_str();
   tobuinfo_filename = info_path.c_str();
   datafile_indexes_free();
+  wiring_install();  // the system list
   SystemDriver clone = *system_list[0];
   clone.parent = system_list[0];
   static char roomy[16384];

@@ -17,7 +17,9 @@
 #include "src/host/entry.h"
 #include "src/host/options.h"
 #include "src/host/rc.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
+#include "src/run/wiring.h"
 #include "tests/support/option_rows.h"
 
 namespace {
@@ -52,6 +54,7 @@ void start_once() {
   if (started)
     return;
   started = true;
+  wiring_install();  // the system list the road chooses from
   // The configuration road once, to set up its parser for the ini files.
   static char program[] = "plen", system[] = "coleco", no_files[] = "-noreadconfig";
   static char* argv[] = {program, system, no_files, nullptr};

@@ -12,6 +12,7 @@
 #include "src/host/entry.h"
 #include "src/host/fileio.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "src/romsets/roms.h"
 #include "src/romsets/zip.h"

@@ -45,51 +45,6 @@ enum FileKind {
   FK_IMAGE_UPDATE,
 };
 
-// One image named on the command line: an allocated copy of its name and its
-// device type (1-12).
-struct CmdlineImage {
-  char* name;
-  int type;
-};
-
-constexpr int max_cmdline_images = 32;  // images the command line may name
-
-// The run options the host fills from its option tables and the core reads.
-// One instance, zeroed at the start of the configuration road.
-struct RunOptions {
-  FakeFileHandle* input_log_writer;  // input log being recorded (stays null here)
-  FakeFileHandle* input_log_reader;  // input log being played back (stays null here)
-  FakeFileHandle* language;          // UI language file (stays null here)
-  int32_t debug;                     // debugger on
-  int32_t cheat;                     // cheat engine on
-  int32_t quiet_host;                // no console: prompts and device console output suppressed
-  int32_t samplerate;                // Hz; 0 = sound off
-  int32_t samples;                   // load sample sets
-  int32_t always_one;                // set to 1 at start-up
-  int32_t resamplefilter;            // filter when resampling
-  int32_t bpp;                       // 0 (automatic), 8, 15, 16 or 32
-  int32_t beam_area_width;           // vector screen width; 0 = automatic
-  int32_t beam_area_height;          // vector screen height; 0 = automatic
-  int32_t debugger_pixels_across;    // debugger bitmap width
-  int32_t debugger_pixels_down;      // debugger bitmap height
-  int32_t norotate;                  // ignore the system's own orientation
-  int32_t ror;                       // rotate clockwise
-  int32_t rol;                       // rotate anti-clockwise
-  int32_t flipx;                     // mirror x (orientation bit 1)
-  int32_t flipy;                     // mirror y (orientation bit 2)
-  int32_t beam;                      // vector beam width, 16.16 fixed point
-  float flicker;                     // vector flicker, a whole number 0-255
-  int32_t translucency;              // translucent vectors
-  int32_t antialias;                 // antialiased vectors
-  int32_t artwork;                   // load artwork
-  int32_t state_slot;                // low byte: name of a state to load at start, 0 = none
-  int32_t image_no_retry;            // image lookup makes no extension retries
-  CmdlineImage cmdline_images[max_cmdline_images];  // images named on the command line, in order
-  int32_t cmdline_images_used;       // used entries of cmdline_images, 0-32
-};
-
-extern RunOptions run_options;
-
 // The one diagnostic sink: printf-style, written to "error.log" only while the
 // option log is on; returns what the formatted write returned, 0 when off.
 int log_to_error_file(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -126,10 +81,6 @@ int osd_fchecksum(const char* game, const char* filename, unsigned int* length, 
 // denied)", "not read from <zip archive>"), 0 when every place was empty or
 // the last such lookup was of another file.
 int osd_image_fault(const char* game, const char* filename, char* text, int size);
-// The CRC database files ("<CRC_directory>/<name>.crc") of the chosen system
-// and of its parent ("" when none), set by the host before the machine starts.
-extern char crc_file_path[256];
-extern char parent_crc_file_path[256];
 // The one-line loading notice ("loading <name>", null clears it); answers 0.
 int osd_show_loading_message(const char* name);
 

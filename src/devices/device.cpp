@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 
 const DeviceTypeName device_type_names[DEVICE_TYPE_COUNT + 1] = {

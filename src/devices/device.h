@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include "src/machine/run_options.h"
 
 struct SystemDriver;
 

@@ -9,6 +9,7 @@
 #include "src/devices/device.h"
 #include "src/devices/kvfile.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 
 namespace {
 
@@ -141,8 +142,8 @@ FakeFileHandle* image_fopen(int type, int id, int kind, int mode) {
     }
     log_to_error_file("image_fopen: CRC is %08x\n", r->crc);
   }
-  if (crc_database_lookup(crc_file_path, r, found_under) == 1 && system->parent && system->parent->name)
-    crc_database_lookup(parent_crc_file_path, r, system->parent->name);
+  if (crc_database_lookup(run_options.crc_file_path, r, found_under) == 1 && system->parent && system->parent->name)
+    crc_database_lookup(run_options.parent_crc_file_path, r, system->parent->name);
   return handle;
 }
 

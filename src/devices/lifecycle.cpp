@@ -9,6 +9,7 @@
 #include "src/devices/device.h"
 #include "src/machine/machine.h"
 #include "src/cpu/mainloop.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 
 namespace {

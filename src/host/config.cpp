@@ -14,11 +14,10 @@
 #include "src/host/platform/fs.h"
 #include "src/host/rc.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 
 const char* game_name = nullptr;
-char crc_file_path[256];
-char parent_crc_file_path[256];
 
 namespace {
 
@@ -119,7 +118,7 @@ int choose_system() {
 }
 
 // A CRC database path; a path too long for its text is cut to fit.
-void set_crc_path(char (&path)[256], const char* system_name) {
+void set_crc_path(char (&path)[crc_path_size], const char* system_name) {
   std::snprintf(path, sizeof path, "%s/%s.crc", opt_CRC_directory ? opt_CRC_directory : "",
                 system_name);
 }
@@ -168,7 +167,7 @@ int parse_ini_for_driver(const char* name, const SystemDriver* system) {
 int configure_and_select_game(int argc, char** argv) {
   game_name = nullptr;
   bare_word_taken = false;
-  std::memset(&run_options, 0, sizeof run_options);
+  run_options_reset();
   run_options.always_one = 1;
 
   if (rc)
@@ -223,11 +222,11 @@ int configure_and_select_game(int argc, char** argv) {
   if (opt_readconfig && parse_ini_for_driver(nullptr, system) != 0)
     std::exit(1);
 
-  set_crc_path(crc_file_path, system->name);
+  set_crc_path(run_options.crc_file_path, system->name);
   if (system->parent && system->parent->name)
-    set_crc_path(parent_crc_file_path, system->parent->name);
+    set_crc_path(run_options.parent_crc_file_path, system->parent->name);
   else
-    parent_crc_file_path[0] = '\0';
+    run_options.parent_crc_file_path[0] = '\0';
 
   if (run_options.debugger_pixels_across == 0)
     run_options.debugger_pixels_across = 640;

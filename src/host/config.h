@@ -22,6 +22,3 @@ void list_fuzzy_matches();  // the ten closest systems to game_name, on standard
 void list_fuzzy_matches(const SystemDriver* const* list);
 
 extern const char* game_name;  // the first bare word, or null
-// The CRC database files of the chosen system and of its parent ("" when none).
-extern char crc_file_path[256];
-extern char parent_crc_file_path[256];

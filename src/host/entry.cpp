@@ -6,9 +6,9 @@
 #include "src/host/window.h"
 #include "src/host/platform/input.h"
 #include "src/host/platform/signals.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 
-RunOptions run_options;
 int log_switch = 0;
 int verbose_switch = 0;
 

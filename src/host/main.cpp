@@ -8,6 +8,7 @@
 #include "src/host/options.h"
 #include "src/host/platform/backend_sdl.h"
 #include "src/host/window.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "src/run/run_sequence.h"
 #include "src/run/wiring.h"

@@ -8,6 +8,7 @@
 
 #include "src/devices/device.h"
 #include "src/host/entry.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 
 int frontend_show_help = 0;

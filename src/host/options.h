@@ -9,6 +9,7 @@
 #pragma once
 
 #include "src/host/rc.h"
+#include "src/machine/run_options.h"
 
 extern OptionRow root_options[];  // links to the four host groups, then the core, device and configuration groups
 

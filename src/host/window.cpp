@@ -19,6 +19,7 @@
 #include "src/host/platform/signals.h"
 #include "src/drawing/copy.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "src/ui/debugger.h"
 

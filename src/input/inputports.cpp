@@ -5,6 +5,7 @@
 
 #include "src/input/input_state.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "src/machine/regions.h"
 #include "src/machine/profiler.h"

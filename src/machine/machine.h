@@ -200,6 +200,7 @@ extern RunState run_state;
 
 void mark_frame_for_redraw();  // the next frame the run sequence draws is drawn in full
 
-// The compiled-in systems, ended by null (the system list lives with the
-// systems; sorting commands may reorder it in place).
-extern const SystemDriver* system_list[];
+// The compiled-in systems, ended by null: the list lives with the systems and
+// the wiring hands it in (until then it is empty); sorting commands may
+// reorder it in place.
+extern const SystemDriver** system_list;

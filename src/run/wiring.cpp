@@ -13,6 +13,7 @@
 #include "src/run/run_sequence.h"
 #include "src/sound/mixer.h"
 #include "src/sound/sndintrf.h"
+#include "src/systems/system.h"
 #include "src/ui/debugger.h"
 #include "src/ui/ui.h"
 #include "src/ui/uidraw.h"
@@ -21,6 +22,7 @@
 static_assert(CPU_INTF_ROWS == 2 && SOUND_TYPES == 2);
 
 void wiring_install() {
+  system_list = system_drivers;
   cpu_intf[CPU_DUMMY] = dummy_cpu_row;
   cpu_intf[CPU_Z80] = z80_cpu_row;
   sound_chip_table[SOUND_SN76496] = sn_psg_sound_row;

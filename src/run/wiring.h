@@ -1,5 +1,5 @@
 // The upward wiring. The layers below the run sequence name rows and hooks
-// that the layers above them implement: the CPU table's rows (the Dummy CPU,
+// that the layers above them implement: the system list, the CPU table's rows (the Dummy CPU,
 // the Z80), the sound chip table's PSG row, the UI's pop-up and debugger, the
 // run sequence's frame refresh and the frame calls of the UI's own loops, and
 // the main loop's frame position and reset line for the input ports, the

@@ -1,3 +1,4 @@
+#include "src/machine/run_options.h"
 #include "src/sound/mixer.h"
 
 #include <algorithm>

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "src/machine/run_options.h"
 #include "src/sound/sound_filter.h"
 
 struct FakeFileHandle;

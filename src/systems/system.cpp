@@ -18,4 +18,4 @@ const SystemDriver root = {
 };
 
 // colecoa is defined but not listed.
-const SystemDriver* system_list[] = {&coleco, nullptr};
+const SystemDriver* system_drivers[] = {&coleco, nullptr};

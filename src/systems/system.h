@@ -5,3 +5,7 @@
 #include "src/machine/machine.h"
 
 extern const SystemDriver root;
+
+// The compiled-in systems, ended by null; the wiring makes them the core's
+// system_list.
+extern const SystemDriver* system_drivers[];

@@ -10,6 +10,7 @@
 #include "src/input/inputcodes.h"
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "src/ui/setupmenu.h"
 #include "src/ui/uidraw.h"

@@ -1,6 +1,7 @@
 // The setup menu's main level, the way into each entry's sub-menu and back,
 // and the joystick calibration dialog. The list sub-menus are in
 // settingsmenus.cpp.
+#include "src/machine/run_options.h"
 #include "src/ui/setupmenu.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+#include "src/machine/run_options.h"
 #include "src/ui/ui.h"
 
 #include <cstdarg>

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include "src/machine/run_options.h"
 
 struct Bitmap;
 

@@ -14,6 +14,7 @@
 #include "src/devices/device.h"
 #include "src/host/entry.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
 

@@ -11,6 +11,7 @@
 
 #include "src/devices/device.h"
 #include "src/devices/text.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
 

@@ -18,6 +18,7 @@
 #include "src/host/fileio.h"
 #include "src/host/folder.h"
 #include "src/machine/regions.h"
+#include "src/machine/run_options.h"
 #include "src/machine/standin.h"
 #include "support/error_log.h"
 #include "support/process.h"

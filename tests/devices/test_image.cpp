@@ -18,6 +18,7 @@
 #include "tests/devices/device_support.h"
 #include "src/devices/image.h"
 #include "src/host/fileio.h"
+#include "src/machine/run_options.h"
 #include "support/process.h"
 #include "tests/support/crc.h"
 
@@ -54,8 +55,8 @@ class ImageTree : public devtest::DeviceTest {
     driver.parent = &parent;
     use_devices({devtest::device(cart, 1, "rom\0bin\0")});
     point_file_layer_at("sw");
-    globals.keep(crc_file_path, parent_crc_file_path);
-    crc_file_path[0] = parent_crc_file_path[0] = '\0';
+    globals.keep(run_options.crc_file_path, run_options.parent_crc_file_path);
+    run_options.crc_file_path[0] = run_options.parent_crc_file_path[0] = '\0';
   }
   void TearDown() override {
     file_layer_reset();
@@ -291,8 +292,8 @@ TEST_F(ImageTree, TheParentsDatabaseIsReadUnderTheParentsSection) {
     };
     put("crc/child.crc", with_key(c.own));
     put("crc/parent.crc", with_key(c.parents));
-    std::snprintf(crc_file_path, sizeof crc_file_path, "%s", at("crc/child.crc").c_str());
-    std::snprintf(parent_crc_file_path, sizeof parent_crc_file_path, "%s", at("crc/parent.crc").c_str());
+    std::snprintf(run_options.crc_file_path, sizeof run_options.crc_file_path, "%s", at("crc/child.crc").c_str());
+    std::snprintf(run_options.parent_crc_file_path, sizeof run_options.parent_crc_file_path, "%s", at("crc/parent.crc").c_str());
     attach("game");
     FakeFileHandle* h = image_fopen(cart, 0, FK_IMAGE_READ, IMG_ACCESS_READ);
     ASSERT_NE(h, nullptr);

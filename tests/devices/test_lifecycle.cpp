@@ -10,6 +10,7 @@
 
 #include "src/devices/device.h"
 #include "tests/devices/device_support.h"
+#include "src/machine/run_options.h"
 #include "src/machine/standin.h"
 #include "src/systems/coleco.h"
 

@@ -10,7 +10,9 @@
 #include "src/host/options.h"
 #include "src/host/rc.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
+#include "src/run/wiring.h"
 #include "support/option_rows.h"
 #include "support/process.h"
 
@@ -30,6 +32,7 @@ void reset_priorities(OptionRow* table) {
 class ConfigRoad : public testing::Test {
  protected:
   void SetUp() override {
+    wiring_install();  // the system list
     reset_priorities(root_options);
     old_cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
@@ -104,8 +107,8 @@ TEST_F(ConfigRoad, CrcPathsNameTheSystemAndItsParentAndAreCutToFit) {
     SCOPED_TRACE(c.name);
     reset_priorities(root_options);
     EXPECT_EQ(configure(c.words), 0);
-    EXPECT_EQ(crc_file_path, c.own);
-    EXPECT_EQ(parent_crc_file_path, c.parent);
+    EXPECT_EQ(run_options.crc_file_path, c.own);
+    EXPECT_EQ(run_options.parent_crc_file_path, c.parent);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "src/host/listings.h"
 #include "src/host/options.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "src/run/wiring.h"
 #include "support/globals_guard.h"

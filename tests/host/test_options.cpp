@@ -13,6 +13,7 @@
 #include "src/devices/device.h"
 #include "src/host/options.h"
 #include "src/host/rc.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "support/option_rows.h"
 

@@ -27,6 +27,7 @@
 #include "src/host/platform/window.h"
 #include "src/host/window.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/machine/standin.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"

@@ -15,6 +15,7 @@
 #include "src/host/window.h"
 #include "tests/support/input_fixture.h"
 #include "src/machine/profiler.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/input_fixture.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "src/romsets/audit.h"
 #include "src/romsets/roms.h"
 #include "src/romsets/zip.h"
+#include "src/run/wiring.h"
 #include "support/process.h"
 #include "tests/support/crc.h"
 
@@ -86,6 +87,7 @@ void write_set(const fs::path& root, const std::string& set, Place place, const 
 class Audit : public testing::Test {
  protected:
   void SetUp() override {
+    wiring_install();  // the system list
     file_layer_reset();
     archive_mru_clear();
     placeholder.name = "troot";

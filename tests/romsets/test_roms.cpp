@@ -23,6 +23,7 @@
 #include "src/host/window.h"
 #include "src/input/inputcodes.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "src/machine/regions.h"
 #include "src/romsets/roms.h"

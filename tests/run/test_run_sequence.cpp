@@ -33,6 +33,7 @@
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
 #include "src/machine/regions.h"
+#include "src/machine/run_options.h"
 #include "src/memory/memory.h"
 #include "src/osd.h"
 #include "src/romsets/roms.h"

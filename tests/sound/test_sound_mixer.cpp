@@ -10,6 +10,7 @@
 
 #include "src/host/entry.h"
 #include "src/host/fileio.h"
+#include "src/machine/run_options.h"
 #include "tests/support/sound_fixture.h"
 
 namespace {

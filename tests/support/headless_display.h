@@ -21,6 +21,7 @@
 #include "src/host/platform/display.h"
 #include "src/host/platform/window.h"
 #include "src/host/window.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
 

@@ -25,6 +25,7 @@
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
 #include "src/machine/regions.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
 

@@ -11,6 +11,7 @@
 #include "src/host/platform/audio.h"
 #include "src/host/platform/backend.h"
 #include "src/machine/machine.h"
+#include "src/machine/run_options.h"
 #include "src/machine/state.h"
 #include "src/sound/mixer.h"
 #include "src/osd.h"

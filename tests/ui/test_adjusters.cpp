@@ -16,6 +16,7 @@
 #include "src/host/platform/audio.h"
 #include "src/drawing/accessors.h"
 #include "src/machine/cpu_table.h"
+#include "src/machine/run_options.h"
 #include "src/machine/state.h"
 #include "src/machine/timer.h"
 #include "src/run/wiring.h"

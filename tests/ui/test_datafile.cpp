@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/machine/machine.h"
+#include "src/run/wiring.h"
 #include "src/ui/datafile.h"
 #include "src/systems/coleco.h"
 #include "tests/support/globals_guard.h"
@@ -19,6 +20,7 @@ namespace {
 class Datafile : public testing::Test {
  protected:
   void SetUp() override {
+    wiring_install();  // the system list
     globals.keep(history_filename, tobuinfo_filename);
     // one pair of files per process: ctest runs these cases side by side
     const std::string stem = testing::TempDir() + "datafile_" + std::to_string(getpid());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/ui/test_setupmenu_fixture.h"
+#include "src/machine/run_options.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "src/devices/device.h"
 #include "tests/support/input_fixture.h"
 #include "src/drawing/element.h"
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "src/ui/setupmenu.h"
 #include "src/ui/ui.h"

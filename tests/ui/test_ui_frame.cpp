@@ -29,6 +29,7 @@
 #include "src/input/inputcodes.h"
 #include "src/machine/machine.h"
 #include "src/machine/profiler.h"
+#include "src/machine/run_options.h"
 #include "src/machine/standin.h"
 #include "src/osd.h"
 #include "src/run/run_sequence.h"

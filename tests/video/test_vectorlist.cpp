@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "src/machine/run_options.h"
 #include "src/osd.h"
 #include "src/video/vectorlist.h"
 #include "tests/support/test_copy_support.h"
