@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "src/host/options.h"
+#include "src/host/safefile.h"
 #include "src/osd.h"
 #include "src/run/run_sequence.h"
 #include "src/romsets/zip.h"
@@ -110,31 +111,29 @@ void stat_forget(const char* path) {
   }
 }
 
-// Opens path, retrying through the case-insensitive match of its elements
-// (of its folder, for a file a write mode creates). A read-only open of a
-// folder is refused: it would read as an empty file. After any writing open
-// the cache forgets the path, so the file this just made is seen next time.
-// opened_as (when given) receives the path the file was opened under.
-FILE* open_file(const char* path, const char* mode, std::string* opened_as = nullptr) {
-  FILE* f = std::fopen(path, mode);
+// Opens path through the one open path (a regular file only, never
+// blocking), retrying through the case-insensitive match of its elements (of
+// its folder, for a file a write mode creates). After any writing open the
+// cache forgets the path, so the file this just made is seen next time.
+// opened_as (when given) receives the path the file was opened under; why
+// (when given) the reason a file that is there was refused, else null.
+FILE* open_file(const char* path, const char* mode, std::string* opened_as = nullptr, const char** why = nullptr) {
+  const char* refused = nullptr;
+  FILE* f = file_open_regular(path, mode, &refused);
   std::string actual = path;
-  if (!f && (errno == ENOENT || errno == ENOTDIR)) {
+  if (!f && !refused) {
     actual = plat::fs::resolve_case(path);
     if (actual != path) {
-      f = std::fopen(actual.c_str(), mode);
+      f = file_open_regular(actual.c_str(), mode, &refused);
     } else if (mode[0] != 'r') {
       const char* slash = std::strrchr(path, '/');
       if (slash && slash != path) {
         std::string folder(path, static_cast<size_t>(slash - path));
         actual = plat::fs::resolve_case(folder.c_str()) + slash;
         if (actual != path)
-          f = std::fopen(actual.c_str(), mode);
+          f = file_open_regular(actual.c_str(), mode, &refused);
       }
     }
-  }
-  if (f && is_read_only_mode(mode) && plat::fs::stat(actual.c_str()).is_dir) {
-    std::fclose(f);
-    f = nullptr;
   }
   if (!is_read_only_mode(mode)) {
     stat_forget(path);
@@ -143,42 +142,47 @@ FILE* open_file(const char* path, const char* mode, std::string* opened_as = nul
   }
   if (f && opened_as)
     *opened_as = actual;
+  if (why)
+    *why = refused;
   return f;
 }
 
-// Settings files are written under a temporary name beside the file they
-// replace and renamed over it only when written whole and closed without an
-// error: a run that dies while writing, or a write that fails, leaves the old
-// file as it was. The process's own name keeps two runs from sharing one.
-std::string replacing_suffix() {
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%ld.tmp", static_cast<long>(getpid()));
-  return suffix;
+// The path a replacing write of path goes to: the existing file whatever
+// the case of its name, else path in its folder as that exists.
+std::string write_target(const char* path) {
+  std::string actual = plat::fs::resolve_case(path);
+  if (actual != path)
+    return actual;
+  const char* slash = std::strrchr(path, '/');
+  if (!slash || slash == path)
+    return actual;
+  return plat::fs::resolve_case(std::string(path, static_cast<size_t>(slash - path)).c_str()) + slash;
 }
 
-FakeFileHandle* open_replacing(FakeFileHandle* h, const char* const (&formats)[3], const char* dir,
-                               const char* game) {
-  if (!dir || !game)
+// Files the run writes are replaced whole (src/host/safefile.h). Of the
+// kind's places the first that can be written is taken; when none can, the
+// first place is named with its reason.
+FakeFileHandle* open_replacing(FakeFileHandle* h, const char* const* formats, int count, const char* dir,
+                               const char* name) {
+  if (!dir || !name)
     return nullptr;
-  const std::string suffix = replacing_suffix();
-  for (const char* format : formats) {
+  std::string first_path, first_fault;
+  for (int i = 0; i < count; ++i) {
     PathText path;
-    if (!format_path(path, format, dir, game) || !path.add(suffix.c_str()).ok)
-      continue;
-    std::string opened_as;
-    if (!(h->file = open_file(path.text, "wb", &opened_as)))
-      continue;
-    const std::string temp = opened_as;
-    opened_as.resize(opened_as.size() > suffix.size() ? opened_as.size() - suffix.size() : 0);
-    h->replaces = strdup(opened_as.c_str());
-    if (!h->replaces) {
-      std::fclose(h->file);
-      h->file = nullptr;
-      std::remove(temp.c_str());
-      return nullptr;
+    const bool fits = format_path(path, formats[i], dir, name);
+    if (fits && file_write_start(h, write_target(path.text).c_str(), FILE_WRITE_QUIET) == 0) {
+      h->write_flags = 0;
+      stat_forget(path.text);
+      return h;
     }
-    return h;
+    if (i == 0) {
+      char whole[2 * file_path_size];
+      std::snprintf(whole, sizeof whole, formats[i], dir, name);
+      first_path = whole;
+      first_fault = fits ? file_write_fault() : std::strerror(ENAMETOOLONG);
+    }
   }
+  file_report_unwritable(first_path.c_str(), first_fault.c_str());
   return nullptr;
 }
 
@@ -288,12 +292,16 @@ FakeFileHandle* open_first(FakeFileHandle* h, const char* const (&formats)[3], c
                            const char* mode) {
   if (!dir || !game)
     return nullptr;
+  if (mode[0] != 'r')
+    return open_replacing(h, formats, 3, dir, game);
   for (const char* format : formats) {
     PathText path;
     if (!format_path(path, format, dir, game))
       continue;
-    if ((h->file = open_file(path.text, mode)))
+    const char* why = nullptr;
+    if ((h->file = open_file(path.text, mode, nullptr, &why)))
       return h;
+    file_report_unreadable(path.text, why);
   }
   return nullptr;
 }
@@ -558,10 +566,18 @@ FakeFileHandle* find_artwork(FakeFileHandle* h, const char* game, const char* fi
   return nullptr;
 }
 
+// The kinds that name their path: a read, a replacing write ("wb") or an
+// append ("a", which adds to the file where it is).
 FakeFileHandle* open_direct(FakeFileHandle* h, const char* path, const char* mode) {
   if (!path)
     return nullptr;
-  h->file = open_file(path, mode);
+  if (std::strcmp(mode, "wb") == 0) {
+    static constexpr const char* as_given[1] = {"%s%s"};
+    return open_replacing(h, as_given, 1, path, "");
+  }
+  const char* why = nullptr;
+  h->file = open_file(path, mode, nullptr, &why);
+  file_report_unreadable(path, why);
   return h->file ? h : nullptr;
 }
 
@@ -624,8 +640,6 @@ FakeFileHandle* lookup(FakeFileHandle* h, const char* game, const char* file, in
     }
     case FK_SETTINGS: {
       static constexpr const char* formats[3] = {"%s/%s.cfg", "%s.zip/%s.cfg", "%s.zif/%s.cfg"};
-      if (w)
-        return open_replacing(h, formats, opt_cfg_directory, game);
       return open_first(h, formats, opt_cfg_directory, game, rw);
     }
     case FK_SAVED_STATE: {
@@ -792,17 +806,11 @@ int try_open_in_dir(FakeFileHandle* h, const char* dir, const char* sub1, const 
   return open_in_dir(h, dir, sub1, sub2, file, member, load_whole, zip, mode, nullptr);
 }
 
-void replacing_write_finish(FakeFileHandle* h) {
-  const std::string temp = std::string(h->replaces) + replacing_suffix();
-  bool whole = std::ferror(h->file) == 0;
-  whole = std::fclose(h->file) == 0 && whole;
-  h->file = nullptr;
-  if (!whole || std::rename(temp.c_str(), h->replaces) != 0)
-    std::remove(temp.c_str());
-  stat_forget(temp.c_str());
-  stat_forget(h->replaces);
-  std::free(h->replaces);
-  h->replaces = nullptr;
+int replacing_write_finish(FakeFileHandle* h) {
+  const std::string target = h->replaces;
+  const int result = file_write_close(h);
+  stat_forget(target.c_str());
+  return result;
 }
 
 FakeFileHandle* osd_fopen(const char* game, const char* filename, int kind, int write) {
@@ -922,4 +930,5 @@ void file_layer_reset() {
   set_name_known = false;
   set_next_dir = 0;
   image_fault = LookupFault{};
+  safe_file_reset();
 }

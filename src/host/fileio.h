@@ -28,7 +28,10 @@ struct FakeFileHandle {
   int32_t kind;
   uint32_t crc;    // CRC-32 of data for the directory-list lookups, else 0
   int32_t eof;
-  char* replaces;  // a settings file being written: the path it replaces when closed whole (malloc'd)
+  char* replaces;    // a replacing write (src/host/safefile.h): the file it replaces when closed whole (malloc'd)
+  char* named;       // a replacing write: the name it was asked for, for its report (malloc'd)
+  int write_flags;   // a replacing write: FileWriteFlags
+  int write_error;   // a replacing write: errno of the first write that fell short, else 0
 };
 
 constexpr int file_path_size = 260;  // bytes of every path buffer, terminator included
@@ -60,9 +63,9 @@ int load_whole_file(const char* path, uint8_t** buffer, int32_t* length, uint32_
 int try_open_in_dir(FakeFileHandle* handle, const char* dir, const char* sub1, const char* sub2,
                     const char* file, const char* member, int load_whole, int zip, int mode);
 
-// Closes a handle's stream that replaces a settings file: renamed over it
-// when every write and the close succeeded, else removed, the old file kept.
-void replacing_write_finish(FakeFileHandle* handle);
+// Ends a replacing write (file_write_close) and lets the next lookups see
+// the file: 0 when it was replaced whole, else -1 (reported).
+int replacing_write_finish(FakeFileHandle* handle);
 
 // Tests: forgets the lists, the cache and the set-existence memory, as at start.
 void file_layer_reset();

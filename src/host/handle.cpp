@@ -2,6 +2,7 @@
 // stream; kinds 1 and 2 are memory images (a whole file, a zip member), which
 // are read only and never read outside their bytes. Any other kind answers as
 // "nothing there".
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +56,10 @@ int osd_handle_read(FakeFileHandle* h, void* buffer, int length) {
 int osd_handle_write(FakeFileHandle* h, const void* data, int length) {
   if (!is_stream(h) || length <= 0)
     return 0;
-  return static_cast<int>(std::fwrite(data, 1, static_cast<size_t>(length), h->file));
+  const size_t wrote = std::fwrite(data, 1, static_cast<size_t>(length), h->file);
+  if (wrote != static_cast<size_t>(length) && h->write_error == 0)
+    h->write_error = errno ? errno : EIO;  // named when the write ends
+  return static_cast<int>(wrote);
 }
 
 int osd_handle_seek(FakeFileHandle* h, int offset, int whence) {
