@@ -121,6 +121,9 @@ int tms_vdp_power_up(int model, int vram_size) {
   vdp.vram_size = vram_size;
   std::memset(vdp.vram, 0, sizeof vdp.vram);
   std::memset(vdp.collision_map, 0, sizeof vdp.collision_map);
+  vdp.decoded = VdpDecodedCells{};
+  vdp.cell_places = VdpCellPlaces{};
+  std::memset(vdp.line_masks, 0, sizeof vdp.line_masks);
   vdp.shown_on = nullptr;
   tms_vdp_clear_state();
   // the line and the sprite limit start afresh only at power-up; a clear keeps them

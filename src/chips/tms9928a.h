@@ -21,6 +21,7 @@
 // State save: module "tms9928a", instance 0; an after-load hook redraws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Bitmap;
@@ -34,6 +35,36 @@ constexpr int TMS_SCREEN_H = 192;
 // The display modes' names, by index: bit 0 R1 bit 4 (text), bit 1 R0 bit 1
 // (graphic 2, model 1 only), bit 2 R1 bit 3 (multicolour).
 extern const char* const tms_mode_names[8];
+
+// The screen update's own records, kept in the chip's (below).
+constexpr int TMS_DECODED_MAX = 768;      // cells decoded: graphic 2's three thirds of 256
+constexpr int TMS_LINE_MASK_BYTES = 48;   // a line's sprite pixels, 8 to a byte, with room for a 64-bit window
+
+// Graphic 1's and graphic 2's cells decoded into the rows the upright 8-bit
+// screen stores, and what they were made from.
+struct VdpDecodedCells {
+  uint64_t rows[TMS_DECODED_MAX][8];
+  bool valid[TMS_DECODED_MAX];
+  const uint8_t* vram = nullptr;
+  int mode = -1, pattern_base = -1, colour_base = -1, pattern_mask = -1, colour_mask = -1, vram_mask = -1;
+  uint8_t pens[16] = {};
+};
+
+// Where each of the 768 cells' top left pixel lies in a bitmap whose first
+// row is at line0, rows step bytes apart.
+struct VdpCellPlaces {
+  const void* line0 = nullptr;
+  std::ptrdiff_t step = 0;
+  uint8_t* at[768];
+};
+
+// One line's sprite pixels during a sprite pass: those of some sprite, and
+// those of a visible one once a transparent sprite has covered pixels there.
+struct VdpLineMasks {
+  uint8_t covered[TMS_LINE_MASK_BYTES];
+  uint8_t drawn[TMS_LINE_MASK_BYTES];
+  bool drawn_apart;
+};
 
 // The chip. Registers are kept masked; the table addresses and masks follow
 // from them. vram and the maps are sized for the largest model.
@@ -77,6 +108,11 @@ struct VdpChipState {
   uint64_t redrawn_lines[3];  // lines of tmp_bitmap redrawn since the last copy, bit y % 64 of word y / 64
   uint64_t sprite_lines[3];   // lines the last sprite pass may have drawn on
   uint8_t reference;          // 1: every update redraws, copies and evaluates all of it
+  // The screen update's caches and scratch, derived from the fields above
+  // and checked against them before use; power-up clears them.
+  VdpDecodedCells decoded;
+  VdpCellPlaces cell_places;
+  VdpLineMasks line_masks[TMS_SCREEN_H];
 };
 
 // Start and stop (the machine's video start and stop). Power-up: 0 ok, 1 for

@@ -165,16 +165,7 @@ int widened_pattern(int row, int c) { return (((row >> 3) << 8) | c) & vdp.patte
 // its pattern or colour block, and all of them after the mode, the tables or
 // their masks change, the memory is replaced or the 16 colours get other
 // pens. The reference update draws straight from the memory instead.
-constexpr int DECODED_MAX = 768;
-struct DecodedCells {
-  uint64_t rows[DECODED_MAX][8];
-  bool valid[DECODED_MAX];
-  // what the decoded rows were made from
-  const uint8_t* vram = nullptr;
-  int mode = -1, pattern_base = -1, colour_base = -1, pattern_mask = -1, colour_mask = -1, vram_mask = -1;
-  uint8_t pens[16] = {};
-};
-DecodedCells decoded;
+VdpDecodedCells& decoded = tms_chip.decoded;
 
 // Before a walk: forget the cells the marks say changed.
 template <bool Graphic2>
@@ -363,14 +354,9 @@ void walk_cells(Bitmap* b) {
 
 // Where each of the 768 cells' top left pixel lies in a bitmap, kept while
 // the bitmap's rows stay where they are.
-struct CellPlaces {
-  const void* line0 = nullptr;
-  std::ptrdiff_t step = 0;
-  uint8_t* at[768];
-};
-CellPlaces cell_places;
+VdpCellPlaces& cell_places = tms_chip.cell_places;
 
-const CellPlaces& places_in(Bitmap* b) {
+const VdpCellPlaces& places_in(Bitmap* b) {
   const std::ptrdiff_t step = bitmap_row_bytes(b);
   if (cell_places.line0 != b->line[0] || cell_places.step != step) {
     cell_places.line0 = b->line[0];
@@ -391,7 +377,7 @@ void walk_decoded(Bitmap* b) {
   const uint8_t* const names = vdp.vram;
   const int name_base = vdp.name_base;
   const int pm = vdp.pattern_mask, cm = vdp.colour_mask;
-  const CellPlaces& places = places_in(b);
+  const VdpCellPlaces& places = places_in(b);
   const std::ptrdiff_t step = places.step;
   // the decoded cell of name entry i (i < 768)
   const auto index = [&](int i) {
@@ -516,14 +502,8 @@ static_assert(screen_byte_masks[0x01] == 0xFF && screen_byte_masks[0x80] == uint
 // it is covered itself. Scratch of one pass: a line's masks are cleared
 // when its first sprite arrives.
 constexpr int MASK_LEFT = 4;
-constexpr int MASK_BYTES = 48;
-static_assert(MASK_LEFT + TMS_SCREEN_W / 8 - 1 + 8 <= MASK_BYTES);
-struct LineMasks {
-  uint8_t covered[MASK_BYTES];
-  uint8_t drawn[MASK_BYTES];
-  bool drawn_apart;
-};
-LineMasks line_masks[TMS_SCREEN_H];
+static_assert(MASK_LEFT + TMS_SCREEN_W / 8 - 1 + 8 <= TMS_LINE_MASK_BYTES);
+VdpLineMasks (&line_masks)[TMS_SCREEN_H] = tms_chip.line_masks;
 
 uint64_t window_at(const uint8_t* bytes) {
   uint64_t w;
@@ -602,7 +582,7 @@ void sprites_by_line(Bitmap* bitmap) {
     const int first = std::max(e.top, 0), last = std::min(e.top + height - 1, TMS_SCREEN_H - 1);
 
     for (int line = first; line <= last; ++line) {
-      LineMasks& lm = line_masks[line];
+      VdpLineMasks& lm = line_masks[line];
       uint8_t& slots = free_slots[line];
       if (slots == 4) {
         std::memset(lm.covered, 0, sizeof lm.covered);

@@ -225,7 +225,6 @@ Result sdl_paint_image(window::Window w, const Image& image, int32_t x, int32_t 
 // converted when shown, so every depth works on any desktop.
 constexpr PixelFormat virtual_formats[] = {format_indexed8, format_rgb565, format_rgb888, format_xrgb8888};
 
-
 int SDLCALL render_reset_watch(void*, SDL_Event* e) {
   if (e->type == SDL_RENDER_TARGETS_RESET || e->type == SDL_RENDER_DEVICE_RESET) sdl.lost_pending = true;
   return 0;
