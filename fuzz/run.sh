@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # fuzz/run.sh <build dir> <seconds>: runs every fuzz target of a PLEN_FUZZ
-# build side by side for the given time, each from the seeds that fuzz_seeds
-# writes (and the PNG fixtures of the tests). Prints one line per target, and
-# for a target that found a crash, leak, hang or overrun the lines that say
-# what and where; its input is kept as <build dir>/fuzz-run/<target>/crash-*
-# (or leak-*, timeout-*, oom-*). Exits non-zero when any target failed.
+# build (the ones <build dir>/fuzz/targets names) side by side for the given
+# time, each from the seeds that fuzz_seeds writes (and the PNG fixtures of
+# the tests) and from its corpus of the runs before. Prints one line per
+# target, and for a target that found a crash, leak, hang or overrun the
+# lines that say what and where; its input is kept as
+# <build dir>/fuzz-run/<target>/crash-* (or leak-*, timeout-*, oom-*) until
+# the next run. Exits non-zero when any target failed.
+#
+# Each target's corpus, <build dir>/fuzz-run/<target>/corpus, stays between
+# runs, so a run on the same build folder goes on from what the last one
+# found; the seeds are written afresh every time.
 set -u
 if [ $# -ne 2 ]; then
   echo "usage: $0 <build dir> <seconds>" >&2
@@ -14,15 +20,25 @@ build=$(cd "$1" && pwd) || exit 2
 seconds=$2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work="$build/fuzz-run"
-targets="zip png state options kvfile roms cartridge input_script language history hiscore portconfig"
+list="$build/fuzz/targets"
+[ -r "$list" ] || { echo "$list missing: not a PLEN_FUZZ build folder" >&2; exit 2; }
+targets=$(tr '\n' ' ' <"$list")
 
-rm -rf "$work"
+rm -rf "$work/seeds"
 mkdir -p "$work/seeds"
-"$build/fuzz/fuzz_seeds" "$work/seeds" || { echo "fuzz_seeds failed" >&2; exit 1; }
+# the seed writer starts the machine, which talks: its output is shown only
+# when it fails
+if ! "$build/fuzz/fuzz_seeds" "$work/seeds" >"$work/seeds.log" 2>&1; then
+  cat "$work/seeds.log" >&2
+  echo "fuzz_seeds failed" >&2
+  exit 1
+fi
 
 declare -A pids
 for t in $targets; do
   dir="$work/$t"
+  # the last run's findings and scratch files go; its corpus stays
+  rm -rf "$dir/tmp" "$dir/log" "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-* "$dir"/slow-unit-*
   mkdir -p "$dir/corpus" "$dir/tmp"
   seeds=("$work/seeds/$t")
   [ "$t" = png ] && seeds+=("$source_dir/tests/data/png")
