@@ -38,7 +38,8 @@ declare -A pids
 for t in $targets; do
   dir="$work/$t"
   # the last run's findings and scratch files go; its corpus stays
-  rm -rf "$dir/tmp" "$dir/log" "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-* "$dir"/slow-unit-*
+  rm -rf "$dir/tmp" "$dir/log" "$dir/ok" "$dir/merge.log" "$dir/corpus.merged" \
+    "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-* "$dir"/slow-unit-* "$dir"/merge-*
   mkdir -p "$dir/corpus" "$dir/tmp"
   seeds=("$work/seeds/$t")
   [ "$t" = png ] && seeds+=("$source_dir/tests/data/png")
@@ -68,6 +69,7 @@ for t in $targets; do
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
   if [ "$status" -eq 0 ]; then
     echo "fuzz_$t: ok, ${runs:-0} runs, ${cov:-no coverage}"
+    touch "$work/$t/ok"
     continue
   fi
   failures=$((failures + 1))
@@ -78,5 +80,33 @@ for t in $targets; do
     grep -E "^ *#[0-9]+ .* $source_dir/(src|host|devices|systems|chips|fuzz)/[^ ]*:[0-9]+" "$log" | head -n 8
   } | sed 's/^/    /'
 done
+
+# A corpus folder keeps every input that a run added, also those that later
+# runs made redundant, and each run starts by running them all. Once it holds
+# half again as many inputs as the run's own corpus ended with, it is merged
+# down to the inputs that add coverage; a merge that fails or takes longer
+# than the fuzzing did leaves the folder as it was.
+declare -A merges
+for t in $targets; do
+  dir="$work/$t"
+  [ -f "$dir/ok" ] || continue
+  kept=$(find "$dir/corpus" -type f | wc -l)
+  used=$(grep -o 'corp: [0-9]*' "$dir/log" | tail -n 1 | tr -dc '0-9')
+  [ -n "$used" ] && [ "$kept" -gt $((used + used / 2 + 10)) ] || continue
+  (
+    rm -rf "$dir/corpus.merged" && mkdir -p "$dir/corpus.merged" &&
+      cd "$dir" &&
+      TMPDIR="$dir/tmp" ASAN_OPTIONS=detect_leaks=0 \
+        timeout -k 10 "$seconds" "$build/fuzz/fuzz_$t" -merge=1 -timeout=10 -rss_limit_mb=2560 \
+        -close_fd_mask=3 -artifact_prefix="$dir/merge-" "$dir/corpus.merged" "$dir/corpus" >"$dir/merge.log" 2>&1 &&
+      rm -rf "$dir/corpus" && mv "$dir/corpus.merged" "$dir/corpus" &&
+      echo "fuzz_$t: corpus merged from $kept to $(find "$dir/corpus" -type f | wc -l) inputs"
+  ) &
+  merges[$t]=$!
+done
+for t in "${!merges[@]}"; do
+  wait "${merges[$t]}" || { rm -rf "$work/$t/corpus.merged"; echo "fuzz_$t: corpus kept as it was (merge failed)"; }
+done
+
 echo "fuzz: $((count - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
