@@ -85,11 +85,7 @@ inline void video_side_down() {
 // when a start step refused (what the run sequence reports as failing to
 // start). A cartridge, when one is wanted, is registered before the call.
 inline int coleco_run(const ColecoRun& r) {
-  static const bool wired = [] {
-    wiring_install();
-    return true;
-  }();
-  (void)wired;
+  wiring_install();
   coleco_detail::run = &r;
   coleco_detail::frames_drawn = 0;
   Machine->system = &coleco;
@@ -103,7 +99,8 @@ inline int coleco_run(const ColecoRun& r) {
   set_software_paths(r.softwarepath.c_str());
 
   // The host comes up for every run: the display's end takes its window
-  // down. A window, not the full screen: its pixels are the ones cleared.
+  // down. A window rather than the full screen, whose 8 MB of pixels the
+  // display would clear at every change of the visible area.
   opt_window = 1;
   if (osd_startup() != 0)
     std::abort();  // the headless host cannot fail to start: nothing would be tested
