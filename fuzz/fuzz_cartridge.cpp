@@ -1,28 +1,26 @@
 // Cartridge images on any file: the input attached as the ColecoVision's
-// cartridge and the devices started as at machine start, which finds the
-// image through the software path, checksums it, reads its line from the
-// CRC database and loads it into the cartridge space. Devices, images, the
-// file layer and the region start afresh for every input.
+// cartridge and the machine started as the run sequence starts it, which
+// finds the image through the software path, checksums it, reads its line
+// from the CRC database and loads it into the cartridge space. A cartridge
+// the slot takes is then run for two frames, from the BIOS stand-in's jump
+// to its start address: whatever its code does to the video and sound chips
+// is drawn and mixed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "src/devices/device.h"
+#include "fuzz/coleco_machine.h"
 #include "fuzz/fuzz_support.h"
-#include "src/host/config.h"
+#include "src/devices/device.h"
 #include "src/host/entry.h"
 #include "src/host/fileio.h"
 #include "src/machine/machine.h"
 #include "src/machine/run_options.h"
 #include "src/osd.h"
-#include "src/machine/regions.h"
-#include "src/systems/coleco.h"
 
 namespace {
-
-constexpr int cpu_region = 0x81;
 
 void clear_images() {
   for (int i = 0; i < run_options.cmdline_images_used; ++i)
@@ -37,6 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   log_switch = 1;
   static const std::string software = fuzz::scratch_path("software");
   static const std::string database = fuzz::scratch_path("crc/coleco.crc");
+  static const fuzz::ColecoRun run = [] {
+    fuzz::ColecoRun r;
+    r.biospath = fuzz::scratch_path("bios");
+    fuzz::write_file(r.biospath + "/coleco.rom", fuzz::stand_in_bios());
+    r.softwarepath = software;
+    r.frames = 2;
+    return r;
+  }();
   fuzz::write_file(software + "/coleco/cart.rom", data, size);
   char line[64];
   int length = std::snprintf(line, sizeof line, "[coleco]\n%08x=Fuzzed Cartridge|1982|Coleco\n",
@@ -45,19 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::snprintf(run_options.crc_file_path, sizeof run_options.crc_file_path, "%s", database.c_str());
   run_options.parent_crc_file_path[0] = '\0';
 
-  file_layer_reset();
-  set_software_paths(software.c_str());
-  Machine->system = &coleco;
-  run_options.quiet_host = 1;
-  if (region_alloc(cpu_region, 0x10000, 0) != 0)
-    std::abort();
   register_device(DEVICE_TYPE_CARTRIDGE, "cart");  // found by the device's extension
-  init_devices(&coleco);
-
-  devices_release_all();
+  fuzz::coleco_run(run);
   clear_images();
-  region_release(cpu_region);
-  file_layer_reset();
-  Machine->system = nullptr;
   return 0;
 }

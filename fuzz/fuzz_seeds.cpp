@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "src/devices/device.h"
 #include "src/devices/kvfile.h"
+#include "fuzz/coleco_machine.h"
 #include "fuzz/fuzz_support.h"
 #include "src/host/fileio.h"
 #include "src/host/options.h"
@@ -58,6 +61,23 @@ Bytes pattern(size_t size, int step) {
   for (size_t i = 0; i < size; ++i)
     b[i] = static_cast<uint8_t>(i * step + i / 7);
   return b;
+}
+
+Bytes read_whole(const std::string& path) {
+  Bytes b;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;)
+      b.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+  }
+  return b;
+}
+
+void clear_images() {
+  for (int i = 0; i < run_options.cmdline_images_used; ++i)
+    std::free(run_options.cmdline_images[i].name);
+  std::memset(run_options.cmdline_images, 0, sizeof run_options.cmdline_images);
+  run_options.cmdline_images_used = 0;
 }
 
 // ---- PNG ----
@@ -132,7 +152,8 @@ void png_seeds() {
 
 // ---- saved states ----
 
-void state_seeds() {
+// Files of the type-walk layout (see fuzz_support.h), with sound on and off.
+void layout_state_seeds() {
   Machine->system = &coleco;
   fuzz::state_layout_register();
   fuzz::StateItems& v = fuzz::state_items;
@@ -144,7 +165,7 @@ void state_seeds() {
   v.real[0] = 59.94;
   for (int sample_rate : {44100, 0}) {
     Machine->sample_rate = sample_rate;
-    OutFile out(seed_path("state", sample_rate ? "sound.sta" : "silent.sta"));
+    OutFile out(seed_path("state", sample_rate ? "layout-sound.sta" : "layout-silent.sta"));
     state_save_save_begin(&out.handle);
     for (int tag : {0, 1}) {
       state_registry_tag_set(tag);
@@ -156,6 +177,40 @@ void state_seeds() {
   state_registry_clear();
   Machine->system = nullptr;
   Machine->sample_rate = 0;
+}
+
+void save_at_third_frame(int frame) {
+  if (frame == 3)
+    machine_state_request(STATE_REQUEST_SAVE, '1');
+}
+
+// The machine's own files: the demo cartridge run for three frames on the
+// BIOS stand-in and saved by the main loop, with sound on and off.
+void machine_state_seeds() {
+  const std::string work = root + "/state-work";
+  fuzz::ColecoRun run;
+  run.biospath = work + "/bios";
+  run.softwarepath = PLEN_DEMO_DIR;
+  run.frames = 4;
+  run.on_frame = save_at_third_frame;
+  fuzz::write_file(run.biospath + "/coleco.rom", fuzz::stand_in_bios());
+  std::string folder = work + "/sta";
+  std::filesystem::create_directories(folder);
+  opt_state_directory = folder.data();
+  for (int sample_rate : {44100, 0}) {
+    run.sample_rate = sample_rate;
+    register_device(DEVICE_TYPE_CARTRIDGE, "demo.rom");
+    const std::string saved = folder + "/coleco.sta";
+    std::filesystem::remove(saved);
+    if (fuzz::coleco_run(run) != 0 || !std::filesystem::exists(saved)) {
+      std::fprintf(stderr, "the demo cartridge in %s did not run: no saved state\n", PLEN_DEMO_DIR);
+      std::exit(1);
+    }
+    seed("state", sample_rate ? "coleco-sound.sta" : "coleco-silent.sta", read_whole(saved));
+    clear_images();
+  }
+  opt_state_directory = nullptr;
+  std::filesystem::remove_all(work);
 }
 
 // ---- option files and command lines ----
@@ -229,6 +284,36 @@ void zip_seeds() {
   seed("roms", "coleco.rom", bios);
 }
 
+// ---- ROM identification ----
+
+// Members whose recorded CRC is the BIOS's, its complement (a bad dump), or
+// nobody's, at a ROM's size and at other sizes; their data is never read.
+void romident_seeds() {
+  constexpr uint32_t bios_crc = 0x3aa93ef3;
+  seed("romident", "owners.zip",
+       fuzz::zip_archive({{"bios.rom", pattern(0x2000, 3), false, bios_crc},
+                          {"bad.rom", pattern(0x2000, 5), true, ~bios_crc},
+                          {"nobody.rom", pattern(0x1000, 7), false},
+                          {"odd.bin", pattern(300, 1), false},
+                          {"empty", {}, false},
+                          {"dir/", {}, false}}));
+  seed("romident", "rom-sized.rom", pattern(0x4000, 9));
+  seed("romident", "odd-sized.rom", pattern(0x1800, 2));
+}
+
+// ---- folder paths and file names ----
+
+// Lines as fuzz_folder reads them: folder, pattern, folder list, system, file.
+void folder_seeds() {
+  seed("folder", "rom-lookup", std::string("coleco\n*.rom\n.;rom;software\ncoleco\ngame.rom\n"));
+  seed("folder", "up-and-across", std::string("./deep/a/../../with blank\n?.*\n;;coleco;;\nCOLECO\nCOLECO.ROM\n"));
+  seed("folder", "root-and-image", std::string("/\n*\nsoftware\ncoleco\ncart\n"));
+  seed("folder", "hidden-and-wildcards", std::string(".hidden\na?b*[1]*\nwith blank\n.hidden\nh.rom\n"));
+  seed("folder", "archive-folder", std::string("software/coleco.zip\n*.*\nsoftware\ncoleco\ncart.rom.bak\n"));
+  seed("folder", "long", std::string(300, 'd') + "/x\n" + std::string(80, '*') + "\n" + std::string(270, 'r') +
+                             "\n" + std::string(40, 'g') + "\nf.rom\n");
+}
+
 // ---- cartridges and input scripts ----
 
 void cartridge_seeds() {
@@ -238,6 +323,9 @@ void cartridge_seeds() {
   seed("cartridge", "header-aa55.rom", cart);
   seed("cartridge", "header-55aa.rom", Bytes{0x55, 0xAA, 0x00, 0x80});
   seed("cartridge", "no-header.rom", pattern(300, 9));
+  // whole programs: what they write to the chips is what the target runs
+  for (const char* name : {"demo.rom", "scroll.rom"})
+    seed("cartridge", name, read_whole(std::string(PLEN_DEMO_DIR) + "/" + name));
 }
 
 void input_script_seeds() {
@@ -312,15 +400,6 @@ void put32be(Bytes& b, uint32_t v) {
   put16be(b, v & 0xffff);
 }
 
-Bytes read_whole(const std::string& path) {
-  Bytes b;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    for (int c; (c = std::fgetc(f)) != EOF;)
-      b.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-  }
-  return b;
-}
 
 // An old-style word of a code the port list's sequences use.
 uint32_t old_word(uint32_t code, bool joystick) {
@@ -398,10 +477,13 @@ int main(int argc, char** argv) {
   }
   root = argv[1];
   png_seeds();
-  state_seeds();
+  layout_state_seeds();
+  machine_state_seeds();
   option_seeds();
   kvfile_seeds();
   zip_seeds();
+  romident_seeds();
+  folder_seeds();
   cartridge_seeds();
   input_script_seeds();
   language_seeds();

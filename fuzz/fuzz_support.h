@@ -1,5 +1,5 @@
 // What the fuzz targets and the seed writer share: a scratch folder of the
-// process's own, whole-file writes into it, the state-save layout and the
+// process's own, whole-file writes into it, a state-save layout and the
 // key/value sections that both sides use, and a small zip archive builder for
 // the seeds.
 //
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,11 @@ inline uint32_t crc_of(const void* data, size_t size) {
   return static_cast<uint32_t>(crc32(0, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
 }
 
-// ---- the state-save layout of the state target ----
+// ---- the type-walk layout of the state target ----
 
 // Items of every type, two tags (the machine's and one CPU's) and several
-// instances, so that a load walks each copy path.
+// instances, so that a load walks each copy path, also those of the types
+// the machine's own layout does not use.
 struct StateItems {
   uint8_t u8[5];
   int8_t i8[3];
@@ -146,6 +148,7 @@ struct ZipMember {
   std::string name;
   Bytes data;
   bool deflate;
+  std::optional<uint32_t> recorded_crc = {};  // what the headers say, when not the data's own CRC
 };
 
 inline void put16(Bytes& out, uint32_t v) {
@@ -179,7 +182,7 @@ inline Bytes zip_archive(const std::vector<ZipMember>& members, const std::strin
   for (const ZipMember& m : members) {
     Bytes stored = m.deflate ? raw_deflate(m.data) : m.data;
     uint32_t offset = static_cast<uint32_t>(out.size());
-    uint32_t crc = crc_of(m.data.data(), m.data.size());
+    uint32_t crc = m.recorded_crc.value_or(crc_of(m.data.data(), m.data.size()));
     auto common = [&](Bytes& b) {
       put16(b, 20);  // version needed
       put16(b, 0);   // flags
