@@ -234,6 +234,12 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
        "error invalid value for frames_to_run: -1\n"},
       {"negative refresh", nullptr, {"-cart", "e2e.rom", "-refresh", "-60"}, 1, err,
        "error invalid value for refresh: -60\n"},
+
+      // the run's texts on outside input: what is wrong said plainly, outside
+      // text with its control characters escaped
+      {"a second cartridge: the run goes on with the first",
+       [](RunFolder& f) { f.put("other.rom", f.cartridge()); }, {"-cart", "e2e.rom", "-cart", "other.rom"}, 0, out,
+       "Warning: cartridge other.rom is not used: the cartridge device takes 1 image\n"},
   };
   const bool root = geteuid() == 0;
   if (root)
