@@ -14,6 +14,7 @@
 #include "src/host/platform/fs.h"
 #include "src/host/rc.h"
 #include "src/machine/machine.h"
+#include "src/machine/term_text.h"
 #include "src/osd.h"
 
 const char* game_name = nullptr;
@@ -112,7 +113,7 @@ int choose_system() {
     std::getchar();
     return game;
   }
-  std::fprintf(stderr, "game \"%s\" not supported\n", game_name);
+  term_printf(stderr, "game \"%s\" not supported\n", game_name);
   std::fputs("the name fuzzy matches the following supported games:\n", stderr);
   list_fuzzy_matches();
   std::exit(1);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "src/machine/term_text.h"
 #include "src/osd.h"
 
 namespace {
@@ -223,7 +224,7 @@ void archive_report_error(const char* step, const char* hint, const char* zip_pa
   for (const std::string& path : reported_paths)
     shown = shown || path == zip_path;
   if (!shown) {
-    std::printf("Error in zipfile %s\n%s\n", zip_path, hint);
+    term_printf(stdout, "Error in zipfile %s\n%s\n", zip_path, hint);
     reported_paths.emplace_back(zip_path);
   }
   log_to_error_file("Error in zipfile %s: %s\n", zip_path, step);
