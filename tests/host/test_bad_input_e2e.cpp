@@ -264,6 +264,15 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
        [](const RunFolder&, const testsupport::RunResult& r) {
          EXPECT_NE(r.out.find("n\\x1b]0;t\\x07.bin  NOT A ROM\n"), std::string::npos) << r.out;
        }},
+      {"an empty BIOS archive",
+       [](RunFolder& f) {
+         fs::remove(f.path / "bios" / "coleco.rom");
+         f.put("bios/coleco.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+       },
+       {}, 1, out, "Error in zipfile bios/coleco.zip\nThe zipfile is empty: it holds no files\n", false,
+       [](const RunFolder&, const testsupport::RunResult& r) {
+         EXPECT_EQ(r.out.find("recompress"), std::string::npos) << r.out;
+       }},
   };
   const bool root = geteuid() == 0;
   if (root)
