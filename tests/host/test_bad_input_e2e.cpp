@@ -273,6 +273,13 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
        [](const RunFolder&, const testsupport::RunResult& r) {
          EXPECT_EQ(r.out.find("recompress"), std::string::npos) << r.out;
        }},
+      {"the history file's text in the -listinfo record",
+       [](RunFolder& f) { f.put("history.dat", "$info=coleco\n$bio\n\nA \"home\" console\x1b[2J.\n\n$end\n"); },
+       {"-listinfo"}, 0, out, "\thistory \"\\nA \\\"home\\\" console\\x1b[2J. \\n\"\n", false,
+       [](const RunFolder&, const testsupport::RunResult& r) {
+         EXPECT_LT(r.out.find("\tmanufacturer "), r.out.find("\thistory ")) << r.out;
+         EXPECT_LT(r.out.find("\thistory "), r.out.find("\trom (")) << r.out;
+       }},
   };
   const bool root = geteuid() == 0;
   if (root)
