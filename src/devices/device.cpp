@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/machine/run_options.h"
+#include "src/machine/term_text.h"
 #include "src/osd.h"
 
 const DeviceTypeName device_type_names[DEVICE_TYPE_COUNT + 1] = {
@@ -35,7 +36,7 @@ int console_printf(const char* format, ...) {
     return 0;
   va_list args;
   va_start(args, format);
-  int written = std::vprintf(format, args);
+  int written = term_vprintf(stdout, format, args);
   va_end(args);
   return written;
 }

@@ -79,8 +79,8 @@ int devices_table_check(const DeviceTypeName* table, int rows);
 
 // Machine start and stop. images_assign_to_types hands the registered names to
 // the per-type records; init_devices checks every name has a device of its
-// type with a free instance, assigns them and calls init for every declared
-// instance (0 ok, 1 failure). devices_release_all calls exit for the attached
+// type, assigns them (a name past its device's instances is left out with a
+// warning) and calls init for every declared instance (0 ok, 1 failure). devices_release_all calls exit for the attached
 // images of the running system's devices and frees every record.
 int images_assign_to_types();
 int init_devices(const SystemDriver* driver);

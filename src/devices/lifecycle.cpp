@@ -63,15 +63,16 @@ const DeviceEntry* listed_device(const DeviceEntry* list, int type) {
   return nullptr;
 }
 
-// The console line refusing an image for which its device has no instance.
+// The console line refusing an image for which its type has no record left.
 void refuse_extra_image(const CmdlineImage& image, int takes) {
   console_printf(" ERROR: Too many images for Device [%s] - [%s] refused, it takes %d\n",
                  devtype_long_label(image.type), image.name, takes);
 }
 
-// Every registered name has a device of its type, and no type more names than
-// instances to take them.
-int check_registered_images(const DeviceEntry* list) {
+// Every registered name has a device of its type. A name past the instances
+// of its device is left out with a warning, and the system runs with the
+// ones before it; used tells which names are attached.
+int check_registered_images(const DeviceEntry* list, bool (&used)[max_cmdline_images]) {
   int named[DEVICE_TYPE_COUNT] = {};
   for (int i = 0; i < run_options.cmdline_images_used; ++i) {
     const CmdlineImage& image = run_options.cmdline_images[i];
@@ -81,17 +82,19 @@ int check_registered_images(const DeviceEntry* list) {
       return 1;
     }
     int instances = device->count < MAX_DEV_INSTANCES ? device->count : MAX_DEV_INSTANCES;
-    if (++named[image.type] > instances) {
-      refuse_extra_image(image, instances);
-      return 1;
+    used[i] = ++named[image.type] <= instances;
+    if (!used[i]) {
+      const char* label = devtype_long_label(image.type);
+      console_printf("Warning: %s %s is not used: the %s device takes %d %s\n", label, image.name, label, instances,
+                     instances == 1 ? "image" : "images");
     }
   }
   return 0;
 }
 
-}  // namespace
-
-int images_assign_to_types() {
+// The registered names, those of used only when it is given, into their
+// type's records in order.
+int assign_images(const bool* used) {
   log_to_error_file("Distributing Images to Devices...\n");
   for (auto& of_type : records)
     for (ImageRecord& r : of_type) {
@@ -99,6 +102,8 @@ int images_assign_to_types() {
       r.name = nullptr;
     }
   for (int i = 0; i < run_options.cmdline_images_used; ++i) {
+    if (used && !used[i])
+      continue;
     const CmdlineImage& image = run_options.cmdline_images[i];
     if (image.type < 0 || image.type >= DEVICE_TYPE_COUNT) {
       console_printf(" Invalid Device type %d for %s\n", image.type, image.name);
@@ -119,10 +124,15 @@ int images_assign_to_types() {
   return 0;
 }
 
+}  // namespace
+
+int images_assign_to_types() { return assign_images(nullptr); }
+
 int init_devices(const SystemDriver* driver) {
   log_to_error_file("Initialising Devices...\n");
   const DeviceEntry* list = driver ? driver->device_list : nullptr;
-  if (check_registered_images(list) != 0 || images_assign_to_types() != 0)
+  bool used[max_cmdline_images] = {};
+  if (check_registered_images(list, used) != 0 || assign_images(used) != 0)
     return 1;
   for (const DeviceEntry* d = list; d && d->count != 0; ++d) {
     const char* name = devtype_long_label(d->type);

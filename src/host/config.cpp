@@ -15,6 +15,7 @@
 #include "src/host/rc.h"
 #include "src/machine/machine.h"
 #include "src/machine/run_options.h"
+#include "src/machine/term_text.h"
 #include "src/osd.h"
 
 const char* game_name = nullptr;
@@ -111,7 +112,7 @@ int choose_system() {
     std::getchar();
     return game;
   }
-  std::fprintf(stderr, "game \"%s\" not supported\n", game_name);
+  term_printf(stderr, "game \"%s\" not supported\n", game_name);
   std::fputs("the name fuzzy matches the following supported games:\n", stderr);
   list_fuzzy_matches();
   std::exit(1);

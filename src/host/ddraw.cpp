@@ -537,7 +537,8 @@ int ddraw_startup() {
     verbose("Hardware stretching supported\n");
   plat::Result r = pd::open(ws.main_window, opt_window ? pw::Form::windowed : pw::Form::fullscreen_borderless_topmost);
   if (r != plat::ok) {
-    std::fprintf(stderr, "Error setting cooperative level: %08x\n", r);
+    // open makes the renderer and records the form: only the making can fail
+    std::fprintf(stderr, "Error creating DirectDraw: %08x\n", r);
     return 0;
   }
   dd.running = true;

@@ -28,7 +28,7 @@
 // cleared or released surfaces copy it whole.
 //
 // Texts (standard error, verbose ones only with the option verbose):
-// "Error setting cooperative level: %08x\n", "Error getting display mode:
+// "Error creating DirectDraw: %08x\n", "Error getting display mode:
 // %08x\n", "Error enumerating modes: %08x\n", "Best mode = %dx%dx%d @ %d
 // Hz\n" (verbose), "Error setting mode: %08x\n", "Error creating primary
 // surface: %08x\n", "Primary surface created: %dx%dx%d (R=%08x G=%08x

@@ -7,6 +7,7 @@
 #include "src/host/platform/input.h"
 #include "src/host/platform/signals.h"
 #include "src/machine/run_options.h"
+#include "src/machine/term_text.h"
 #include "src/osd.h"
 
 int log_switch = 0;
@@ -47,7 +48,7 @@ int log_to_error_file(const char* format, ...) {
     // Texts logged while the options are still being read, before the file
     // exists, are not lost: each goes to standard error behind its own notice.
     std::fputs("oops no log file yet\n", stderr);
-    written = std::vfprintf(stderr, format, args);
+    written = term_vprintf(stderr, format, args);
   }
   va_end(args);
   return written;

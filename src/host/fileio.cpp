@@ -9,7 +9,10 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "src/host/options.h"
@@ -29,14 +32,20 @@ struct PathList {
 PathList rom_dirs, sample_dirs, software_dirs;
 
 struct StatCacheEntry {
-  bool used = false;
   std::string path;
   int result = -1;  // 0: the path exists
   plat::fs::Stat data;
 };
 
-bool cache_created = false;
-std::vector<StatCacheEntry> stat_cache;  // most recently used first
+// Most recently used first, at most size entries. The index finds a path's
+// entry without a walk: a list of thousands of ROM directories makes a cache
+// of thousands of entries, and every lookup tries every directory.
+struct StatCache {
+  size_t size = 0;  // 0 until the lists are first set: every query goes to the file system
+  std::list<StatCacheEntry> entries;
+  std::unordered_map<std::string_view, std::list<StatCacheEntry>::iterator> index;  // keys view entries' paths
+};
+StatCache stat_cache;
 
 // The name osd_set_exists was last given and the directory to go on from.
 std::string set_name;
@@ -99,16 +108,12 @@ bool extension_folder(const char* name, char (&out)[max_extension + 1]) {
 bool is_read_only_mode(const char* mode) { return std::strcmp(mode, "rb") == 0 || std::strcmp(mode, "r") == 0; }
 
 void stat_forget(const char* path) {
-  for (size_t i = 0; i < stat_cache.size(); ++i) {
-    StatCacheEntry& e = stat_cache[i];
-    if (!e.used || e.path != path)
-      continue;
-    e = StatCacheEntry{};
-    // an emptied entry is the first to be taken again
-    std::rotate(stat_cache.begin() + static_cast<std::ptrdiff_t>(i),
-                stat_cache.begin() + static_cast<std::ptrdiff_t>(i) + 1, stat_cache.end());
+  auto found = stat_cache.index.find(path);
+  if (found == stat_cache.index.end())
     return;
-  }
+  const auto entry = found->second;
+  stat_cache.index.erase(found);
+  stat_cache.entries.erase(entry);  // its place is the first to be taken again
 }
 
 // Opens path through the one open path (a regular file only, never
@@ -713,18 +718,19 @@ char* decompose(char* old_copy, int* count, const char* text, char*** array) {
   }
   std::memcpy(copy, text, size);
   *count = 0;
+  // room for every piece at once: a list of thousands is not grown one by one
+  const size_t most = static_cast<size_t>(std::count(copy, copy + size, ';')) + 1;
+  auto grown = static_cast<char**>(std::realloc(*array, sizeof(char*) * most));
+  if (!grown)
+    return copy;  // the list is empty
+  *array = grown;
   char* piece = copy;
   for (;;) {
     char* end = std::strchr(piece, ';');
     if (end)
       *end = '\0';
-    if (*piece) {
-      auto grown = static_cast<char**>(std::realloc(*array, sizeof(char*) * static_cast<size_t>(*count + 1)));
-      if (!grown)
-        break;  // the list keeps the pieces found so far
-      *array = grown;
+    if (*piece)
       (*array)[(*count)++] = piece;
-    }
     if (!end)
       break;
     piece = end + 1;
@@ -735,10 +741,8 @@ char* decompose(char* old_copy, int* count, const char* text, char*** array) {
 void set_rom_sample_paths(const char* biospath, const char* samplepath) {
   list_set(rom_dirs, biospath);
   list_set(sample_dirs, samplepath);
-  if (!cache_created) {
-    stat_cache.assign(static_cast<size_t>(6 * rom_dirs.count + 6), StatCacheEntry{});
-    cache_created = true;
-  }
+  if (stat_cache.size == 0)
+    stat_cache.size = static_cast<size_t>(6 * rom_dirs.count + 6);
 }
 
 void set_software_paths(const char* softwarepath) { list_set(software_dirs, softwarepath); }
@@ -746,24 +750,30 @@ void set_software_paths(const char* softwarepath) { list_set(software_dirs, soft
 int stat_memo(const char* path, plat::fs::Stat* out) {
   if (!path)
     return -1;
-  if (stat_cache.empty()) {
+  if (stat_cache.size == 0) {
     plat::fs::Stat st = plat::fs::stat(path);
     if (st.ok && out)
       *out = st;
     return st.ok ? 0 : -1;
   }
-  auto hit = std::find_if(stat_cache.begin(), stat_cache.end(),
-                          [path](const StatCacheEntry& e) { return e.used && e.path == path; });
-  if (hit == stat_cache.end()) {
-    // the least recently used entry takes the new path
-    hit = stat_cache.end() - 1;
-    hit->used = true;
-    hit->path = path;
-    hit->data = plat::fs::stat(path);
-    hit->result = hit->data.ok ? 0 : -1;
+  std::list<StatCacheEntry>& entries = stat_cache.entries;
+  if (auto found = stat_cache.index.find(path); found != stat_cache.index.end()) {
+    entries.splice(entries.begin(), entries, found->second);
+  } else {
+    // a free place while there is one, else the least recently used entry takes the new path
+    if (entries.size() < stat_cache.size) {
+      entries.emplace_front();
+    } else {
+      stat_cache.index.erase(entries.back().path);
+      entries.splice(entries.begin(), entries, std::prev(entries.end()));
+    }
+    StatCacheEntry& e = entries.front();
+    e.path = path;
+    e.data = plat::fs::stat(path);
+    e.result = e.data.ok ? 0 : -1;
+    stat_cache.index.emplace(e.path, entries.begin());
   }
-  std::rotate(stat_cache.begin(), hit, hit + 1);
-  const StatCacheEntry& front = stat_cache.front();
+  const StatCacheEntry& front = entries.front();
   if (front.result == 0 && out)
     *out = front.data;
   return front.result;
@@ -924,8 +934,7 @@ void file_layer_reset() {
   list_free(rom_dirs);
   list_free(sample_dirs);
   list_free(software_dirs);
-  stat_cache.clear();
-  cache_created = false;
+  stat_cache = StatCache{};
   set_name.clear();
   set_name_known = false;
   set_next_dir = 0;

@@ -9,6 +9,7 @@
 #include "src/devices/device.h"
 #include "src/host/entry.h"
 #include "src/machine/run_options.h"
+#include "src/machine/term_text.h"
 #include "src/osd.h"
 
 int frontend_show_help = 0;
@@ -127,7 +128,7 @@ int resolution_option_handler(OptionRow* row, const char* text, int priority) {
   bool depth_ok = depth == 0 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
   if (read < 2 || !side_in_bounds(values[0]) || !side_in_bounds(values[1]) || !depth_ok) {
     resolution_width = resolution_height = resolution_depth = 0;
-    std::fprintf(stderr, "error: invalid value for resolution: %s\n", text);
+    term_printf(stderr, "error: invalid value for resolution: %s\n", text);
     return -1;
   }
   resolution_width = static_cast<int>(values[0]);
@@ -148,7 +149,7 @@ int debug_resolution_option_handler(OptionRow* row, const char* text, int priori
   if (read_dimensions(text, values, 2) != 2 || !side_in_bounds(values[0]) ||
       !side_in_bounds(values[1])) {
     run_options.debugger_pixels_across = run_options.debugger_pixels_down = 0;
-    std::fprintf(stderr, "error: invalid value for debugres: %s\n", text);
+    term_printf(stderr, "error: invalid value for debugres: %s\n", text);
     return -1;
   }
   run_options.debugger_pixels_across = static_cast<int32_t>(values[0]);
@@ -161,7 +162,7 @@ int bpp_option_handler(OptionRow* row, const char* text, int priority) {
   int bpp = run_options.bpp;
   if (bpp != 0 && bpp != 8 && bpp != 15 && bpp != 16 && bpp != 32) {
     run_options.bpp = 0;
-    std::fprintf(stderr, "error: invalid value for bpp: %s\n", text);
+    term_printf(stderr, "error: invalid value for bpp: %s\n", text);
     return -1;
   }
   row->priority = priority;

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "src/machine/term_text.h"
+
 namespace {
 
 constexpr int kGrowStep = 512;  // rows and bare words are added this many at a time
@@ -71,7 +73,7 @@ bool outside_range(const OptionRow* row, float value) {
 }
 
 int invalid_value(const OptionRow* row, const char* text) {
-  std::fprintf(stderr, "error invalid value for %s: %s\n", row->name, text);
+  term_printf(stderr, "error invalid value for %s: %s\n", row->name, text);
   return -1;
 }
 
@@ -328,7 +330,7 @@ int rc_apply_value(OptionRow* row, const char* text, int priority) {
     case OPT_FILE: {
       FILE* stream = std::fopen(text, row->min == 0.0f ? "r" : "w");
       if (!stream) {
-        std::fprintf(stderr, "error: couldn't open file: %s\n", text);
+        term_printf(stderr, "error: couldn't open file: %s\n", text);
         return -1;
       }
       if (row->dest) {
@@ -441,7 +443,7 @@ int rc_parse_stream(rc_struct* rc, FILE* stream, const char* name, int priority,
   while (read_line(stream, line, kLineSize, &too_long)) {
     ++line_number;
     if (too_long) {
-      std::fprintf(stderr, "warning: line longer than %d characters, ignoring line %d of file: %s\n",
+      term_printf(stderr, "warning: line longer than %d characters, ignoring line %d of file: %s\n",
                    kLineSize - 1, line_number, name);
       continue;
     }
@@ -452,7 +454,7 @@ int rc_parse_stream(rc_struct* rc, FILE* stream, const char* name, int priority,
     bool failed = true;
     OptionRow* row = rc_lookup(rc->rows, option);
     if (!row) {
-      std::fprintf(stderr, "error: unknown option %s, on line %d of file: %s\n", option,
+      term_printf(stderr, "error: unknown option %s, on line %d of file: %s\n", option,
                    line_number, name);
     } else {
       char* value = nullptr;
@@ -463,10 +465,10 @@ int rc_parse_stream(rc_struct* rc, FILE* stream, const char* name, int priority,
       }
       char* extra = missing ? nullptr : next_token(rest, &rest);
       if (missing) {
-        std::fprintf(stderr, "error: %s requires an argument, on line %d of file: %s\n", option,
+        term_printf(stderr, "error: %s requires an argument, on line %d of file: %s\n", option,
                      line_number, name);
       } else if (extra && extra[0] != '#') {
-        std::fprintf(stderr, "error: trailing garbage: \"%s\" on line: %d of file: %s\n", extra,
+        term_printf(stderr, "error: trailing garbage: \"%s\" on line: %d of file: %s\n", extra,
                      line_number, name);
       } else {
         failed = rc_apply_value(row, value, priority) != 0;
@@ -482,7 +484,7 @@ int rc_parse_stream(rc_struct* rc, FILE* stream, const char* name, int priority,
 }
 
 int rc_file_parse(rc_struct* rc, const char* name, int priority, int continue_flag) {
-  std::fprintf(stderr, "info: trying to parse: %s\n", name);
+  term_printf(stderr, "info: trying to parse: %s\n", name);
   FILE* stream = std::fopen(name, "r");
   if (!stream)
     return 0;

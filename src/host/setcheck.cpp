@@ -16,6 +16,7 @@
 
 #include "src/host/frontend.h"
 #include "src/machine/machine.h"
+#include "src/machine/term_text.h"
 #include "src/romsets/audit.h"
 #include "src/romsets/roms.h"
 #include "src/romsets/zip.h"
@@ -26,7 +27,7 @@ int print_verify_output(const char* format, ...) __attribute__((format(printf, 1
 int print_verify_output(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int n = std::vprintf(format, args);
+  int n = term_vprintf(stdout, format, args);
   va_end(args);
   return n;
 }
@@ -57,7 +58,7 @@ void crc_owner_lookup(const char* name, uint32_t crc, uint32_t size) {
     if (*p == '/' || *p == '\\')
       shown = p + 1;
   if (!ident_quiet)
-    std::printf("%-12s ", shown);
+    term_printf(stdout, "%-12s ", shown);
   int owners = 0;
   for (DriverList system = ident_list; *system; ++system) {
     romlist_each_file(romlist_region_head(*system), [&](const RomModule& file) {
@@ -144,7 +145,7 @@ void path_crc_report(const char* path, int descend);
 void folder_crc_report(const char* dir_path) {
   DIR* dir = opendir(dir_path);
   if (!dir) {
-    std::printf("%s: %s\n", dir_path, std::strerror(errno));
+    term_printf(stdout, "%s: %s\n", dir_path, std::strerror(errno));
     return;
   }
   std::vector<std::string> names;
@@ -160,7 +161,7 @@ void folder_crc_report(const char* dir_path) {
 void path_crc_report(const char* path, int descend) {
   struct stat st;
   if (::stat(path, &st) != 0) {
-    std::printf("%s: %s\n", path, std::strerror(errno));
+    term_printf(stdout, "%s: %s\n", path, std::strerror(errno));
     return;
   }
   if (S_ISDIR(st.st_mode)) {
@@ -225,7 +226,7 @@ int verify_sets(DriverList list, const char* pattern, int code) {
   const char* kind = (code & SETCHECK_ROMS) ? "romset" : "sampleset";
   if (good + bad == 0) {
     std::printf("%s ", kind);
-    std::printf(not_found > 0 ? "\"%8s\" not found!\n" : "\"%8s\" not supported!\n", pattern);
+    term_printf(stdout, not_found > 0 ? "\"%8s\" not found!\n" : "\"%8s\" not supported!\n", pattern);
     return 1;
   }
   std::printf("%d %ss found, %d were OK.\n", good + bad, kind, good);
@@ -239,7 +240,7 @@ int identify_roms(DriverList list, const char* path, int code) {
   path_crc_report(path, 1);
   if (code == IDENT_VERDICT) {
     static const char* const verdicts[] = {"ERROR     %s\n", "KNOWN     %s\n", "UNKNOWN   %s\n", "PARTKNOWN %s\n"};
-    std::printf(verdicts[ident_summary], path);
+    term_printf(stdout, verdicts[ident_summary], path);
   }
   return 0;
 }

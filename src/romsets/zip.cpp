@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "src/machine/term_text.h"
 #include "src/osd.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 const char* const hint_filesystem = "Your filesystem seems to be corrupt, please check it";
 const char* const hint_corrupt = "The zipfile seems to be corrupt, please check it";
 const char* const hint_format = "The format of this zipfile is not supported, please recompress it";
+const char* const hint_empty = "The zipfile is empty: it holds no files";
 
 // end of central directory: "PK\5\6", then fields up to the comment length at 20
 constexpr uint32_t end_record_size = 22;
@@ -223,7 +225,7 @@ void archive_report_error(const char* step, const char* hint, const char* zip_pa
   for (const std::string& path : reported_paths)
     shown = shown || path == zip_path;
   if (!shown) {
-    std::printf("Error in zipfile %s\n%s\n", zip_path, hint);
+    term_printf(stdout, "Error in zipfile %s\n%s\n", zip_path, hint);
     reported_paths.emplace_back(zip_path);
   }
   log_to_error_file("Error in zipfile %s: %s\n", zip_path, step);
@@ -256,9 +258,11 @@ ZipArchive* archive_open(const char* path) {
   if (!find_end_record(zip))
     return fail("Reading ECD (end of central directory)", hint_corrupt);
   decode_end_record(zip);
-  if (zip->this_disk != zip->directory_disk || zip->disk_entries != zip->total_entries ||
-      zip->total_entries == 0)
+  if (zip->this_disk != zip->directory_disk || zip->disk_entries != zip->total_entries)
     return fail("Cannot span disks", hint_format);
+  // no entries: the archive is empty, not of a format to recompress (the log keeps the step)
+  if (zip->total_entries == 0)
+    return fail("Cannot span disks", hint_empty);
 
   // the directory must lie inside the file before anything is allocated for it
   if (zip->directory_offset > zip->length)

@@ -9,6 +9,7 @@
 #include "src/machine/machine.h"
 #include "src/romsets/roms.h"
 #include "src/sound/sndintrf.h"
+#include "src/ui/datafile.h"
 
 namespace {
 
@@ -289,6 +290,14 @@ void info_write_machine(FILE* out, const SystemDriver* driver) {
     std::fputs("\tmanufacturer ", out);
     info_print_quoted(out, driver->maker);
     std::fputc('\n', out);
+  }
+  {
+    char history[0x4000];
+    if (driver_history_text(driver, history, sizeof history) == 0) {
+      std::fputs("\thistory ", out);
+      info_print_quoted(out, history);
+      std::fputc('\n', out);
+    }
   }
   if (const SystemDriver* parent = real_parent(driver))
     std::fprintf(out, "\tcloneof %s\n", parent->name);

@@ -5,8 +5,9 @@
 //   <tab>name coleco
 //   ...
 //   )
-// one field per line, texts in double quotes with C-like escapes. No history
-// lines: this build reads no history file.
+// one field per line, texts in double quotes with C-like escapes. The history
+// line holds the system's history and information texts from the data files
+// (src/ui/datafile.h), up to 16 KB, when either has one.
 #pragma once
 
 #include <cstdio>

@@ -84,8 +84,11 @@ TEST_F(DeviceTest, InitDevicesStartsEveryDeclaredInstanceOrSaysWhyNot) {
        {"init 0", "init 0"}},
       {"a type the system lacks stops before any init", {devtest::device(cart, 1)}, {{cass, "t.cas"}}, 0, 1,
        " ERROR: Device [cassette] is not supported by this system\n", {}},
-      {"more images than instances", {devtest::device(cart, 1)}, {{cart, "a.rom"}, {cart, "b.rom"}}, 0, 1,
-       " ERROR: Too many images for Device [cartridge] - [b.rom] refused, it takes 1\n", {}},
+      {"more images than instances: the first ones are used", {devtest::device(cart, 1)},
+       {{cart, "a.rom"}, {cart, "b.rom"}}, 0, 0,
+       "Warning: cartridge b.rom is not used: the cartridge device takes 1 image\n"
+       "Initialising cartridge device #1\nDevice Initialision Complete!\n",
+       {"init 0"}},
       {"a failing init ends the start", {devtest::device(cart, 2)}, {{cart, "a.rom"}}, 1, 1,
        "Initialising cartridge device #1\n"
        "Driver Reports Initialisation [for cartridge device] failed\n"
@@ -120,6 +123,51 @@ TEST_F(DeviceTest, InitDevicesWithImagesAttachesThemBeforeInit) {
   devices[0].init = probe;
   console_of([&] { EXPECT_EQ(init_devices(&driver), 0); });
   EXPECT_EQ(events, (Events{"sees a.rom", "sees -"}));
+}
+
+// An init that records the image its instance sees: "cart a.rom", "cass -".
+template <int Type>
+int sees(int id) {
+  const char* path = mounted_image_path(Type, id);
+  events.push_back(std::string(Type == cart ? "cart " : "cass ") + (path ? path : "-"));
+  return 0;
+}
+
+// The names past a device's instances are left out, each with its warning;
+// the others keep their order and reach their instances.
+TEST_F(DeviceTest, InitDevicesLeavesOutTheImagesItsDevicesHaveNoInstanceFor) {
+  struct Case {
+    const char* name;
+    std::vector<DeviceEntry> devices;
+    Images images;
+    const char* warnings;
+    Events seen;
+  };
+  const Case cases[] = {
+      {"a second cartridge", {devtest::device(cart, 1)}, {{cart, "a.rom"}, {cart, "b.rom"}},
+       "Warning: cartridge b.rom is not used: the cartridge device takes 1 image\n", {"cart a.rom"}},
+      {"third and fourth of two, other types between",
+       {devtest::device(cart, 2), devtest::device(cass, 1)},
+       {{cart, "a.rom"}, {cass, "t.cas"}, {cart, "b.rom"}, {cart, "c.rom"}, {cart, "d.rom"}},
+       "Warning: cartridge c.rom is not used: the cartridge device takes 2 images\n"
+       "Warning: cartridge d.rom is not used: the cartridge device takes 2 images\n",
+       {"cart a.rom", "cart b.rom", "cass t.cas"}},
+      {"six of a device of more instances than the table holds", {devtest::device(cart, 8)},
+       {{cart, "0.rom"}, {cart, "1.rom"}, {cart, "2.rom"}, {cart, "3.rom"}, {cart, "4.rom"}, {cart, "5.rom"}},
+       "Warning: cartridge 5.rom is not used: the cartridge device takes 5 images\n",
+       {"cart 0.rom", "cart 1.rom", "cart 2.rom", "cart 3.rom", "cart 4.rom", "cart -", "cart -", "cart -"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    use_devices(c.devices);
+    for (DeviceEntry& d : devices)
+      d.init = d.type == cart ? sees<cart> : sees<cass>;
+    register_quietly(c.images);
+    std::string console = console_of([&] { EXPECT_EQ(init_devices(&driver), 0); });
+    EXPECT_EQ(console.substr(0, console.find("Initialising")), c.warnings);
+    EXPECT_EQ(events, c.seen);
+  }
 }
 
 TEST_F(DeviceTest, TheColecoVisionStartsItsCartridgeSlotWithoutAnImage) {

@@ -234,6 +234,52 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
        "error invalid value for frames_to_run: -1\n"},
       {"negative refresh", nullptr, {"-cart", "e2e.rom", "-refresh", "-60"}, 1, err,
        "error invalid value for refresh: -60\n"},
+
+      // the run's texts on outside input: what is wrong said plainly, outside
+      // text with its control characters escaped
+      {"a second cartridge: the run goes on with the first",
+       [](RunFolder& f) { f.put("other.rom", f.cartridge()); }, {"-cart", "e2e.rom", "-cart", "other.rom"}, 0, out,
+       "Warning: cartridge other.rom is not used: the cartridge device takes 1 image\n"},
+      {"plen.ini lines of terminal commands",
+       [](RunFolder& f) { f.put("plen.ini", "frameskip 2\n\x1b[2J 1\nframeskip 1 \x1b]0;title\x07\n"); },
+       {"-cart", "e2e.rom"}, 0, err, "error: unknown option \\x1b[2J, on line 2 of file: plen.ini\n", false,
+       [](const RunFolder&, const testsupport::RunResult& r) {
+         EXPECT_NE(r.err.find("error: trailing garbage: \"\\x1b]0;title\\x07\" on line: 3 of file: plen.ini\n"),
+                   std::string::npos)
+             << r.err;
+       }},
+      {"a cartridge name that would clear the screen", nullptr, {"-cart", "x\x1b[2J.rom"}, 1, out,
+       "Cartridge x\\x1b[2J.rom cannot be used: not found\n"},
+      {"file and zip member names a ROM identification finds",
+       [](RunFolder& f) {
+         // the system's name is the bare word the identification walks
+         fs::create_directories(f.path / "coleco" / "staging");
+         f.put("coleco/staging/\x1b[2J.rom", f.cartridge());
+         f.put("coleco/n\x1b]0;t\x07.bin", "abc");
+         std::string command = "cd '" + (f.path / "coleco" / "staging").string() + "' && zip -q ../names.zip *";
+         ASSERT_EQ(std::system(command.c_str()), 0) << command;
+         fs::remove_all(f.path / "coleco" / "staging");
+       },
+       {"-romident"}, 0, out, "\\x1b[2J.rom     NOT A ROM\n", false,
+       [](const RunFolder&, const testsupport::RunResult& r) {
+         EXPECT_NE(r.out.find("n\\x1b]0;t\\x07.bin  NOT A ROM\n"), std::string::npos) << r.out;
+       }},
+      {"an empty BIOS archive",
+       [](RunFolder& f) {
+         fs::remove(f.path / "bios" / "coleco.rom");
+         f.put("bios/coleco.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+       },
+       {}, 1, out, "Error in zipfile bios/coleco.zip\nThe zipfile is empty: it holds no files\n", false,
+       [](const RunFolder&, const testsupport::RunResult& r) {
+         EXPECT_EQ(r.out.find("recompress"), std::string::npos) << r.out;
+       }},
+      {"the history file's text in the -listinfo record",
+       [](RunFolder& f) { f.put("history.dat", "$info=coleco\n$bio\n\nA \"home\" console\x1b[2J.\n\n$end\n"); },
+       {"-listinfo"}, 0, out, "\thistory \"\\nA \\\"home\\\" console\\x1b[2J. \\n\"\n", false,
+       [](const RunFolder&, const testsupport::RunResult& r) {
+         EXPECT_LT(r.out.find("\tmanufacturer "), r.out.find("\thistory ")) << r.out;
+         EXPECT_LT(r.out.find("\thistory "), r.out.find("\trom (")) << r.out;
+       }},
   };
   const bool root = geteuid() == 0;
   if (root)
@@ -282,6 +328,8 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
       EXPECT_LT(r.out.find(c.line), r.out.find(device_failure)) << r.out;
       EXPECT_LT(r.out.find(c.line), r.out.find(machine_failure)) << r.out;
     }
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "a raw ESC on standard output";
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw ESC on standard error";
     if (c.check)
       c.check(f, r);
 

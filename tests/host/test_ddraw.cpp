@@ -459,7 +459,7 @@ TEST_F(Ddraw, StartUpFailuresPrintTheirTextAndLeaveTheWindowToPaint) {
     const char* text;
   };
   const Case cases[] = {
-      {"the display does not open", [] { hd::set_open_fails(true); }, "Error setting cooperative level: 80004005\n"},
+      {"the display does not open", [] { hd::set_open_fails(true); }, "Error creating DirectDraw: 80004005\n"},
       {"no primary surface", [] { pw::headless::set_desktop_mode({0, 0, 60, plat::format_xrgb8888}); },
        "Error creating primary surface: 80004005\n"},
   };

@@ -688,7 +688,7 @@ TEST(FileLists, Decompose) {
   } cases[] = {
       {"a;;b", {"a", "b"}},     {";;", {}},           {nullptr, {"."}},
       {"bios", {"bios"}},       {";a;", {"a"}},       {"", {}},
-      {"x;y;z", {"x", "y", "z"}},
+      {"x;y;z", {"x", "y", "z"}},      {"a;", {"a"}},        {";", {}},
   };
   char* copy = nullptr;
   char** array = nullptr;
@@ -765,6 +765,30 @@ TEST_F(FileTree, StatCacheHoldsTwelveEntriesForOneDirectory) {
   EXPECT_EQ(plat::fs::stat_queries(), 13u);
   stat_memo(paths[0].c_str(), nullptr);
   EXPECT_EQ(plat::fs::stat_queries(), 14u) << "p0 was evicted";
+}
+
+// Thousands of directories: every one is kept in order, the last one's file
+// is found, and the cache, sized by the list, answers the second lookup's
+// probes of the whole list.
+TEST_F(FileTree, ALongDirectoryListIsSearchedWholeAndCachedWhole) {
+  put("last/coleco.rom", "found at the end");
+  std::string text;
+  for (int i = 0; i < 5000; ++i)
+    text += at("none" + std::to_string(i)) + ";";
+  text += at("last");
+  set_rom_sample_paths(text.c_str(), text.c_str());
+  plat::fs::reset_stat_queries();
+  FakeFileHandle* h = osd_fopen("coleco", "coleco.rom", FK_ROM, 0);
+  ASSERT_NE(h, nullptr);
+  expect_handle(h, "found at the end", 1, crc_of("found at the end"));
+  const size_t first = plat::fs::stat_queries();
+  EXPECT_GE(first, 5001u) << "every directory is tried";
+  h = osd_fopen("coleco", "coleco.rom", FK_ROM, 0);
+  ASSERT_NE(h, nullptr);
+  expect_handle(h, "found at the end", 1, crc_of("found at the end"));
+  // the probes of the 5001 directories come from the cache; the open of the file found may ask once
+  EXPECT_LE(plat::fs::stat_queries() - first, 1u) << "the second lookup is answered from the cache";
+  EXPECT_EQ(osd_fopen("coleco", "absent.rom", FK_ROM, 0), nullptr);
 }
 
 TEST_F(FileTree, StatCacheRemembersMisses) {

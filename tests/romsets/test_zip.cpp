@@ -28,6 +28,7 @@ using testsupport::write_file;
 const std::string hint_filesystem = "Your filesystem seems to be corrupt, please check it";
 const std::string hint_corrupt = "The zipfile seems to be corrupt, please check it";
 const std::string hint_format = "The format of this zipfile is not supported, please recompress it";
+const std::string hint_empty = "The zipfile is empty: it holds no files";
 constexpr uint32_t member_cap = 64u << 20;  // the largest member the reader will allocate for
 
 // A compressible 4 KB ROM and a short one whose CRC has letters in hex.
@@ -288,7 +289,11 @@ TEST_F(Zip, DamagedArchivesFailToOpenWithTheirStep) {
        nullptr},
       {"no end record in 3000 bytes", std::string(3000, 'x'), "Reading ECD (end of central directory)", &hint_corrupt,
        "Retry reading of zip ecd for 2048 bytes\noops no log file yet\nRetry reading of zip ecd for 4096 bytes\n"},
-      {"zero entries", bare_end, "Cannot span disks", &hint_format, nullptr},
+      {"zero entries", bare_end, "Cannot span disks", &hint_empty, nullptr},
+      {"zero entries behind a comment", bare_end.substr(0, 20) + std::string("\x03\x00" "abc", 5), "Cannot span disks",
+       &hint_empty, nullptr},
+      {"zero entries on another disk", "PK\x05\x06" + std::string(1, '\x01') + std::string(17, '\0'),
+       "Cannot span disks", &hint_format, nullptr},
       {"entries on this disk differ", patched(8, 2, 1), "Cannot span disks", &hint_format, nullptr},
       {"directory on another disk", patched(6, 2, 1), "Cannot span disks", &hint_format, nullptr},
       {"huge directory offset", patched(16, 4, 0xFFFFFF00u), "Seeking to central directory", &hint_corrupt, nullptr},

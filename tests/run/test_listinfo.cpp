@@ -1,9 +1,11 @@
 // The -listinfo writer over made-up drivers: the quoting, the ROM lines with
 // merges, regions and flags, the chip, video and sound lines, the input and
-// DIP switch summaries and the status line.
+// DIP switch summaries, the history line and the status line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "src/chips/sn76496.h"
@@ -13,6 +15,10 @@
 #include "src/run/listinfo.h"
 #include "src/run/wiring.h"
 #include "src/sound/sndintrf.h"
+#include "src/systems/coleco.h"
+#include "src/ui/datafile.h"
+#include "tests/support/globals_guard.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -184,6 +190,67 @@ TEST_F(ListInfo, AMachineRecordHasItsLinesInOrder) {
             "\tinput ( players 0 )\n"
             "\tdriver ( status good color preliminary sound imperfect colordeep 8 )\n"
             ")\n\n");
+}
+
+// The history line: the system's history and information texts from the data
+// files, quoted, after the maker and before the ROM lines; none without text.
+TEST_F(ListInfo, TheHistoryLineQuotesTheDataFilesTextsForTheSystem) {
+  testsupport::GlobalsGuard globals;
+  globals.keep(history_filename, tobuinfo_filename);
+  testsupport::TempDir dir;
+  const std::string history_path = (dir.path / "history.dat").string();
+  const std::string info_path = (dir.path / "tobuinfo.dat").string();
+  history_filename = history_path.c_str();
+  tobuinfo_filename = info_path.c_str();
+  std::string many_words;
+  for (int i = 0; i < 3000; ++i) many_words += "word" + std::to_string(i) + " ";
+  struct Case {
+    const char* name;
+    const char* history;  // null: no file
+    std::string info;
+    const char* line;  // null: no history line
+  };
+  const Case cases[] = {
+      {"no data files", nullptr, "", nullptr},
+      {"no entry for the system", "$info=nosuch\n$bio\n\nH\n\n$end\n", "", nullptr},
+      {"history with a quote and a control byte", "$info=coleco\n$bio\n\nA \"home\" console\x01.\n\n$end\n", "",
+       "\thistory \"\\nA \\\"home\\\" console\\x01. \\n\"\n"},
+      {"history, then information", "$info=coleco\n$bio\nH\n\n$end\n", "$info=coleco\n$tobu\nI\n\n$end\n",
+       "\thistory \"H \\nI \\n\"\n"},
+      {"information alone", nullptr, "$info=coleco\n$tobu\nI\n\n$end\n", "\thistory \"I \\n\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(history_path);
+    std::filesystem::remove(info_path);
+    if (c.history)
+      testsupport::write_file(history_path, c.history);
+    if (!c.info.empty())
+      testsupport::write_file(info_path, c.info);
+    datafile_indexes_free();
+    const std::string record = written([](FILE* f) { info_write_machine(f, &coleco); });
+    const size_t at = record.find("\thistory ");
+    if (!c.line) {
+      EXPECT_EQ(at, std::string::npos) << record;
+      continue;
+    }
+    EXPECT_EQ(record.substr(at, std::strlen(c.line)), c.line) << record;
+    EXPECT_LT(record.find("\tmanufacturer "), at);
+    EXPECT_GT(record.find("\trom ("), at);
+  }
+
+  // a text longer than the 16 KB buffer is cut before the word that does not fit
+  std::filesystem::remove(info_path);
+  testsupport::write_file(history_path, "$info=coleco\n$bio\n" + many_words + "\n\n$end\n");
+  datafile_indexes_free();
+  const std::string record = written([](FILE* f) { info_write_machine(f, &coleco); });
+  const size_t at = record.find("\thistory \"word0 word1 ");
+  ASSERT_NE(at, std::string::npos) << record.substr(0, 200);
+  const std::string line = record.substr(at, record.find('\n', at) - at);
+  EXPECT_LT(line.size(), 16384u + 11);
+  EXPECT_GT(line.size(), 16000u);
+  EXPECT_EQ(line.substr(line.size() - 2), " \"") << "whole words only";
+  datafile_indexes_free();
 }
 
 TEST_F(ListInfo, TheListWritesOneRecordPerSystemInOrder) {
