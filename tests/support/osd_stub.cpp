@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "src/host/fileio.h"
+#include "src/machine/machine.h"
 #include "src/osd.h"
 
 int log_switch = 0;
@@ -222,12 +223,37 @@ void osd_take_snapshot(Bitmap*) {}
 void osd_freeze(int) {}
 void osd_show_debugger(int) {}
 
-int osd_sound_open(int) { return osd_stub.sound_samples; }
-int osd_sound_frame_push(const int16_t*) {
-  ++osd_stub.sound_frames_pushed;
-  return osd_stub.sound_samples;
+namespace {
+
+int next_sound_count() {
+  double x = osd_stub.sound_fraction + osd_stub.sound_samples_per_frame;
+  int n = static_cast<int>(x);
+  osd_stub.sound_fraction = x - n;
+  osd_stub.sound_next_samples = n;
+  return n;
 }
-void osd_sound_close() {}
+
+}  // namespace
+
+int osd_sound_open(int stereo) {
+  osd_stub.sound_rate = Machine->sample_rate > 0 ? Machine->sample_rate : 0;
+  osd_stub.sound_channels = stereo ? 2 : 1;
+  const double fps = Machine->config->frame_rate;
+  osd_stub.sound_samples_per_frame = fps > 0 ? osd_stub.sound_rate / fps : 0;
+  osd_stub.sound_fraction = 0;
+  osd_stub.sound_frame_values = 0;
+  return next_sound_count();
+}
+int osd_sound_frame_push(const int16_t* samples) {
+  if (osd_stub.sound_rate != 0) {
+    constexpr int room = static_cast<int>(sizeof osd_stub.sound_frame / sizeof osd_stub.sound_frame[0]);
+    int values = osd_stub.sound_next_samples * osd_stub.sound_channels;
+    osd_stub.sound_frame_values = values < room ? values : room;
+    std::memcpy(osd_stub.sound_frame, samples, sizeof(int16_t) * static_cast<size_t>(osd_stub.sound_frame_values));
+  }
+  return next_sound_count();
+}
+void osd_sound_close() { osd_stub.sound_rate = 0; }
 void osd_attenuation_set(int) {}
 int osd_attenuation() { return 0; }
 void osd_sound_gate(int) {}
