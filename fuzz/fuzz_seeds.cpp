@@ -336,7 +336,7 @@ void portconfig_seeds() {
   const std::string folder = root + "/portconfig-work";
   std::filesystem::create_directories(folder);
   wiring_install();
-  opt_cfg_directory = const_cast<char*>(folder.c_str());
+  host_options.cfg_directory = const_cast<char*>(folder.c_str());
   MachineSetup setup{};
   setup.frame_rate = 60.0f;
   SystemDriver driver{};
