@@ -134,9 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (chdir(root.c_str()) != 0)
       std::abort();
     static char artwork[] = "artwork", inputs[] = "software", nvram[] = "coleco";
-    opt_artwork_directory = artwork;
-    opt_input_directory = inputs;
-    opt_nvram_directory = nvram;
+    host_options.artwork_directory = artwork;
+    host_options.input_directory = inputs;
+    host_options.nvram_directory = nvram;
     return root;
   }();
   const std::vector<std::string> lines = lines_of(data, size);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!in_scratch)
     std::abort();
   static std::string folder = fuzz::scratch();
-  opt_hiscore_directory = folder.data();
+  host_options.hiscore_directory = folder.data();
   fuzz::write_file(fuzz::scratch_path("hiscore.dat"), data, size);
   fuzz::write_file(fuzz::scratch_path("coleco.hi"), data, size);
 

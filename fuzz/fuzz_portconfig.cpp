@@ -28,7 +28,7 @@ void set_up_once() {
   done = true;
   wiring_install();
   static std::string folder = fuzz::scratch();
-  opt_cfg_directory = folder.data();
+  host_options.cfg_directory = folder.data();
   fuzz_setup.frame_rate = 60.0f;
   fuzz_setup.vblank_duration = 2500;
   fuzz_driver.name = "fuzz";

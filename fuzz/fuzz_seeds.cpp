@@ -196,7 +196,7 @@ void machine_state_seeds() {
   fuzz::write_file(run.biospath + "/coleco.rom", fuzz::stand_in_bios());
   std::string folder = work + "/sta";
   std::filesystem::create_directories(folder);
-  opt_state_directory = folder.data();
+  host_options.state_directory = folder.data();
   for (int sample_rate : {44100, 0}) {
     run.sample_rate = sample_rate;
     register_device(DEVICE_TYPE_CARTRIDGE, "demo.rom");
@@ -209,7 +209,7 @@ void machine_state_seeds() {
     seed("state", sample_rate ? "coleco-sound.sta" : "coleco-silent.sta", read_whole(saved));
     clear_images();
   }
-  opt_state_directory = nullptr;
+  host_options.state_directory = nullptr;
   std::filesystem::remove_all(work);
 }
 
@@ -415,7 +415,7 @@ void portconfig_seeds() {
   const std::string folder = root + "/portconfig-work";
   std::filesystem::create_directories(folder);
   wiring_install();
-  opt_cfg_directory = const_cast<char*>(folder.c_str());
+  host_options.cfg_directory = const_cast<char*>(folder.c_str());
   MachineSetup setup{};
   setup.frame_rate = 60.0f;
   SystemDriver driver{};

@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return r;
   }();
   fuzz::write_file(folder + "/coleco.sta", data, size);
-  opt_state_directory = folder.data();
+  host_options.state_directory = folder.data();
   input = data;
   input_size = size;
   machine_state_request(STATE_REQUEST_LOAD, '1');

@@ -120,7 +120,7 @@ int choose_system() {
 
 // A CRC database path; a path too long for its text is cut to fit.
 void set_crc_path(char (&path)[crc_path_size], const char* system_name) {
-  std::snprintf(path, sizeof path, "%s/%s.crc", opt_CRC_directory ? opt_CRC_directory : "",
+  std::snprintf(path, sizeof path, "%s/%s.crc", host_options.CRC_directory ? host_options.CRC_directory : "",
                 system_name);
 }
 
@@ -188,10 +188,10 @@ int configure_and_select_game(int argc, char** argv) {
     std::fputs("error while parsing cmdline\n", stderr);
     std::exit(1);
   }
-  if (opt_readconfig && parse_ini_for_driver("plen.ini", nullptr) != 0)
+  if (host_options.readconfig && parse_ini_for_driver("plen.ini", nullptr) != 0)
     std::exit(1);
 
-  if (opt_createconfig) {
+  if (host_options.createconfig) {
     // A configuration that was not written must not look as if it had been.
     if (rc_file_emit(rc, "plen.ini", 0) != 0) {
       std::fputs("error: couldn't write file: plen.ini\n", stderr);
@@ -199,18 +199,18 @@ int configure_and_select_game(int argc, char** argv) {
     }
     std::exit(0);
   }
-  if (opt_showconfig) {
+  if (host_options.showconfig) {
     rc_stream_emit(rc, stdout, " Tobu running parameters");
     std::exit(0);
   }
-  if (opt_showusage) {
+  if (host_options.showusage) {
     std::fputs("Usage: tobu [game] [options]\nOptions:\n", stdout);
     rc_print_usage(rc, stdout);
     std::exit(0);
   }
 
-  set_rom_sample_paths(opt_biospath, opt_samplepath);
-  set_software_paths(opt_softwarepath);
+  set_rom_sample_paths(host_options.biospath, host_options.samplepath);
+  set_software_paths(host_options.softwarepath);
 
   if (run_frontend_command(game_name) != RUN_GAME_CODE)
     std::exit(0);
@@ -220,7 +220,7 @@ int configure_and_select_game(int argc, char** argv) {
   if ((system->config->video_flags & VIDEO_VECTOR_DISPLAY) &&
       parse_ini_for_driver("vector.ini", nullptr) != 0)
     std::exit(1);
-  if (opt_readconfig && parse_ini_for_driver(nullptr, system) != 0)
+  if (host_options.readconfig && parse_ini_for_driver(nullptr, system) != 0)
     std::exit(1);
 
   set_crc_path(run_options.crc_file_path, system->name);
@@ -233,7 +233,7 @@ int configure_and_select_game(int argc, char** argv) {
     run_options.debugger_pixels_across = 640;
   if (run_options.debugger_pixels_down == 0)
     run_options.debugger_pixels_down = 480;
-  if (!opt_sound)
+  if (!host_options.sound)
     run_options.samplerate = 0;
   return game;
 }

@@ -130,7 +130,7 @@ void set_gamma_brightness() {
   dd.gamma_control = true;
   pd::GammaRamp ramp;
   for (int i = 0; i < 256; ++i) {
-    double level = std::min(i / 255.0 * opt_full_screen_brightness, 1.0);
+    double level = std::min(i / 255.0 * host_options.full_screen_brightness, 1.0);
     ramp.red[i] = ramp.green[i] = ramp.blue[i] = static_cast<uint16_t>(level * 65535);
   }
   r = pd::set_gamma_ramp(ramp);
@@ -153,7 +153,7 @@ void clear_surfaces() {
   row_shadow_forget();
   if (dd.blit_surface != pd::no_surface)
     pd::fill_black(dd.blit_surface, {0, 0, dd.blit_surface_desc.width, dd.blit_surface_desc.height});
-  if (!opt_window)
+  if (!host_options.window)
     pd::fill_black(target_surface(), whole(current_display_mode));
 }
 
@@ -174,7 +174,7 @@ void fill_source(BlitJob* job, const Bitmap* bitmap) {
   job->src_y = ws.visible_y;
   job->width = ws.visible_width;
   job->height = ws.visible_height;
-  job->dirty_map = opt_dirty ? dirty_map : nullptr;
+  job->dirty_map = host_options.dirty ? dirty_map : nullptr;
   job->dirty_pitch = dirty_map_pitch;
 }
 
@@ -189,7 +189,7 @@ int recover_surfaces() {
 
 // In a window its client area, window-relative; in full screen the display.
 plat::Rect client_rect() {
-  if (opt_window) {
+  if (host_options.window) {
     plat::Rect r = pw::get_rect(ws.main_window);
     return {0, 0, plat::rect_width(r), plat::rect_height(r)};
   }
@@ -219,7 +219,8 @@ void fill_borders(pd::Surface target, const plat::Rect& outer, const plat::Rect&
 }
 
 bool beam_wait_wanted() {
-  return (opt_waitvsync || opt_syncrefresh) && opt_throttle && frame_state.speed_percent >= 96;
+  return (host_options.waitvsync || host_options.syncrefresh) && host_options.throttle &&
+         frame_state.speed_percent >= 96;
 }
 
 int stretch_to_target(pd::Surface target, const plat::Rect& src, plat::Rect dst, int force) {
@@ -229,7 +230,7 @@ int stretch_to_target(pd::Surface target, const plat::Rect& src, plat::Rect dst,
     if (recover_surfaces() != 0)
       return 0;
     target = target_surface();
-    dst = opt_window ? client_rect() : full_screen_area();
+    dst = host_options.window ? client_rect() : full_screen_area();
     r = pd::present_stretch(dd.blit_surface, src, dst);
   }
   if (r != plat::ok && r != plat::err_still_drawing) {
@@ -303,7 +304,7 @@ int draw_via_blit_surface(Bitmap* bitmap, int force, bool all_rows) {
   pd::unlock(dd.blit_surface);
 
   const plat::Rect src = {0, 0, ws.visible_width + 2, ws.visible_height + 2};
-  const plat::Rect dst = opt_window ? client_rect() : full_screen_area();
+  const plat::Rect dst = host_options.window ? client_rect() : full_screen_area();
   return stretch_to_target(target_surface(), src, dst, force);
 }
 
@@ -324,7 +325,7 @@ bool inside(const plat::Rect& inner, const plat::Rect& outer) {
 int draw_direct_to_target(Bitmap* bitmap, int force, bool all_rows) {
   for (int attempt = 0;; ++attempt) {
     const plat::Rect client = client_rect();
-    const plat::Rect area = opt_window ? client : full_screen_area();
+    const plat::Rect area = host_options.window ? client : full_screen_area();
     const int32_t vw = ws.visible_width, vh = ws.visible_height;
     const int mx = multiple_for(plat::rect_width(area), vw, ws.pixel_aspect_bits == VIDEO_PIXEL_WIDE);
     const int my = multiple_for(plat::rect_height(area), vh, ws.pixel_aspect_bits == VIDEO_PIXEL_TALL);
@@ -334,7 +335,7 @@ int draw_direct_to_target(Bitmap* bitmap, int force, bool all_rows) {
     if (left < client.left || top < client.top || left + pw64 > client.right || top + ph64 > client.bottom)
       return 0;  // larger than the client: the window paints it
     const plat::Rect picture = {int32_t(left), int32_t(top), int32_t(left + pw64), int32_t(top + ph64)};
-    if (opt_window && !pd::clip_is_single_rect(picture))
+    if (host_options.window && !pd::clip_is_single_rect(picture))
       return 0;
     // the primary covers the display: a window larger than it is painted by the window
     if (!inside(picture, whole(current_display_mode)))
@@ -365,7 +366,7 @@ int draw_direct_to_target(Bitmap* bitmap, int force, bool all_rows) {
     job.dst_y = picture.top;
     job.x_mult = mx;
     // a scan row takes the place of each source row's last copy
-    job.scanlines = opt_scanlines && my != 1 ? 1 : 0;
+    job.scanlines = host_options.scanlines && my != 1 ? 1 : 0;
     job.y_mult = my - job.scanlines;
     fill_source(&job, bitmap);
     run_blitter_changed_rows(&job, target, force, all_rows);
@@ -385,14 +386,14 @@ double score_display_mode(int32_t w, int32_t h, int32_t d, int32_t r) {
   int64_t tw = ws.game_screen_width, th = ws.game_screen_height;
   if (ws.pixel_aspect_bits == VIDEO_PIXEL_TALL) {
     th *= 2;
-  } else if (opt_hwstretch || opt_scanlines) {
+  } else if (host_options.hwstretch || host_options.scanlines) {
     tw *= 2;
     th *= 2;
   }
   if (ws.pixel_aspect_bits == VIDEO_PIXEL_WIDE)
     tw *= 2;
-  const bool resolution_given = resolution_width != 0 && resolution_height != 0;
-  if (resolution_given && (w != resolution_width || h != resolution_height))
+  const bool resolution_given = host_options.resolution_width != 0 && host_options.resolution_height != 0;
+  if (resolution_given && (w != host_options.resolution_width || h != host_options.resolution_height))
     return 0.0;
   if ((w < ws.game_screen_width || h < ws.game_screen_height) && !resolution_given)
     return 0.0;
@@ -404,13 +405,13 @@ double score_display_mode(int32_t w, int32_t h, int32_t d, int32_t r) {
   const int b = std::clamp((ws.game_screen_depth + 7) / 8, 1, 4);
   const int m = (d + 7) / 8;
   double depth = m >= 1 && m <= 4 ? depth_match_table[b - 1][ws.deep_colour_wanted ? 1 : 0][m - 1] : 0.0;
-  if (opt_hwstretch && d <= 15)
+  if (host_options.hwstretch && d <= 15)
     return 0.0;
-  if (resolution_depth != 0 && d != resolution_depth)
+  if (host_options.resolution_depth != 0 && d != host_options.resolution_depth)
     return 0.0;
 
   const double f = machine_frame_rate();
-  if (opt_refresh != 0 && r != 0 && r != opt_refresh)
+  if (host_options.refresh != 0 && r != 0 && r != host_options.refresh)
     return 0.0;
   double rate = 1.0 / (1.0 + std::abs(r - f));
   if (r < f)
@@ -441,22 +442,22 @@ void compute_color_shifts(const DisplayModeInUse& desc) {
 
 int select_display_mode() {
   plat::DisplayMode now;
-  if (!opt_window && (opt_switchres || opt_switchbpp)) {
-    if (!opt_switchres || !opt_switchbpp) {
+  if (!host_options.window && (host_options.switchres || host_options.switchbpp)) {
+    if (!host_options.switchres || !host_options.switchbpp) {
       // what may not change stays the desktop's
       if (plat::Result r = pd::current_mode(&now); r != plat::ok) {
         std::fprintf(stderr, "Error getting display mode: %08x\n", r);
         return 0;
       }
-      if (!opt_switchres) {
-        resolution_width = now.width;
-        resolution_height = now.height;
+      if (!host_options.switchres) {
+        host_options.resolution_width = now.width;
+        host_options.resolution_height = now.height;
       }
-      if (!opt_switchbpp)
-        resolution_depth = static_cast<int>(now.format.bits);
+      if (!host_options.switchbpp)
+        host_options.resolution_depth = static_cast<int>(now.format.bits);
     }
     dd.best_mode.score = 0.0;
-    const bool with_refresh = opt_matchrefresh || opt_refresh != 0;
+    const bool with_refresh = host_options.matchrefresh || host_options.refresh != 0;
     std::vector<plat::DisplayMode> list;
     if (plat::Result r = pd::modes(with_refresh, &list); r != plat::ok) {
       std::fprintf(stderr, "Error enumerating modes: %08x\n", r);
@@ -502,21 +503,21 @@ int create_primary_surface() {
     return 1;
   }
   current_display_mode = desc_of(mode);
-  if (!opt_window) {
+  if (!host_options.window) {
     if (current_display_mode.bits == 8 && create_ddraw_palette() != 0) {
       release_partial();
       return 1;
     }
-    if (opt_full_screen_brightness != 0.0f)
+    if (host_options.full_screen_brightness != 0.0f)
       set_gamma_brightness();
   }
   print_surface("Primary", {nullptr, 0, mode.width, mode.height, mode.format});
-  dd.back_surface = !opt_window && opt_triplebuffer ? dd.primary_surface : pd::no_surface;
-  if (opt_hwstretch && make_stretch_surface() != 0) {
+  dd.back_surface = !host_options.window && host_options.triplebuffer ? dd.primary_surface : pd::no_surface;
+  if (host_options.hwstretch && make_stretch_surface() != 0) {
     release_partial();
     return 1;
   }
-  dd.clipper = opt_window != 0;  // the visible part of a window is always its whole client area
+  dd.clipper = host_options.window != 0;  // the visible part of a window is always its whole client area
   clear_surfaces();
   compute_color_shifts(current_display_mode);
   return 0;
@@ -533,9 +534,10 @@ void ddraw_release_surfaces() {
 
 int ddraw_startup() {
   // The display always stretches (nearest neighbour).
-  if (opt_hwstretch)
+  if (host_options.hwstretch)
     verbose("Hardware stretching supported\n");
-  plat::Result r = pd::open(ws.main_window, opt_window ? pw::Form::windowed : pw::Form::fullscreen_borderless_topmost);
+  plat::Result r =
+      pd::open(ws.main_window, host_options.window ? pw::Form::windowed : pw::Form::fullscreen_borderless_topmost);
   if (r != plat::ok) {
     // open makes the renderer and records the form: only the making can fail
     std::fprintf(stderr, "Error creating DirectDraw: %08x\n", r);
@@ -582,7 +584,7 @@ int ddraw_draw_frame(Bitmap* bitmap, int force) {
       dirty_map_mark_all();  // the pens reach the display through the lookup tables
     palette_changed = 0;
   }
-  return opt_hwstretch ? draw_via_blit_surface(bitmap, force, all_rows)
+  return host_options.hwstretch ? draw_via_blit_surface(bitmap, force, all_rows)
                        : draw_direct_to_target(bitmap, force, all_rows);
 }
 

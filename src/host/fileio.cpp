@@ -542,7 +542,7 @@ FakeFileHandle* find_image_update(FakeFileHandle* h, const char* game, const cha
 
 FakeFileHandle* find_input_log(FakeFileHandle* h, const char* game, int write) {
   static constexpr const char* formats[3] = {"%s/%s.inp", "%s.zip/%s.inp", "%s.zif/%s.inp"};
-  const char* dir = opt_input_directory;
+  const char* dir = host_options.input_directory;
   if (open_first(h, formats, dir, game, write ? "wb" : "rb"))
     return h;
   if (write || !dir || !game)
@@ -554,7 +554,7 @@ FakeFileHandle* find_input_log(FakeFileHandle* h, const char* game, int write) {
 }
 
 FakeFileHandle* find_artwork(FakeFileHandle* h, const char* game, const char* file) {
-  const char* dir = opt_artwork_directory;
+  const char* dir = host_options.artwork_directory;
   if (!dir || !file)
     return nullptr;
   for (const char* format : {"%s/%s", "%s.zip/%s", "%s.zif/%s"}) {
@@ -590,13 +590,13 @@ FakeFileHandle* open_direct(FakeFileHandle* h, const char* path, const char* mod
 // folder of their own.
 const char* own_folder(int kind) {
   switch (kind) {
-    case FK_NVRAM: return opt_nvram_directory;
-    case FK_SCORES: return opt_hiscore_directory;
-    case FK_SETTINGS: return opt_cfg_directory;
-    case FK_SAVED_STATE: return opt_state_directory;
-    case FK_INPUT_LOG: return opt_input_directory;
-    case FK_MEMCARD: return opt_memcard_directory;
-    case FK_SNAPSHOT: return opt_snapshot_directory;
+    case FK_NVRAM: return host_options.nvram_directory;
+    case FK_SCORES: return host_options.hiscore_directory;
+    case FK_SETTINGS: return host_options.cfg_directory;
+    case FK_SAVED_STATE: return host_options.state_directory;
+    case FK_INPUT_LOG: return host_options.input_directory;
+    case FK_MEMCARD: return host_options.memcard_directory;
+    case FK_SNAPSHOT: return host_options.snapshot_directory;
     default: return nullptr;
   }
 }
@@ -633,23 +633,23 @@ FakeFileHandle* lookup(FakeFileHandle* h, const char* game, const char* file, in
       return find_rom_or_sample(h, kind == FK_ROM ? rom_dirs : sample_dirs, game, file, kind == FK_ROM);
     case FK_NVRAM: {
       static constexpr const char* formats[3] = {"%s/%s.nv", "%s.zip/%s.nv", "%s.zif/%s.nv"};
-      return open_first(h, formats, opt_nvram_directory, game, rw);
+      return open_first(h, formats, host_options.nvram_directory, game, rw);
     }
     case FK_SCORES: {
       if (!hiscore_saving_allowed())
         return nullptr;
       if (w)
-        make_folders(opt_hiscore_directory);
+        make_folders(host_options.hiscore_directory);
       static constexpr const char* formats[3] = {"%s/%s.hi", "%s.zip/%s.hi", "%s.zif/%s.hi"};
-      return open_first(h, formats, opt_hiscore_directory, game, rw);
+      return open_first(h, formats, host_options.hiscore_directory, game, rw);
     }
     case FK_SETTINGS: {
       static constexpr const char* formats[3] = {"%s/%s.cfg", "%s.zip/%s.cfg", "%s.zif/%s.cfg"};
-      return open_first(h, formats, opt_cfg_directory, game, rw);
+      return open_first(h, formats, host_options.cfg_directory, game, rw);
     }
     case FK_SAVED_STATE: {
       static constexpr const char* formats[3] = {"%s/%s.sta", "%s.zip/%s.sta", "%s.zif/%s.sta"};
-      return open_first(h, formats, opt_state_directory, game, rw);
+      return open_first(h, formats, host_options.state_directory, game, rw);
     }
     case FK_INPUT_LOG:
       return find_input_log(h, game, w);
@@ -660,14 +660,14 @@ FakeFileHandle* lookup(FakeFileHandle* h, const char* game, const char* file, in
       return w ? nullptr : find_artwork(h, game, file);
     case FK_MEMCARD: {
       PathText path;
-      const char* dir = opt_memcard_directory;
+      const char* dir = host_options.memcard_directory;
       if (!dir || !file || !format_path(path, "%s/%s", dir, file))
         return nullptr;
       return open_direct(h, path.text, rw);
     }
     case FK_SNAPSHOT: {
       PathText path;
-      const char* dir = opt_snapshot_directory;
+      const char* dir = host_options.snapshot_directory;
       if (!w || !dir || !file || !format_path(path, "%s/%s.png", dir, file))
         return nullptr;
       return open_direct(h, path.text, "wb");
@@ -846,7 +846,8 @@ int osd_set_exists(const char* name, int kind) {
     return 0;
   if (kind == FK_SNAPSHOT) {
     PathText path;
-    if (!opt_snapshot_directory || !format_path(path, "%s/%s.png", opt_snapshot_directory, set_name.c_str()))
+    if (!host_options.snapshot_directory ||
+        !format_path(path, "%s/%s.png", host_options.snapshot_directory, set_name.c_str()))
       return 0;
     FILE* f = open_file(path.text, "rb");
     if (!f)

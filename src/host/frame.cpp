@@ -62,7 +62,7 @@ static_assert(frame_count_pattern.rows[10][6] == 6 && frame_count_pattern.rows[1
 // The option as a row of the patterns. The option itself allows 12, and
 // anything may set it before the display opens or after, so every table read
 // goes through this.
-int skip_level() { return std::clamp(opt_frameskip, 0, max_frameskip); }
+int skip_level() { return std::clamp(host_options.frameskip, 0, max_frameskip); }
 
 // Signed distance from b to a on the wrapping 64-bit tick counter.
 int64_t ticks_between(uint64_t a, uint64_t b) { return static_cast<int64_t>(a - b); }
@@ -126,12 +126,12 @@ int osd_open_display(int width, int height, int depth, int fps, uint32_t video_f
   pace.host_fps = Machine->config ? Machine->config->frame_rate : fps;
   pace.last_led_bits = -1;
 
-  opt_frameskip = skip_level();
+  host_options.frameskip = skip_level();
 
   pace.vector_display = (video_flags & VIDEO_VECTOR_DISPLAY) != 0;
   // Without the driver's marks the map would never show a change.
-  if (opt_dirty && !(video_flags & VIDEO_DIRTY_MARKING))
-    opt_dirty = 0;
+  if (host_options.dirty && !(video_flags & VIDEO_DIRTY_MARKING))
+    host_options.dirty = 0;
 
   int result = 0;
   if (window_size_for_game(width, height, pen_state.bitmap_depth, video_flags, orientation) != 0)
@@ -171,7 +171,7 @@ void osd_visible_rect_moved(int min_x, int max_x, int min_y, int max_y) {
 }
 
 void osd_dirty_rect(int x1, int y1, int x2, int y2) {
-  if (!opt_dirty)
+  if (!host_options.dirty)
     return;
   const VisibleArea& v = pace.host_visible_area;
   dirty_map_mark_rect(x1 - v.min_x, y1 - v.min_y, x2 - v.min_x, y2 - v.min_y, v.width, v.height);
@@ -186,7 +186,7 @@ void osd_present_frame(Bitmap* bitmap, Bitmap* debug_bitmap, uint32_t led_bits) 
   }
   // The hotkeys, the automatic skip and the speed text then see a level the
   // tables have.
-  opt_frameskip = skip_level();
+  host_options.frameskip = skip_level();
   if (pace.first_frame_pending) {
     pace.first_frame_pending = false;
     // As if the previous cycle had just ended: the first frame does not wait.
@@ -211,7 +211,7 @@ void osd_present_frame(Bitmap* bitmap, Bitmap* debug_bitmap, uint32_t led_bits) 
 }
 
 void render_and_throttle(Bitmap* bitmap) {
-  if (opt_throttle && !opt_syncrefresh) {
+  if (host_options.throttle && !host_options.syncrefresh) {
     profiler_category_switch(PROFILER_IDLE);
     wait_until(pace.throttle_base_ticks + frame_ticks(pace.frame_in_cycle));
     profiler_category_switch(PROFILER_END);
@@ -224,7 +224,7 @@ void render_and_throttle(Bitmap* bitmap) {
   } else {
     ++pace.frames_displayed;
     // At or past the count, so that frames_to_run 1 ends the run too.
-    if (opt_frames_to_run > 0 && pace.frames_displayed + 1 >= opt_frames_to_run)
+    if (host_options.frames_to_run > 0 && pace.frames_displayed + 1 >= host_options.frames_to_run)
       host_quit_requested = 1;
     pace.last_frame_ticks = now;
   }
@@ -252,9 +252,9 @@ void render_and_throttle(Bitmap* bitmap) {
   redraw_window(bitmap);
   profiler_category_switch(PROFILER_END);
 
-  if (opt_dirty)
+  if (host_options.dirty)
     dirty_map_clear();
-  if (opt_throttle && opt_autoframeskip && pace.frame_in_cycle == 0)
+  if (host_options.throttle && host_options.autoframeskip && pace.frame_in_cycle == 0)
     adjust_autoframeskip();
 }
 
@@ -263,28 +263,28 @@ void adjust_autoframeskip() {
   if (speed >= 100) {
     if (++pace.skip_balance > 2) {
       pace.skip_balance = 0;
-      if (opt_frameskip > 0)
-        --opt_frameskip;
+      if (host_options.frameskip > 0)
+        --host_options.frameskip;
     }
     return;
   }
   if (speed < 80)
     pace.skip_balance -= (90 - speed) / 5;
-  else if (opt_frameskip <= 7)
+  else if (host_options.frameskip <= 7)
     pace.skip_balance -= 1;
   while (pace.skip_balance <= -2) {
     pace.skip_balance += 2;
-    if (opt_frameskip < max_frameskip)
-      ++opt_frameskip;
+    if (host_options.frameskip < max_frameskip)
+      ++host_options.frameskip;
   }
 }
 
 void draw_fps_text(Bitmap* bitmap) {
   char text[64];
   int drawn_per_second = static_cast<int>(
-      ((frame_cycle - opt_frameskip) * pace.host_fps * pace.speed_percent + 600) / 1200);
-  std::snprintf(text, sizeof text, "%s%2d%4d%%%4d/%d fps", opt_autoframeskip ? "auto" : "fskp", opt_frameskip,
-                pace.speed_percent, drawn_per_second, static_cast<int>(pace.host_fps + 0.5));
+      ((frame_cycle - host_options.frameskip) * pace.host_fps * pace.speed_percent + 600) / 1200);
+  std::snprintf(text, sizeof text, "%s%2d%4d%%%4d/%d fps", host_options.autoframeskip ? "auto" : "fskp",
+                host_options.frameskip, pace.speed_percent, drawn_per_second, static_cast<int>(pace.host_fps + 0.5));
   put_right_aligned(bitmap, text, 0);
 
   if (pace.vector_display) {
@@ -300,34 +300,34 @@ void check_video_hotkeys() {
   // One run of queries: one clock reading, each key asked of the host once.
   input_code_queries_begin();
   if (ui_key_hit(IPT_UI_FRAMESKIP_INC)) {
-    if (opt_autoframeskip) {
-      opt_autoframeskip = 0;
-      opt_frameskip = 0;
-    } else if (opt_frameskip == max_frameskip) {
-      opt_frameskip = 0;
-      opt_autoframeskip = 1;
+    if (host_options.autoframeskip) {
+      host_options.autoframeskip = 0;
+      host_options.frameskip = 0;
+    } else if (host_options.frameskip == max_frameskip) {
+      host_options.frameskip = 0;
+      host_options.autoframeskip = 1;
     } else {
-      ++opt_frameskip;
+      ++host_options.frameskip;
     }
     show_fps_for_two_seconds();
     restart_average();
   }
 
   if (ui_key_hit(IPT_UI_FRAMESKIP_DEC)) {
-    if (opt_autoframeskip) {
-      opt_autoframeskip = 0;
-      opt_frameskip = max_frameskip;
-    } else if (opt_frameskip == 0) {
-      opt_autoframeskip = 1;
+    if (host_options.autoframeskip) {
+      host_options.autoframeskip = 0;
+      host_options.frameskip = max_frameskip;
+    } else if (host_options.frameskip == 0) {
+      host_options.autoframeskip = 1;
     } else {
-      --opt_frameskip;
+      --host_options.frameskip;
     }
     show_fps_for_two_seconds();
     restart_average();
   }
 
   if (ui_key_hit(IPT_UI_THROTTLE)) {
-    opt_throttle = !opt_throttle;
+    host_options.throttle = !host_options.throttle;
     restart_average();
   }
 

@@ -31,7 +31,7 @@ struct PatternName {
 };
 
 int run_listing(DriverList list, int code, const char* name) {
-  const int clones = frontend_show_clones;
+  const int clones = host_options.frontend_show_clones;
   switch (code) {
     case FRONTEND_LIST: return list_names(list, name, clones);
     case FRONTEND_LIST_INFO: info_write_list(stdout, list); return 0;
@@ -102,10 +102,10 @@ SystemTitle system_title(const char* description) {
 }
 
 int run_frontend_command(const SystemDriver** list, const char* game_name) {
-  if (!game_name && !frontend_show_help && frontend_list_code == 0 && frontend_ident_code == 0 &&
-      frontend_verify_code == 0)
-    frontend_show_help = 1;
-  if (frontend_show_help) {
+  if (!game_name && !host_options.frontend_show_help && host_options.frontend_list_code == 0 &&
+      host_options.frontend_ident_code == 0 && host_options.frontend_verify_code == 0)
+    host_options.frontend_show_help = 1;
+  if (host_options.frontend_show_help) {
     print_banner_and_usage();
     return 0;
   }
@@ -118,17 +118,17 @@ int run_frontend_command(const SystemDriver** list, const char* game_name) {
   auto by = [](int (*compare)(const SystemDriver* const*, const SystemDriver* const*)) {
     return [compare](const SystemDriver* a, const SystemDriver* b) { return compare(&a, &b) < 0; };
   };
-  if (frontend_sort_code == 1)
+  if (host_options.frontend_sort_code == 1)
     std::sort(list, list + entries, by(compare_by_description));
-  else if (frontend_sort_code == 2)
+  else if (host_options.frontend_sort_code == 2)
     std::sort(list, list + entries, by(compare_by_name));
 
-  if (frontend_list_code >= FRONTEND_LIST && frontend_list_code <= FRONTEND_CREATE_DIR)
-    return run_listing(list, frontend_list_code, game_name);
-  if (frontend_verify_code)
-    return verify_sets(list, game_name, frontend_verify_code);
-  if (frontend_ident_code)
-    return identify_roms(list, game_name, frontend_ident_code);
+  if (host_options.frontend_list_code >= FRONTEND_LIST && host_options.frontend_list_code <= FRONTEND_CREATE_DIR)
+    return run_listing(list, host_options.frontend_list_code, game_name);
+  if (host_options.frontend_verify_code)
+    return verify_sets(list, game_name, host_options.frontend_verify_code);
+  if (host_options.frontend_ident_code)
+    return identify_roms(list, game_name, host_options.frontend_ident_code);
   return RUN_GAME_CODE;
 }
 

@@ -16,7 +16,7 @@ struct SystemDriver;
 
 constexpr int RUN_GAME_CODE = 1234;  // no command was selected: run the system
 
-// frontend_list_code values, one per listing.
+// host_options.frontend_list_code values, one per listing.
 enum FrontendCommand : int {
   FRONTEND_LIST = 1,                   // short list of names
   FRONTEND_LIST_INFO = 2,              // -listinfo records

@@ -24,7 +24,7 @@ GeometryState& gs = geometry_state;
 
 constexpr int max_multiple = 3;
 
-bool hardware_stretch() { return opt_hwstretch && ddraw_running(); }
+bool hardware_stretch() { return host_options.hwstretch && ddraw_running(); }
 
 // Sizes are worked out in 64 bits, so that no visible area or aspect makes
 // them wrap, and a rectangle's edges are then held to 32 bits.
@@ -61,7 +61,7 @@ plat::Rect display_rect() {
 }
 
 // Where a rectangle may grow: the work area windowed, the display full screen.
-plat::Rect sizing_limits() { return opt_window ? work_area_limits() : display_rect(); }
+plat::Rect sizing_limits() { return host_options.window ? work_area_limits() : display_rect(); }
 
 struct Size {
   int64_t w, h;
@@ -87,13 +87,13 @@ plat::Rect work_area_limits() {
   if (pw::work_area(&r) != plat::ok)
     r = display_rect();
   // Narrowed to the asked resolution, centred, when the work area is larger.
-  if (resolution_width != 0 && rect_width(r) > resolution_width) {
-    r.left += (rect_width(r) - resolution_width) / 2;
-    r.right = r.left + resolution_width;
+  if (host_options.resolution_width != 0 && rect_width(r) > host_options.resolution_width) {
+    r.left += (rect_width(r) - host_options.resolution_width) / 2;
+    r.right = r.left + host_options.resolution_width;
   }
-  if (resolution_height != 0 && rect_height(r) > resolution_height) {
-    r.top += (rect_height(r) - resolution_height) / 2;
-    r.bottom = r.top + resolution_height;
+  if (host_options.resolution_height != 0 && rect_height(r) > host_options.resolution_height) {
+    r.top += (rect_height(r) - host_options.resolution_height) / 2;
+    r.bottom = r.top + host_options.resolution_height;
   }
   return r;
 }
@@ -115,7 +115,7 @@ void aspect_lock_sizing(plat::Rect* r, int edge) {
   const Size m2 = {trunc_of((vh + 2) * a), vh + 2};
   const Size least = (m2.w > m1.w || m2.h > m1.h) ? m2 : m1;
   *r = intersected(united(*r, rect_of(r->left, r->top, r->left + least.w, r->top + least.h)), limits);
-  if (!opt_keepaspect)
+  if (!host_options.keepaspect)
     return;
 
   const int64_t w = rect_width(*r), h = rect_height(*r);
@@ -177,7 +177,7 @@ void maximize_window() {
 
 void fit_window_rect() {
   plat::Rect target;
-  if (opt_window) {
+  if (host_options.window) {
     target = pw::get_rect(ws.main_window);
     aspect_lock_sizing(&target, EDGE_BOTTOM_RIGHT);
   } else {
@@ -190,18 +190,18 @@ void fit_window_rect() {
   update_cursor();
 }
 
-void update_cursor() { pw::cursor_visible(opt_window && !mouse_grab_active()); }
+void update_cursor() { pw::cursor_visible(host_options.window && !mouse_grab_active()); }
 
 void fullscreen_flip() {
-  if (opt_ddraw)
+  if (host_options.ddraw)
     ddraw_shutdown();
-  const bool was_windowed = opt_window != 0;
+  const bool was_windowed = host_options.window != 0;
   pw::hide(ws.main_window);
   if (was_windowed && ws.debugger_window != pw::no_window)
     pw::hide(ws.debugger_window);
 
-  opt_window = !opt_window;
-  if (opt_window) {
+  host_options.window = !host_options.window;
+  if (host_options.window) {
     pw::set_form(ws.main_window, pw::Form::windowed);
     pw::raise(ws.main_window);
     if (gs.saved_window_rect.right != gs.saved_window_rect.left) {
@@ -218,9 +218,9 @@ void fullscreen_flip() {
   fit_window_rect();
 
   pw::show(ws.main_window);
-  if (opt_window && ws.debugger_window != pw::no_window)
+  if (host_options.window && ws.debugger_window != pw::no_window)
     pw::show(ws.debugger_window);
-  if (opt_ddraw)
+  if (host_options.ddraw)
     ddraw_startup();
   fit_window_rect();
   report_main_window();
@@ -244,7 +244,7 @@ void resize_for_visible_area(int min_x, int max_x, int min_y, int max_y) {
   if (gs.window_sized)
     return;
 
-  if (opt_window) {
+  if (host_options.window) {
     const plat::Rect limits = work_area_limits();
     plat::Rect r = pw::get_rect(ws.main_window);
     const int32_t w = rect_width(r), h = rect_height(r);
@@ -253,14 +253,14 @@ void resize_for_visible_area(int min_x, int max_x, int min_y, int max_y) {
     r.right = r.left + w;
     r.bottom = r.top + h;
     gs.restore_rect = r;
-    if (opt_maximize)
+    if (host_options.maximize)
       maximize_window();
     else
       move_window(r);
   }
-  if (!ddraw_running() && !opt_window) {
+  if (!ddraw_running() && !host_options.window) {
     // without the display surfaces, full screen is the window without a frame
-    opt_window = 1;
+    host_options.window = 1;
     fullscreen_flip();
     gs.saved_window_rect = {};
   }

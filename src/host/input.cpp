@@ -255,9 +255,9 @@ int dinput_open_all() {
   if (verbose_switch)
     std::fprintf(stderr, "Using DirectInput %d\n", 5);
   in.keyboards = 1;
-  if (opt_mouse)
+  if (host_options.mouse)
     in.mice = pin::mouse_count() < max_mice ? pin::mouse_count() : max_mice;
-  if (opt_joystick) {
+  if (host_options.joystick) {
     size_t found = pin::joysticks().size();
     in.joysticks = static_cast<int>(found < pin::max_joysticks ? found : pin::max_joysticks);
   }
@@ -489,7 +489,7 @@ constexpr PanelRow panel_rows[] = {
 }  // namespace
 
 void osd_hotrod_remap(DefaultInputRow* table) {
-  const bool panel = opt_hotrod || opt_hotrodse;
+  const bool panel = host_options.hotrod || host_options.hotrodse;
   for (DefaultInputRow* row = table; row->type != IPT_TERMINATOR; ++row) {
     if (row->type == IPT_UI_CONFIG_MENU) {
       combo_clear(&row->combo);

@@ -22,18 +22,18 @@ int main(int argc, char** argv) {
   uint32_t leds_at_start = read_keyboard_leds();
 
   int game = configure_and_select_game(argc, argv);
-  if (opt_history_file)
-    history_filename = opt_history_file;
-  if (opt_tobuinfo_file)
-    tobuinfo_filename = opt_tobuinfo_file;
+  if (host_options.history_file)
+    history_filename = host_options.history_file;
+  if (host_options.tobuinfo_file)
+    tobuinfo_filename = host_options.tobuinfo_file;
 
   if (log_switch && error_log_open() != 0) {
     std::perror("unable to open log file\n");
     std::exit(1);
   }
 
-  run_options.beam_area_width = resolution_width;
-  run_options.beam_area_height = resolution_height;
+  run_options.beam_area_width = host_options.resolution_width;
+  run_options.beam_area_height = host_options.resolution_height;
 
   int status = emulate_system(game);
 

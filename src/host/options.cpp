@@ -12,78 +12,21 @@
 #include "src/machine/term_text.h"
 #include "src/osd.h"
 
-int frontend_show_help = 0;
-int frontend_list_code = 0;
-int frontend_verify_code = 0;
-int frontend_ident_code = 0;
-int frontend_sort_code = 0;
-int frontend_show_clones = 1;  // option clones, default on
-
-char* opt_biospath = nullptr;
-char* opt_softwarepath = nullptr;
-char* opt_CRC_directory = nullptr;
-char* opt_samplepath = nullptr;
-char* opt_cfg_directory = nullptr;
-char* opt_nvram_directory = nullptr;
-char* opt_memcard_directory = nullptr;
-char* opt_input_directory = nullptr;
-char* opt_hiscore_directory = nullptr;
-char* opt_state_directory = nullptr;
-char* opt_artwork_directory = nullptr;
-char* opt_snapshot_directory = nullptr;
-char* opt_cheat_file = nullptr;
-char* opt_history_file = nullptr;
-char* opt_tobuinfo_file = nullptr;
-
-int opt_autoframeskip = 0;
-int opt_frameskip = 0;
-int opt_waitvsync = 0;
-int opt_triplebuffer = 0;
-int opt_window = 0;
-int opt_ddraw = 0;
-int opt_hwstretch = 0;
-char* opt_resolution = nullptr;
-int resolution_width = 0;
-int resolution_height = 0;
-int resolution_depth = 0;
-int opt_refresh = 0;
-int opt_scanlines = 0;
-int opt_switchres = 0;
-int opt_switchbpp = 0;
-int opt_maximize = 0;
-int opt_keepaspect = 0;
-int opt_matchrefresh = 0;
-int opt_syncrefresh = 0;
-int opt_dirty = 0;
-int opt_throttle = 0;
-float opt_full_screen_brightness = 0.0f;
-int opt_frames_to_run = 0;
-
-int opt_hotrod = 0;
-int opt_hotrodse = 0;
-int opt_mouse = 0;
-int opt_joystick = 0;
-
-char* opt_debug_resolution = nullptr;
-float opt_gamma = 0.0f;
-int opt_sound = 0;
-int opt_volume = 0;
-
-int opt_createconfig = 0;
-int opt_showconfig = 0;
-int opt_showusage = 0;
-int opt_readconfig = 0;
-
 namespace {
 
-// The option's own values behind the beam and flicker handlers: the listings
-// show and re-read these, while run_options gets the converted forms.
-float beam_width = 0.0f;
-float flicker_percent = 0.0f;
+constexpr HostOptions initial_host_options() {
+  HostOptions o{};
+  o.frontend_show_clones = 1;  // option clones, default on
+  return o;
+}
 
-// One text per device option, so that a written configuration names each
-// image under its own device only and reads back as the same images.
-char* device_image_texts[DEVICE_TYPE_COUNT - 1] = {};
+}  // namespace
+
+HostOptions host_options = initial_host_options();
+
+void host_options_reset() { host_options = initial_host_options(); }
+
+namespace {
 
 // The upper bound of a count that has no limit of its own but cannot be
 // negative; as a float it is 2^31, so every int up to INT_MAX passes.
@@ -118,22 +61,22 @@ bool side_in_bounds(long side) { return side >= 0 && side <= max_screen_side; }
 
 int resolution_option_handler(OptionRow* row, const char* text, int priority) {
   if (std::strcmp(text, "auto") == 0) {
-    resolution_width = resolution_height = resolution_depth = 0;
+    host_options.resolution_width = host_options.resolution_height = host_options.resolution_depth = 0;
     row->priority = priority;
     return 0;
   }
-  long values[3] = {0, 0, resolution_depth};  // two numbers alone keep the depth
+  long values[3] = {0, 0, host_options.resolution_depth};  // two numbers alone keep the depth
   int read = read_dimensions(text, values, 3);
   long depth = values[2];
   bool depth_ok = depth == 0 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
   if (read < 2 || !side_in_bounds(values[0]) || !side_in_bounds(values[1]) || !depth_ok) {
-    resolution_width = resolution_height = resolution_depth = 0;
+    host_options.resolution_width = host_options.resolution_height = host_options.resolution_depth = 0;
     term_printf(stderr, "error: invalid value for resolution: %s\n", text);
     return -1;
   }
-  resolution_width = static_cast<int>(values[0]);
-  resolution_height = static_cast<int>(values[1]);
-  resolution_depth = static_cast<int>(depth);
+  host_options.resolution_width = static_cast<int>(values[0]);
+  host_options.resolution_height = static_cast<int>(values[1]);
+  host_options.resolution_depth = static_cast<int>(depth);
   row->priority = priority;
   return 0;
 }
@@ -267,111 +210,111 @@ constexpr OptionRow text(const char* name, const char* shortname, char** dest,
 }
 
 constexpr OptionRow device(const char* name, const char* shortname, int type, const char* help) {
-  return text(name, shortname, &device_image_texts[type - 1], nullptr, help,
+  return text(name, shortname, &host_options.device_image_texts[type - 1], nullptr, help,
               device_option_handler);
 }
 
 OptionRow frontend_options[] = {
     separator("Frontend Related"),
-    set_int("help", "h", 1, &frontend_show_help, "show help message"),
-    set_int("?", nullptr, 1, &frontend_show_help, "show help message"),
-    set_int("list", "ls", 1, &frontend_list_code,
+    set_int("help", "h", 1, &host_options.frontend_show_help, "show help message"),
+    set_int("?", nullptr, 1, &host_options.frontend_show_help, "show help message"),
+    set_int("list", "ls", 1, &host_options.frontend_list_code,
             "List supported games matching gamename, or all, gamename may contain * and ? wildcards"),
-    set_int("listfull", "ll", 3, &frontend_list_code, "short name, full name"),
-    set_int("listgames", nullptr, 10, &frontend_list_code, "year, manufacturer and full name"),
-    set_int("listdetails", nullptr, 8, &frontend_list_code, "detailed info"),
-    set_int("gamelist", nullptr, 9, &frontend_list_code, "output gamelist.txt main body"),
-    set_int("listsourcefile", nullptr, 19, &frontend_list_code, "driver sourcefile"),
-    set_int("listinfo", "li", 2, &frontend_list_code, "all available info on driver"),
-    set_int("listclones", "lc", 11, &frontend_list_code, "show clones"),
-    set_int("listsamdir", nullptr, 4, &frontend_list_code, "shared sample directory"),
-    set_int("listcrc", nullptr, 14, &frontend_list_code, "checksums"),
-    set_int("listdupcrc", nullptr, 15, &frontend_list_code, "duplicate crc's"),
-    set_int("listwrongmerge", "lwm", 16, &frontend_list_code, "wrong merge attempts"),
-    set_int("listromsize", "lrs", 17, &frontend_list_code, "rom size"),
-    set_int("listcpu", nullptr, 18, &frontend_list_code, "cpu's used"),
-    set_int("lmr", nullptr, 7, &frontend_list_code, "missing roms"),
-    set_int("wrongorientation", nullptr, 12, &frontend_list_code, "wrong orientation"),
-    set_int("wrongfps", nullptr, 13, &frontend_list_code, "wrong fps"),
-    boolean("clones", nullptr, &frontend_show_clones, "1", "enable/disable clones"),
-    set_int("listdevices", nullptr, 21, &frontend_list_code, nullptr),
-    set_int("listtext", nullptr, 20, &frontend_list_code, nullptr),
-    set_int("createdir", nullptr, 22, &frontend_list_code, nullptr),
-    set_int("listroms", nullptr, 5, &frontend_list_code, nullptr),
-    set_int("listsamples", nullptr, 6, &frontend_list_code, nullptr),
-    set_int("verifyroms", nullptr, 1, &frontend_verify_code, nullptr),
-    set_int("verifysets", nullptr, 13, &frontend_verify_code, nullptr),
-    set_int("vset", nullptr, 5, &frontend_verify_code, nullptr),
-    set_int("verifysamples", nullptr, 6, &frontend_verify_code, nullptr),
-    set_int("vsam", nullptr, 6, &frontend_list_code, nullptr),
-    set_int("romident", nullptr, 1, &frontend_ident_code, nullptr),
-    set_int("isknown", nullptr, 2, &frontend_ident_code, nullptr),
-    set_int("sortname", nullptr, 1, &frontend_sort_code, "sort by descriptive name"),
-    set_int("sortdriver", nullptr, 2, &frontend_sort_code, "sort by driver"),
+    set_int("listfull", "ll", 3, &host_options.frontend_list_code, "short name, full name"),
+    set_int("listgames", nullptr, 10, &host_options.frontend_list_code, "year, manufacturer and full name"),
+    set_int("listdetails", nullptr, 8, &host_options.frontend_list_code, "detailed info"),
+    set_int("gamelist", nullptr, 9, &host_options.frontend_list_code, "output gamelist.txt main body"),
+    set_int("listsourcefile", nullptr, 19, &host_options.frontend_list_code, "driver sourcefile"),
+    set_int("listinfo", "li", 2, &host_options.frontend_list_code, "all available info on driver"),
+    set_int("listclones", "lc", 11, &host_options.frontend_list_code, "show clones"),
+    set_int("listsamdir", nullptr, 4, &host_options.frontend_list_code, "shared sample directory"),
+    set_int("listcrc", nullptr, 14, &host_options.frontend_list_code, "checksums"),
+    set_int("listdupcrc", nullptr, 15, &host_options.frontend_list_code, "duplicate crc's"),
+    set_int("listwrongmerge", "lwm", 16, &host_options.frontend_list_code, "wrong merge attempts"),
+    set_int("listromsize", "lrs", 17, &host_options.frontend_list_code, "rom size"),
+    set_int("listcpu", nullptr, 18, &host_options.frontend_list_code, "cpu's used"),
+    set_int("lmr", nullptr, 7, &host_options.frontend_list_code, "missing roms"),
+    set_int("wrongorientation", nullptr, 12, &host_options.frontend_list_code, "wrong orientation"),
+    set_int("wrongfps", nullptr, 13, &host_options.frontend_list_code, "wrong fps"),
+    boolean("clones", nullptr, &host_options.frontend_show_clones, "1", "enable/disable clones"),
+    set_int("listdevices", nullptr, 21, &host_options.frontend_list_code, nullptr),
+    set_int("listtext", nullptr, 20, &host_options.frontend_list_code, nullptr),
+    set_int("createdir", nullptr, 22, &host_options.frontend_list_code, nullptr),
+    set_int("listroms", nullptr, 5, &host_options.frontend_list_code, nullptr),
+    set_int("listsamples", nullptr, 6, &host_options.frontend_list_code, nullptr),
+    set_int("verifyroms", nullptr, 1, &host_options.frontend_verify_code, nullptr),
+    set_int("verifysets", nullptr, 13, &host_options.frontend_verify_code, nullptr),
+    set_int("vset", nullptr, 5, &host_options.frontend_verify_code, nullptr),
+    set_int("verifysamples", nullptr, 6, &host_options.frontend_verify_code, nullptr),
+    set_int("vsam", nullptr, 6, &host_options.frontend_list_code, nullptr),
+    set_int("romident", nullptr, 1, &host_options.frontend_ident_code, nullptr),
+    set_int("isknown", nullptr, 2, &host_options.frontend_ident_code, nullptr),
+    set_int("sortname", nullptr, 1, &host_options.frontend_sort_code, "sort by descriptive name"),
+    set_int("sortdriver", nullptr, 2, &host_options.frontend_sort_code, "sort by driver"),
     end_row(),
 };
 
 OptionRow path_options[] = {
     separator("Windows path and directory options"),
-    text("biospath", "rp", &opt_biospath, "bios", "path to BIOS files"),
-    text("softwarepath", "swp", &opt_softwarepath, "software", "path to software"),
-    text("CRC_directory", "crc", &opt_CRC_directory, "crc", "path to CRC files"),
-    text("samplepath", "sp", &opt_samplepath, "samples", "path to samplesets"),
-    text("cfg_directory", nullptr, &opt_cfg_directory, "cfg", "directory to save configurations"),
-    text("nvram_directory", nullptr, &opt_nvram_directory, "nvram",
+    text("biospath", "rp", &host_options.biospath, "bios", "path to BIOS files"),
+    text("softwarepath", "swp", &host_options.softwarepath, "software", "path to software"),
+    text("CRC_directory", "crc", &host_options.CRC_directory, "crc", "path to CRC files"),
+    text("samplepath", "sp", &host_options.samplepath, "samples", "path to samplesets"),
+    text("cfg_directory", nullptr, &host_options.cfg_directory, "cfg", "directory to save configurations"),
+    text("nvram_directory", nullptr, &host_options.nvram_directory, "nvram",
          "directory to save nvram contents"),
-    text("memcard_directory", nullptr, &opt_memcard_directory, "memcard",
+    text("memcard_directory", nullptr, &host_options.memcard_directory, "memcard",
          "directory to save memory card contents"),
-    text("input_directory", nullptr, &opt_input_directory, "inp",
+    text("input_directory", nullptr, &host_options.input_directory, "inp",
          "directory to save input device logs"),
-    text("hiscore_directory", nullptr, &opt_hiscore_directory, "hi", "directory to save hiscores"),
-    text("state_directory", nullptr, &opt_state_directory, "sta", "directory to save states"),
-    text("artwork_directory", nullptr, &opt_artwork_directory, "artwork",
+    text("hiscore_directory", nullptr, &host_options.hiscore_directory, "hi", "directory to save hiscores"),
+    text("state_directory", nullptr, &host_options.state_directory, "sta", "directory to save states"),
+    text("artwork_directory", nullptr, &host_options.artwork_directory, "artwork",
          "directory for Artwork (Overlays etc.)"),
-    text("snapshot_directory", nullptr, &opt_snapshot_directory, "snap",
+    text("snapshot_directory", nullptr, &host_options.snapshot_directory, "snap",
          "directory for screenshots (.png format)"),
-    text("cheat_file", nullptr, &opt_cheat_file, "cheat.cdb", "cheat filename"),
-    text("history_file", nullptr, &opt_history_file, "sysinfo.dat", nullptr),
-    text("tobuinfo_file", nullptr, &opt_tobuinfo_file, "tobuinfo.dat", nullptr),
+    text("cheat_file", nullptr, &host_options.cheat_file, "cheat.cdb", "cheat filename"),
+    text("history_file", nullptr, &host_options.history_file, "sysinfo.dat", nullptr),
+    text("tobuinfo_file", nullptr, &host_options.tobuinfo_file, "tobuinfo.dat", nullptr),
     end_row(),
 };
 
 OptionRow video_options[] = {
     separator("Windows video options"),
-    boolean("autoframeskip", "afs", &opt_autoframeskip, "1", "skip frames to speed up emulation"),
-    integer("frameskip", "fs", &opt_frameskip, "0", 0, 12,
+    boolean("autoframeskip", "afs", &host_options.autoframeskip, "1", "skip frames to speed up emulation"),
+    integer("frameskip", "fs", &host_options.frameskip, "0", 0, 12,
             "set frameskip explicitly (autoframeskip needs to be off)"),
-    boolean("waitvsync", nullptr, &opt_waitvsync, "0", "wait for vertical sync (reduces tearing)"),
-    boolean("triplebuffer", "tb", &opt_triplebuffer, "0", "triple buffering (only if fullscreen)"),
-    boolean("window", "w", &opt_window, "0", "run in a window/run on full screen"),
-    boolean("ddraw", "dd", &opt_ddraw, "1", "use DirectDraw for rendering"),
-    boolean("hwstretch", "hws", &opt_hwstretch, "1", "stretch video using the hardware"),
-    text("resolution", "r", &opt_resolution, "auto", "set resolution", resolution_option_handler),
-    integer("refresh", nullptr, &opt_refresh, "0", 0, no_upper_limit, "set specific monitor refresh rate"),
-    boolean("scanlines", "sl", &opt_scanlines, "0", "emulate scanlines"),
-    boolean("switchres", nullptr, &opt_switchres, "1", "switch resolutions to best fit"),
-    boolean("switchbpp", nullptr, &opt_switchbpp, "1", "switch color depths to best fit"),
-    boolean("maximize", "max", &opt_maximize, "1", "start out maximized"),
-    boolean("keepaspect", "ka", &opt_keepaspect, "1", "enforce aspect ratio"),
-    boolean("matchrefresh", nullptr, &opt_matchrefresh, "0",
+    boolean("waitvsync", nullptr, &host_options.waitvsync, "0", "wait for vertical sync (reduces tearing)"),
+    boolean("triplebuffer", "tb", &host_options.triplebuffer, "0", "triple buffering (only if fullscreen)"),
+    boolean("window", "w", &host_options.window, "0", "run in a window/run on full screen"),
+    boolean("ddraw", "dd", &host_options.ddraw, "1", "use DirectDraw for rendering"),
+    boolean("hwstretch", "hws", &host_options.hwstretch, "1", "stretch video using the hardware"),
+    text("resolution", "r", &host_options.resolution, "auto", "set resolution", resolution_option_handler),
+    integer("refresh", nullptr, &host_options.refresh, "0", 0, no_upper_limit, "set specific monitor refresh rate"),
+    boolean("scanlines", "sl", &host_options.scanlines, "0", "emulate scanlines"),
+    boolean("switchres", nullptr, &host_options.switchres, "1", "switch resolutions to best fit"),
+    boolean("switchbpp", nullptr, &host_options.switchbpp, "1", "switch color depths to best fit"),
+    boolean("maximize", "max", &host_options.maximize, "1", "start out maximized"),
+    boolean("keepaspect", "ka", &host_options.keepaspect, "1", "enforce aspect ratio"),
+    boolean("matchrefresh", nullptr, &host_options.matchrefresh, "0",
             "attempt to match the game's refresh rate"),
-    boolean("syncrefresh", nullptr, &opt_syncrefresh, "0",
+    boolean("syncrefresh", nullptr, &host_options.syncrefresh, "0",
             "syncronize only to the monitor refresh"),
-    boolean("dirty", nullptr, &opt_dirty, "1", "enable dirty video optimization"),
-    boolean("throttle", nullptr, &opt_throttle, "1", "throttle speed to the game's framerate"),
-    real("full_screen_brightness", "fsb", &opt_full_screen_brightness, "0.0", 0.0f, 4.0f,
+    boolean("dirty", nullptr, &host_options.dirty, "1", "enable dirty video optimization"),
+    boolean("throttle", nullptr, &host_options.throttle, "1", "throttle speed to the game's framerate"),
+    real("full_screen_brightness", "fsb", &host_options.full_screen_brightness, "0.0", 0.0f, 4.0f,
          "sets the brightness in full screen mode"),
-    integer("frames_to_run", "ftr", &opt_frames_to_run, "0", 0, no_upper_limit,
+    integer("frames_to_run", "ftr", &host_options.frames_to_run, "0", 0, no_upper_limit,
             "sets the number of frames to run within the game"),
     end_row(),
 };
 
 OptionRow input_options[] = {
     separator("Input device options"),
-    boolean("hotrod", nullptr, &opt_hotrod, "0", "preconfigure for hotrod"),
-    boolean("hotrodse", nullptr, &opt_hotrodse, "0", "preconfigure for hotrod se"),
-    boolean("mouse", nullptr, &opt_mouse, "0", "enable mouse input"),
-    boolean("joystick", "joy", &opt_joystick, "0", "enable joystick input"),
+    boolean("hotrod", nullptr, &host_options.hotrod, "0", "preconfigure for hotrod"),
+    boolean("hotrodse", nullptr, &host_options.hotrodse, "0", "preconfigure for hotrod se"),
+    boolean("mouse", nullptr, &host_options.mouse, "0", "enable mouse input"),
+    boolean("joystick", "joy", &host_options.joystick, "0", "enable joystick input"),
     end_row(),
 };
 
@@ -393,16 +336,16 @@ OptionRow root_options[] = {
     boolean("rol", nullptr, &run_options.rol, "0", "rotate screen anti-clockwise"),
     boolean("flipx", nullptr, &run_options.flipx, "0", "flip screen left-right"),
     boolean("flipy", nullptr, &run_options.flipy, "0", "flip screen upside-down"),
-    text("debug_resolution", "dr", &opt_debug_resolution, "auto",
+    text("debug_resolution", "dr", &host_options.debug_resolution, "auto",
          "set resolution for debugger window", debug_resolution_option_handler),
-    real("gamma", nullptr, &opt_gamma, "1.0", 0.5f, 2.0f, "gamma correction"),
+    real("gamma", nullptr, &host_options.gamma, "1.0", 0.5f, 2.0f, "gamma correction"),
 
     separator("Tobu CORE vector game options"),
     boolean("antialias", "aa", &run_options.antialias, "1", "draw antialiased vectors"),
     boolean("translucency", "tl", &run_options.translucency, "1", "draw translucent vectors"),
-    real("beam", nullptr, &beam_width, "1.0", 1.0f, 16.0f, "set beam width in vector games",
+    real("beam", nullptr, &host_options.beam_width, "1.0", 1.0f, 16.0f, "set beam width in vector games",
          beam_option_handler),
-    real("flicker", nullptr, &flicker_percent, "0.0", 0.0f, 100.0f,
+    real("flicker", nullptr, &host_options.flicker_percent, "0.0", 0.0f, 100.0f,
          "set flickering in vector games", flicker_option_handler),
 
     separator("Tobu CORE sound options"),
@@ -410,8 +353,8 @@ OptionRow root_options[] = {
     boolean("samples", nullptr, &run_options.samples, "1", "use samples"),
     boolean("resamplefilter", nullptr, &run_options.resamplefilter, "1",
             "resample if samplerate does not match"),
-    boolean("sound", nullptr, &opt_sound, "1", "enable/disable sound and sound CPUs"),
-    integer("volume", "vol", &opt_volume, "0", -32, 0, "volume (range [-32,0])"),
+    boolean("sound", nullptr, &host_options.sound, "1", "enable/disable sound and sound CPUs"),
+    integer("volume", "vol", &host_options.volume, "0", -32, 0, "volume (range [-32,0])"),
 
     separator("Tobu CORE misc options"),
     boolean("artwork", "art", &run_options.artwork, "0", "use additional game artwork"),
@@ -434,10 +377,10 @@ OptionRow root_options[] = {
     device("quickload", "quik", 12, "Attach software to quickload device"),
 
     separator("Configuration options"),
-    set_int("createconfig", "cc", 1, &opt_createconfig, "create the default configuration file"),
-    set_int("showconfig", "sc", 1, &opt_showconfig, "display running parameters in rc style"),
-    set_int("showusage", "su", 1, &opt_showusage, "show this help"),
-    boolean("readconfig", "rc", &opt_readconfig, "1", "enable/disable loading of configfiles"),
+    set_int("createconfig", "cc", 1, &host_options.createconfig, "create the default configuration file"),
+    set_int("showconfig", "sc", 1, &host_options.showconfig, "display running parameters in rc style"),
+    set_int("showusage", "su", 1, &host_options.showusage, "show this help"),
+    boolean("readconfig", "rc", &host_options.readconfig, "1", "enable/disable loading of configfiles"),
     boolean("verbose", "v", &verbose_switch, "0", "display additional diagnostic information"),
 
     end_row(),

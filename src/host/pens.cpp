@@ -258,7 +258,7 @@ int osd_display_brightness_level() { return static_cast<int>(std::lround(s.brigh
 void pens_open_display(int depth, uint32_t video_flags) {
   s.bitmap_depth = depth == 15 ? 16 : depth;
   s.direct_colour = (video_flags & VIDEO_DIRECT_COLOUR) != 0;
-  s.gamma = opt_gamma;
+  s.gamma = host_options.gamma;
   s.brightness = 1.0f;
   s.dim_factor = 1.0f;
   s.gamma_table_dirty = true;
@@ -301,7 +301,7 @@ void window_palette_sync() {
 
 void refresh_pen_tables() {
   // a new colour may show in any block
-  if (opt_dirty)
+  if (host_options.dirty)
     dirty_map_mark_all();
   s.pens_changed = false;
   push_dirty_pens([](int pen, uint32_t r, uint32_t g, uint32_t b) {

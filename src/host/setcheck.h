@@ -13,13 +13,13 @@
 
 #include "src/host/listings.h"
 
-// frontend_verify_code bits.
+// host_options.frontend_verify_code bits.
 constexpr int SETCHECK_ROMS = 1;        // audit each set's ROMs
 constexpr int SETCHECK_SAMPLES = 2;     // sample sets (none are audited: no set gets a status)
 constexpr int SETCHECK_EVERY_SET = 4;   // a status line for good sets too
 constexpr int SETCHECK_NO_DETAILS = 8;  // no per-ROM lines
 
-// frontend_ident_code values.
+// host_options.frontend_ident_code values.
 constexpr int IDENT_REPORT = 1;   // the owners of each file
 constexpr int IDENT_VERDICT = 2;  // one verdict for the whole path
 

@@ -41,7 +41,7 @@ struct HostSound {
   uint32_t wav_data_bytes = 0;
 };
 
-HostSound hs;  // the stream's only mutable state; the attenuation is opt_volume
+HostSound hs;  // the stream's only mutable state; the attenuation is host_options.volume
 
 // WAV file: "RIFF", u32 36 + data bytes, "WAVE", "fmt ", u32 16, u16 1 (PCM),
 // u16 channels, u32 rate, u32 bytes per second, u16 block alignment, u16 16
@@ -145,7 +145,7 @@ uint32_t fill_at(uint32_t p) {
 // frames within the marks ends the correction. The runs stop counting where
 // their answer no longer changes, so a run of any length stays in range.
 void steer(uint32_t fill) {
-  if (!opt_throttle) {
+  if (!host_options.throttle) {
     hs.below_run = hs.within_run = hs.above_run = 0;
     hs.sample_adjust = 0;
   } else if (fill < hs.low_mark) {
@@ -211,7 +211,7 @@ int osd_sound_open(int stereo) {
   const double fps = Machine->config->frame_rate;
   if (hs.rate != 0) {
     stream_start();
-    osd_attenuation_set(opt_volume);
+    osd_attenuation_set(host_options.volume);
     if (const char* path = std::getenv("PLEN_AUDIO_OUT"); path && *path)
       wav_open(path);
   }
@@ -250,14 +250,14 @@ void osd_sound_close() {
 }
 
 void osd_attenuation_set(int decibels) {
-  opt_volume = decibels > 0 ? 0 : decibels < -32 ? -32 : decibels;
+  host_options.volume = decibels > 0 ? 0 : decibels < -32 ? -32 : decibels;
   if (hs.stream)
-    plat::audio::set_volume_centibels(opt_volume * 100);
+    plat::audio::set_volume_centibels(host_options.volume * 100);
 }
 
-int osd_attenuation() { return opt_volume; }
+int osd_attenuation() { return host_options.volume; }
 
 void osd_sound_gate(int on) {
   if (hs.stream)
-    plat::audio::set_volume_centibels(on ? opt_volume * 100 : volume_silent);
+    plat::audio::set_volume_centibels(on ? host_options.volume * 100 : volume_silent);
 }

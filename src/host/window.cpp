@@ -127,7 +127,7 @@ void paint_requested() {
 // only once it has changed, so the correction follows the drag rather than
 // shaping it, from the top-left corner.
 void size_reported(int32_t width, int32_t height) {
-  if (!opt_keepaspect || plat::input::async_key_down(virtual_key_control))
+  if (!host_options.keepaspect || plat::input::async_key_down(virtual_key_control))
     return;
   if (width == ws.corrected_from_width && height == ws.corrected_from_height)
     return;
@@ -239,7 +239,7 @@ int make_debugger_window() {
 int window_startup() {
   char title[256];
   title_for(title, sizeof title, "PLEN: %s [%s]");
-  pw::Form form = opt_window ? pw::Form::windowed : pw::Form::fullscreen_borderless_topmost;
+  pw::Form form = host_options.window ? pw::Form::windowed : pw::Form::fullscreen_borderless_topmost;
   if (pw::create(title, 20, 20, 100, 100, form, true, &ws.main_window) != plat::ok) {
     ws.main_window = pw::no_window;
     return 1;
@@ -286,10 +286,10 @@ int window_size_for_game(int width, int height, int depth, uint32_t attributes, 
   for (int i = 0; i < 256; ++i)
     debugger_colours_table[i] = {window_palette[i].red, window_palette[i].green, window_palette[i].blue, 0};
 
-  if (opt_ddraw)
+  if (host_options.ddraw)
     ddraw_startup();
 
-  if (ddraw_running() && opt_hwstretch) {
+  if (ddraw_running() && host_options.hwstretch) {
     // the hardware stretches to the screen's shape
     uint32_t across = attributes >> 24 & 0xff, down = attributes >> 16 & 0xff;
     if (attributes >> 16)
@@ -375,7 +375,7 @@ void gdi_draw_frame(Bitmap* bitmap, int force) {
   job.dst_depth = d;
   job.x_mult = mx;
   // a scan row takes the place of each source row's last copy
-  const bool scan = opt_scanlines && my != 1;
+  const bool scan = host_options.scanlines && my != 1;
   job.y_mult = scan ? my - 1 : my;
   job.scanlines = scan ? 1 : 0;
   job.src_base = static_cast<const uint8_t*>(bitmap->line[0]);
@@ -386,7 +386,7 @@ void gdi_draw_frame(Bitmap* bitmap, int force) {
   job.src_y = ws.visible_y;
   job.width = vw;
   job.height = vh;
-  job.dirty_map = opt_dirty ? dirty_map : nullptr;
+  job.dirty_map = host_options.dirty ? dirty_map : nullptr;
   job.dirty_pitch = dirty_map_pitch;
   run_blitter(&job, force);
 
@@ -440,7 +440,7 @@ void osd_show_debugger(int show) {
   if (ws.debugger_window == pw::no_window)
     return;
   if (show) {
-    if (!opt_window)
+    if (!host_options.window)
       fullscreen_flip();
     pw::show(ws.debugger_window);
     pw::restore(ws.debugger_window);

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include "src/chips/sn76496.h"
-#include "src/host/fileio.h"
 #include "tests/support/sound_fixture.h"
 #include "tests/support/stream_handle.h"
 
@@ -30,6 +29,7 @@ class Sn76496 : public SoundFixture {
   // be rendered.
   void start_psg(const SnPsgConfig& c) {
     cfg = c;
+    sound_chip_table[SOUND_SN76496] = sn_psg_sound_row;  // the row the program's wiring installs
     setup.sounds[0] = {SOUND_SN76496, &cfg};
     ASSERT_EQ(start(), 0);
   }

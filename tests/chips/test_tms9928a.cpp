@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "src/chips/tms9928a.h"
-#include "src/host/fileio.h"
 #include "tests/chips/tms_vdp_support.h"
 #include "tests/support/error_log.h"
 #include "tests/support/stream_handle.h"

@@ -367,7 +367,6 @@ TEST_F(TmsVdp, TheBackdropColourIsLoadedIntoPenZeroAndZeroMeansBlack) {
   setup.video_flags = VIDEO_MODIFIES_PALETTE;
   setup.palette_init_cb = tms_vdp_palette_init;
   machine(16, 0);
-  ASSERT_EQ(window_startup(), 0);
   ASSERT_EQ(osd_open_display(256, 192, 16, 60, 0, 0), 0);
   osd_display_gamma_level_set(1.0f);
   ASSERT_EQ(palette_open(), 0);

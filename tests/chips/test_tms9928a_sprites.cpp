@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "src/chips/tms9928a.h"
-#include "src/host/frame.h"
-#include "src/host/options.h"
 #include "tests/chips/tms_vdp_support.h"
 
 namespace {
@@ -263,8 +261,7 @@ TEST_F(TmsVdp, ADroppedFrameUpdatesTheSpriteStatusWithoutDrawing) {
   for (int n = 0; n < 5; ++n) sprite(n, 50, 20 * n, 0, 0x03);
   poke(0x1B14, {208});
   set_pixel(0, 51, 0x77);
-  opt_frameskip = 11;
-  frame_state.frame_in_cycle = 1;
+  osd_stub.frame_dropped = 1;
   ASSERT_NE(osd_frame_dropped(), 0);
   tms_vdp_vblank();
   EXPECT_EQ(chip().S, 0xC4);

@@ -15,16 +15,12 @@
 #include <vector>
 
 #include "src/chips/tms9928a.h"
-#include "src/host/frame.h"
-#include "src/host/geometry.h"
-#include "src/host/options.h"
-#include "src/host/pens.h"
-#include "src/host/window.h"
 #include "src/drawing/accessors.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/machine/state.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/osd_stub.h"
 
 // Colour c's pen; its low byte is 0x30 + c.
 constexpr uint32_t tms_test_pen(int colour) { return 0x12345630u + static_cast<uint32_t>(colour); }
@@ -35,11 +31,8 @@ inline void tms_record_line(int state) { tms_line_changes.push_back(state); }
 class TmsVdp : public testing::Test {
  protected:
   void SetUp() override {
-    // A test may open the host's display (window, pens, window palette, pacing) or
-    // drop a frame through the skip level.
-    globals.keep(*Machine, pen_put, pen_get, box_fill, dirty_rect_report)
-        .keep(pen_state, window_palette, palette_changed, frame_state, opt_frameskip)
-        .keep(window_state, geometry_state, host_quit_requested);
+    // A test may open the display, set pens or have the host drop a frame.
+    globals.keep(*Machine, pen_put, pen_get, box_fill, dirty_rect_report, osd_stub);
     setup.total_colors = 16;
     setup.colortable_length = 16;
     for (int c = 0; c < 16; ++c)

@@ -246,7 +246,7 @@ class MainLoop : public testing::Test {
     // A run's machine reset opens the interrupt gates and sets the vectors
     // and the watchdog; its frames are presented to the host, which counts
     // them.
-    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, active_cpu, opt_state_directory, frame_state,
+    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, active_cpu, host_options, frame_state,
                  frame_refresh_hook)
         .keep(irq_enable, irq_vector, irq_ack_hooks, irqline_state, irqline_vector, watchdog_counter, slice_budget)
         .keep_standins();
@@ -275,7 +275,7 @@ class MainLoop : public testing::Test {
     dir = fs::path(testing::TempDir()) / ("plen_mainloop_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     dir_text = dir.string();
-    opt_state_directory = dir_text.data();
+    host_options.state_directory = dir_text.data();
   }
   void TearDown() override {
     fs::remove_all(dir);

@@ -14,7 +14,7 @@
 #include "src/drawing/copy.h"
 #include "src/drawing/pixelmode.h"
 #include "src/machine/machine.h"
-#include "src/video/tilemap.h"
+#include "src/drawing/drawgfx.h"
 #include "tests/support/test_copy_support.h"
 
 namespace {

@@ -14,8 +14,6 @@
 #include "src/drawing/element.h"
 #include "src/drawing/pixelmode.h"
 #include "src/machine/machine.h"
-#include "src/video/palette.h"
-#include "src/video/tilemap.h"
 #include "tests/support/test_copy_support.h"
 
 // An element set over vectors: `count` elements of W x H drawn pixels, each

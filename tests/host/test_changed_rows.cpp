@@ -74,8 +74,8 @@ class ChangedRows : public testing::Test {
     testsupport::use_display_path(c);
     if (!c.windowed) {
       hd::set_modes({{640, 480, 60, c.format}, {800, 600, 60, c.format}});
-      resolution_width = 640;
-      resolution_height = 480;
+      host_options.resolution_width = 640;
+      host_options.resolution_height = 480;
     }
     ASSERT_EQ(window_startup(), 0);
     ASSERT_EQ(osd_open_display(screen_w, screen_h, 8, 60, 0, 0), 0);
@@ -101,7 +101,7 @@ class ChangedRows : public testing::Test {
   // The surface the frames are copied into, as memory.
   pd::Locked copy_target() const {
     pd::Locked l;
-    pd::Surface s = opt_hwstretch ? ddraw_state.blit_surface : ddraw_state.primary_surface;
+    pd::Surface s = host_options.hwstretch ? ddraw_state.blit_surface : ddraw_state.primary_surface;
     EXPECT_TRUE(hd::view(s, &l));
     return l;
   }
@@ -277,7 +277,7 @@ TEST_F(ChangedRows, EveryChangeBesidesThePixelsCopiesTheWholeArea) {
        Copied::whole},
       {"direct, 8-bit display: a pen's colour (the palette is loaded again)", false, false,
        [](ChangedRows& t) { modify_pen(t.pens[1], 1, 2, 3); }, Copied::whole, plat::format_indexed8},
-      {"direct: scan lines on", false, false, [](ChangedRows&) { opt_scanlines = 1; }, Copied::whole},
+      {"direct: scan lines on", false, false, [](ChangedRows&) { host_options.scanlines = 1; }, Copied::whole},
       {"direct window: a new client size", false, true,
        [](ChangedRows&) { pw::headless::set_client_size(window_state.main_window, 700, 500); }, Copied::whole},
       {"direct window: a lost surface", false, true, [](ChangedRows&) { hd::lose_surfaces(); }, Copied::whole},

@@ -88,7 +88,7 @@ TEST_F(ConfigRoad, FirstBareWordNamesTheSystemLaterOnesAreDroppedWithoutAWord) {
   EXPECT_EQ(configure({"coleco", "extra", "-w", "more"}), 0);
   EXPECT_STREQ(game_name, "coleco");
   EXPECT_EQ(err, "");
-  EXPECT_EQ(opt_window, 1);
+  EXPECT_EQ(host_options.window, 1);
 }
 
 TEST_F(ConfigRoad, CrcPathsNameTheSystemAndItsParentAndAreCutToFit) {

@@ -70,10 +70,10 @@ class Ddraw : public testing::Test {
     machine.setup.screen_width = screen_w;
     machine.setup.screen_height = screen_h;
     // full screen, stretched, the depth left to the mode choice
-    opt_window = 0;
-    opt_hwstretch = 1;
-    opt_scanlines = 0;
-    resolution_width = resolution_height = resolution_depth = 0;
+    host_options.window = 0;
+    host_options.hwstretch = 1;
+    host_options.scanlines = 0;
+    host_options.resolution_width = host_options.resolution_height = host_options.resolution_depth = 0;
   }
 
   void TearDown() override { testsupport::end_display_test(bitmaps); }
@@ -175,15 +175,15 @@ TEST_F(Ddraw, TheModeScorePicksTheModeForTheListAndTheOptions) {
     SCOPED_TRACE(c.name);
     testsupport::fresh_display_state();
     hd::set_modes(c.modes);
-    opt_hwstretch = c.hwstretch;
-    opt_scanlines = c.scanlines;
-    resolution_width = c.res_w;
-    resolution_height = c.res_h;
-    resolution_depth = c.res_d;
-    opt_switchres = c.switchres;
-    opt_switchbpp = c.switchbpp;
-    opt_refresh = c.refresh;
-    opt_matchrefresh = c.matchrefresh;
+    host_options.hwstretch = c.hwstretch;
+    host_options.scanlines = c.scanlines;
+    host_options.resolution_width = c.res_w;
+    host_options.resolution_height = c.res_h;
+    host_options.resolution_depth = c.res_d;
+    host_options.switchres = c.switchres;
+    host_options.switchbpp = c.switchbpp;
+    host_options.refresh = c.refresh;
+    host_options.matchrefresh = c.matchrefresh;
     ASSERT_EQ(window_startup(), 0);
     ASSERT_EQ(window_size_for_game(screen_w, screen_h, c.depth, c.attributes, 0), 0);
     ASSERT_TRUE(ddraw_running());
@@ -304,9 +304,9 @@ void set_up_display(const PathCase& c) {
     hd::set_modes(modes_of({mode(640, 480, plat::format_indexed8), mode(640, 480, plat::format_rgb565),
                             mode(640, 480, plat::format_rgb888), mode(640, 480, plat::format_xrgb8888),
                             mode(1024, 768, plat::format_xrgb8888)}));
-    resolution_width = 640;
-    resolution_height = 480;
-    resolution_depth = int(c.format.bits);
+    host_options.resolution_width = 640;
+    host_options.resolution_height = 480;
+    host_options.resolution_depth = int(c.format.bits);
   }
 }
 
@@ -347,7 +347,7 @@ TEST_F(Ddraw, EveryPathShowsThePictureInEveryDepthWithTheSameColours) {
 
 TEST_F(Ddraw, RecoveryIsReportedWithVerbose) {
   verbose_switch = 1;
-  opt_hwstretch = 0;
+  host_options.hwstretch = 0;
   ASSERT_NO_FATAL_FAILURE(open_display());
   Bitmap* b = picture();
   osd_present_frame(b, nullptr, 0);
@@ -360,7 +360,7 @@ TEST_F(Ddraw, RecoveryIsReportedWithVerbose) {
 }
 
 TEST_F(Ddraw, AForcedFramePaintsTheBordersBlackAndOthersLeaveThem) {
-  opt_hwstretch = 0;
+  host_options.hwstretch = 0;
   hd::set_modes(modes_of({mode(800, 600, plat::format_xrgb8888)}));
   ASSERT_NO_FATAL_FAILURE(open_display());
   Bitmap* b = picture();
@@ -388,7 +388,7 @@ TEST_F(Ddraw, APaletteChangeReloadsAnEightBitPaletteOrMarksTheWholeDirtyMap) {
     bool palette_loaded;
   };
   const Case cases[] = {{"8-bit display", plat::format_indexed8, true}, {"16-bit display", plat::format_rgb565, false}};
-  opt_hwstretch = 0;  // which chooses no 8-bit mode
+  host_options.hwstretch = 0;  // which chooses no 8-bit mode
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::fresh_display_state();
@@ -431,9 +431,9 @@ TEST_F(Ddraw, TheStretchedFrameWaitsForTheRefreshOnlyWhileTheEmulationKeepsUp) {
   Bitmap* b = picture();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    opt_waitvsync = c.waitvsync;
-    opt_syncrefresh = c.syncrefresh;
-    opt_throttle = c.throttle;
+    host_options.waitvsync = c.waitvsync;
+    host_options.syncrefresh = c.syncrefresh;
+    host_options.throttle = c.throttle;
     frame_state.speed_percent = c.speed;
     ASSERT_EQ(ddraw_draw_frame(b, 0), 1);
     EXPECT_EQ(hd::state().last_vsync, c.vsync);
@@ -463,7 +463,7 @@ TEST_F(Ddraw, StartUpFailuresPrintTheirTextAndLeaveTheWindowToPaint) {
       {"no primary surface", [] { pw::headless::set_desktop_mode({0, 0, 60, plat::format_xrgb8888}); },
        "Error creating primary surface: 80004005\n"},
   };
-  opt_window = 1;
+  host_options.window = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::fresh_display_state();
@@ -500,7 +500,7 @@ TEST_F(Ddraw, FullScreenBrightnessSetsTheGammaRampOrWarns) {
     SCOPED_TRACE(c.name);
     testsupport::fresh_display_state();
     hd::set_gamma_supported(c.supported);
-    opt_full_screen_brightness = c.brightness;
+    host_options.full_screen_brightness = c.brightness;
     ASSERT_EQ(window_startup(), 0);
     testing::internal::CaptureStderr();
     ASSERT_EQ(window_size_for_game(screen_w, screen_h, 8, 0, 0), 0);

@@ -102,9 +102,9 @@ class DirectColourDisplay : public testing::Test {
     testsupport::use_display_path(c);
     if (!c.windowed) {
       hd::set_modes({{640, 480, 60, c.format}, {1024, 768, 60, plat::format_xrgb8888}});
-      resolution_width = 640;
-      resolution_height = 480;
-      resolution_depth = int(c.format.bits);
+      host_options.resolution_width = 640;
+      host_options.resolution_height = 480;
+      host_options.resolution_depth = int(c.format.bits);
     }
     ASSERT_EQ(window_startup(), 0);
     ASSERT_EQ(osd_open_display(screen_w, screen_h, 32, 60, machine.setup.video_flags, 0), 0);
@@ -206,9 +206,9 @@ TEST_F(DirectColourDisplay, ADirtyFrameCopiesOnlyTheMarkedBlocks) {
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
-    opt_dirty = 1;
+    host_options.dirty = 1;
     ASSERT_NO_FATAL_FAILURE(open_display(c));
-    ASSERT_EQ(opt_dirty, 1) << "the machine marks its changes";
+    ASSERT_EQ(host_options.dirty, 1) << "the machine marks its changes";
     ASSERT_NO_FATAL_FAILURE(draw_screen(0));
     // the first frames after a display opens are drawn whole
     for (int frame = 0; frame < 8 && window_state.forced_refresh_countdown > 0; ++frame)

@@ -52,10 +52,10 @@ class FileTree : public ::testing::Test {
     file_layer_reset();
     archive_mru_clear();
     for (auto [option, folder] : std::initializer_list<std::pair<char**, const char*>>{
-             {&opt_nvram_directory, "nvram"},   {&opt_hiscore_directory, "hi"},
-             {&opt_cfg_directory, "cfg"},       {&opt_input_directory, "inp"},
-             {&opt_state_directory, "sta"},     {&opt_artwork_directory, "artwork"},
-             {&opt_memcard_directory, "memcard"}, {&opt_snapshot_directory, "snap"}}) {
+             {&host_options.nvram_directory, "nvram"},   {&host_options.hiscore_directory, "hi"},
+             {&host_options.cfg_directory, "cfg"},       {&host_options.input_directory, "inp"},
+             {&host_options.state_directory, "sta"},     {&host_options.artwork_directory, "artwork"},
+             {&host_options.memcard_directory, "memcard"}, {&host_options.snapshot_directory, "snap"}}) {
       globals.keep(*option);
       *option = strdup(at(folder).c_str());
       folder_options.push_back(option);
@@ -504,13 +504,13 @@ TEST_F(FileTree, PerGameKindsMakeTheirMissingFolderOnWrite) {
     const char* path;  // under the option's folder
   };
   const Case cases[] = {
-      {"nvram", &opt_nvram_directory, FK_NVRAM, nullptr, "coleco.nv"},
-      {"high scores", &opt_hiscore_directory, FK_SCORES, nullptr, "coleco.hi"},
-      {"settings", &opt_cfg_directory, FK_SETTINGS, nullptr, "coleco.cfg"},
-      {"input log", &opt_input_directory, FK_INPUT_LOG, nullptr, "coleco.inp"},
-      {"saved state", &opt_state_directory, FK_SAVED_STATE, nullptr, "coleco.sta"},
-      {"memory card", &opt_memcard_directory, FK_MEMCARD, "card1", "card1"},
-      {"snapshot", &opt_snapshot_directory, FK_SNAPSHOT, "coleco0000", "coleco0000.png"},
+      {"nvram", &host_options.nvram_directory, FK_NVRAM, nullptr, "coleco.nv"},
+      {"high scores", &host_options.hiscore_directory, FK_SCORES, nullptr, "coleco.hi"},
+      {"settings", &host_options.cfg_directory, FK_SETTINGS, nullptr, "coleco.cfg"},
+      {"input log", &host_options.input_directory, FK_INPUT_LOG, nullptr, "coleco.inp"},
+      {"saved state", &host_options.state_directory, FK_SAVED_STATE, nullptr, "coleco.sta"},
+      {"memory card", &host_options.memcard_directory, FK_MEMCARD, "card1", "card1"},
+      {"snapshot", &host_options.snapshot_directory, FK_SNAPSHOT, "coleco0000", "coleco0000.png"},
   };
   put("blocker", "a file");
   int row = 0;

@@ -116,19 +116,19 @@ struct Frames : testing::Test {
 
   void SetUp() override {
     globals.keep(*Machine, ui_font_colortable, sched_base_seconds, sched_time, frame_state, host_quit_requested)
-        .keep(opt_frameskip, opt_autoframeskip, opt_throttle, opt_syncrefresh, opt_dirty, opt_frames_to_run)
+        .keep(host_options)
         .keep(pen_state, window_palette, palette_changed, dirty_map)
-        .keep(window_state, geometry_state, opt_window, opt_ddraw, reduce_shift, pos16_shift, pos32_shift)
+        .keep(window_state, geometry_state, reduce_shift, pos16_shift, pos32_shift)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);
-    opt_ddraw = 0;  // the window paints every frame itself
+    host_options.ddraw = 0;  // the window paints every frame itself
     // the main window the frames are drawn into
     plat::window::headless::reset();
     plat::display::headless::reset();
     window_state = WindowState{};
     geometry_state = GeometryState{};
-    opt_window = 1;
+    host_options.window = 1;
     ASSERT_EQ(window_startup(), 0);
     hclock::reset();
     hclock::set_rate(rate);
@@ -141,12 +141,12 @@ struct Frames : testing::Test {
     host_quit_requested = 0;
     sched_base_seconds = 0;
     sched_time = 0;
-    opt_frameskip = 0;
-    opt_autoframeskip = 0;
-    opt_throttle = 1;
-    opt_syncrefresh = 0;
-    opt_dirty = 0;
-    opt_frames_to_run = 0;
+    host_options.frameskip = 0;
+    host_options.autoframeskip = 0;
+    host_options.throttle = 1;
+    host_options.syncrefresh = 0;
+    host_options.dirty = 0;
+    host_options.frames_to_run = 0;
     setup.frame_rate = 60;
     setup.screen_width = 256;
     setup.screen_height = 192;
@@ -201,10 +201,10 @@ TEST_F(Frames, EachLevelSkipsItsFramesOfTwelveAndNeverFrameZero) {
   const Row rows[] = {{0, "000000000000"}, {1, "000000000001"}, {2, "000001000001"}, {3, "000100010001"},
                       {4, "001001001001"}, {5, "010010100101"}, {6, "010101010101"}, {7, "010110101101"},
                       {8, "011011011011"}, {9, "011101110111"}, {10, "011111011111"}, {11, "011111111111"}};
-  opt_throttle = 0;
+  host_options.throttle = 0;
   open();
   for (const Row& row : rows) {
-    opt_frameskip = row.level;
+    host_options.frameskip = row.level;
     frame_state.frame_in_cycle = 0;
     std::string dropped, drawn;
     for (int i = 0; i < 2 * frame_cycle; ++i) {
@@ -221,10 +221,10 @@ TEST_F(Frames, EachLevelSkipsItsFramesOfTwelveAndNeverFrameZero) {
 TEST_F(Frames, OpeningClampsTheSkipLevelAndResetsTheLights) {
   const std::pair<int, int> cases[] = {{12, 11}, {-1, 0}, {5, 5}};
   for (auto [given, runs_as] : cases) {
-    opt_frameskip = given;
+    host_options.frameskip = given;
     frame_state.last_led_bits = 3;
     open();
-    EXPECT_EQ(opt_frameskip, runs_as) << "frameskip " << given;
+    EXPECT_EQ(host_options.frameskip, runs_as) << "frameskip " << given;
     EXPECT_EQ(frame_state.last_led_bits, -1) << "frameskip " << given;
     EXPECT_TRUE(frame_state.first_frame_pending);
   }
@@ -234,13 +234,13 @@ TEST_F(Frames, OpeningClampsTheSkipLevelAndResetsTheLights) {
 // display opens or after it: the patterns are still read inside their rows.
 TEST_F(Frames, ASkipLevelOutsideTheTableRunsAsTheNearestLevel) {
   const std::pair<int, int> cases[] = {{12, 11}, {-1, 0}, {1000, 11}};
-  opt_throttle = 0;
+  host_options.throttle = 0;
   for (auto [given, runs_as] : cases) {
     std::string expected;
     for (int pos = 0; pos < frame_cycle; ++pos)
       expected += frame_skip_pattern[runs_as][pos] ? '1' : '0';
 
-    opt_frameskip = given;
+    host_options.frameskip = given;
     std::string before_open;
     for (int pos = 0; pos < frame_cycle; ++pos) {
       frame_state.frame_in_cycle = pos;
@@ -249,7 +249,7 @@ TEST_F(Frames, ASkipLevelOutsideTheTableRunsAsTheNearestLevel) {
     EXPECT_EQ(before_open, expected) << "frameskip " << given << " before the display opens";
 
     open();
-    opt_frameskip = given;
+    host_options.frameskip = given;
     frame_state.frame_in_cycle = 0;
     std::string dropped, drawn;
     for (int pos = 0; pos < frame_cycle; ++pos) {
@@ -258,23 +258,23 @@ TEST_F(Frames, ASkipLevelOutsideTheTableRunsAsTheNearestLevel) {
     }
     EXPECT_EQ(dropped, expected) << "frameskip " << given << " set after the display opened";
     EXPECT_EQ(drawn, expected) << "frameskip " << given << " set after the display opened";
-    EXPECT_EQ(opt_frameskip, runs_as) << "frameskip " << given;
+    EXPECT_EQ(host_options.frameskip, runs_as) << "frameskip " << given;
   }
 }
 
 TEST_F(Frames, DirtyTrackingStaysOnlyForDriversThatMarkChanges) {
   const std::pair<uint32_t, int> cases[] = {{0, 0}, {VIDEO_DIRTY_MARKING, 1}};
   for (auto [flags, stays] : cases) {
-    opt_dirty = 1;
+    host_options.dirty = 1;
     open(flags);
-    EXPECT_EQ(opt_dirty, stays) << "video flags " << flags;
+    EXPECT_EQ(host_options.dirty, stays) << "video flags " << flags;
   }
 }
 
 // ---- the throttle ----
 
 TEST_F(Frames, DrawnFramesWaitForTheirSlotsCountedFromTheCycleStart) {
-  opt_frameskip = 3;  // positions 3, 7 and 11 skipped
+  host_options.frameskip = 3;  // positions 3, 7 and 11 skipped
   open();
   uint64_t first_presented = hclock::now();
   present();
@@ -324,8 +324,8 @@ TEST_F(Frames, WithoutThrottleOrWithSyncRefreshNothingWaitsButTheSpeedStillUpdat
   };
   const Case cases[] = {{"throttle off", 0, 0}, {"syncrefresh on", 1, 1}};
   for (const Case& c : cases) {
-    opt_throttle = c.throttle;
-    opt_syncrefresh = c.syncrefresh;
+    host_options.throttle = c.throttle;
+    host_options.syncrefresh = c.syncrefresh;
     frame_state = FrameState{};
     open();
     hclock::set_step(0);
@@ -353,7 +353,7 @@ TEST_F(Frames, SpeedIsTwelveFrameTimesOverTheMeasuredCycle) {
   const Case cases[] = {{"real time", 16667, 100},  {"a little slow", 20000, 83}, {"half speed", 33334, 50},
                         {"fast", 10000, 167},       {"very slow", 40000, 42},
                         {"too fast to measure", 0, static_cast<int>(rate)}};
-  opt_throttle = 0;
+  host_options.throttle = 0;
   for (const Case& c : cases) {
     frame_state = FrameState{};
     open();
@@ -393,15 +393,15 @@ TEST(AutoFrameskip, StepsFromTheSpeedOfEachCycle) {
       {"a slow cycle after fast ones", 4, 2, {85}, 4, 1},
   };
   testsupport::GlobalsGuard globals;
-  globals.keep(opt_frameskip, frame_state);
+  globals.keep(host_options, frame_state);
   for (const Case& c : cases) {
-    opt_frameskip = c.frameskip;
+    host_options.frameskip = c.frameskip;
     frame_state.skip_balance = c.balance;
     for (int speed : c.speeds) {
       frame_state.speed_percent = speed;
       adjust_autoframeskip();
     }
-    EXPECT_EQ(opt_frameskip, c.frameskip_after) << c.name;
+    EXPECT_EQ(host_options.frameskip, c.frameskip_after) << c.name;
     EXPECT_EQ(frame_state.skip_balance, c.balance_after) << c.name;
   }
 }
@@ -415,21 +415,21 @@ TEST_F(Frames, AutomaticSkipFollowsASlowEmulationOncePerCycleOnlyWhileThrottled)
   // 50 ms a frame (33 %): the balance drops by 11 a cycle, so the level rises by 5.
   const Case cases[] = {{"throttled", 1, 1, 10}, {"not throttled", 0, 1, 0}, {"fixed skip", 1, 0, 0}};
   for (const Case& c : cases) {
-    opt_throttle = c.throttle;
-    opt_autoframeskip = c.autoframeskip;
-    opt_frameskip = 0;
+    host_options.throttle = c.throttle;
+    host_options.autoframeskip = c.autoframeskip;
+    host_options.frameskip = 0;
     frame_state = FrameState{};
     open();
     present();
-    EXPECT_EQ(opt_frameskip, 0) << c.name << ": the first cycle runs at full speed";
+    EXPECT_EQ(host_options.frameskip, 0) << c.name << ": the first cycle runs at full speed";
     for (int i = 1; i < 3 * frame_cycle; ++i) {
       hclock::advance(50000);
       present();
       if (i == frame_cycle) {
-        EXPECT_EQ(opt_frameskip, c.frameskip_after == 0 ? 0 : 5) << c.name << ": after one slow cycle";
+        EXPECT_EQ(host_options.frameskip, c.frameskip_after == 0 ? 0 : 5) << c.name << ": after one slow cycle";
       }
     }
-    EXPECT_EQ(opt_frameskip, c.frameskip_after) << c.name;
+    EXPECT_EQ(host_options.frameskip, c.frameskip_after) << c.name;
   }
 }
 
@@ -482,7 +482,7 @@ TEST_F(Frames, DirtyRectanglesMarkTheBlocksTheyTouch) {
       {"relative to the visible area", {8, 263, 16, 207}, 8, 16, 8, 16, {{0, 0}}},
       {"left of a moved area", {8, 263, 16, 207}, 0, 16, 7, 16, {}},
   };
-  opt_dirty = 1;
+  host_options.dirty = 1;
   for (const Case& c : cases) {
     dirty_map_clear();
     frame_state.host_visible_area = c.area;
@@ -495,7 +495,7 @@ TEST_F(Frames, DirtyRectanglesMarkTheBlocksTheyTouch) {
 }
 
 TEST_F(Frames, NoMarkFallsOutsideTheMapsBlocks) {
-  opt_dirty = 1;
+  host_options.dirty = 1;
   dirty_map_clear();
   frame_state.host_visible_area = {0, 8191, 0, 2399, 8192, 2400};
   osd_dirty_rect(0, 0, 8191, 2399);
@@ -514,17 +514,17 @@ TEST_F(Frames, NoMarkFallsOutsideTheMapsBlocks) {
 }
 
 TEST_F(Frames, DirtyOffMarksNothingAndADrawnFrameClearsTheMap) {
-  opt_dirty = 0;
+  host_options.dirty = 0;
   dirty_map_clear();
   frame_state.host_visible_area = {0, 255, 0, 191, 256, 192};
   osd_dirty_rect(0, 0, 100, 100);
   EXPECT_TRUE(marked_blocks().empty());
 
-  opt_throttle = 0;
+  host_options.throttle = 0;
   open(VIDEO_DIRTY_MARKING);
-  opt_dirty = 1;
+  host_options.dirty = 1;
   frame_state.host_visible_area = {0, 255, 0, 191, 256, 192};
-  opt_frameskip = 11;
+  host_options.frameskip = 11;
   present();  // frame 0: drawn
   osd_dirty_rect(0, 0, 100, 100);
   present();  // skipped: the marks wait for the next drawn frame
@@ -574,11 +574,11 @@ TEST_F(Frames, FramesToRunEndsTheRunAfterThatManyDrawnFramesFromTheFirstSecond) 
     int counted_at_quit;  // drawn frames counted when the run is asked to end; 0: never
   };
   const Case cases[] = {{100, 99}, {2, 1}, {1, 1}, {0, 0}};
-  opt_throttle = 0;
+  host_options.throttle = 0;
   for (const Case& c : cases) {
     frame_state = FrameState{};
     host_quit_requested = 0;
-    opt_frames_to_run = c.frames_to_run;
+    host_options.frames_to_run = c.frames_to_run;
     open();
     sched_base_seconds = 0;
     present();  // inside the first emulated second: not counted
@@ -659,8 +659,8 @@ TEST_F(Frames, SpeedTextIsRightAlignedOnTheFirstUiLine) {
       {"vector display", 0, 0, 100, true, {"124 0 fskp 0 100%  60/60 fps", "154 8  7 vector updates"}},
   };
   for (const Case& c : cases) {
-    opt_autoframeskip = c.autoframeskip;
-    opt_frameskip = c.frameskip;
+    host_options.autoframeskip = c.autoframeskip;
+    host_options.frameskip = c.frameskip;
     frame_state.host_fps = 60;
     frame_state.speed_percent = c.speed;
     frame_state.vector_display = c.vector;
@@ -683,7 +683,7 @@ struct Hotkeys : Frames {
     ASSERT_EQ(code_init(), 0);
     input_set_released(0);
     input_main_window_report(true);
-    opt_throttle = 0;
+    host_options.throttle = 0;
     open();
     show_ui_text();
   }
@@ -740,13 +740,13 @@ TEST_F(Hotkeys, FrameskipKeysCycleThroughAutoAndEveryLevel) {
   // F9 raises, F8 lowers: auto, 0, 1, ..., 11, auto.
   const Step steps[] = {{"F9", 0, 1},  {"F9", 0, 2},  {"F8", 0, 1}, {"F8", 0, 0}, {"F8", 1, 0},
                         {"F8", 0, 11}, {"F9", 1, 0},  {"F9", 0, 0}, {"F8", 1, 0}, {"F9", 0, 0}};
-  opt_autoframeskip = 0;
-  opt_frameskip = 0;
+  host_options.autoframeskip = 0;
+  host_options.frameskip = 0;
   int n = 0;
   for (const Step& s : steps) {
     tap({s.key});
-    EXPECT_EQ(opt_autoframeskip, s.autoframeskip) << "step " << n << " (" << s.key << ")";
-    EXPECT_EQ(opt_frameskip, s.frameskip) << "step " << n << " (" << s.key << ")";
+    EXPECT_EQ(host_options.autoframeskip, s.autoframeskip) << "step " << n << " (" << s.key << ")";
+    EXPECT_EQ(host_options.frameskip, s.frameskip) << "step " << n << " (" << s.key << ")";
     ++n;
   }
 }
@@ -793,12 +793,12 @@ TEST_F(Hotkeys, ThrottleKeyTogglesThrottlingAndTheKeysRestartTheAverage) {
   ASSERT_GT(frame_state.frames_displayed, 0);
   uint64_t before = hclock::now();
   tap({"F10"});
-  EXPECT_EQ(opt_throttle, 1);
+  EXPECT_EQ(host_options.throttle, 1);
   // Time and count start again on a frame after the press.
   EXPECT_GT(frame_state.fps_start_ticks, before);
   EXPECT_LT(frame_state.frames_displayed, 6);
   tap({"F10"});
-  EXPECT_EQ(opt_throttle, 0);
+  EXPECT_EQ(host_options.throttle, 0);
 }
 
 TEST_F(Hotkeys, AltEnterFlipsFullScreenOncePerHold) {
@@ -816,7 +816,7 @@ TEST_F(Hotkeys, AltEnterFlipsFullScreenOncePerHold) {
   for (int i = 0; i < 3; ++i) present();
   tap({"Right Alt", "Return"});
   EXPECT_EQ(flips(), before + 2) << "a second hold, with the right Alt";
-  EXPECT_EQ(opt_window, 1) << "and back to the window";
+  EXPECT_EQ(host_options.window, 1) << "and back to the window";
 }
 
 TEST_F(Hotkeys, PauseReleasesTheInputAndDimsTheColours) {

@@ -129,8 +129,8 @@ TEST_F(FrameShot, TheUiPensShowInTheirColoursBesideTheGamePens) {
       {"16-bit: the UI pens are the host's own", 16, 16},
   };
   testsupport::GlobalsGuard globals;
-  globals.keep(pen_state, ui_font_colortable, opt_gamma);
-  opt_gamma = 1.0f;
+  globals.keep(pen_state, ui_font_colortable, host_options);
+  host_options.gamma = 1.0f;
   ElementSet font{};
   font.colortable = ui_font_colortable;
   Machine->ui_font = &font;

@@ -83,10 +83,10 @@ class Frontend : public testing::Test {
   testsupport::GlobalsGuard globals;
   MadeUpList m;
   void SetUp() override {
-    globals.keep(frontend_show_help, frontend_list_code, frontend_verify_code, frontend_ident_code, frontend_sort_code,
-                 frontend_show_clones, run_options);
-    frontend_show_help = frontend_list_code = frontend_verify_code = frontend_ident_code = frontend_sort_code = 0;
-    frontend_show_clones = 1;
+    globals.keep(host_options, run_options);
+    host_options.frontend_show_help = host_options.frontend_list_code = host_options.frontend_verify_code =
+        host_options.frontend_ident_code = host_options.frontend_sort_code = 0;
+    host_options.frontend_show_clones = 1;
     run_options.quiet_host = 0;
     wiring_install();  // the CPU and sound chip names
   }
@@ -375,10 +375,10 @@ TEST_F(Frontend, TheCommandIsChosenInItsOrderAndHelpWinsOverEveryCommand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MadeUpList fresh;
-    frontend_show_help = c.help;
-    frontend_list_code = c.list;
-    frontend_verify_code = c.verify;
-    frontend_ident_code = c.ident;
+    host_options.frontend_show_help = c.help;
+    host_options.frontend_list_code = c.list;
+    host_options.frontend_verify_code = c.verify;
+    host_options.frontend_ident_code = c.ident;
     int result = -1;
     testing::internal::CaptureStderr();
     std::string out = captured([&] { result = run_frontend_command(fresh.list.data(), c.game); });
@@ -405,7 +405,7 @@ TEST_F(Frontend, TheSortReordersTheListThatTheSystemChoiceSeesLater) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MadeUpList fresh;
-    frontend_sort_code = c.sort;
+    host_options.frontend_sort_code = c.sort;
     EXPECT_EQ(run_frontend_command(fresh.list.data(), "foo"), RUN_GAME_CODE);
     std::vector<std::string> order;
     for (const SystemDriver* const* d = fresh.list.data(); *d; ++d) order.push_back((*d)->name);

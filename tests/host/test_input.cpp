@@ -33,7 +33,7 @@ constexpr uint32_t host_only = 0x8001;
 class HostInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(opt_mouse, opt_joystick).keep_backend();
+    globals.keep(host_options).keep_backend();
     plat::set_backend(plat::Backend::headless);
     pin::headless::reset();
     plat::window::headless::reset();
@@ -55,8 +55,8 @@ class HostInput : public ::testing::Test {
     clock_reset_for_tests();
   }
   void open(bool mouse, int joysticks) {
-    opt_mouse = mouse;
-    opt_joystick = joysticks > 0;
+    host_options.mouse = mouse;
+    host_options.joystick = joysticks > 0;
     if (mouse)
       pin::headless::set_mouse_count(1);
     for (int j = 0; j < joysticks; ++j)
@@ -322,15 +322,15 @@ const DefaultInputRow& row_of(const std::vector<DefaultInputRow>& table, uint32_
 // alone, so Alt+Tab no longer opens it.
 TEST(HostInputRemap, HotrodRewritesTheDefaultTableAndOtherwiseOnlyTheConfigMenu) {
   testsupport::GlobalsGuard globals;
-  globals.keep(opt_hotrod, opt_hotrodse);
+  globals.keep(host_options);
   const std::vector<uint32_t> config = {IC_KEY_TAB, IC_NOT, IC_KEY_LALT, IC_NOT, IC_KEY_RALT};
   struct Case {
     int hotrod, hotrodse;
   };
   for (Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}}) {
     SCOPED_TRACE(testing::Message() << "hotrod " << c.hotrod << " hotrodse " << c.hotrodse);
-    opt_hotrod = c.hotrod;
-    opt_hotrodse = c.hotrodse;
+    host_options.hotrod = c.hotrod;
+    host_options.hotrodse = c.hotrodse;
     std::vector<DefaultInputRow> table(std::begin(default_input_table), std::end(default_input_table));
     osd_hotrod_remap(table.data());
     EXPECT_EQ(codes_of(row_of(table, IPT_UI_CONFIG_MENU).combo), config);

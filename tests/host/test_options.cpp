@@ -42,8 +42,8 @@ class OptionTables : public testing::Test {
     release_images();
     walk_rows(root_options, [](OptionRow* row) { row->priority = 0; });
     clear_unset_texts();
-    frontend_show_help = 0;
-    resolution_width = resolution_height = resolution_depth = 0;
+    host_options.frontend_show_help = 0;
+    host_options.resolution_width = host_options.resolution_height = host_options.resolution_depth = 0;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     ASSERT_EQ(rc_default_texts_apply(root_options), 0);
@@ -96,9 +96,9 @@ TEST_F(OptionTables, ResolutionSetsTheThreeValuesOrRefusesAndClearsThem) {
     SCOPED_TRACE(c.text);
     ASSERT_EQ(apply("resolution", "640x480x16", 1), 0);
     EXPECT_EQ(apply("resolution", c.text), c.result);
-    EXPECT_EQ(resolution_width, c.width);
-    EXPECT_EQ(resolution_height, c.height);
-    EXPECT_EQ(resolution_depth, c.depth);
+    EXPECT_EQ(host_options.resolution_width, c.width);
+    EXPECT_EQ(host_options.resolution_height, c.height);
+    EXPECT_EQ(host_options.resolution_depth, c.depth);
     EXPECT_EQ(row("resolution")->priority, c.result == 0 ? 2 : 1);
     EXPECT_EQ(err, c.result == 0 ? "" : "error: invalid value for resolution: " + std::string(c.text) + "\n");
     row("resolution")->priority = 0;
@@ -270,7 +270,7 @@ TEST_F(OptionTables, WrittenSettingsReadBackAsTheSameImages) {
 
 TEST_F(OptionTables, HelpUnderAllThreeNamesSetsShowHelp) {
   for (const char* word : {"-help", "-h", "-?", "--help"}) {
-    frontend_show_help = 0;
+    host_options.frontend_show_help = 0;
     rc_struct* rc = rc_new();
     std::unique_ptr<rc_struct, void (*)(rc_struct*)> owner(rc, rc_delete);
     ASSERT_NE(rc, nullptr);
@@ -279,7 +279,7 @@ TEST_F(OptionTables, HelpUnderAllThreeNamesSetsShowHelp) {
     std::string option = word;
     char* argv[] = {program, option.data(), nullptr};
     EXPECT_EQ(rc_parse_commadline(rc, 2, argv, 2, nullptr), 0) << word;
-    EXPECT_EQ(frontend_show_help, 1) << word;
+    EXPECT_EQ(host_options.frontend_show_help, 1) << word;
   }
 }
 
@@ -327,7 +327,7 @@ TEST(OptionDefaults, RegistrationAppliesEveryDefaultThroughTheHandlers) {
   run_options.beam = 0;
   run_options.flicker = 9.0f;
   run_options.debugger_pixels_across = 7;
-  resolution_width = resolution_depth = 7;
+  host_options.resolution_width = host_options.resolution_depth = 7;
   rc_struct* rc = rc_new();
   std::unique_ptr<rc_struct, void (*)(rc_struct*)> owner(rc, rc_delete);
   ASSERT_NE(rc, nullptr);
@@ -335,14 +335,14 @@ TEST(OptionDefaults, RegistrationAppliesEveryDefaultThroughTheHandlers) {
   EXPECT_EQ(run_options.beam, 65536);
   EXPECT_EQ(run_options.flicker, 0.0f);
   EXPECT_EQ(run_options.debugger_pixels_across, 0);
-  EXPECT_EQ(resolution_width, 0);
-  EXPECT_EQ(resolution_depth, 0);
-  EXPECT_STREQ(opt_tobuinfo_file, "tobuinfo.dat");
-  EXPECT_STREQ(opt_resolution, "auto");
+  EXPECT_EQ(host_options.resolution_width, 0);
+  EXPECT_EQ(host_options.resolution_depth, 0);
+  EXPECT_STREQ(host_options.tobuinfo_file, "tobuinfo.dat");
+  EXPECT_STREQ(host_options.resolution, "auto");
   EXPECT_EQ(run_options.samplerate, 44100);
-  EXPECT_EQ(frontend_show_clones, 1);
-  EXPECT_EQ(opt_readconfig, 1);
-  EXPECT_EQ(opt_gamma, 1.0f);
+  EXPECT_EQ(host_options.frontend_show_clones, 1);
+  EXPECT_EQ(host_options.readconfig, 1);
+  EXPECT_EQ(host_options.gamma, 1.0f);
   EXPECT_EQ(run_options.cmdline_images_used, 0);
   EXPECT_EQ(*static_cast<char**>(rc_lookup(root_options, "cartridge")->dest), nullptr);
 }

@@ -57,15 +57,15 @@ struct Pens : testing::Test {
   void SetUp() override {
     // An opened display also sets the pacing and the skip level.
     globals.keep(*Machine, pen_state, reduce_shift, pos16_shift, pos32_shift, window_palette, palette_changed)
-        .keep(opt_gamma, opt_dirty, log_switch, dirty_map, frame_state, opt_frameskip);
+        .keep(host_options, log_switch, dirty_map, frame_state);
     font.colortable = ui_table;
     Machine->ui_font = &font;
     machine_setup.frame_rate = 60;
     machine_setup.screen_width = 100;
     machine_setup.screen_height = 100;
     Machine->config = &machine_setup;
-    opt_gamma = 1.0f;
-    opt_dirty = 0;
+    host_options.gamma = 1.0f;
+    host_options.dirty = 0;
   }
   void TearDown() override { pens_close_display(); }
 
@@ -406,7 +406,7 @@ TEST_F(Pens, QueryPenAnswersItsColour) {
 }
 
 TEST_F(Pens, PenChangeReachesTheLookupTablesOnA16BitFrame) {
-  opt_dirty = 1;
+  host_options.dirty = 1;
   grey_palette(4);
   ASSERT_EQ(setup(16, 4, true), 0);
   std::memset(dirty_map, 0, sizeof dirty_map);
@@ -451,7 +451,7 @@ TEST_F(Pens, PenChangeReachesTheWindowPaletteOnAn8BitFrame) {
 }
 
 TEST_F(Pens, DisplayOpenAndCloseSetUpAndFreeThePenState) {
-  opt_gamma = 1.5f;
+  host_options.gamma = 1.5f;
   osd_open_display(100, 100, 15, 60, VIDEO_DIRECT_COLOUR, 0);
   EXPECT_EQ(pen_state.bitmap_depth, 16);
   EXPECT_TRUE(pen_state.direct_colour);

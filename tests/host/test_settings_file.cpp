@@ -29,11 +29,11 @@ namespace fs = std::filesystem;
 class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(opt_cfg_directory);
+    globals.keep(host_options);
     file_layer_reset();
     fs::create_directories(tmp.path / "cfg");
     folder = (tmp.path / "cfg").string();
-    opt_cfg_directory = folder.data();
+    host_options.cfg_directory = folder.data();
     testsupport::write_file(file(), old_contents);
   }
   void TearDown() override { file_layer_reset(); }

@@ -34,7 +34,7 @@ class HostSound : public soundtest::SoundStream {
  protected:
   void SetUp() override {
     SoundStream::SetUp();
-    opt_throttle = 0;
+    host_options.throttle = 0;
   }
 };
 
@@ -88,7 +88,7 @@ TEST_F(HostSound, CountsCarryTheFractionAndFramesLandBehindTheWritePosition) {
 TEST_F(HostSound, WithSoundOffNothingOpensAndEveryCountIsZero) {
   for (int throttle : {0, 1}) {
     SCOPED_TRACE(throttle);
-    opt_throttle = throttle;  // with it on, a correction would show
+    host_options.throttle = throttle;  // with it on, a correction would show
     Machine->sample_rate = 0;
     setenv("PLEN_AUDIO_OUT", wav.c_str(), 1);
     EXPECT_EQ(osd_sound_open(0), 0);
@@ -271,7 +271,7 @@ TEST_F(HostSound, AttenuationAndGateSetTheStreamsVolume) {
     SCOPED_TRACE(s.name);
     s.call();
     EXPECT_EQ(osd_attenuation(), s.attenuation);
-    EXPECT_EQ(opt_volume, s.attenuation) << "the option's variable";
+    EXPECT_EQ(host_options.volume, s.attenuation) << "the option's variable";
     EXPECT_EQ(ha::state().volume, s.volume);
   }
   osd_sound_close();
@@ -281,7 +281,7 @@ TEST_F(HostSound, AttenuationAndGateSetTheStreamsVolume) {
   ASSERT_NE(row, nullptr);
   globals.keep(*row);
   ASSERT_EQ(rc_table_assign(root_options, "volume", "-12", 1), 0);
-  EXPECT_EQ(opt_volume, -12);
+  EXPECT_EQ(host_options.volume, -12);
   open_stream(44100);
   EXPECT_EQ(ha::state().volume, -1200);
   EXPECT_EQ(osd_attenuation(), -12);
@@ -292,7 +292,7 @@ TEST_F(HostSound, AttenuationAndGateSetTheStreamsVolume) {
     SCOPED_TRACE(rate);
     ha::reset();
     ha::set_open_fails(true);
-    opt_volume = -40;
+    host_options.volume = -40;
     testing::internal::CaptureStderr();
     open_stream(rate);
     testing::internal::GetCapturedStderr();

@@ -120,7 +120,7 @@ TEST_F(SoundFill, ThrottleOffAsksTheNominalCountWhateverTheFill) {
   for (const Format& f : {formats[0], formats[1]}) {
     SCOPED_TRACE(f.rate);
     soundtest::ha::reset();
-    opt_throttle = 0;
+    host_options.throttle = 0;
     open_stream(f.rate);
     std::vector<int> counts;
     for (uint32_t fill : {f.low / 2, f.low / 2, f.high + 100, f.ring, f.low / 2, f.high + 100})
@@ -129,7 +129,7 @@ TEST_F(SoundFill, ThrottleOffAsksTheNominalCountWhateverTheFill) {
         f.rate == 44100 ? repeat(735, 6) : std::vector<int>{368, 367, 368, 367, 368, 367};
     EXPECT_EQ(counts, nominal);
     for (int i = 0; i < 5; ++i) push_at_fill(f.low / 2);
-    opt_throttle = 1;
+    host_options.throttle = 1;
     const int twelfth = f.rate == 44100 ? 735 : 367;  // the nominal count of the 12th push
     EXPECT_EQ(push_at_fill(f.low / 2), twelfth + 1) << "the first frame of a run below";
     osd_sound_close();

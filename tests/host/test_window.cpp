@@ -54,8 +54,7 @@ class Window : public testing::Test {
   void SetUp() override {
     globals.keep(*Machine, run_options, window_state, geometry_state, window_palette, palette_changed,
                  ddraw_palette_entries, host_quit_requested, pen_state, reduce_shift, pos16_shift, pos32_shift)
-        .keep(opt_window, opt_ddraw, opt_hwstretch, opt_keepaspect, opt_maximize, opt_scanlines, opt_dirty,
-              resolution_width, resolution_height, current_display_mode, dirty_map)
+        .keep(host_options, current_display_mode, dirty_map)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);
@@ -69,14 +68,14 @@ class Window : public testing::Test {
     driver.description = "Test System";
     Machine->system = &driver;
     run_options = RunOptions{};
-    opt_window = 1;
-    opt_ddraw = 0;
-    opt_hwstretch = 0;
-    opt_keepaspect = 1;
-    opt_maximize = 0;
-    opt_scanlines = 0;
-    opt_dirty = 0;
-    resolution_width = resolution_height = 0;
+    host_options.window = 1;
+    host_options.ddraw = 0;
+    host_options.hwstretch = 0;
+    host_options.keepaspect = 1;
+    host_options.maximize = 0;
+    host_options.scanlines = 0;
+    host_options.dirty = 0;
+    host_options.resolution_width = host_options.resolution_height = 0;
   }
 
   void TearDown() override {
@@ -116,7 +115,7 @@ TEST_F(Window, StartUpMakesOneHiddenWindowInTheChosenForm) {
     SCOPED_TRACE(windowed ? "windowed" : "full screen");
     pw::headless::reset();
     window_state = WindowState{};
-    opt_window = windowed;
+    host_options.window = windowed;
     ASSERT_EQ(window_startup(), 0);
     const pw::headless::WindowState& s = main_state();
     EXPECT_EQ(s.title, "PLEN: Test System [testsys]");
@@ -232,7 +231,7 @@ TEST_F(Window, ThePictureIsTheVisibleAreaTimesTheMultipleCentredOnBlack) {
     pw::headless::reset();
     pd::headless::reset();
     window_state = WindowState{};
-    opt_scanlines = c.scanlines;
+    host_options.scanlines = c.scanlines;
     Bitmap* b = bitmap(256, 192, c.depth);
     ASSERT_EQ(window_startup(), 0);
     ASSERT_EQ(window_size_for_game(256, 192, c.depth == 15 ? 16 : c.depth, c.pixel_aspect, 0), 0);
@@ -331,7 +330,7 @@ TEST_F(Window, APaintBeforeAnyFrameIsBlackAndLaterOnesRepaintTheLastFrame) {
 // and a forced one the whole area: the countdown turns the next five paints
 // into forced ones.
 TEST_F(Window, TheForcedRefreshCountdownForcesTheNextFivePaints) {
-  opt_dirty = 1;
+  host_options.dirty = 1;
   open(256, 192);
   Bitmap* frames[2] = {bitmap(256, 192, 8), bitmap(256, 192, 8)};
   for (int i = 0; i < 2; ++i)
@@ -359,7 +358,7 @@ TEST_F(Window, TheForcedRefreshCountdownForcesTheNextFivePaints) {
 // Unchanged blocks are kept only where the work buffer is laid out as
 // before: a paint at another multiple copies the whole area, marked or not.
 TEST_F(Window, APaintAtAnotherMultipleCopiesTheWholeAreaWhateverTheDirtyMap) {
-  opt_dirty = 1;
+  host_options.dirty = 1;
   open(256, 192);
   Bitmap* b = bitmap(256, 192, 8);
   for (int y = 0; y < 192; ++y)
@@ -451,7 +450,7 @@ TEST_F(Window, ASizeChangeKeepsTheAspectUnlessCtrlIsHeld) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pw::set_rect(main_id(), {100, 100, 358, 294});
-    opt_keepaspect = c.keepaspect;
+    host_options.keepaspect = c.keepaspect;
     plat::input::headless::set_key(static_cast<uint8_t>(ctrl), c.ctrl);
     pw::headless::queue_event({pw::EventKind::resized, main_id(), 500, 300});
     pump_messages();
@@ -513,9 +512,9 @@ TEST_F(Window, TheFirstVisibleAreaPlacesShowsAndPaintsTheWindow) {
     geometry_state = GeometryState{};
     input_set_released(1);
     pw::headless::set_work_area(c.work);
-    resolution_width = c.res_w;
-    resolution_height = c.res_h;
-    opt_maximize = c.maximize;
+    host_options.resolution_width = c.res_w;
+    host_options.resolution_height = c.res_h;
+    host_options.maximize = c.maximize;
     ASSERT_EQ(window_startup(), 0);
     ASSERT_EQ(window_size_for_game(c.width, c.height, 8, c.pixel_aspect, 0), 0);
     EXPECT_FALSE(main_state().visible);
@@ -567,8 +566,8 @@ TEST_F(Window, AspectLockedSizingGivesTheRulesRectangles) {
   open(256, 192);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    opt_window = c.windowed;
-    opt_keepaspect = c.keepaspect;
+    host_options.window = c.windowed;
+    host_options.keepaspect = c.keepaspect;
     Rect r = c.proposed;
     aspect_lock_sizing(&r, c.edge);
     EXPECT_EQ(r, c.result);
@@ -633,7 +632,7 @@ TEST_F(Window, FullScreenFlipsTheFormAndBackToTheSameRectangle) {
   ASSERT_NE(users, windowed);
 
   fullscreen_flip();
-  EXPECT_EQ(opt_window, 0);
+  EXPECT_EQ(host_options.window, 0);
   EXPECT_EQ(main_state().form, pw::Form::fullscreen_borderless_topmost);
   EXPECT_EQ(main_state().rect, desktop_1920);
   EXPECT_TRUE(main_state().visible);
@@ -641,7 +640,7 @@ TEST_F(Window, FullScreenFlipsTheFormAndBackToTheSameRectangle) {
   EXPECT_EQ(geometry_state.saved_window_rect, users);
 
   fullscreen_flip();
-  EXPECT_EQ(opt_window, 1);
+  EXPECT_EQ(host_options.window, 1);
   EXPECT_EQ(main_state().form, pw::Form::windowed);
   EXPECT_EQ(main_state().rect, users);
   EXPECT_TRUE(main_state().visible);
@@ -649,11 +648,11 @@ TEST_F(Window, FullScreenFlipsTheFormAndBackToTheSameRectangle) {
 }
 
 TEST_F(Window, AFullScreenStartIsTheFramelessWindowAndWindowedThenMaximises) {
-  opt_window = 0;
+  host_options.window = 0;
   pw::headless::set_desktop_mode({1280, 1024, 60, plat::format_xrgb8888});
   pw::headless::set_work_area({0, 0, 1280, 1000});
   open(256, 192);
-  EXPECT_EQ(opt_window, 0);
+  EXPECT_EQ(host_options.window, 0);
   EXPECT_EQ(main_state().form, pw::Form::fullscreen_borderless_topmost);
   EXPECT_EQ(main_state().rect, (Rect{0, 0, 1280, 1024}));
   EXPECT_TRUE(main_state().visible);
@@ -681,7 +680,7 @@ TEST_F(Window, AFullScreenStartIsTheFramelessWindowAndWindowedThenMaximises) {
 TEST_F(Window, TheCursorShowsOnlyWindowedWhileTheMouseIsNotCaptured) {
   open(256, 192);
   for (int windowed : {1, 0}) {
-    opt_window = windowed;
+    host_options.window = windowed;
     update_cursor();
     EXPECT_EQ(pw::headless::cursor_shown(), windowed == 1);
   }
@@ -741,10 +740,10 @@ TEST_F(Window, TheFramePathPaintsTheFrameShotTimesTheMultiple) {
   machine.setup.frame_rate = 60;
   machine.setup.screen_width = 256;
   machine.setup.screen_height = 192;
-  globals.keep(frame_state, opt_throttle, opt_frameskip, opt_autoframeskip);
-  opt_throttle = 0;
-  opt_frameskip = 0;
-  opt_autoframeskip = 0;
+  globals.keep(frame_state, host_options);
+  host_options.throttle = 0;
+  host_options.frameskip = 0;
+  host_options.autoframeskip = 0;
   plat::reset_frames_presented();
   const std::filesystem::path dir =
       std::filesystem::path(testing::TempDir()) / ("plen_window_" + std::to_string(::getpid()));

@@ -90,7 +90,7 @@ TEST_F(Resolved, NewHostListsReachTheCodes) {
 
   // The devices opened again, now with a joystick: its button 1 is the code's.
   dinput_close_all();
-  opt_joystick = 1;
+  host_options.joystick = 1;
   ASSERT_EQ(plat::input::headless::add_joystick("pad", 3, 8), 0);
   ASSERT_EQ(dinput_open_all(), 0);
   input_set_released(0);

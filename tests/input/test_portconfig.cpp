@@ -100,7 +100,7 @@ class PortConfig : public inputtest::InputMachine {
  protected:
   void SetUp() override {
     InputMachine::SetUp();
-    globals.keep(opt_cfg_directory, coin_counters, coin_last_state, dispensed_tickets, default_input_table,
+    globals.keep(host_options, coin_counters, coin_last_state, dispensed_tickets, default_input_table,
                  settings_file_hooks);
     wiring_install();
     settings_file_hooks.levels_load = counted_levels_load;
@@ -109,7 +109,7 @@ class PortConfig : public inputtest::InputMachine {
     fs::remove_all(folder);
     fs::create_directories(folder);
     folder_text = folder.string();
-    opt_cfg_directory = folder_text.data();
+    host_options.cfg_directory = folder_text.data();
     driver.name = "testsys";
     Machine->system = &driver;
     Machine->sample_rate = 0;

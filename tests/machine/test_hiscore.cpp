@@ -43,11 +43,11 @@ void fake_switch(int cpu) {
 class Hiscore : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(cpu_total, cpu_slots, active_cpu, cpu_memory_switch_hook, opt_hiscore_directory, cheat_used);
+    globals.keep(cpu_total, cpu_slots, active_cpu, cpu_memory_switch_hook, host_options, cheat_used);
     old_cwd = fs::current_path();
     fs::current_path(dir.path);
     folder = dir.path.string();
-    opt_hiscore_directory = folder.data();
+    host_options.hiscore_directory = folder.data();
     cpu_total = 2;
     cpu_slots[0].intf = cpu_slots[1].intf = &testsupport::fake_cpu_row;
     active_cpu = -1;

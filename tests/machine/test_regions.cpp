@@ -58,7 +58,7 @@ class MachineServices : public testing::Test {
   void SetUp() override {
     // the visible area reaches the host's window too
     globals.keep(*Machine, screen_mirror_x, screen_mirror_y, coin_counters, coin_last_state, coin_lockout)
-        .keep(frame_state, window_state, geometry_state, opt_window)
+        .keep(frame_state, window_state, geometry_state, host_options)
         .keep_standins();
     *Machine = MachineState{};
     setup.screen_width = 256;
@@ -361,8 +361,8 @@ class Snapshots : public MachineServices {
     fs::remove_all(dir);
     fs::create_directories(dir);
     dir_text = dir.string();
-    globals.keep(opt_snapshot_directory, snapshot_counter);
-    opt_snapshot_directory = dir_text.data();
+    globals.keep(host_options, snapshot_counter);
+    host_options.snapshot_directory = dir_text.data();
     snapshot_counter = 0;
     Machine->colour_depth = 8;
     setup.total_colors = 256;
@@ -407,7 +407,7 @@ TEST_F(Snapshots, AFileThatCannotBeMadeWritesNothing) {
   // a file stands where the folder would be made
   { std::ofstream(dir / "blocker") << "x"; }
   dir_text += "/blocker/missing";
-  opt_snapshot_directory = dir_text.data();
+  host_options.snapshot_directory = dir_text.data();
   snapshot_to_file(Machine->screen_bitmap);
   EXPECT_FALSE(fs::exists(dir / "blocker" / "missing"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);

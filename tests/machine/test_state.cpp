@@ -486,8 +486,8 @@ class StateRequest : public StateSave {
  protected:
   void SetUp() override {
     StateSave::SetUp();
-    globals.keep(opt_state_directory, cpu_slots, cpu_total, active_cpu);
-    opt_state_directory = const_cast<char*>(dir_text.assign(dir.string()).c_str());
+    globals.keep(host_options, cpu_slots, cpu_total, active_cpu);
+    host_options.state_directory = const_cast<char*>(dir_text.assign(dir.string()).c_str());
     setup.cpus[0] = {CPU_Z80, 3579545, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, nullptr};
     setup.cpus[1] = {CPU_Z80, 3579545, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, nullptr};
     row.cpu_type = CPU_Z80;
@@ -563,7 +563,7 @@ TEST_F(StateRequest, AFileThatCannotBeOpenedDropsTheRequest) {
   state_item_u8("m", 0, "b", &byte, 1);
   // a file stands where the folder would be made
   write_file((dir / "blocker").string(), Bytes(1, 0));
-  opt_state_directory = const_cast<char*>(dir_text.append("/blocker/missing").c_str());
+  host_options.state_directory = const_cast<char*>(dir_text.append("/blocker/missing").c_str());
   machine_state_request(STATE_REQUEST_LOAD, '1');
   machine_state_request_service();
   EXPECT_EQ(byte, 5);

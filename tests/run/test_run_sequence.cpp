@@ -125,9 +125,8 @@ class RunSequence : public testing::Test {
     // logs as the options say.
     globals.keep(system_list[0], *Machine, run_options, run_state, log_switch)
         .keep(direct_color_enabled, alpha_src_row, alpha_dst_row)
-        .keep(frame_state, opt_frameskip, opt_autoframeskip, opt_throttle, opt_dirty, dirty_map)
-        .keep(window_state, geometry_state, host_quit_requested, opt_window)
-        .keep(opt_cfg_directory)
+        .keep(frame_state, host_options, dirty_map)
+        .keep(window_state, geometry_state, host_quit_requested)
         .keep_backend()
         .keep_standins();
     setup.frame_rate = 60.0f;
@@ -180,7 +179,7 @@ class RunSequence : public testing::Test {
     settings_dir = testing::TempDir() + "run_sequence_cfg_" + std::to_string(getpid());
     std::filesystem::remove_all(settings_dir);
     std::filesystem::create_directories(settings_dir);
-    opt_cfg_directory = settings_dir.data();
+    host_options.cfg_directory = settings_dir.data();
     const std::string file = settings_dir + "/testsys.cfg";
     if (with_file)
       std::fclose(std::fopen(file.c_str(), "wb"));
@@ -632,11 +631,11 @@ TEST_F(FrameRefresh, DrawsPresentsAndEndsAsTheHostAndTheUserDecide) {
       {"dropped by the host", 11, 0, 0, {"video_eof_cb"}, false},
       {"ended by the user", 0, 1, 1, {"video_update_cb"}, false},
   };
-  opt_autoframeskip = 0;
-  opt_throttle = 0;
+  host_options.autoframeskip = 0;
+  host_options.throttle = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    opt_frameskip = c.frameskip;
+    host_options.frameskip = c.frameskip;
     frame_state.frame_in_cycle = 1;
     standin_reset();
     standin_record(true);
@@ -656,7 +655,7 @@ TEST_F(FrameRefresh, ARedrawRequestMarksTheUiAreaAndReachesOnlyTheNextFrame) {
   Machine->ui_y = 0;
   Machine->ui_width = 256;
   Machine->ui_height = 192;
-  opt_dirty = 1;
+  host_options.dirty = 1;
   frame_state.host_visible_area = {0, 255, 0, 191, 256, 192};
   dirty_map_clear();
   mark_frame_for_redraw();

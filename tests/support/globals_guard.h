@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#ifndef PLEN_OSD_STUB
 #include "src/host/platform/backend.h"
+#endif
 #include "src/machine/standin.h"
 
 namespace testsupport {
@@ -41,11 +43,14 @@ class GlobalsGuard {
     return at_restore(standin_reset);
   }
 
-  // The platform backend in use, behind its query and its setter.
+#ifndef PLEN_OSD_STUB
+  // The platform backend in use, behind its query and its setter (tests
+  // linked with the osd_ stub have no platform).
   GlobalsGuard& keep_backend() {
     plat::Backend saved = plat::backend();
     return at_restore([saved] { plat::set_backend(saved); });
   }
+#endif
 
   // State only reachable through calls: fn puts it back.
   GlobalsGuard& at_restore(std::function<void()> fn) {

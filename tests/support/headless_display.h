@@ -36,26 +36,23 @@ inline void start_display_test(GlobalsGuard& globals) {
   globals.keep(run_options, window_state, geometry_state, window_palette, palette_changed, ddraw_palette_entries,
                host_quit_requested, pen_state, reduce_shift, pos16_shift, pos32_shift, ddraw_state,
                current_display_mode, display_aspect_correction, dirty_map, frame_state, verbose_switch)
-      .keep(opt_window, opt_ddraw, opt_hwstretch, opt_keepaspect, opt_maximize, opt_scanlines, opt_dirty,
-            opt_throttle, opt_frameskip, opt_autoframeskip, opt_waitvsync, opt_syncrefresh, opt_triplebuffer,
-            opt_switchres, opt_switchbpp, opt_refresh, opt_matchrefresh, opt_full_screen_brightness,
-            resolution_width, resolution_height, resolution_depth)
+      .keep(host_options)
       .keep_backend()
       .keep_standins();
   plat::set_backend(plat::Backend::headless);
   run_options = RunOptions{};
   display_aspect_correction = 1.0;
-  opt_ddraw = 1;
-  opt_keepaspect = 1;
-  opt_maximize = 0;
-  opt_dirty = 0;
-  opt_throttle = 0;
-  opt_frameskip = 0;
-  opt_autoframeskip = 0;
-  opt_waitvsync = opt_syncrefresh = opt_triplebuffer = 0;
-  opt_switchres = opt_switchbpp = 1;
-  opt_refresh = opt_matchrefresh = 0;
-  opt_full_screen_brightness = 0.0f;
+  host_options.ddraw = 1;
+  host_options.keepaspect = 1;
+  host_options.maximize = 0;
+  host_options.dirty = 0;
+  host_options.throttle = 0;
+  host_options.frameskip = 0;
+  host_options.autoframeskip = 0;
+  host_options.waitvsync = host_options.syncrefresh = host_options.triplebuffer = 0;
+  host_options.switchres = host_options.switchbpp = 1;
+  host_options.refresh = host_options.matchrefresh = 0;
+  host_options.full_screen_brightness = 0.0f;
   verbose_switch = 0;
 }
 
@@ -84,10 +81,10 @@ struct PathCase {
 // 1920 x 1080 desktop in its format. A full-screen path's mode list and
 // resolution are the caller's.
 inline void use_display_path(const PathCase& c) {
-  opt_window = c.windowed;
-  opt_hwstretch = c.hwstretch;
-  opt_scanlines = c.scanlines;
-  resolution_width = resolution_height = resolution_depth = 0;
+  host_options.window = c.windowed;
+  host_options.hwstretch = c.hwstretch;
+  host_options.scanlines = c.scanlines;
+  host_options.resolution_width = host_options.resolution_height = host_options.resolution_depth = 0;
   if (c.windowed)
     plat::window::headless::set_desktop_mode({1920, 1080, 60, c.format});
 }

@@ -43,7 +43,7 @@ class InputMachine : public ::testing::Test {
   void SetUp() override { start(false); }
 
   void start(bool with_joystick) {
-    globals.keep(*Machine, opt_joystick, coin_lockout, log_switch).keep_backend();
+    globals.keep(*Machine, host_options, coin_lockout, log_switch).keep_backend();
     plat::set_backend(plat::Backend::headless);
     plat::input::headless::reset();
     plat::window::headless::reset();
@@ -54,7 +54,7 @@ class InputMachine : public ::testing::Test {
     plat::clock::headless::set_step(0);
     plat::window::Window w;
     ASSERT_EQ(plat::window::create("input", 0, 0, 100, 100, plat::window::Form::windowed, false, &w), plat::ok);
-    opt_joystick = with_joystick ? 1 : 0;
+    host_options.joystick = with_joystick ? 1 : 0;
     if (with_joystick) {
       ASSERT_EQ(plat::input::headless::add_joystick("pad", 3, 8), 0);
     }

@@ -19,9 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "src/host/entry.h"
 #include "src/host/fileio.h"
+#ifdef PLEN_OSD_STUB
+#include "tests/support/osd_stub.h"
+#else
 #include "src/host/pens.h"
+#endif
 #include "src/machine/machine.h"
 #include "tests/support/error_log.h"
 #include "tests/support/globals_guard.h"
@@ -238,8 +241,8 @@ struct ShotMachine {
 };
 
 // Installs the pens behind expected_colour for the machine's colour depth
-// (pen table: game colour i is pen i, all 256 of them) and puts back what
-// was there.
+// (pen table: game colour i is pen i, all 256 of them), in the host's pens or
+// the osd_ stub's, and puts back what was there.
 struct ShotPens {
   testsupport::GlobalsGuard globals;
   std::vector<uint8_t> rgb;
@@ -247,15 +250,20 @@ struct ShotPens {
   uint32_t masks[3] = {};
 
   explicit ShotPens(int depth) {
-    globals.keep(pen_state, host_pens, Machine->pen_table);
     int pens = depth == 16 ? 65536 : 256;
     for (int p = 0; p < pens; ++p) {
       Rgb c = pen_colour(static_cast<uint32_t>(p));
       rgb.insert(rgb.end(), {c.r, c.g, c.b});
     }
+#ifdef PLEN_OSD_STUB
+    globals.keep(osd_stub, host_pens, Machine->pen_table);
+    std::memcpy(osd_stub.pen_rgb, rgb.data(), rgb.size());
+#else
+    globals.keep(pen_state, host_pens, Machine->pen_table);
     pen_state.pen_count = pens;
     pen_state.pen_rgb = rgb.data();
     pen_state.direct_colour = false;
+#endif
     for (uint32_t p = 0; p < 256; ++p)
       table.push_back(p);
     Machine->pen_table = table.data();

@@ -1,15 +1,22 @@
 // A machine with no CPU and a frame rate of 60, its sound started for real on
-// the headless audio ring, so a test reads back every frame the mixer handed
-// to the host. Time moves by firing a timer of the scheduler.
+// the headless audio ring (or, in a test linked with the osd_ stub, on the
+// stub's sound), so a test reads back every frame the mixer handed to the
+// host. Time moves by firing a timer of the scheduler.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#ifdef PLEN_OSD_STUB
+#include "tests/support/osd_stub.h"
+#else
 #include "src/host/platform/audio.h"
 #include "src/host/platform/backend.h"
+#include "src/run/wiring.h"
+#endif
 #include "src/machine/machine.h"
 #include "src/machine/run_options.h"
 #include "src/machine/state.h"
@@ -18,16 +25,20 @@
 #include "src/sound/sndintrf.h"
 #include "src/sound/streams.h"
 #include "src/machine/timer.h"
-#include "src/run/wiring.h"
 #include "tests/support/globals_guard.h"
 
 class SoundFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(*Machine, run_options, sched_base_seconds, sched_time).keep_backend();
+    globals.keep(*Machine, run_options, sched_base_seconds, sched_time);
+#ifdef PLEN_OSD_STUB
+    globals.keep(osd_stub, sound_chip_table);  // the test installs the rows it needs
+#else
+    globals.keep_backend();
     plat::set_backend(plat::Backend::headless);
     plat::audio::headless::reset();
     wiring_install();
+#endif
     setup.frame_rate = 60;
     Machine->config = &setup;
     Machine->sample_rate = 44100;
@@ -38,7 +49,9 @@ class SoundFixture : public ::testing::Test {
   void TearDown() override {
     if (started)
       audio_chips_stop();
+#ifndef PLEN_OSD_STUB
     plat::audio::headless::reset();
+#endif
     state_registry_clear();
   }
 
@@ -63,11 +76,16 @@ class SoundFixture : public ::testing::Test {
     const int values = mixdown_frame_samples() * ((setup.sound_flags & 1) ? 2 : 1);
     audio_chips_frame();
     std::vector<int16_t> out(values);
+#ifdef PLEN_OSD_STUB
+    std::memcpy(out.data(), osd_stub.sound_frame,
+                sizeof(int16_t) * static_cast<size_t>(std::min(values, osd_stub.sound_frame_values)));
+#else
     auto ring = plat::audio::headless::ring();
     for (int i = 0; i < values && !ring.empty(); ++i) {
       std::memcpy(&out[i], ring.data() + ring_pos, 2);
       ring_pos = (ring_pos + 2) % ring.size();
     }
+#endif
     return out;
   }
 

@@ -21,8 +21,11 @@
 #include "src/drawing/accessors.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
+#include "src/machine/popup.h"
 #include "src/machine/standin.h"
+#ifndef PLEN_OSD_STUB
 #include "src/run/wiring.h"
+#endif
 #include "tests/support/globals_guard.h"
 
 struct TestBitmap {
@@ -129,8 +132,14 @@ inline void record_dirty_report(int x1, int y1, int x2, int y2) { dirty_reports.
 class DrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wiring_install();
     globals.keep(*Machine, dirty_rect_sink, pen_put, pen_get, box_fill, dirty_rect_report).keep_standins();
+#ifdef PLEN_OSD_STUB
+    // the UI's pop-up as the wiring installs it: a stand-in that reports the text
+    globals.keep(popup_text_hook);
+    popup_text_hook = [](const char* text) { standin_call(text); };
+#else
+    wiring_install();
+#endif
     dirty_rect_sink = record_dirty_report;
     dirty_reports.clear();
     std::mt19937 noise(77);

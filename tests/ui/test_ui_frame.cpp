@@ -96,7 +96,7 @@ class UiKeys : public testing::Test {
     wiring_install();
     globals.keep(*Machine, run_options, run_state, ui_frame_state, ui_run_hooks, popup_text, popup_frames)
         .keep(ui_orientation_depth, ui_font_colortable, profiler_on, snapshot_counter)
-        .keep(opt_snapshot_directory, opt_state_directory, frame_state, opt_frameskip, opt_autoframeskip, opt_throttle)
+        .keep(host_options, frame_state)
         .keep(window_state, host_quit_requested, ui_adjuster_list)
         .keep_backend()
         .keep_standins();
@@ -117,9 +117,9 @@ class UiKeys : public testing::Test {
     Machine->colour_depth = 8;
     Machine->screen_bitmap = osd_alloc_bitmap(256, 192, 8);
     run_state.presented_bitmap = Machine->screen_bitmap;
-    opt_autoframeskip = 0;
-    opt_frameskip = 0;
-    opt_throttle = 0;
+    host_options.autoframeskip = 0;
+    host_options.frameskip = 0;
+    host_options.throttle = 0;
     frame_state.frame_in_cycle = 0;
     ASSERT_EQ(window_startup(), 0);
     ASSERT_EQ(dinput_open_all(), 0);
@@ -332,7 +332,7 @@ TEST_F(UiKeys, TheStatePromptTakesLettersAndDigitsOnly) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string dir_text = dir.string();
-  opt_state_directory = const_cast<char*>(dir_text.c_str());
+  host_options.state_directory = const_cast<char*>(dir_text.c_str());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + (c.shift ? " after Shift+F7" : " after F7"));
     const bool taken = std::string(c.popup).find("cancelled") == std::string::npos;
@@ -368,8 +368,8 @@ TEST_F(UiKeys, APopUpRaisedDuringAPauseStaysForThePauseAndCountsDownAfterIt) {
 // The host dims every colour but the UI's while the machine is paused, from
 // the pause's first frame to its last, and a step keeps it dimmed.
 TEST_F(UiKeys, ThePausedDisplayIsDimmedAndComesBackAfterIt) {
-  globals.keep(pen_state, opt_gamma).at_restore(pens_close_display);
-  opt_gamma = 1.0f;
+  globals.keep(pen_state, host_options).at_restore(pens_close_display);
+  host_options.gamma = 1.0f;
   Bitmap* frame = osd_alloc_bitmap(256, 192, 16);
   ASSERT_NE(frame, nullptr);
   run_state.presented_bitmap = frame;
@@ -395,7 +395,7 @@ TEST_F(UiKeys, ResetSnapshotAndTheToolsKeys) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string dir_text = dir.string();
-  opt_snapshot_directory = const_cast<char*>(dir_text.c_str());
+  host_options.snapshot_directory = const_cast<char*>(dir_text.c_str());
   struct Case {
     const char* name;
     const char* keys;

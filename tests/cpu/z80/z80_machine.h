@@ -13,17 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "src/host/entry.h"
 #include "src/cpu/z80/z80.h"
 #include "src/cpu/cpuintrf.h"
 #include "src/machine/machine.h"
 #include "tests/support/error_log.h"
 #include "src/memory/memory.h"
 #include "src/machine/regions.h"
-#include "src/run/wiring.h"
 #include "src/machine/standin.h"
 #include "src/machine/state.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/osd_stub.h"
 
 namespace z80test {
 
@@ -93,8 +92,12 @@ inline std::string hex(unsigned v, int digits = 4) {
 class Z80Machine : public testing::Test {
  protected:
   void SetUp() override {
-    wiring_install();
-    globals.keep(*Machine, run_state, log_switch).keep_standins();
+    globals.keep(*Machine, run_state, log_switch, debugger_hooks).keep_standins();
+    // what the program's wiring installs: the CPU rows, and a debugger whose
+    // instruction hook reports itself as the UI's stand-in does
+    cpu_intf[CPU_DUMMY] = dummy_cpu_row;
+    cpu_intf[CPU_Z80] = z80_cpu_row;
+    debugger_hooks.instruction = [] { standin_call("debugger_hook"); };
     for (RegionSlot& slot : Machine->regions) slot = RegionSlot{};
     start(CPU_Z80, nullptr);
   }

@@ -90,7 +90,7 @@ class Palette : public testing::Test {
     // The display a test opens sets the host's pens, window palette, frame
     // pacing and skip level.
     globals.keep(*Machine, direct_color_enabled, run_state, log_switch)
-        .keep(pen_state, window_palette, palette_changed, frame_state, opt_frameskip)
+        .keep(pen_state, window_palette, palette_changed, frame_state, host_options)
         .keep(window_state, geometry_state, host_quit_requested)
         .keep_standins();
     state_registry_clear();
