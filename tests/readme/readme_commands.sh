@@ -20,14 +20,19 @@ fail() {
   failures=$((failures + 1))
 }
 
-# expect <what> <status> <text the output holds> <command...>
+# expect <what> <status> <text the output holds> <command...>; a command
+# still running after limit seconds fails (status 124).
+limit=120
 expect() {
   local what=$1 status=$2 text=$3
   shift 3
   local out got
-  out=$("$@" 2>&1)
+  out=$(timeout "$limit" "$@" 2>&1)
   got=$?
-  if [ "$got" -ne "$status" ]; then
+  if [ "$got" -eq 124 ]; then
+    fail "$what: still running after $limit seconds; its output:"
+    printf '%s\n' "$out" | tail -20 >&2
+  elif [ "$got" -ne "$status" ]; then
     fail "$what: status $got, not $status; its output:"
     printf '%s\n' "$out" | tail -20 >&2
   elif [ -n "$text" ] && [[ $out != *"$text"* ]]; then
@@ -41,7 +46,9 @@ cd "$work/plen" || exit 1
 # The build shares the machine with the other tests.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
 
+limit=900  # the clean build
 expect "./run -showusage" 0 "*** Frontend Related ***" ./run -showusage
+limit=120
 [ -x build/plen ] && [ -f build/demo/coleco.rom ] && [ -f build/demo/demo.rom ] || fail "./run built no program or demo"
 [ -e build/tests ] || [ -e build/bench ] && fail "./run built tests or benchmarks too"
 expect "./run -listfull" 0 '"Colecovision"' ./run -listfull
