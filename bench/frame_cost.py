@@ -422,6 +422,13 @@ def main():
 
     build = os.path.abspath(args.build)
     program = os.path.join(build, "plen")
+    if not os.path.isfile(program):
+        print("frame_cost.py: no program at %s: build it first (./run or ./test)" % program, file=sys.stderr)
+        return 1
+    if not args.parse and shutil.which("valgrind") is None:
+        print("frame_cost.py: valgrind is not installed: install it first (Debian: apt-get install valgrind)",
+              file=sys.stderr)
+        return 1
     symbols = symbol_sources(build)
 
     if args.parse:

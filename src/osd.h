@@ -187,6 +187,12 @@ void osd_mouse_delta(int player, int* dx, int* dy);  // that mouse's movement re
 // must end (the window closed, SIGINT or SIGTERM), else 0.
 int osd_key_wait_begin();
 int osd_key_wait_idle();
+// A start-up screen waiting for keys (waits: what it waits for, "the legal
+// notice waits for O, then K"): 1 once no key can ever come, in a headless
+// run whose input script has given all its keys or that has none, after
+// one line on standard error saying so; the screen then ends the run, and
+// the program ends with status 1. Else 0.
+int osd_key_wait_unanswerable(const char* waits);
 // A monotonic millisecond clock, wrapping at 2^32 (the input recording's window).
 uint32_t osd_clock_ms();
 // The host's own changes to the default input table, before the user's

@@ -2,8 +2,10 @@
 
 #include <cstdarg>
 
+#include "src/host/frameshot.h"
 #include "src/host/input.h"
 #include "src/host/window.h"
+#include "src/host/platform/backend.h"
 #include "src/host/platform/input.h"
 #include "src/host/platform/signals.h"
 #include "src/machine/run_options.h"
@@ -15,19 +17,24 @@ int verbose_switch = 0;
 
 namespace {
 
-FILE* error_log = nullptr;  // null until main opens "error.log"
+struct HostEntry {
+  FILE* error_log = nullptr;  // null until main opens "error.log"
+  bool run_failed = false;    // see host_run_failed
+};
+
+HostEntry entry;
 
 }  // namespace
 
 int error_log_open() {
-  error_log = std::fopen("error.log", "w");
-  return error_log ? 0 : -1;
+  entry.error_log = std::fopen("error.log", "w");
+  return entry.error_log ? 0 : -1;
 }
 
 void error_log_close() {
-  if (error_log) {
-    std::fclose(error_log);
-    error_log = nullptr;
+  if (entry.error_log) {
+    std::fclose(entry.error_log);
+    entry.error_log = nullptr;
   }
 }
 
@@ -36,14 +43,17 @@ int process_start() {
   return plat::input::program_script_check() == plat::ok ? 0 : 1;
 }
 
+void host_run_failed() { entry.run_failed = true; }
+int host_exit_status(int run_status) { return entry.run_failed ? 1 : run_status; }
+
 int log_to_error_file(const char* format, ...) {
   if (!log_switch)
     return 0;
   va_list args;
   va_start(args, format);
   int written;
-  if (error_log) {
-    written = std::vfprintf(error_log, format, args);
+  if (entry.error_log) {
+    written = std::vfprintf(entry.error_log, format, args);
   } else {
     // Texts logged while the options are still being read, before the file
     // exists, are not lost: each goes to standard error behind its own notice.
@@ -62,6 +72,7 @@ int osd_startup() {
 }
 
 void osd_shutdown() {
+  frame_shot_run_end(static_cast<int>(plat::frames_presented()));
   dinput_close_all();
   osd_keyboard_lights(0);
 }

@@ -17,3 +17,8 @@ void error_log_close();
 // and a headless run's input script is read (1, with its line printed, when
 // it cannot be used).
 int process_start();
+
+// A failure that ends the run without the run sequence taking it as one (a
+// start-up screen that no key can answer): the program's status becomes 1.
+void host_run_failed();
+int host_exit_status(int run_status);  // 1 after host_run_failed, else run_status

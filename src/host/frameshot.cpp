@@ -95,4 +95,13 @@ void frame_shot_on_present(Bitmap* bitmap, int frames_presented) {
     std::fprintf(stderr, "PLEN_FRAME_SHOT: could not write frame %d to %s\n", shot.frame, shot.path.c_str());
 }
 
+void frame_shot_run_end(int frames_presented) {
+  if (!shot.settled)
+    settle();
+  if (shot.armed)
+    std::fprintf(stderr, "PLEN_FRAME_SHOT: the run ended after %d frames, before frame %d: %s was not written\n",
+                 frames_presented, shot.frame, shot.path.c_str());
+  shot.armed = false;
+}
+
 void frame_shot_reset() { shot = FrameShot{}; }

@@ -12,5 +12,9 @@ struct Bitmap;
 // frames_presented: the frames presented before this one.
 void frame_shot_on_present(Bitmap* bitmap, int frames_presented);
 
+// At the run's end: a frame that the run never presented says so in one line
+// on standard error.
+void frame_shot_run_end(int frames_presented);
+
 // Tests: forgets the variable, so the next frame reads it again.
 void frame_shot_reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -13,6 +14,7 @@
 #include "src/host/geometry.h"
 #include "src/host/options.h"
 #include "src/host/window.h"
+#include "src/host/platform/backend.h"
 #include "src/host/platform/clock.h"
 #include "src/host/platform/console.h"
 #include "src/host/platform/input.h"
@@ -386,6 +388,21 @@ int osd_key_wait_begin() {
 int osd_key_wait_idle() {
   plat::clock::sleep_ms(key_wait_sleep_ms);
   return osd_key_wait_begin();
+}
+
+int osd_key_wait_unanswerable(const char* waits) {
+  if (plat::backend() != plat::Backend::headless || !plat::program_run() || pin::headless::script_keys_to_come())
+    return 0;
+  if (!host_quit_requested) {
+    const char* script = std::getenv("PLEN_INPUT_SCRIPT");
+    if (script && *script)
+      std::fprintf(stderr, "%s, and the input script %s has no more keys: the run ends\n", waits, script);
+    else
+      std::fprintf(stderr, "%s, and a headless run has no keys without PLEN_INPUT_SCRIPT: the run ends\n", waits);
+    host_run_failed();
+    host_quit_requested = 1;
+  }
+  return 1;
 }
 
 int osd_joy_code_pressed(uint32_t host_joy) {

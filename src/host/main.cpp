@@ -46,5 +46,5 @@ int main(int argc, char** argv) {
     osd_handle_close(run_options.language);
 
   osd_keyboard_lights(leds_at_start);
-  std::exit(status);
+  std::exit(host_exit_status(status));
 }

@@ -128,7 +128,7 @@ void stream_start() {
                  int(got.channels));
   if (r != plat::ok) {
     std::fprintf(stderr, open_failure_text(got.failed), r);
-    if (verbose_switch && *plat::audio::last_error())
+    if (*plat::audio::last_error())
       std::fprintf(stderr, "Sound device: %s\n", plat::audio::last_error());
     return;
   }

@@ -8,7 +8,8 @@
 // (a fifth of the ring) and a high mark (two fifths). With the option
 // throttle off there is no correction. With the machine's sample rate 0
 // nothing opens and every count is 0. When the platform has no sound device
-// the program runs silent after one line on stderr, and the counts go on.
+// the program runs silent after one line on stderr and the reason on the
+// next, and the counts go on.
 //
 // The ring holds about 22.3 / (frames per second) seconds:
 // ((131072 x rate / 44100) x block alignment / 4) x 30 / fps bytes, rounded

@@ -10,6 +10,7 @@
 #include "src/input/inputcodes.h"
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
+#include "src/osd.h"
 #include "src/sound/sndintrf.h"
 #include "src/ui/ui.h"
 #include "src/ui/uidraw.h"
@@ -62,10 +63,13 @@ void clear_screen(Bitmap* bitmap) {
 }
 
 // O, then K (or the UI's left, then right); K before O does not count. 1 when
-// cancelled. The screen stays as drawn, presented again each pass.
-int wait_for_ok() {
+// cancelled, or when no key can come. The screen stays as drawn, presented
+// again each pass.
+int wait_for_ok(const char* waits) {
   int stage = 0;
   while (stage < 2) {
+    if (osd_key_wait_unanswerable(waits))
+      return 1;
     present();
     if (ui_key_hit(IPT_UI_CANCEL))
       return 1;
@@ -118,7 +122,7 @@ int ui_legal_notice_screen(Bitmap* bitmap) {
   ui_legal_notice_text(notice, sizeof notice);
   clear_screen(bitmap);
   ui_wrapped_text_box(bitmap, notice);
-  if (wait_for_ok())
+  if (wait_for_ok("the legal notice waits for O, then K"))
     return 1;
   clear_screen(bitmap);
   present();
@@ -175,17 +179,23 @@ int ui_warnings_screen(Bitmap* bitmap) {
   if (warnings[0]) {
     clear_screen(bitmap);
     ui_wrapped_text_box(bitmap, warnings);
-    if (wait_for_ok())
+    if (wait_for_ok("the warnings wait for O, then K"))
       return 1;
   }
   clear_screen(bitmap);
   // Keys pressed for the screens before do not answer the next ones.
   while (input_code_poll_new_press() != IC_NONE) {
   }
-  while (ui_system_info_screen(bitmap, 0) == 1)
+  while (ui_system_info_screen(bitmap, 0) == 1) {
+    if (osd_key_wait_unanswerable("the system information waits for a key"))
+      return 1;
     present();
-  while (image_info_screen(bitmap, 0) == 1)
+  }
+  while (image_info_screen(bitmap, 0) == 1) {
+    if (osd_key_wait_unanswerable("the image information waits for a key"))
+      return 1;
     present();
+  }
   clear_screen(bitmap);
   for (int i = 0; i < 4; ++i)
     present();

@@ -5,6 +5,8 @@
 // each waits for the user, and the first two can end the run with the UI's
 // cancel key. The notice and the warnings wait for O and then K typed (or
 // the UI's left and then right keys); the information screens for any key.
+// A screen that no key can ever answer (osd_key_wait_unanswerable) ends
+// the run as a cancel does.
 // All texts come from the UI text table, so a language file translates them.
 //
 // The history screen shows the system's history and information texts
@@ -13,8 +15,8 @@
 
 struct Bitmap;
 
-int ui_legal_notice_screen(Bitmap* bitmap);          // 1 when the user cancelled
-int ui_warnings_screen(Bitmap* bitmap);              // 1 when cancelled; then the information screens
+int ui_legal_notice_screen(Bitmap* bitmap);          // 1 when the user cancelled, or no key can come
+int ui_warnings_screen(Bitmap* bitmap);              // 1 when cancelled or no key can come; then the information screens
 int ui_system_info_screen(Bitmap* bitmap, int state);  // 1 while waiting, 0 once a key was pressed
 // The attached images with their database fields: state 0 (at start-up) 1
 // while waiting, 0 after any key; from the menu the menu's protocol (state

@@ -140,10 +140,10 @@ TEST_F(HostSound, PlenAudioOutKeepsEveryFrameAsA16BitPcmWav) {
   }
 }
 
-// Each start-up step that can fail prints its text with the result code and
-// leaves the program silent: nothing stays open, and the counts go on.
-// With verbose, the format read back comes first when that step was passed,
-// and the device's reason after the failure.
+// Each start-up step that can fail prints its text with the result code,
+// and the device's reason on the next line, and leaves the program silent:
+// nothing stays open, and the counts go on. With verbose, the format read
+// back comes first when that step was passed.
 TEST_F(HostSound, AFailedStartUpSaysWhichStepAndRunsSilent) {
   using Step = plat::audio::OpenStep;
   struct Case {
@@ -152,10 +152,12 @@ TEST_F(HostSound, AFailedStartUpSaysWhichStepAndRunsSilent) {
     const char* text;
   };
   const Case cases[] = {
-      {Step::start, 0, "Error creating DirectSound: 80004005\n"},
-      {Step::format, 0, "Error setting primary format: 80004005\n"},
-      {Step::ring, 0, "Error creating DirectSound buffer: 80004005\n"},
-      {Step::play, 0, "Error playing: 80004005\n"},
+      {Step::start, 0, "Error creating DirectSound: 80004005\nSound device: the headless sound device was told to fail\n"},
+      {Step::format, 0,
+       "Error setting primary format: 80004005\nSound device: the headless sound device was told to fail\n"},
+      {Step::ring, 0,
+       "Error creating DirectSound buffer: 80004005\nSound device: the headless sound device was told to fail\n"},
+      {Step::play, 0, "Error playing: 80004005\nSound device: the headless sound device was told to fail\n"},
       {Step::start, 1,
        "Error creating DirectSound: 80004005\n"
        "Sound device: the headless sound device was told to fail\n"},

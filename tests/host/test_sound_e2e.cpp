@@ -5,7 +5,8 @@
 // program's window: the file holds that tone, at its frequency, without a
 // gap or a replayed stretch of the ring once the queue has settled, at the
 // volume the option asked for. Without a usable sound device the run goes
-// on silent after one line. And, headless, what -verbose reports.
+// on silent after one line and its reason. And, headless, what -verbose
+// reports.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -173,23 +174,31 @@ TEST_F(SoundE2e, TheFireToneReachesTheDeviceWholeAtTheOptionsVolume) {
   EXPECT_NEAR(gain, std::pow(10.0, -12 / 20.0), 0.01);
 }
 
-// No driver of that name, or a disk file that cannot be made: the start
-// says so in one line and the run goes on to its end, silent. In a window,
-// so that its start-up screens can be answered.
-TEST_F(SoundE2e, WithoutAUsableDeviceTheRunIsSilentAfterOneLine) {
+// No driver of that name, a disk file that cannot be made, or ALSA with no
+// device it knows (its configuration an empty file, so on any machine): the
+// start says so in one line, SDL's reason on the next, and nothing of the
+// sound library's own complaints; the run goes on to its end, silent. In a
+// window, so that its start-up screens can be answered.
+TEST_F(SoundE2e, WithoutAUsableDeviceTheRunIsSilentAfterOneLineAndItsReason) {
   testsupport::XServer x;
   if (!x.running()) GTEST_SKIP() << "no X server, the real-window sound runs skipped: " << x.problem();
   if (testsupport::find_on_path("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed, the sound runs skipped";
   struct Case {
     const char* name;
     std::vector<std::string> env;
-    const char* line;
+    std::string lines;
   };
+  const std::string alsa_config = (dir.path / "empty-alsa.conf").string();
+  testsupport::write_file(alsa_config, "");
   const Case cases[] = {
-      {"no such driver", {"SDL_AUDIODRIVER=nosuchdriver"}, "Error creating DirectSound: 88780078\n"},
+      {"no such driver", {"SDL_AUDIODRIVER=nosuchdriver"},
+       "Error creating DirectSound: 88780078\nSound device: Audio target 'nosuchdriver' not available\n"},
       {"the disk file in no folder",
        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/nonexistent/folder/disk.raw"},
-       "Error setting primary format: 88780078\n"},
+       "Error setting primary format: 88780078\nSound device: Couldn't open /nonexistent/folder/disk.raw\n"},
+      {"ALSA without a device", {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + alsa_config},
+       "Error setting primary format: 88780078\nSound device: ALSA: Couldn't open audio device: No such file or "
+       "directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,7 +218,7 @@ TEST_F(SoundE2e, WithoutAUsableDeviceTheRunIsSilentAfterOneLine) {
     ASSERT_EQ(problem, "") << testsupport::read_file(run.err_path);
     testsupport::RunResult r = testsupport::finish_program(run, 20000);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, c.line);
+    EXPECT_EQ(r.err, c.lines);
     // The stream was still given its frames: the counts went on.
     std::string f = testsupport::read_file(dir.path / "given.wav");
     const testsupport::Wav w = testsupport::parse_wav(std::vector<uint8_t>(f.begin(), f.end()));

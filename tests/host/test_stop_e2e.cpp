@@ -133,12 +133,17 @@ TEST_F(StopE2e, ASignalEndsTheRunAtThePromptAndWhileRunning) {
       }
       // An open pipe that never speaks: only the signal can end the prompt.
       StdinKind in = c.where == Where::prompt ? StdinKind::pipe : StdinKind::dev_null;
-      // Headless, the script answers up to where the signal comes.
+      // Headless, the script answers up to where the signal comes; a key
+      // still to come keeps a start-up screen waiting for it (one that no
+      // key can answer any more ends the run by itself).
+      const std::string still_to_come = "1000000 Space up\n";
       std::string script;
       switch (c.where) {
         case Where::prompt: script = quiet_script(); break;
-        case Where::notice: script = script_of("0 Space down\n1 Space up\n"); break;
-        case Where::info: script = script_of("0 Space down\n1 Space up\n3 O down\n6 K down\n8 O up\n8 K up\n"); break;
+        case Where::notice: script = script_of("0 Space down\n1 Space up\n" + still_to_come); break;
+        case Where::info:
+          script = script_of("0 Space down\n1 Space up\n3 O down\n6 K down\n8 O up\n8 K up\n" + still_to_come);
+          break;
         case Where::running: script = script_of(testsupport::startup_keys); break;
       }
       std::vector<std::string> env = backend_env(backend, script);

@@ -5,9 +5,12 @@
 #include "src/host/platform/audio_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -80,7 +83,38 @@ Result fail(OpenStep step, Opened* opened, const char* why) {
   return err_no_device;
 }
 
+// The sound libraries under SDL (ALSA's among them) print complaints of
+// their own on standard error while a driver is tried and opened; the reason
+// that matters comes back through SDL_GetError. Meanwhile their output goes
+// to /dev/null.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet < 0) return;
+    saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0 && ::dup2(quiet, 2) < 0) {
+      ::close(saved_);
+      saved_ = -1;
+    }
+    ::close(quiet);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 Result sdl_open(uint32_t rate, uint32_t channels, uint32_t ring_bytes, Opened* opened) {
+  QuietStderr quiet;
   sdl_close();
   dev.error.clear();
   sdl_prepare();

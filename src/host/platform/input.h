@@ -101,7 +101,8 @@ void note_mouse_wheel(int32_t steps);          // the event pump's wheel steps (
 // (err_generic) with one line on stderr; bad lines are reported and skipped.
 Result load_script(const char* path);
 // The program's own headless run reads PLEN_INPUT_SCRIPT at once, so a bad
-// script stops the run before it starts (ok when there is none to read).
+// script stops the run before it starts (ok when there is none to read); a
+// run on SDL given one says in a line that it is not used.
 Result program_script_check();
 
 namespace headless {
@@ -121,6 +122,10 @@ void set_acquire_result(Device device, Result result);  // answered by later acq
 void lose(Device device);                     // taken away: reads fail until re-acquired
 bool acquired(Device device);
 bool script_console_key();                    // the console's share of the script: one frame-0 press
+// Whether the script may still change a key: events not applied yet, or the
+// last one applied so recently that the program may not have seen it. False
+// without a script.
+bool script_keys_to_come();
 
 }  // namespace headless
 

@@ -28,6 +28,7 @@ struct Script {
   bool settled = false;     // loaded, or known to be absent
   std::vector<ScriptEvent> events;  // in frame order
   size_t applied = 0;       // events already applied to the keyboard
+  uint32_t applied_at = 0;  // the frame count at which the last of them was applied
   size_t console = 0;       // events already looked at for console answers
 };
 
@@ -161,8 +162,13 @@ void apply_script() {
   while (s.applied < s.events.size() && s.events[s.applied].frame <= now) {
     const ScriptEvent& e = s.events[s.applied++];
     fake.keys[e.scan] = e.down ? 0x80 : 0;
+    s.applied_at = now;
   }
 }
+
+// Polls after the last change before the program is sure to have seen it: a
+// change reaches the program's keys a poll after the poll that read it.
+constexpr uint32_t script_settle_frames = 2;
 
 // A script that cannot be one is refused whole, in one line: running on
 // with part of it, or none, would wait at a prompt for ever.
@@ -355,6 +361,13 @@ void lose(Device device) {
 bool acquired(Device device) {
   int d = static_cast<int>(device);
   return d >= 0 && d < device_count && fake.device[d].acquired;
+}
+
+bool script_keys_to_come() {
+  ensure_script();
+  const Script& s = fake.script;
+  if (s.applied < s.events.size()) return true;
+  return s.applied > 0 && plat::frames_presented() <= s.applied_at + script_settle_frames;
 }
 
 // Start-up prompts run before the first frame; each frame-0 press answers one.

@@ -1,4 +1,5 @@
 // The SDL backend of the input devices.
+#include "src/host/platform/backend.h"
 #include "src/host/platform/backend_sdl.h"
 #include "src/host/platform/input_backend.h"
 
@@ -6,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat::input {
@@ -148,7 +151,14 @@ void sdl_note_mouse_wheel(int32_t steps) {
   sdl.wheel_steps = static_cast<int32_t>(std::clamp<int64_t>(sum, -limit, limit));
 }
 
-Result sdl_program_script_check() { return ok; }  // scripts drive the headless keyboard only
+// Scripts drive the headless keyboard only: a script given to a run on SDL
+// would be ignored without a word.
+Result sdl_program_script_check() {
+  const char* path = std::getenv("PLEN_INPUT_SCRIPT");
+  if (plat::program_run() && path && *path)
+    std::fprintf(stderr, "PLEN_INPUT_SCRIPT is read only with PLEN_PLATFORM=headless: %s is not used\n", path);
+  return ok;
+}
 
 }  // namespace
 
