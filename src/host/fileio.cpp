@@ -205,7 +205,13 @@ struct LookupFault {
   bool noted = false;
   char text[file_path_size + 48] = {};  // the longest: "not read from <path> (not a regular file)"
   std::string place;                    // the path that gave it
+  bool images = false;                  // an image lookup: large files are streamed, not loaded
 };
+
+// The largest file read whole into memory, as for zip members. A larger
+// image is streamed, so its reader takes only what it needs; a larger ROM
+// cannot be the one asked for.
+constexpr uint64_t whole_load_limit = uint64_t{64} << 20;
 
 LookupFault image_fault;
 
@@ -376,6 +382,14 @@ int open_at_path_noting(FakeFileHandle* h, const PathText& path, const char* mem
     note_fault(fault, "not a regular file");
     return 0;
   }
+  if (load_whole && found && st.size > whole_load_limit) {
+    if (!fault || !fault->images) {
+      note_fault(fault, "too large to load (%llu bytes, at most %llu)", static_cast<unsigned long long>(st.size),
+                 static_cast<unsigned long long>(whole_load_limit));
+      return 0;
+    }
+    load_whole = 0;
+  }
   if (load_whole) {
     uint8_t* data = nullptr;
     int32_t length = 0;
@@ -473,6 +487,7 @@ constexpr bool image_read_whole[12] = {true, false, true, false, false, false,
 
 FakeFileHandle* find_image_read(FakeFileHandle* h, const char* game, const char* file) {
   image_fault.game = game;
+  image_fault.images = true;
   image_fault.file = file;
   char ext[max_extension + 1];
   bool has_ext = extension_folder(file, ext);
