@@ -81,6 +81,10 @@ int osd_fchecksum(const char* game, const char* filename, unsigned int* length, 
 // denied)", "not read from <zip archive>"), 0 when every place was empty or
 // the last such lookup was of another file.
 int osd_image_fault(const char* game, const char* filename, char* text, int size);
+// After a ROM lookup (FK_ROM) of game's filename found nothing: 1 with the
+// reason a place that holds it could not be taken ("bios/coleco.rom: a
+// folder, not a file"), else 0 (nothing there at all).
+int osd_rom_fault(const char* game, const char* filename, char* text, int size);
 // The one-line loading notice ("loading <name>", null clears it); answers 0.
 int osd_show_loading_message(const char* name);
 

@@ -13,6 +13,7 @@
 #include "src/host/platform/ascii.h"
 #include "src/host/platform/fs.h"
 #include "src/host/rc.h"
+#include "src/host/safefile.h"
 #include "src/machine/machine.h"
 #include "src/machine/run_options.h"
 #include "src/machine/term_text.h"
@@ -143,16 +144,11 @@ int parse_ini_for_driver(const char* name, const SystemDriver* system) {
   // cannot be read is named, since its settings silently do not apply. Only
   // a regular file is opened: a pipe would block the start until something
   // wrote to it.
-  const plat::fs::Stat st = plat::fs::stat(name);
-  if (st.ok && !st.is_file) {
-    std::fprintf(stderr, "warning: couldn't read file: %s (%s)\n", name,
-                 st.is_dir ? "a folder, not a file" : "not a regular file");
-    return 0;
-  }
-  FILE* f = std::fopen(name, "r");
+  const char* why = nullptr;
+  FILE* f = file_open_regular(name, "r", &why);
   if (!f) {
-    if (errno != ENOENT && errno != ENOTDIR)
-      std::fprintf(stderr, "warning: couldn't read file: %s (%s)\n", name, std::strerror(errno));
+    if (why)
+      std::fprintf(stderr, "warning: couldn't read file: %s (%s)\n", name, why);
     return 0;
   }
   int result = 0;
@@ -194,7 +190,7 @@ int configure_and_select_game(int argc, char** argv) {
   if (host_options.createconfig) {
     // A configuration that was not written must not look as if it had been.
     if (rc_file_emit(rc, "plen.ini", 0) != 0) {
-      std::fputs("error: couldn't write file: plen.ini\n", stderr);
+      std::fprintf(stderr, "error: couldn't write file: plen.ini (%s)\n", file_write_fault());
       std::exit(1);
     }
     std::exit(0);
@@ -212,8 +208,8 @@ int configure_and_select_game(int argc, char** argv) {
   set_rom_sample_paths(host_options.biospath, host_options.samplepath);
   set_software_paths(host_options.softwarepath);
 
-  if (run_frontend_command(game_name) != RUN_GAME_CODE)
-    std::exit(0);
+  if (const int code = run_frontend_command(game_name); code != RUN_GAME_CODE)
+    std::exit(code == FRONTEND_FAILED ? 1 : 0);
 
   int game = choose_system();
   const SystemDriver* system = system_list[game];

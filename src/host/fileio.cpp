@@ -209,7 +209,14 @@ struct LookupFault {
   std::string game, file;  // the lookup's
   bool noted = false;
   char text[file_path_size + 48] = {};  // the longest: "not read from <path> (not a regular file)"
+  std::string place;                    // the path that gave it
+  bool images = false;                  // an image lookup: large files are streamed, not loaded
 };
+
+// The largest file read whole into memory, as for zip members. A larger
+// image is streamed, so its reader takes only what it needs; a larger ROM
+// cannot be the one asked for.
+constexpr uint64_t whole_load_limit = uint64_t{64} << 20;
 
 LookupFault image_fault;
 
@@ -230,11 +237,12 @@ void note_fault(LookupFault* fault, const char* format, ...) {
 void note_unreadable(LookupFault* fault, const char* path) {
   if (!fault || fault->noted)
     return;
-  FILE* f = std::fopen(path, "rb");
+  const char* why = nullptr;
+  FILE* f = file_open_regular(path, "rb", &why);
   if (f)
     std::fclose(f);
-  else if (errno != ENOENT && errno != ENOTDIR)
-    note_fault(fault, "unreadable (%s)", std::strerror(errno));
+  else if (why)
+    note_fault(fault, "unreadable (%s)", why);
 }
 
 // The zip archive named like path: its last extension replaced by ".zip",
@@ -359,8 +367,8 @@ bool uses_ext(const Step& s) { return s.sub1 == ext_part || s.sub2 == ext_part; 
 
 // Opens or loads the file at path as one place of a lookup (zip: the archive
 // named like it, and its member), noting in fault why it could not be taken.
-int open_at_path(FakeFileHandle* h, const PathText& path, const char* member, int load_whole, int zip, int mode,
-                 LookupFault* fault) {
+int open_at_path_noting(FakeFileHandle* h, const PathText& path, const char* member, int load_whole, int zip,
+                        int mode, LookupFault* fault) {
   if (zip) {
     PathText archive;
     return archive_path_of(path.text, archive) && load_member(h, archive.text, member, true, fault);
@@ -378,6 +386,14 @@ int open_at_path(FakeFileHandle* h, const PathText& path, const char* member, in
   } else if (!st.is_file && (load_whole || mode == IMG_ACCESS_READ)) {
     note_fault(fault, "not a regular file");
     return 0;
+  }
+  if (load_whole && found && st.size > whole_load_limit) {
+    if (!fault || !fault->images) {
+      note_fault(fault, "too large to load (%llu bytes, at most %llu)", static_cast<unsigned long long>(st.size),
+                 static_cast<unsigned long long>(whole_load_limit));
+      return 0;
+    }
+    load_whole = 0;
   }
   if (load_whole) {
     uint8_t* data = nullptr;
@@ -410,6 +426,15 @@ int open_at_path(FakeFileHandle* h, const PathText& path, const char* member, in
   return 1;
 }
 
+int open_at_path(FakeFileHandle* h, const PathText& path, const char* member, int load_whole, int zip, int mode,
+                 LookupFault* fault) {
+  const bool noted_before = fault && fault->noted;
+  const int found = open_at_path_noting(h, path, member, load_whole, zip, mode, fault);
+  if (fault && fault->noted && !noted_before)
+    fault->place = path.text;
+  return found;
+}
+
 // try_open_in_dir, noting in fault (when given) why a place it looked at
 // could not be taken.
 int open_in_dir(FakeFileHandle* h, const char* dir, const char* sub1, const char* sub2, const char* file,
@@ -430,8 +455,10 @@ int open_in_dir(FakeFileHandle* h, const char* dir, const char* sub1, const char
   return open_at_path(h, path, member ? member : file, load_whole, zip, mode, fault);
 }
 
+// fault (when given) notes why a place that holds the file itself could
+// not be taken; the set's own name standing for a folder is no fault.
 FakeFileHandle* find_rom_or_sample(FakeFileHandle* h, const PathList& list, const char* game, const char* file,
-                                   bool whole) {
+                                   bool whole, LookupFault* fault = nullptr) {
   PathText game_zip;
   char ext[max_extension + 1];
   bool has_ext = extension_folder(file, ext);
@@ -442,8 +469,8 @@ FakeFileHandle* find_rom_or_sample(FakeFileHandle* h, const PathList& list, cons
     for (const Step& s : rom_steps) {
       if (uses_ext(s) && !has_ext)
         break;
-      if (try_open_in_dir(h, list.dirs[d], names.of(s.sub1), names.of(s.sub2), names.of(s.file), file,
-                          whole && !s.zip, s.zip, IMG_ACCESS_READ))
+      if (open_in_dir(h, list.dirs[d], names.of(s.sub1), names.of(s.sub2), names.of(s.file), file,
+                      whole && !s.zip, s.zip, IMG_ACCESS_READ, s.file == file_part ? fault : nullptr))
         return h;
     }
   }
@@ -465,6 +492,7 @@ constexpr bool image_read_whole[12] = {true, false, true, false, false, false,
 
 FakeFileHandle* find_image_read(FakeFileHandle* h, const char* game, const char* file) {
   image_fault.game = game;
+  image_fault.images = true;
   image_fault.file = file;
   char ext[max_extension + 1];
   bool has_ext = extension_folder(file, ext);
@@ -910,6 +938,27 @@ int osd_fchecksum(const char* game, const char* filename, unsigned int* length, 
       return 0;
   }
   return -1;
+}
+
+int osd_rom_fault(const char* game, const char* filename, char* text, int size) {
+  if (!game || !filename || !text || size <= 0)
+    return 0;
+  text[0] = '\0';
+  LookupFault fault;
+  FakeFileHandle probe{};
+  if (find_rom_or_sample(&probe, rom_dirs, game, filename, true, &fault)) {
+    if (probe.file)
+      std::fclose(probe.file);
+    std::free(probe.data);
+    return 0;  // there now
+  }
+  if (!fault.noted)
+    return 0;
+  if (std::strncmp(fault.text, "not read from ", 14) == 0)
+    std::snprintf(text, static_cast<size_t>(size), "%s", fault.text);
+  else
+    std::snprintf(text, static_cast<size_t>(size), "%s: %s", fault.place.c_str(), fault.text);
+  return 1;
 }
 
 int osd_image_fault(const char* game, const char* filename, char* text, int size) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "src/host/fileio.h"
+#include "src/host/safefile.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "src/video/png.h"
@@ -73,12 +74,15 @@ bool write_shot(const Bitmap* bitmap) {
     std::memcpy(copy->line[y], static_cast<const uint8_t*>(bitmap->line[area.min_y + y]) + area.min_x * pixel_bytes,
                 width * pixel_bytes);
   bool ok = false;
-  auto* file = static_cast<FakeFileHandle*>(std::calloc(1, sizeof(FakeFileHandle)));
-  if (file && (file->file = std::fopen(shot.path.c_str(), "wb"))) {
+  // the caller's line names the shot's fault
+  if (FakeFileHandle* file = file_write_open(shot.path.c_str(), FILE_WRITE_QUIET)) {
     ok = pngfile_store_bitmap(file, copy) == 1;
-    ok = std::fflush(file->file) == 0 && ok;
+    if (ok)
+      ok = file_write_close(file) == 0;
+    else
+      file_write_discard(file);
+    std::free(file);
   }
-  osd_handle_close(file);
   osd_release_bitmap(copy);
   return ok;
 }

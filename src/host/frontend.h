@@ -15,6 +15,7 @@
 struct SystemDriver;
 
 constexpr int RUN_GAME_CODE = 1234;  // no command was selected: run the system
+constexpr int FRONTEND_FAILED = 1235;  // the command could not read what it was given: the program ends with status 1
 
 // host_options.frontend_list_code values, one per listing.
 enum FrontendCommand : int {

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "src/host/fileio.h"
+#include "src/host/safefile.h"
 #include "src/machine/term_text.h"
 
 namespace {
@@ -485,9 +487,12 @@ int rc_parse_stream(rc_struct* rc, FILE* stream, const char* name, int priority,
 
 int rc_file_parse(rc_struct* rc, const char* name, int priority, int continue_flag) {
   term_printf(stderr, "info: trying to parse: %s\n", name);
-  FILE* stream = std::fopen(name, "r");
-  if (!stream)
+  const char* why = nullptr;
+  FILE* stream = file_open_regular(name, "r", &why);
+  if (!stream) {
+    file_report_unreadable(name, why);
     return 0;
+  }
   int result = rc_parse_stream(rc, stream, name, priority, continue_flag);
   std::fclose(stream);
   return result;
@@ -530,15 +535,25 @@ int rc_stream_emit(rc_struct* rc, FILE* stream, const char* title) {
 }
 
 int rc_file_emit(rc_struct* rc, const char* name, int append) {
-  FILE* stream = std::fopen(name, append ? "a" : "w");
-  if (!stream)
+  if (append) {
+    FILE* stream = file_open_regular(name, "a", nullptr);
+    if (!stream)
+      return -1;
+    rc_stream_emit(rc, stream, name);
+    // a short write (a full disk) must not pass for a saved file
+    bool failed = std::ferror(stream) != 0;
+    if (std::fclose(stream) != 0)
+      failed = true;
+    return failed ? -1 : 0;
+  }
+  // written whole or not at all: the caller names the fault (file_write_fault)
+  FakeFileHandle* file = file_write_open(name, FILE_WRITE_TEXT | FILE_WRITE_QUIET);
+  if (!file)
     return -1;
-  rc_stream_emit(rc, stream, name);
-  // a short write (a full disk) must not pass for a saved file
-  bool failed = std::ferror(stream) != 0;
-  if (std::fclose(stream) != 0)
-    failed = true;
-  return failed ? -1 : 0;
+  rc_stream_emit(rc, file->file, name);
+  const int result = file_write_close(file);
+  std::free(file);
+  return result;
 }
 
 void rc_print_usage(rc_struct* rc, FILE* stream) {

@@ -273,6 +273,18 @@ int file_write_close(FakeFileHandle* h) {
   return ok ? 0 : -1;
 }
 
+void file_write_discard(FakeFileHandle* h) {
+  if (!h || !h->file || !h->replaces)
+    return;
+  const std::string temp = std::string(h->replaces) + temp_suffix();
+  std::fclose(h->file);
+  h->file = nullptr;
+  unlink(temp.c_str());
+  std::free(h->replaces);
+  std::free(h->named);
+  h->replaces = h->named = nullptr;
+}
+
 const char* file_write_fault() { return safe.fault.c_str(); }
 
 void safe_file_reset() { safe = SafeFileState{}; }

@@ -55,6 +55,10 @@ int file_write_start(FakeFileHandle* handle, const char* path, int flags);
 // stays the caller's.
 int file_write_close(FakeFileHandle* handle);
 
+// Gives a replacing write up: the temporary removed, the old file kept,
+// nothing said (the caller found its data could not be made).
+void file_write_discard(FakeFileHandle* handle);
+
 // Why the last failed file_write_open or file_write_close failed.
 const char* file_write_fault();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "src/host/frontend.h"
+#include "src/host/safefile.h"
 #include "src/machine/machine.h"
 #include "src/machine/term_text.h"
 #include "src/romsets/audit.h"
@@ -37,6 +38,14 @@ int print_verify_output(const char* format, ...) {
 DriverList ident_list = nullptr;
 int ident_quiet = 0;
 int ident_summary = IDENT_NOTHING;
+// The path the identification was given was there but could not be read:
+// its line is printed and the command fails, rather than say nothing.
+bool ident_path_refused = false;
+
+void refuse_path(const char* path, const char* why) {
+  std::printf("%s: %s\n", path, why);
+  ident_path_refused = true;
+}
 
 void summary_matched() {
   if (ident_summary == IDENT_NOTHING)
@@ -95,14 +104,22 @@ void crc_owner_lookup(const char* name, uint32_t crc, uint32_t size) {
 // The CRC is taken as the file streams by: the whole file need not fit in
 // memory. Files whose length does not fit 32 bits are passed over, as is
 // anything that cannot be opened, measured or read to its end.
-void file_crc_report(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f)
+// The path given itself (named) says why it cannot be identified; files
+// found in a folder are passed over in silence.
+void file_crc_report(const char* path, bool named) {
+  const char* why = nullptr;
+  FILE* f = file_open_regular(path, "rb", &why);
+  if (!f) {
+    if (named)
+      refuse_path(path, why ? why : std::strerror(errno));
     return;
+  }
   long length = -1;
   if (std::fseek(f, 0, SEEK_END) == 0)
     length = std::ftell(f);
   if (length <= 0 || static_cast<unsigned long>(length) > UINT32_MAX || std::fseek(f, 0, SEEK_SET) != 0) {
+    if (named && length == 0)
+      refuse_path(path, "the file is empty");
     std::fclose(f);
     return;
   }
@@ -170,13 +187,16 @@ void path_crc_report(const char* path, int descend) {
     return;
   }
   // a pipe or a device would block the read or never end it
-  if (!S_ISREG(st.st_mode))
+  if (!S_ISREG(st.st_mode)) {
+    if (descend)
+      refuse_path(path, "not a regular file");
     return;
+  }
   size_t length = std::strlen(path);
   if (length > 3 && strcasecmp(path + length - 4, ".zip") == 0)
     zip_members_crc_report(path);
   else
-    file_crc_report(path);
+    file_crc_report(path, descend != 0);
 }
 
 }  // namespace
@@ -237,10 +257,11 @@ int identify_roms(DriverList list, const char* path, int code) {
   ident_list = list;
   ident_quiet = code == IDENT_VERDICT ? 1 : 0;
   ident_summary = IDENT_NOTHING;
+  ident_path_refused = false;
   path_crc_report(path, 1);
   if (code == IDENT_VERDICT) {
     static const char* const verdicts[] = {"ERROR     %s\n", "KNOWN     %s\n", "UNKNOWN   %s\n", "PARTKNOWN %s\n"};
     term_printf(stdout, verdicts[ident_summary], path);
   }
-  return 0;
+  return ident_path_refused ? FRONTEND_FAILED : 0;
 }

@@ -148,7 +148,8 @@ const char* system_name() { return Machine && Machine->system ? Machine->system-
 // matched and nothing after them. A file that was not (another program's, a
 // damaged one, one for another port list or with more than this reads) would
 // lose what it held when the run's settings are written over it, so a copy
-// of it is kept first as "<name>.old" beside it.
+// of it is kept first as "<name>.old" beside it (or under the next free
+// numbered name, when an earlier run kept one).
 bool default_file_whole = true;
 bool system_file_whole = true;
 
@@ -160,14 +161,31 @@ bool at_file_end(FakeFileHandle* f) {
   return false;
 }
 
-// Copies the settings file of name to "<name>.old": false when a copy was due
-// and could not be made whole, and the file must then not be written over.
+// The first free name for a kept copy of name's settings: "<name>.old", then
+// "<name>.old2" to "<name>.old99", so a copy kept by an earlier run is never
+// written over. Empty when all are taken.
+std::string free_old_name(const char* name) {
+  for (int n = 1; n <= 99; ++n) {
+    std::string old_name = std::string(name) + ".old";
+    if (n > 1)
+      old_name += std::to_string(n);
+    FakeFileHandle* there = osd_fopen(old_name.c_str(), nullptr, FK_SETTINGS, 0);
+    if (!there)
+      return old_name;
+    osd_handle_close(there);
+  }
+  return {};
+}
+
+// Copies the settings file of name to a free kept-copy name: false when a
+// copy was due and could not be made whole, and the file must then not be
+// written over.
 bool keep_old_copy(const char* name) {
   FakeFileHandle* from = osd_fopen(name, nullptr, FK_SETTINGS, 0);
   if (!from)
     return true;  // nothing there any more
-  const std::string old_name = std::string(name) + ".old";
-  FakeFileHandle* to = osd_fopen(old_name.c_str(), nullptr, FK_SETTINGS, 1);
+  const std::string old_name = free_old_name(name);
+  FakeFileHandle* to = old_name.empty() ? nullptr : osd_fopen(old_name.c_str(), nullptr, FK_SETTINGS, 1);
   bool whole = to != nullptr;
   uint8_t chunk[65536];
   for (int got; whole && (got = osd_handle_read(from, chunk, sizeof chunk)) > 0;)

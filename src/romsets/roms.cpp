@@ -89,6 +89,16 @@ FakeFileHandle* open_rom_file(const char* name, uint32_t crc) {
   return nullptr;
 }
 
+constexpr int file_fault_size = 400;
+
+// Why the set or a parent holds name but it could not be read, if it does.
+bool rom_fault_of(const char* name, char* reason, int size) {
+  for (const SystemDriver* d = Machine->system; d; d = d->parent)
+    if (d->name && osd_rom_fault(d->name, name, reason, size) == 1)
+      return true;
+  return false;
+}
+
 void close_file(RomLoadState& s) {
   if (s.file) {
     romload_trace("Closing ROM file\n");
@@ -161,7 +171,12 @@ const RomModule* load_file(RomLoadState& s, const RomModule* load, uint32_t& inh
       report_line(s, "%-12s NOT FOUND (NO GOOD DUMP KNOWN)\n", name);
       ++s.warnings;
     } else {
-      report_line(s, "%-12s NOT FOUND\n", name);
+      // something that is there but cannot be read says why: "not found" alone would send the user looking
+      char reason[file_fault_size];
+      if (rom_fault_of(name, reason, sizeof reason))
+        report_line(s, "%-12s NOT FOUND (%s)\n", name, reason);
+      else
+        report_line(s, "%-12s NOT FOUND\n", name);
       ++s.errors;
     }
   }

@@ -236,9 +236,14 @@ void describe_bad_header(const uint8_t* cart, int read, char* text, std::size_t 
 // user which file is wrong and how.
 int coleco_cart_load(int id) {
   const char* name = mounted_image_path(DEVICE_TYPE_CARTRIDGE, id);
-  if (!name || !*name) {
+  if (!name) {
     log_to_error_file("Coleco - warning: no cartridge specified!\n");
     return 0;
+  }
+  // a cartridge was asked for but not named: running without one would hide the mistake
+  if (!*name) {
+    console_printf("Cartridge cannot be used: no file name was given\n");
+    return 1;
   }
   FakeFileHandle* file = image_fopen(DEVICE_TYPE_CARTRIDGE, id, FK_IMAGE_READ, IMG_ACCESS_READ);
   if (!file) {

@@ -63,6 +63,21 @@ void pipe_at(RunFolder& f, const char* name) {
   ASSERT_EQ(mkfifo((f.path / name).c_str(), 0644), 0) << name;
 }
 
+// A pipe in place of a file of the file layer's folder.
+std::function<void(RunFolder&)> pipe_in(const char* folder, const char* name) {
+  return [=](RunFolder& f) {
+    fs::create_directories(f.path / folder);
+    ASSERT_EQ(mkfifo((f.path / folder / name).c_str(), 0644), 0) << name;
+  };
+}
+
+// The high-score test cartridge and the table that names its scores.
+void hiscore_cartridge(RunFolder& f) {
+  std::vector<uint8_t> rom = png_check::read_file(COLECO_HISCORE_ROM);
+  f.put("hiscore.rom", std::string(rom.begin(), rom.end()));
+  f.put("hiscore.dat", "coleco:\n0:7100:4:A5:5A\n");
+}
+
 // Every entry under the folder: its kind, and a regular file's bytes (its
 // size alone past a megabyte: the sparse giants are not read).
 std::map<std::string, std::string> snapshot(const fs::path& root) {
@@ -101,6 +116,7 @@ struct Case {
   std::string line;                // once, whole, on that stream
   bool needs_permissions = false;  // the case relies on a file's permissions, which root ignores
   std::function<void(const RunFolder&, const testsupport::RunResult&)> check = nullptr;
+  std::string also = "";  // a second line the case gives, once, whole, on the same stream
 };
 
 testsupport::RunResult run(const RunFolder& f, const std::vector<std::string>& extra) {
@@ -229,6 +245,68 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
        [](RunFolder& f) { fs::permissions(f.path / "plen.ini", fs::perms::none); }, {"-cart", "e2e.rom"}, 0, err,
        "warning: couldn't read file: plen.ini (Permission denied)\n", true},
 
+      // the file layer's own files: what stands in a file's place is named,
+      // nothing waits on a pipe, and a file that cannot be written is named
+      // with its reason while the run goes on
+      {"cfg/coleco.cfg a pipe", pipe_in("cfg", "coleco.cfg"), {"-cart", "e2e.rom"}, 0, err,
+       "warning: couldn't read file: cfg/coleco.cfg (not a regular file)\n"},
+      {"cfg/default.cfg a pipe", pipe_in("cfg", "default.cfg"), {"-cart", "e2e.rom"}, 0, err,
+       "warning: couldn't read file: cfg/default.cfg (not a regular file)\n"},
+      {"hiscore.dat a pipe", [](RunFolder& f) { pipe_at(f, "hiscore.dat"); }, {"-cart", "e2e.rom"}, 0, err,
+       "warning: couldn't read file: hiscore.dat (not a regular file)\n"},
+      {"hi/coleco.hi a pipe",
+       [](RunFolder& f) {
+         pipe_in("hi", "coleco.hi")(f);
+         hiscore_cartridge(f);
+       },
+       {"-cart", "hiscore.rom"}, 0, err, "warning: couldn't read file: hi/coleco.hi (not a regular file)\n"},
+      {"sta/coleco.sta a pipe, loaded from",
+       [](RunFolder& f) {
+         pipe_in("sta", "coleco.sta")(f);
+         f.put("keys.txt", testsupport::after_startup("5 F7 down\n8 A down\n10 F7 up\n10 A up\n"));
+       },
+       {"-cart", "e2e.rom", "-frames_to_run", "40"}, 0, err,
+       "warning: couldn't read file: sta/coleco.sta (not a regular file)\n"},
+      {"a file in cfg's place", [](RunFolder& f) { f.put("cfg", "not a folder"); }, {"-cart", "e2e.rom"}, 0, err,
+       "warning: couldn't write file: cfg/default.cfg (Not a directory)\n", false, nullptr,
+       "warning: couldn't write file: cfg/coleco.cfg (Not a directory)\n"},
+      {"a read-only cfg folder",
+       [](RunFolder& f) {
+         fs::create_directory(f.path / "cfg");
+         fs::permissions(f.path / "cfg", fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       {"-cart", "e2e.rom"}, 0, err, "warning: couldn't write file: cfg/default.cfg (Permission denied)\n", true,
+       [](const RunFolder& f, const testsupport::RunResult&) {
+         fs::permissions(f.path / "cfg", fs::perms::owner_all);
+       },
+       "warning: couldn't write file: cfg/coleco.cfg (Permission denied)\n"},
+      {"a cfg folder name too long for a path", nullptr, {"-cart", "e2e.rom", "-cfg_directory", std::string(300, 'c')},
+       0, err, "warning: couldn't write file: " + std::string(300, 'c') + "/default.cfg (File name too long)\n",
+       false, nullptr, "warning: couldn't write file: " + std::string(300, 'c') + "/coleco.cfg (File name too long)\n"},
+      {"a BIOS that is a folder",
+       [](RunFolder& f) {
+         fs::remove(f.path / "bios" / "coleco.rom");
+         fs::create_directory(f.path / "bios" / "coleco.rom");
+       },
+       {"-cart", "e2e.rom"}, 1, out, "coleco.rom   NOT FOUND (bios/coleco.rom: a folder, not a file)\n"},
+      {"a BIOS that is a pipe", [](RunFolder& f) { pipe_at(f, "bios/coleco.rom"); }, {"-cart", "e2e.rom"}, 1, out,
+       "coleco.rom   NOT FOUND (bios/coleco.rom: not a regular file)\n"},
+      {"a BIOS without read permission",
+       [](RunFolder& f) { fs::permissions(f.path / "bios" / "coleco.rom", fs::perms::none); }, {"-cart", "e2e.rom"},
+       1, out, "coleco.rom   NOT FOUND (bios/coleco.rom: unreadable (Permission denied))\n", true,
+       [](const RunFolder& f, const testsupport::RunResult&) {
+         fs::permissions(f.path / "bios" / "coleco.rom", fs::perms::owner_read);
+       }},
+      {"a cartridge option without a name", nullptr, {"-cart", ""}, 1, out,
+       "Cartridge cannot be used: no file name was given\n"},
+      {"a cartridge of 3 GB named by its path, outside the software folders",
+       [](RunFolder& f) {
+         fs::create_directory(f.path / "big");
+         sparse_cartridge("big/huge.rom", "\x55\xAA", 3000000000u)(f);
+       },
+       {"-softwarepath", "none", "-cart", "big/huge.rom"},
+       0, out, "Warning: cartridge big/huge.rom is 2147483647 bytes or more, the slot takes 32768: the rest is not loaded\n"},
+
       // numeric options out of their range: refused before anything runs
       {"negative frames_to_run", nullptr, {"-cart", "e2e.rom", "-frames_to_run", "-1"}, 1, err,
        "error invalid value for frames_to_run: -1\n"},
@@ -318,8 +396,13 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
     size_t at = text.find(c.line);
     EXPECT_TRUE(at == 0 || (at != std::string::npos && (text[at - 1] == '\n' || text[at - 1] == '\r')))
         << "not a line of its own:\n" << text;
+    if (!c.also.empty()) {
+      EXPECT_EQ(occurrences(text, c.also), 1) << text;
+    }
     // no warning but the case's own
-    EXPECT_EQ(occurrences(r.err, "warning: "), c.line.rfind("warning: ", 0) == 0 ? 1 : 0) << r.err;
+    EXPECT_EQ(occurrences(r.err, "warning: "),
+              (c.line.rfind("warning: ", 0) == 0 ? 1 : 0) + (c.also.rfind("warning: ", 0) == 0 ? 1 : 0))
+        << r.err;
     if (c.line.rfind("Error in zipfile", 0) == 0) {
       EXPECT_EQ(occurrences(r.out, "Error in zipfile"), 1) << r.out;
     }

@@ -157,7 +157,7 @@ TEST(ConfigRoadProgram, CreateConfigThatCannotWriteThePlenIniFails) {
   std::filesystem::create_directory(dir.path / "plen.ini");  // a folder in the file's place
   auto r = run_plen({"-createconfig", "-noreadconfig"}, dir.path);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "error: couldn't write file: plen.ini\n");
+  EXPECT_EQ(r.err, "error: couldn't write file: plen.ini (a folder, not a file)\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir.path / "plen.ini"));
 }
 

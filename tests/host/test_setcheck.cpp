@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "src/host/fileio.h"
+#include "src/host/frontend.h"
 #include "src/host/setcheck.h"
 #include "src/machine/machine.h"
 #include "src/romsets/roms.h"
@@ -222,6 +223,7 @@ TEST_F(Ident, FilesZipsAndFoldersNameTheirOwnersOrSayWhatTheyAre) {
     const char* name;
     std::string path;
     std::string out;
+    int result = 0;
   };
   const Case cases[] = {
       {"a file with one owner", at("a.bin"), "a.bin        " + a_line},
@@ -229,7 +231,8 @@ TEST_F(Ident, FilesZipsAndFoldersNameTheirOwnersOrSayWhatTheyAre) {
       {"a file whose complement is owned", at("c.bin"), "c.bin        = (BAD) c.rom         Test Bad\n"},
       {"unknown, 4096 bytes", at("unknown4k.bin"), "unknown4k.bin NO MATCH\n"},
       {"unknown, 3000 bytes", at("odd.bin"), "odd.bin      NOT A ROM\n"},
-      {"an empty file says nothing", at("empty.bin"), ""},
+      {"an empty file is named as such and fails", at("empty.bin"), at("empty.bin") + ": the file is empty\n",
+       FRONTEND_FAILED},
       {"zip members by their base names; the folder entry skipped", at("set.zip"),
        "a.rom        " + a_line + "unknown.bin  NO MATCH\n"},
       {"a zip member by the CRC its directory records, its data not read", at("damaged.zip"),
@@ -244,7 +247,7 @@ TEST_F(Ident, FilesZipsAndFoldersNameTheirOwnersOrSayWhatTheyAre) {
     Output o = ident(k.path, IDENT_REPORT);
     EXPECT_EQ(o.out, k.out);
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.result, k.result);
   }
 
   // the folder: its files and archives in name order, nothing from a hidden

@@ -5,6 +5,7 @@
 // zip; then -romident and -isknown on files, a folder and zips. Every
 // command ends with status 0.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <array>
@@ -225,6 +226,7 @@ TEST(SetCheckProgram, RomidentAndIsknownOnFilesAFolderAndZips) {
   zip_into(roms / "set.zip", dir.path / "staging", "coleco.rom", real_crc, "-9");
   damaged_zip(dir.path / "damaged.zip", dir.path / "staging", "coleco.rom", real_crc);
   write_file(dir.path / "empty.rom", "");
+  ASSERT_EQ(mkfifo((dir.path / "pipe.rom").c_str(), 0600), 0);
 
   const std::string known = "= coleco.rom    Colecovision\n";
   struct Case {
@@ -232,6 +234,7 @@ TEST(SetCheckProgram, RomidentAndIsknownOnFilesAFolderAndZips) {
     fs::path path;
     std::string romident;
     const char* verdict;
+    int status = 0;
   };
   const Case cases[] = {
       {"a file with the BIOS's checksum", roms / "bios.rom", "bios.rom     " + known, "KNOWN     "},
@@ -240,7 +243,9 @@ TEST(SetCheckProgram, RomidentAndIsknownOnFilesAFolderAndZips) {
       {"a zip member by its base name", roms / "set.zip", "coleco.rom   " + known, "KNOWN     "},
       {"a zip member by the CRC its directory records", dir.path / "damaged.zip", "coleco.rom   " + known,
        "KNOWN     "},
-      {"an empty file", dir.path / "empty.rom", "", "ERROR     "},
+      {"an empty file", dir.path / "empty.rom", (dir.path / "empty.rom").string() + ": the file is empty\n",
+       "ERROR     ", 1},
+      {"a pipe", dir.path / "pipe.rom", (dir.path / "pipe.rom").string() + ": not a regular file\n", "ERROR     ", 1},
       {"the folder: its files and zips in name order", roms,
        "bios.rom     " + known + "demo_bios.rom NO MATCH\nnotes.txt    NOT A ROM\ncoleco.rom   " + known,
        "PARTKNOWN "},
@@ -250,16 +255,17 @@ TEST(SetCheckProgram, RomidentAndIsknownOnFilesAFolderAndZips) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = run_plen({c.path.string(), "-romident"}, dir.path);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.romident);
     EXPECT_EQ(r.err, "");
     // -isknown prints nothing of its own but the verdict; the missing path's
     // line and the zip reader's report stay
     std::string before;
-    if (c.romident.find(": No such file") != std::string::npos || c.romident.find("Error in zipfile") == 0)
+    if (c.romident.find(": No such file") != std::string::npos || c.romident.find("Error in zipfile") == 0 ||
+        c.status != 0)
       before = c.romident;
     r = run_plen({c.path.string(), "-isknown"}, dir.path);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, before + c.verdict + c.path.string() + "\n");
     EXPECT_EQ(r.err, "");
   }

@@ -267,6 +267,22 @@ TEST_F(PortConfig, AFileThatDoesNotMatchOrReadChangesOnlyWhatCameBeforeTheDamage
   }
 }
 
+// A damaged file found after an earlier run kept one: the earlier copy stays
+// and this one is kept beside it, so neither is lost.
+TEST_F(PortConfig, ASecondDamagedFileIsKeptBesideTheFirstCopy) {
+  const Bytes first(40, 0xA5), second(50, 0x5A);
+  write_bytes(folder / "testsys.old.cfg", first);
+  write_bytes(folder / "testsys.old2.cfg", Bytes(3, 0x11));  // a third run's copy, as taken
+  write_bytes(system_file(), second);
+  new_machine();
+  EXPECT_EQ(port_config_load(), 1);
+  port_config_save();
+  EXPECT_EQ(read_bytes(folder / "testsys.old.cfg"), first) << "the first kept copy stays";
+  EXPECT_EQ(read_bytes(folder / "testsys.old2.cfg"), Bytes(3, 0x11));
+  EXPECT_EQ(read_bytes(folder / "testsys.old3.cfg"), second) << "the new damaged file, kept";
+  EXPECT_NE(read_bytes(system_file()), second) << "the run's settings written";
+}
+
 // The head's format byte names the records' format: 4-7 in "default" and
 // 5-8 in the system's file stand for formats 5-8; any other byte is foreign.
 TEST_F(PortConfig, TheFormatByteOfEachFileNamesTheFormatOfItsRecords) {
