@@ -101,7 +101,7 @@ inline int coleco_run(const ColecoRun& r) {
   // The host comes up for every run: the display's end takes its window
   // down. A window rather than the full screen, whose 8 MB of pixels the
   // display would clear at every change of the visible area.
-  opt_window = 1;
+  host_options.window = 1;
   if (osd_startup() != 0)
     std::abort();  // the headless host cannot fail to start: nothing would be tested
   int result = 1;

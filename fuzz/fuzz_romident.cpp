@@ -18,10 +18,10 @@ namespace {
 
 void identify(const std::string& path) {
   for (int code : {IDENT_REPORT, IDENT_VERDICT}) {
-    frontend_ident_code = code;
+    host_options.frontend_ident_code = code;
     run_frontend_command(path.c_str());
   }
-  frontend_ident_code = 0;
+  host_options.frontend_ident_code = 0;
   archive_mru_clear();
 }
 
