@@ -377,4 +377,14 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
   }
 }
 
+// A pipe in place of a file the run only consults (the CRC database of the
+// image information) is passed over: the run neither waits on it nor stops.
+TEST(BadInputE2e, APipeInPlaceOfTheCrcDatabaseHoldsNothingUp) {
+  RunFolder f;
+  pipe_in("crc", "coleco.crc")(f);
+  testsupport::RunResult r = run(f, {"-cart", "e2e.rom"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Device Initialision Complete!\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
