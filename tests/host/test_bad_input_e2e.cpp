@@ -293,10 +293,7 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
        "coleco.rom   NOT FOUND (bios/coleco.rom: not a regular file)\n"},
       {"a BIOS without read permission",
        [](RunFolder& f) { fs::permissions(f.path / "bios" / "coleco.rom", fs::perms::none); }, {"-cart", "e2e.rom"},
-       1, out, "coleco.rom   NOT FOUND (bios/coleco.rom: unreadable (Permission denied))\n", true,
-       [](const RunFolder& f, const testsupport::RunResult&) {
-         fs::permissions(f.path / "bios" / "coleco.rom", fs::perms::owner_read);
-       }},
+       1, out, "coleco.rom   NOT FOUND (bios/coleco.rom: unreadable (Permission denied))\n", true},
       {"a cartridge option without a name", nullptr, {"-cart", ""}, 1, out,
        "Cartridge cannot be used: no file name was given\n"},
       {"a cartridge of 3 GB named by its path, outside the software folders",
