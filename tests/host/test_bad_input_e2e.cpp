@@ -283,6 +283,24 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
       {"a cfg folder name too long for a path", nullptr, {"-cart", "e2e.rom", "-cfg_directory", std::string(300, 'c')},
        0, err, "warning: couldn't write file: " + std::string(300, 'c') + "/default.cfg (File name too long)\n",
        false, nullptr, "warning: couldn't write file: " + std::string(300, 'c') + "/coleco.cfg (File name too long)\n"},
+      {"a file in hi's place: the scores are not saved",
+       [](RunFolder& f) {
+         hiscore_cartridge(f);
+         f.put("hi", "not a folder");
+       },
+       {"-cart", "hiscore.rom"}, 0, err, "warning: couldn't write file: hi/coleco.hi (Not a directory)\n"},
+      {"a file in sta's place: the state is not saved",
+       [](RunFolder& f) {
+         f.put("sta", "not a folder");
+         f.put("keys.txt", testsupport::after_startup("5 Left Shift down\n6 F7 down\n8 A down\n10 F7 up\n"
+                                                      "10 Left Shift up\n10 A up\n"));
+       },
+       {"-cart", "e2e.rom", "-frames_to_run", "40"}, 0, err,
+       "warning: couldn't write file: sta/coleco.sta (Not a directory)\n"},
+      {"a snapshot folder name too long for a path",
+       [](RunFolder& f) { f.put("keys.txt", testsupport::after_startup("5 F12 down\n7 F12 up\n")); },
+       {"-cart", "e2e.rom", "-frames_to_run", "20", "-snapshot_directory", std::string(300, 's')}, 0, err,
+       "warning: couldn't write file: " + std::string(300, 's') + "/coleco.png (File name too long)\n"},
       {"a BIOS that is a folder",
        [](RunFolder& f) {
          fs::remove(f.path / "bios" / "coleco.rom");
