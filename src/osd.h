@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 struct FakeFileHandle;
 
@@ -67,6 +68,11 @@ enum ImageOpenMode {
 // take an ImageOpenMode instead). The handle is a plain stream, or the whole
 // file or a zip member held in memory with its CRC-32. Closing frees it.
 FakeFileHandle* osd_fopen(const char* game, const char* filename, int kind, int write);
+// The one open path for a path the core opens as a plain stream (zip
+// archives, ini-like files): only a regular file is opened, and never
+// blocking (a pipe in its place is refused). Null when it is not there or
+// cannot be opened.
+FILE* osd_open_regular(const char* path, const char* mode);
 // 1-based index of the next directory of kind's list that holds the set name
 // (null: go on after the last hit), or 0; FK_SNAPSHOT: 1 when name.png exists.
 int osd_set_exists(const char* name, int kind);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "src/hex_digit.h"
+#include "src/osd.h"
 
 namespace {
 
@@ -336,7 +337,8 @@ void read_array(KvFile* f, const char* section, int index, const char* key, T* v
 KvFile* open_with(const char* path, const char* mode) {
   if (!path || !*path)
     return nullptr;
-  FILE* file = std::fopen(path, mode);
+  // a read takes a regular file alone: a pipe in the database's place would hold the start
+  FILE* file = mode[0] == 'r' ? osd_open_regular(path, mode) : std::fopen(path, mode);
   if (!file)
     return nullptr;
   return new KvFile{.file = file, .section = {}, .has_section = false, .index = 0,

@@ -687,18 +687,20 @@ FakeFileHandle* lookup(FakeFileHandle* h, const char* game, const char* file, in
     case FK_ARTWORK:
       return w ? nullptr : find_artwork(h, game, file);
     case FK_MEMCARD: {
+      static constexpr const char* formats[1] = {"%s/%s"};
       PathText path;
       const char* dir = host_options.memcard_directory;
-      if (!dir || !file || !format_path(path, "%s/%s", dir, file))
+      if (w)
+        return open_replacing(h, formats, 1, dir, file);  // a path too long is named
+      if (!dir || !file || !format_path(path, formats[0], dir, file))
         return nullptr;
       return open_direct(h, path.text, rw);
     }
     case FK_SNAPSHOT: {
-      PathText path;
-      const char* dir = host_options.snapshot_directory;
-      if (!w || !dir || !file || !format_path(path, "%s/%s.png", dir, file))
+      static constexpr const char* formats[1] = {"%s/%s.png"};
+      if (!w)
         return nullptr;
-      return open_direct(h, path.text, "wb");
+      return open_replacing(h, formats, 1, host_options.snapshot_directory, file);
     }
     case FK_CHEAT:
       return open_direct(h, file, w ? "a" : "r");

@@ -330,7 +330,8 @@ int rc_apply_value(OptionRow* row, const char* text, int priority) {
         *static_cast<int*>(row->dest) = static_cast<int>(row->min);
       break;
     case OPT_FILE: {
-      FILE* stream = std::fopen(text, row->min == 0.0f ? "r" : "w");
+      // a file read goes through the one open path; one written is a stream the run keeps writing
+      FILE* stream = row->min == 0.0f ? file_open_regular(text, "r", nullptr) : std::fopen(text, "w");
       if (!stream) {
         term_printf(stderr, "error: couldn't open file: %s\n", text);
         return -1;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "src/host/fileio.h"
+#include "src/osd.h"
 
 namespace {
 
@@ -185,6 +186,8 @@ FILE* file_open_regular(const char* path, const char* mode, const char** why) {
   }
   return f;
 }
+
+FILE* osd_open_regular(const char* path, const char* mode) { return file_open_regular(path, mode, nullptr); }
 
 void file_report_unreadable(const char* path, const char* why) {
   if (path && why && first_report(path))

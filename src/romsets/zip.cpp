@@ -242,7 +242,7 @@ ZipArchive* archive_open(const char* path) {
     return nullptr;
   };
 
-  zip->file = std::fopen(path, "rb");
+  zip->file = osd_open_regular(path, "rb");
   if (!zip->file)
     return fail("Opening for reading", hint_filesystem);
   if (std::fseek(zip->file, 0, SEEK_END) != 0)
@@ -354,7 +354,7 @@ int archive_file_close(ZipArchive* zip) {
 
 int archive_seek_member_data(ZipArchive* zip, const ArchiveDirEntry* entry) {
   if (!zip->file) {
-    zip->file = std::fopen(zip->path, "rb");
+    zip->file = osd_open_regular(zip->path, "rb");
     if (!zip->file)
       return -1;
   }

@@ -283,6 +283,24 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
       {"a cfg folder name too long for a path", nullptr, {"-cart", "e2e.rom", "-cfg_directory", std::string(300, 'c')},
        0, err, "warning: couldn't write file: " + std::string(300, 'c') + "/default.cfg (File name too long)\n",
        false, nullptr, "warning: couldn't write file: " + std::string(300, 'c') + "/coleco.cfg (File name too long)\n"},
+      {"a file in hi's place: the scores are not saved",
+       [](RunFolder& f) {
+         hiscore_cartridge(f);
+         f.put("hi", "not a folder");
+       },
+       {"-cart", "hiscore.rom"}, 0, err, "warning: couldn't write file: hi/coleco.hi (Not a directory)\n"},
+      {"a file in sta's place: the state is not saved",
+       [](RunFolder& f) {
+         f.put("sta", "not a folder");
+         f.put("keys.txt", testsupport::after_startup("5 Left Shift down\n6 F7 down\n8 A down\n10 F7 up\n"
+                                                      "10 Left Shift up\n10 A up\n"));
+       },
+       {"-cart", "e2e.rom", "-frames_to_run", "40"}, 0, err,
+       "warning: couldn't write file: sta/coleco.sta (Not a directory)\n"},
+      {"a snapshot folder name too long for a path",
+       [](RunFolder& f) { f.put("keys.txt", testsupport::after_startup("5 F12 down\n7 F12 up\n")); },
+       {"-cart", "e2e.rom", "-frames_to_run", "20", "-snapshot_directory", std::string(300, 's')}, 0, err,
+       "warning: couldn't write file: " + std::string(300, 's') + "/coleco.png (File name too long)\n"},
       {"a BIOS that is a folder",
        [](RunFolder& f) {
          fs::remove(f.path / "bios" / "coleco.rom");
@@ -293,10 +311,7 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
        "coleco.rom   NOT FOUND (bios/coleco.rom: not a regular file)\n"},
       {"a BIOS without read permission",
        [](RunFolder& f) { fs::permissions(f.path / "bios" / "coleco.rom", fs::perms::none); }, {"-cart", "e2e.rom"},
-       1, out, "coleco.rom   NOT FOUND (bios/coleco.rom: unreadable (Permission denied))\n", true,
-       [](const RunFolder& f, const testsupport::RunResult&) {
-         fs::permissions(f.path / "bios" / "coleco.rom", fs::perms::owner_read);
-       }},
+       1, out, "coleco.rom   NOT FOUND (bios/coleco.rom: unreadable (Permission denied))\n", true},
       {"a cartridge option without a name", nullptr, {"-cart", ""}, 1, out,
        "Cartridge cannot be used: no file name was given\n"},
       {"a cartridge of 3 GB named by its path, outside the software folders",
@@ -423,6 +438,16 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
       EXPECT_TRUE(it->second == entry) << name << " changed";
     }
   }
+}
+
+// A pipe in place of a file the run only consults (the CRC database of the
+// image information) is passed over: the run neither waits on it nor stops.
+TEST(BadInputE2e, APipeInPlaceOfTheCrcDatabaseHoldsNothingUp) {
+  RunFolder f;
+  pipe_in("crc", "coleco.crc")(f);
+  testsupport::RunResult r = run(f, {"-cart", "e2e.rom"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Device Initialision Complete!\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
