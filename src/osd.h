@@ -1,6 +1,7 @@
 // The host services the core, devices, chips and systems call. The host layer
 // (host/) implements them; nothing below the host includes a host header, only
-// this one.
+// this one. It declares services only: what the core reads of the options
+// comes in the run options (src/machine/run_options.h), which the host fills.
 #pragma once
 
 #include <cstddef>

@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include "src/host/ddraw.h"
+#include "src/host/dirtymap.h"
 #include "src/host/entry.h"
 #include "src/host/fileio.h"
 #include "src/host/frame.h"
@@ -87,10 +89,11 @@ class Palette : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();
-    // The display a test opens sets the host's pens, window palette, frame
-    // pacing and skip level.
+    // The display a test opens sets the host's pens, their colour shifts,
+    // window palette, display surfaces and mode, frame pacing and skip level.
     globals.keep(*Machine, direct_color_enabled, run_state, log_switch)
-        .keep(pen_state, window_palette, palette_changed, frame_state, host_options)
+        .keep(pen_state, reduce_shift, pos16_shift, pos32_shift, window_palette, palette_changed, frame_state)
+        .keep(host_options, ddraw_state, current_display_mode, ddraw_palette_entries, dirty_map)
         .keep(window_state, geometry_state, host_quit_requested)
         .keep_standins();
     state_registry_clear();
