@@ -1033,13 +1033,13 @@ TEST_F(CpuIntf, IndexedOperationsSwapContextsAroundAnotherCpu) {
   context_of(0).regs[1] = 0x10;
   context_of(1).regs[1] = 0x11;
   cpu_activate(0);
-  EXPECT_EQ(memory_current_cpu, 0);
+  EXPECT_EQ(active_mem.memory_current_cpu, 0);
   EXPECT_EQ(core.live.regs[1], 0x10u);
   core.live.regs[2] = 0x77;  // CPU 0's live state, not yet copied out
 
   EXPECT_EQ(indexed_cpu_register(1, 1), 0x11u);
   EXPECT_EQ(active_cpu, 0);
-  EXPECT_EQ(memory_current_cpu, 0);
+  EXPECT_EQ(active_mem.memory_current_cpu, 0);
   EXPECT_EQ(core.live.regs[1], 0x10u) << "CPU 0's context is back in the core";
   EXPECT_EQ(context_of(0).regs[2], 0x77u) << "CPU 0's context was copied out first";
 
@@ -1075,15 +1075,15 @@ TEST_F(CpuIntf, LineOperationsPutTheActiveIndexBackWithoutCopyingItsContextIn) {
   EXPECT_EQ(core.events, (Events{"irq 0 1"}));
   EXPECT_EQ(irqline_state[8], PIN_ON);
   EXPECT_EQ(active_cpu, 0);
-  EXPECT_EQ(memory_current_cpu, 0);
+  EXPECT_EQ(active_mem.memory_current_cpu, 0);
   EXPECT_EQ(core.context_ins, 1) << "only CPU 1's context went in";
   EXPECT_EQ(core.live.regs[0], 0x21u);
 
   active_cpu = -1;
-  memory_current_cpu = 5;
+  active_mem.memory_current_cpu = 5;
   cpu_manualnmicallback(1 | PIN_OFF << 3);
   EXPECT_EQ(active_cpu, -1);
-  EXPECT_EQ(memory_current_cpu, 1) << "with none active, memory stays on the CPU worked on";
+  EXPECT_EQ(active_mem.memory_current_cpu, 1) << "with none active, memory stays on the CPU worked on";
 }
 
 }  // namespace

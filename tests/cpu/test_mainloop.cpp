@@ -76,11 +76,11 @@ void fake_power_on() {
   core.live = {0, slice_cpu_index()};
   state_item_u32("fakecpu", slice_cpu_index(), "pc", &core.live.pc, 1);
   state_hook_before_save(+[] {
-    core.saves.push_back({active_cpu, core.live.id, core.live.pc, memory_current_cpu, core.opbase});
+    core.saves.push_back({active_cpu, core.live.id, core.live.pc, active_mem.memory_current_cpu, core.opbase});
   });
   state_hook_after_load(+[] {
     core.loaded = true;
-    core.loads.push_back({active_cpu, core.live.id, core.live.pc, memory_current_cpu, core.opbase});
+    core.loads.push_back({active_cpu, core.live.id, core.live.pc, active_mem.memory_current_cpu, core.opbase});
   });
 }
 
@@ -93,7 +93,7 @@ void fake_power_off() { standin_call("power_off"); }
 
 int fake_run(int cycles) {
   core.slices.push_back(
-      {active_cpu, core.live.id, core.live.pc, cycles, memory_current_cpu, core.opbase, core.loaded});
+      {active_cpu, core.live.id, core.live.pc, cycles, active_mem.memory_current_cpu, core.opbase, core.loaded});
   ++core.live.pc;
   core.counter = cycles;
   if (core.in_slice)

@@ -454,11 +454,11 @@ int active_during_save[2];
 int memory_during_save[2];
 void note_cpu0() {
   active_during_save[0] = active_cpu;
-  memory_during_save[0] = memory_current_cpu;
+  memory_during_save[0] = active_mem.memory_current_cpu;
 }
 void note_cpu1() {
   active_during_save[1] = active_cpu;
-  memory_during_save[1] = memory_current_cpu;
+  memory_during_save[1] = active_mem.memory_current_cpu;
 }
 
 int live_context = -1;

@@ -34,13 +34,14 @@ const Z80Handler* const z80_opcode_tables[6] = {z80_op_base, z80_op_cb,  z80_op_
 [[gnu::cold]] void z80_ed_undefined() {
   uint32_t pc = z80_live.PC.d;
   log_to_error_file("Z80 #%d ill. opcode $ed $%02x\n", slice_cpu_index(),
-                    opcode_base[(pc - 1) & (mem_addr_mask & 0xFFFF)]);
+                    active_mem.opcode_base[(pc - 1) & (active_mem.mem_addr_mask & 0xFFFF)]);
 }
 
 [[gnu::cold]] void z80_xy_undefined() {
   uint32_t pc = z80_live.PC.d;
   log_to_error_file("Z80 #%d ill. opcode $%02x $%02x\n", slice_cpu_index(),
-                    opcode_base[(pc - 1) & (mem_addr_mask & 0xFFFF)], opcode_base[pc & mem_addr_mask]);
+                    active_mem.opcode_base[(pc - 1) & (active_mem.mem_addr_mask & 0xFFFF)],
+                    active_mem.opcode_base[pc & active_mem.mem_addr_mask]);
 }
 
 // The loop's dispatch jumps through a table of its 256 labels (op_00 ...
@@ -98,7 +99,7 @@ int z80_run(int budget) {
     do {
       uint32_t pc = z.PC.w.l;
       z.insn_start_pc = static_cast<int32_t>(pc);
-      uint8_t op = opcode_base[pc & mem_addr_mask];
+      uint8_t op = active_mem.opcode_base[pc & active_mem.mem_addr_mask];
       set16(z.PC, pc + 1);
       z80_cycles_left -= cycles(BASE, op);
       goto *steps[op];

@@ -14,7 +14,7 @@ constexpr uint8_t delay_forms[3][2][2] = {
     {{0x7C, 0xB5}, {0x7D, 0xB4}},
 };
 
-uint8_t code_at(uint32_t address) { return opcode_base[address & mem_addr_mask]; }
+uint8_t code_at(uint32_t address) { return active_mem.opcode_base[address & active_mem.mem_addr_mask]; }
 
 void count_fetches(unsigned fetches) { z80_live.R = static_cast<uint8_t>(z80_live.R + fetches); }
 
@@ -33,8 +33,9 @@ void z80_delay_loop_skip(Z80Pair& counter, int pair) {
   unsigned jump;
   if (b2 == 0x20 && code_at(p + 3) == 0xFB) {
     jump = 0x20;
-  } else if (b2 == 0xC2 && (argument_base[(p + 3) & mem_addr_mask] |
-                            argument_base[(p + 4) & mem_addr_mask] << 8) == static_cast<int>(p - 1)) {
+  } else if (b2 == 0xC2 &&
+             (active_mem.argument_base[(p + 3) & active_mem.mem_addr_mask] |
+              active_mem.argument_base[(p + 4) & active_mem.mem_addr_mask] << 8) == static_cast<int>(p - 1)) {
     jump = 0xC2;
   } else {
     return;
