@@ -17,9 +17,11 @@
 // ---------------------------------------------------------------------------
 // Row 0: the Dummy CPU, and the debugger's hooks before the UI fills them in.
 
-namespace {
+CpuIntfState cpu_intf_state;
 
-int32_t dummy_cycles_left;  // the Dummy CPU's private counter
+void cpu_intf_state_reset() { cpu_intf_state = CpuIntfState{}; }
+
+namespace {
 
 void stubcpu_init() {}
 void stubcpu_reset(const void*) {}
@@ -85,7 +87,7 @@ const CpuIntfEntry dummy_cpu_row = {
     .listing_slot = cpu_listing_stub,
     .irq_line_count = 1,
     .initial_vector = 0,
-    .cycles_left_ptr = &dummy_cycles_left,
+    .cycles_left_ptr = &cpu_intf_state.dummy_cycles_left,
     .clock_scale = 1.0,
     .no_irq_code = 0,
     .irq_code = -1,
@@ -105,14 +107,6 @@ const CpuIntfEntry dummy_cpu_row = {
 };
 
 DebuggerHooks debugger_hooks = {.instruction = no_debugger, .open = no_debugger, .shut = no_debugger};
-
-int slice_budget = 0;
-uint8_t irq_enable[MAX_CPU];
-int32_t irq_vector[MAX_CPU];
-uint8_t irqline_state[MAX_CPU * 8];
-int32_t irqline_vector[MAX_CPU * 8];
-int32_t watchdog_counter = -1;
-int (*irq_ack_hooks[MAX_CPU])(int line);
 
 namespace {
 
@@ -205,7 +199,7 @@ void nmi_apply(int cpu, int state) {
 
 void irq_apply(int cpu, int line, int state) {
   const CpuIntfEntry& r = row(cpu);
-  irqline_state[cpu * 8 + line] = static_cast<uint8_t>(state);
+  cpu_intf_state.irqline_state[cpu * 8 + line] = static_cast<uint8_t>(state);
   switch (state) {
     case PIN_OFF: r.int_pin(line, 0); break;
     case PIN_ON:
@@ -252,12 +246,12 @@ void halt_line_tick(int param) {
 int acknowledge(int cpu, int line) {
   line &= 7;
   int index = cpu * 8 + line;
-  int vector = irqline_vector[index];
-  if (irqline_state[index] == PIN_HELD) {
+  int vector = cpu_intf_state.irqline_vector[index];
+  if (cpu_intf_state.irqline_state[index] == PIN_HELD) {
     row(cpu).int_pin(line, 0);
-    irqline_state[index] = PIN_OFF;
+    cpu_intf_state.irqline_state[index] = PIN_OFF;
   }
-  return irq_ack_hooks[cpu] ? irq_ack_hooks[cpu](line) : vector;
+  return cpu_intf_state.irq_ack_hooks[cpu] ? cpu_intf_state.irq_ack_hooks[cpu](line) : vector;
 }
 
 template <int Cpu>
@@ -279,9 +273,9 @@ void free_contexts() {
 }
 
 void arm_watchdog() {
-  if (watchdog_counter == -1)
+  if (cpu_intf_state.watchdog_counter == -1)
     log_to_error_file("watchdog armed\n");
-  watchdog_counter = static_cast<int32_t>(Machine->config->frame_rate * 2);
+  cpu_intf_state.watchdog_counter = static_cast<int32_t>(Machine->config->frame_rate * 2);
 }
 
 // Appends to a fixed text buffer, cutting what does not fit.
@@ -365,8 +359,8 @@ void cpu_setup_all() {
       slot.context_swapped = 1;
 
     for (int line = 0; line < 8; ++line) {
-      irqline_state[c * 8 + line] = PIN_OFF;
-      irqline_vector[c * 8 + line] = r.initial_vector;
+      cpu_intf_state.irqline_state[c * 8 + line] = PIN_OFF;
+      cpu_intf_state.irqline_vector[c * 8 + line] = r.initial_vector;
     }
     state_registry_tag_set(c + 1);
     r.power_on();
@@ -375,11 +369,11 @@ void cpu_setup_all() {
   }
 
   state_registry_tag_set(0);
-  state_item_u8("cpu", 0, "irq enable", irq_enable, cpu_total);
-  state_item_i32("cpu", 0, "irq vector", irq_vector, cpu_total);
-  state_item_u8("cpu", 0, "irqline state", irqline_state, 8 * cpu_total);
-  state_item_i32("cpu", 0, "irqline vector", irqline_vector, 8 * cpu_total);
-  state_item_i32("cpu", 0, "watchdog count", &watchdog_counter, 1);
+  state_item_u8("cpu", 0, "irq enable", cpu_intf_state.irq_enable, cpu_total);
+  state_item_i32("cpu", 0, "irq vector", cpu_intf_state.irq_vector, cpu_total);
+  state_item_u8("cpu", 0, "irqline state", cpu_intf_state.irqline_state, 8 * cpu_total);
+  state_item_i32("cpu", 0, "irqline vector", cpu_intf_state.irqline_vector, 8 * cpu_total);
+  state_item_i32("cpu", 0, "watchdog count", &cpu_intf_state.watchdog_counter, 1);
 
   sched_reset_all();
   main_loop_timers_forget();  // the pool they came from is empty again
@@ -476,7 +470,7 @@ void cpu_take_interrupt_code(int cpu, int (*source)(), int code) {
       return;
     }
     if (r.irq_line_count > 0)
-      irqline_vector[cpu * 8] = code;
+      cpu_intf_state.irqline_vector[cpu * 8] = code;
     irq_apply(cpu, 0, PIN_HELD);
   });
 }
@@ -526,25 +520,25 @@ void cpu_irq_input_vector_store(int cpu, int line, int vector) {
   cpu &= 7;
   line &= 7;
   if (line < row(cpu).irq_line_count)
-    irqline_vector[cpu * 8 + line] = vector;
+    cpu_intf_state.irqline_vector[cpu * 8 + line] = vector;
 }
 
 void cpu_irq_ack_hook_set(int cpu, int (*hook)(int line)) {
   if (valid_cpu(cpu))
-    irq_ack_hooks[cpu] = hook;
+    cpu_intf_state.irq_ack_hooks[cpu] = hook;
 }
 
 void cpu_irq_gate_set(int cpu, int enable) {
   if (!valid_cpu(cpu))
     return;
-  irq_enable[cpu] = static_cast<uint8_t>(enable);
+  cpu_intf_state.irq_enable[cpu] = static_cast<uint8_t>(enable);
   if (enable == 0)
     cpu_line_drop_schedule(cpu);
 }
 
 void irq_gate_w(uint32_t, int data) {
   int cpu = current();
-  irq_enable[cpu] = static_cast<uint8_t>(data);
+  cpu_intf_state.irq_enable[cpu] = static_cast<uint8_t>(data);
   if ((data & 0xff) == 0)
     cpu_line_drop_schedule(cpu);
 }
@@ -552,8 +546,8 @@ void irq_gate_w(uint32_t, int data) {
 void irq_data_bus_w(uint32_t, int data) {
   int cpu = current();
   int byte = data & 0xff;
-  if (byte != irq_vector[cpu]) {
-    irq_vector[cpu] = byte;
+  if (byte != cpu_intf_state.irq_vector[cpu]) {
+    cpu_intf_state.irq_vector[cpu] = byte;
     cpu_line_drop_schedule(cpu);
   }
 }
@@ -573,14 +567,14 @@ void irq_data_bus_w_cpu7(uint32_t offset, int data) { irq_data_bus_w_of<7>(offse
 int irq_code_source() {
   int cpu = current();
   const CpuIntfEntry& r = row(cpu);
-  if (!irq_enable[cpu])
+  if (!cpu_intf_state.irq_enable[cpu])
     return r.no_irq_code;
-  return r.irq_code == IRQ_USE_STORED_VECTOR ? irq_vector[cpu] : r.irq_code;
+  return r.irq_code == IRQ_USE_STORED_VECTOR ? cpu_intf_state.irq_vector[cpu] : r.irq_code;
 }
 
 int nmi_code_source() {
   const CpuIntfEntry& r = row(current());
-  return irq_enable[current()] ? r.nmi_code : r.no_irq_code;
+  return cpu_intf_state.irq_enable[current()] ? r.nmi_code : r.no_irq_code;
 }
 
 int no_interrupt_source() { return row(current()).no_irq_code; }
@@ -701,11 +695,12 @@ int32_t counter_now() {
 }
 }  // namespace
 
-int cpu_slice_cycles_run() { return slice_budget - counter_now(); }
+int cpu_slice_cycles_run() { return cpu_intf_state.slice_budget - counter_now(); }
 int cpu_cycles_left() { return counter_now(); }
 int cpu_cycles_since_reset() {
   uint32_t total = static_cast<uint32_t>(cpu_slots[current()].total_cycles);
-  return static_cast<int>(static_cast<uint32_t>(slice_budget) + total - static_cast<uint32_t>(counter_now()));
+  return static_cast<int>(static_cast<uint32_t>(cpu_intf_state.slice_budget) + total -
+                          static_cast<uint32_t>(counter_now()));
 }
 
 // ---------------------------------------------------------------------------

@@ -75,7 +75,7 @@ void vblank_end_tick(int) {
     loop.quit_requested = frame_end();
   loop.in_vblank = 0;
   port_values_after_vblank();
-  if (watchdog_counter > 0 && --watchdog_counter == 0) {
+  if (cpu_intf_state.watchdog_counter > 0 && --cpu_intf_state.watchdog_counter == 0) {
     log_to_error_file("reset caused by the watchdog\n");
     machine_restart_request();
   }
@@ -206,7 +206,7 @@ void machine_reset() {
   hiscore_read_definitions(system_name());
   hiscore_mark_memory();
   setup_cpu_timing();
-  watchdog_counter = -1;
+  cpu_intf_state.watchdog_counter = -1;
   audio_chips_reset();
   for (int c = 0; c < cpu_total; ++c) {
     if ((config.cpus[c].type_word & CPU_FLAG_MUTE_HALTS) && Machine->sample_rate == 0)
@@ -218,9 +218,9 @@ void machine_reset() {
   loop.in_vblank = 0;
   log_to_error_file("Machine reset\n");
   for (int c = 0; c < MAX_CPU; ++c) {
-    irq_enable[c] = 1;
-    irq_vector[c] = 0xff;
-    irq_ack_hooks[c] = nullptr;
+    cpu_intf_state.irq_enable[c] = 1;
+    cpu_intf_state.irq_vector[c] = 0xff;
+    cpu_intf_state.irq_ack_hooks[c] = nullptr;
   }
   if (config.machine_start_cb)
     config.machine_start_cb();
@@ -288,7 +288,7 @@ void load_now() {
 
 void run_slice(int cpu, int cycles) {
   CpuSlot& slot = cpu_slots[cpu];
-  slice_budget = cycles;
+  cpu_intf_state.slice_budget = cycles;
   cpu_activate(cpu);
   slot.intf->set_opcode_base(slice_cpu_pc_address());
   profiler_category_switch(PROFILER_CPU1 + cpu);

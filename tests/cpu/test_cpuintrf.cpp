@@ -152,8 +152,7 @@ class CpuIntf : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();
-    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, log_switch, active_cpu, slice_budget, watchdog_counter)
-        .keep(irq_enable, irq_vector, irqline_state, irqline_vector, irq_ack_hooks);
+    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, log_switch, active_cpu, cpu_intf_state);
     real_row = cpu_intf[CPU_Z80];
     core = TestCore{};
     cpu_intf[CPU_Z80] = test_row(real_row);
@@ -230,8 +229,8 @@ TEST_F(CpuIntf, SetUpCountsTheCpusAndSwapsContextsOnlyWhenTheyShareACore) {
       ASSERT_NE(cpu_context_buffer(cpu), nullptr);
       // a swapped context holds the core's state after power-on, others stay zeroed
       EXPECT_EQ(context_of(cpu).id, c.swapped ? 0x5au : 0u) << "cpu " << cpu;
-      EXPECT_EQ(irqline_state[cpu * 8], PIN_OFF);
-      EXPECT_EQ(irqline_vector[cpu * 8 + 7], 0xff) << "the Z80's initial vector";
+      EXPECT_EQ(cpu_intf_state.irqline_state[cpu * 8], PIN_OFF);
+      EXPECT_EQ(cpu_intf_state.irqline_vector[cpu * 8 + 7], 0xff) << "the Z80's initial vector";
       EXPECT_EQ(cpu_is_running(cpu), 0) << "every CPU waits for the first reset";
     }
     EXPECT_EQ(cpu_needs_context_copy(c.cpus), 0);
@@ -270,11 +269,11 @@ TEST_F(CpuIntf, SetUpRegistersTheInterfaceStateAndItRoundTrips) {
   cpu_shutdown_all();
   state_registry_clear();
   configure(2);
-  irq_enable[1] = 1;
-  irq_vector[1] = -5;
-  irqline_state[15] = PIN_HELD;
-  irqline_vector[9] = 0x38;
-  watchdog_counter = 120;
+  cpu_intf_state.irq_enable[1] = 1;
+  cpu_intf_state.irq_vector[1] = -5;
+  cpu_intf_state.irqline_state[15] = PIN_HELD;
+  cpu_intf_state.irqline_vector[9] = 0x38;
+  cpu_intf_state.watchdog_counter = 120;
 
   namespace fs = std::filesystem;
   const std::string path = (fs::path(testing::TempDir()) / ("plen_cpu_" + std::to_string(::getpid()))).string();
@@ -287,11 +286,11 @@ TEST_F(CpuIntf, SetUpRegistersTheInterfaceStateAndItRoundTrips) {
   state_save_end();
   std::fclose(out.file);
 
-  irq_enable[1] = 0;
-  irq_vector[1] = 0;
-  irqline_state[15] = 0;
-  irqline_vector[9] = 0;
-  watchdog_counter = -1;
+  cpu_intf_state.irq_enable[1] = 0;
+  cpu_intf_state.irq_vector[1] = 0;
+  cpu_intf_state.irqline_state[15] = 0;
+  cpu_intf_state.irqline_vector[9] = 0;
+  cpu_intf_state.watchdog_counter = -1;
 
   FakeFileHandle in{};
   in.file = std::fopen(path.c_str(), "rb");
@@ -303,11 +302,11 @@ TEST_F(CpuIntf, SetUpRegistersTheInterfaceStateAndItRoundTrips) {
   std::fclose(in.file);
   fs::remove(path);
 
-  EXPECT_EQ(irq_enable[1], 1);
-  EXPECT_EQ(irq_vector[1], -5);
-  EXPECT_EQ(irqline_state[15], PIN_HELD);
-  EXPECT_EQ(irqline_vector[9], 0x38);
-  EXPECT_EQ(watchdog_counter, 120);
+  EXPECT_EQ(cpu_intf_state.irq_enable[1], 1);
+  EXPECT_EQ(cpu_intf_state.irq_vector[1], -5);
+  EXPECT_EQ(cpu_intf_state.irqline_state[15], PIN_HELD);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[9], 0x38);
+  EXPECT_EQ(cpu_intf_state.watchdog_counter, 120);
 }
 
 TEST_F(CpuIntf, ARowWithAWrongIdEndsTheProgramWithItsText) {
@@ -428,8 +427,8 @@ TEST_F(CpuIntf, InterruptCodesGiveAnNmiPulseNothingOrAHeldIrqWithTheirVector) {
     EXPECT_TRUE(core.events.empty()) << "nothing happens before the scheduler fires the request";
     fire();
     EXPECT_EQ(core.events, c.events);
-    EXPECT_EQ(irqline_state[0], c.line_state);
-    EXPECT_EQ(irqline_vector[0], c.vector);
+    EXPECT_EQ(cpu_intf_state.irqline_state[0], c.line_state);
+    EXPECT_EQ(cpu_intf_state.irqline_vector[0], c.vector);
     EXPECT_EQ(cpu_time_record(0)->wait_reasons == 0, c.woken);
   }
 }
@@ -448,9 +447,9 @@ TEST_F(CpuIntf, ASourceAnswersTheCodeOnTheCpuItInterrupts) {
   EXPECT_EQ(source_asked_on, 1) << "a source such as irq_code_source reads the CPU it serves";
   EXPECT_EQ(active_cpu, -1);
   EXPECT_EQ(core.events, (Events{"irq 0 1"}));
-  EXPECT_EQ(irqline_state[8], PIN_HELD);
-  EXPECT_EQ(irqline_vector[8], 0x30);
-  EXPECT_EQ(irqline_state[0], PIN_OFF);
+  EXPECT_EQ(cpu_intf_state.irqline_state[8], PIN_HELD);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[8], 0x30);
+  EXPECT_EQ(cpu_intf_state.irqline_state[0], PIN_OFF);
 
   // the timed interrupt asks the entry's own source
   core.events.clear();
@@ -492,7 +491,7 @@ TEST_F(CpuIntf, LineStatesReachThePinsAndUnknownOnesAreLogged) {
     cpu_irq_input_schedule(0, 0, c.state);
     fire();
     EXPECT_EQ(core.events, c.irq);
-    EXPECT_EQ(irqline_state[0], c.state);
+    EXPECT_EQ(cpu_intf_state.irqline_state[0], c.state);
     std::string log = testing::internal::GetCapturedStderr();
     if (c.state == 4) {
       EXPECT_TRUE(Contains(log, "cpu_manualnmicallback cpu #0 unknown state 4\n"));
@@ -543,7 +542,7 @@ TEST_F(CpuIntf, TheAcknowledgeAnswersTheVectorAndClearsOnlyAHeldLine) {
       EXPECT_EQ(core.ack(0), hooked ? 0x40 : 0x28);
       active_cpu = -1;
       EXPECT_EQ(core.events, c.by_ack);
-      EXPECT_EQ(irqline_state[8], c.state_after);
+      EXPECT_EQ(cpu_intf_state.irqline_state[8], c.state_after);
       EXPECT_EQ(hook_calls, hooked ? 1 : 0);
     }
   }
@@ -573,11 +572,11 @@ TEST_F(CpuIntf, ACpuOnAStoppingLineDropsLineRequests) {
       configure(1);
       cpu_wait_reasons_update(0, 1, stop.reason);
       EXPECT_EQ(cpu_is_running(0), 0);
-      irqline_state[0] = PIN_HELD;
+      cpu_intf_state.irqline_state[0] = PIN_HELD;
       c.request();
       fire();
       EXPECT_TRUE(core.events.empty());
-      EXPECT_EQ(irqline_state[0], PIN_HELD);
+      EXPECT_EQ(cpu_intf_state.irqline_state[0], PIN_HELD);
     }
   }
   // waiting for a trigger does not stop line requests
@@ -608,8 +607,8 @@ TEST_F(CpuIntf, RequestsOutsideTheEightCpusAndLinesAreBounded) {
   cpu_irq_input_schedule(0, 8, PIN_ON);
   fire();
   EXPECT_EQ(core.events, (Events{"irq 0 1"}));
-  EXPECT_EQ(irqline_state[0], PIN_ON);
-  EXPECT_EQ(irqline_state[8], PIN_OFF);
+  EXPECT_EQ(cpu_intf_state.irqline_state[0], PIN_ON);
+  EXPECT_EQ(cpu_intf_state.irqline_state[8], PIN_OFF);
 }
 
 TEST_F(CpuIntf, TheResetAndHaltLines) {
@@ -673,11 +672,11 @@ TEST_F(CpuIntf, OnChipInterruptsAndLineDrops) {
   EXPECT_TRUE(core.events.empty());
   EXPECT_EQ(cpu_time_record(0)->wait_reasons, 0);
 
-  irqline_state[0] = PIN_HELD;
+  cpu_intf_state.irqline_state[0] = PIN_HELD;
   cpu_line_drop_schedule(0);
   fire();
   EXPECT_EQ(core.events, (Events{"nmi 0", "irq 0 0"}));
-  EXPECT_EQ(irqline_state[0], PIN_HELD) << "a drop leaves the stored states";
+  EXPECT_EQ(cpu_intf_state.irqline_state[0], PIN_HELD) << "a drop leaves the stored states";
 }
 
 TEST_F(CpuIntf, GatesAndTheDataBusStoreAtOnceAndDeferOnlyTheLineDrop) {
@@ -701,11 +700,11 @@ TEST_F(CpuIntf, GatesAndTheDataBusStoreAtOnceAndDeferOnlyTheLineDrop) {
     SCOPED_TRACE(c.name);
     cpu_shutdown_all();
     configure(1);
-    irq_enable[0] = 1;
-    irq_vector[0] = 0;
+    cpu_intf_state.irq_enable[0] = 1;
+    cpu_intf_state.irq_vector[0] = 0;
     c.write();
-    EXPECT_EQ(irq_enable[0], c.enable);
-    EXPECT_EQ(irq_vector[0], c.vector);
+    EXPECT_EQ(cpu_intf_state.irq_enable[0], c.enable);
+    EXPECT_EQ(cpu_intf_state.irq_vector[0], c.vector);
     EXPECT_TRUE(core.events.empty());
     fire();
     EXPECT_EQ(core.events, c.drops ? (Events{"nmi 0", "irq 0 0"}) : Events{});
@@ -715,20 +714,20 @@ TEST_F(CpuIntf, GatesAndTheDataBusStoreAtOnceAndDeferOnlyTheLineDrop) {
 TEST_F(CpuIntf, CodeSourcesFollowTheGateAndTheStoredVector) {
   configure(2);
   active_cpu = 1;
-  irq_vector[1] = 0xd7;
-  irq_enable[1] = 1;
+  cpu_intf_state.irq_vector[1] = 0xd7;
+  cpu_intf_state.irq_enable[1] = 1;
   EXPECT_EQ(irq_code_source(), 0xd7);
   EXPECT_EQ(nmi_code_source(), -2);
-  irq_enable[1] = 0;
+  cpu_intf_state.irq_enable[1] = 0;
   EXPECT_EQ(irq_code_source(), -1);
   EXPECT_EQ(nmi_code_source(), -1);
   EXPECT_EQ(no_interrupt_source(), -1);
 
   cpu_intf[CPU_Z80].irq_code = 0x38;  // a core with a fixed vector
-  irq_enable[1] = 1;
+  cpu_intf_state.irq_enable[1] = 1;
   EXPECT_EQ(irq_code_source(), 0x38);
   active_cpu = -1;  // none active: CPU 0, whose gate is closed
-  irq_enable[0] = 0;
+  cpu_intf_state.irq_enable[0] = 0;
   EXPECT_EQ(irq_code_source(), -1);
 }
 
@@ -737,12 +736,12 @@ TEST_F(CpuIntf, VectorStoresKeepToExistingLines) {
   cpu_irq_input_vector_store(1, 0, 0x11);
   cpu_irq_input_vector_store(1, 1, 0x22);  // the Z80 has one line
   cpu_irq_input_vector_store(9, 8, 0x33);  // CPU 1, line 0
-  EXPECT_EQ(irqline_vector[8], 0x33);
-  EXPECT_EQ(irqline_vector[9], 0xff);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[8], 0x33);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[9], 0xff);
   irq_data_bus_w_cpu0(8, 0x1ab);  // line 0, 8 bits
   irq_data_bus_w_cpu1(1, 0x44);   // no line 1
-  EXPECT_EQ(irqline_vector[0], 0xab);
-  EXPECT_EQ(irqline_vector[9], 0xff);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[0], 0xab);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[9], 0xff);
 }
 
 // ---------------------------------------------------------------------------
@@ -940,7 +939,7 @@ TEST_F(CpuIntf, TheProgramAddressFollowsTheOffsetAndTheShift) {
 TEST_F(CpuIntf, CycleQueriesOfTheActiveCpu) {
   configure(2);
   active_cpu = 1;
-  slice_budget = 100;
+  cpu_intf_state.slice_budget = 100;
   core.counter = 30;
   cpu_slots[1].total_cycles = 1000;
   EXPECT_EQ(cpu_slice_cycles_run(), 70);
@@ -1011,17 +1010,17 @@ TEST_F(CpuIntf, EveryWatchdogHandlerArmsTheWatchdogAndLogsOnlyTheFirstTime) {
   error_log_close();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    watchdog_counter = -1;
+    cpu_intf_state.watchdog_counter = -1;
     testing::internal::CaptureStderr();
     EXPECT_EQ(c.access(), c.answer);
     EXPECT_TRUE(Contains(testing::internal::GetCapturedStderr(), "watchdog armed\n"));
-    EXPECT_EQ(watchdog_counter, 119);
+    EXPECT_EQ(cpu_intf_state.watchdog_counter, 119);
 
-    watchdog_counter = 7;  // counting down: fed again, silently
+    cpu_intf_state.watchdog_counter = 7;  // counting down: fed again, silently
     testing::internal::CaptureStderr();
     c.access();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(watchdog_counter, 119);
+    EXPECT_EQ(cpu_intf_state.watchdog_counter, 119);
   }
 }
 
@@ -1073,7 +1072,7 @@ TEST_F(CpuIntf, LineOperationsPutTheActiveIndexBackWithoutCopyingItsContextIn) {
   core.context_ins = 0;
   cpu_manualirqcallback(0 | 1 << 3 | PIN_ON << 6);
   EXPECT_EQ(core.events, (Events{"irq 0 1"}));
-  EXPECT_EQ(irqline_state[8], PIN_ON);
+  EXPECT_EQ(cpu_intf_state.irqline_state[8], PIN_ON);
   EXPECT_EQ(active_cpu, 0);
   EXPECT_EQ(active_mem.memory_current_cpu, 0);
   EXPECT_EQ(core.context_ins, 1) << "only CPU 1's context went in";

@@ -246,9 +246,9 @@ class MainLoop : public testing::Test {
     // A run's machine reset opens the interrupt gates and sets the vectors
     // and the watchdog; its frames are presented to the host, which counts
     // them.
-    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, active_cpu, opt_state_directory, frame_state,
-                 frame_refresh_hook)
-        .keep(irq_enable, irq_vector, irq_ack_hooks, irqline_state, irqline_vector, watchdog_counter, slice_budget)
+    globals
+        .keep(*Machine, cpu_intf[CPU_Z80], run_state, active_cpu, opt_state_directory, frame_state, frame_refresh_hook)
+        .keep(cpu_intf_state)
         .keep_standins();
     cpu_intf[CPU_Z80] = fake_row();
     core = FakeCore{};
@@ -471,13 +471,13 @@ TEST_F(MainLoop, ACpuThatMutesWithTheSoundStaysSuspendedWhileSoundIsOff) {
 
 TEST_F(MainLoop, AnUnfedWatchdogResetsTheMachineAfterTwiceTheFrameRateInFrames) {
   core.in_slice = [] {
-    if (events.starts == 1 && watchdog_counter == -1)
+    if (events.starts == 1 && cpu_intf_state.watchdog_counter == -1)
       watchdog_reset_w(0, 0);  // armed once by a "handler", never fed again
   };
   int counter_after_reset = 0;
   events.on_start = [&](int start) {
     if (start == 2) {
-      counter_after_reset = watchdog_counter;
+      counter_after_reset = cpu_intf_state.watchdog_counter;
       events.quit_at_draw = static_cast<int>(events.draws.size()) + 1;
     }
   };

@@ -266,8 +266,7 @@ int costed_refresh() {
 }
 
 TEST_F(Profiler, SharesFollowAMachineOfKnownCosts) {
-  globals.keep(cpu_intf[CPU_Z80], run_state, active_cpu, frame_state, frame_refresh_hook, irq_enable, irq_vector,
-               irq_ack_hooks, irqline_state, irqline_vector, watchdog_counter, slice_budget);
+  globals.keep(cpu_intf[CPU_Z80], run_state, active_cpu, frame_state, frame_refresh_hook, cpu_intf_state);
   // The Dummy CPU's row in the first CPU's place, with a run of known cost.
   cpu_intf[CPU_Z80] = dummy_cpu_row;
   cpu_intf[CPU_Z80].cpu_type = static_cast<int>(CPU_Z80);
