@@ -14,10 +14,6 @@
 
 using Z80Handler = void (*)();
 
-extern Z80Context z80_live;           // the processor the slots and the loop work on
-extern uint32_t effective_address;    // operand address of the current instruction
-extern uint32_t in_ei_delay;          // set while the instruction after EI runs
-extern const uint8_t* z80_cycle_tables[6];  // base, CB, ED, DD/FD, DD/FD-CB, extra
 // base, CB, DD, ED, FD, DD/FD-CB
 extern const Z80Handler* const z80_opcode_tables[6];
 // The handler tables; the loop's labelled steps and the CB step's switch
@@ -54,8 +50,8 @@ namespace z80 {
 
 constexpr int BASE = 0, CB = 1, ED = 2, XY = 3, XYCB = 4, EXTRA = 5;
 
-Z80_INLINE Z80Context& cpu() { return z80_live; }
-Z80_INLINE int cycles(int table, unsigned op) { return z80_cycle_tables[table][op]; }
+Z80_INLINE Z80Context& cpu() { return z80_state.z80_live; }
+Z80_INLINE int cycles(int table, unsigned op) { return z80_state.z80_cycle_tables[table][op]; }
 
 // The fetch base moves only when the PC lands in a block of another kind.
 Z80_INLINE void opbase_check() {
