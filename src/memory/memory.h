@@ -152,13 +152,13 @@ void mem_store_u8_a16_full(uint32_t address, int data);
 // other access takes the full path, which answers such RAM the same way.
 [[gnu::always_inline]] inline int mem_load_u8_a16(uint32_t address) {
   uint32_t a = address & active_mem.mem_addr_mask;
-  if (active_mem.mem_read_lookup[a >> 4] == HANDLER_RAM && !profiler_on) [[likely]]
+  if (active_mem.mem_read_lookup[a >> 4] == HANDLER_RAM && !profiler.profiler_on) [[likely]]
     return active_mem.bank_base[HANDLER_RAM][a];
   return mem_load_u8_a16_full(address);
 }
 [[gnu::always_inline]] inline void mem_store_u8_a16(uint32_t address, int data) {
   uint32_t a = address & active_mem.mem_addr_mask;
-  if (active_mem.mem_write_lookup[a >> 4] == HANDLER_RAM && !profiler_on) [[likely]]
+  if (active_mem.mem_write_lookup[a >> 4] == HANDLER_RAM && !profiler.profiler_on) [[likely]]
     active_mem.bank_base[HANDLER_RAM][a] = static_cast<uint8_t>(data);
   else
     mem_store_u8_a16_full(address, data);

@@ -152,7 +152,7 @@ class CpuIntf : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();
-    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, log_switch, active_cpu, cpu_intf_state);
+    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, log_switch, cpu_table, cpu_intf_state);
     real_row = cpu_intf[CPU_Z80];
     core = TestCore{};
     cpu_intf[CPU_Z80] = test_row(real_row);
@@ -179,7 +179,7 @@ class CpuIntf : public testing::Test {
     cpu_setup_all();
     if (release)
       for (int i = 0; i < n; ++i) cpu_wait_reasons_update(i, 0, WAIT_ANY_REASON);
-    active_cpu = -1;
+    cpu_table.active_cpu = -1;
     core.events.clear();
   }
 
@@ -394,7 +394,7 @@ TEST_F(CpuIntf, AZ80MachineRunsOnTheRowAsBuilt) {
   EXPECT_EQ(slice_cpu_pc(), 250u);
   EXPECT_STREQ(slice_cpu_name(), "Z80");
   EXPECT_EQ(slice_cpu_register(3), 0x0040u) << "AF after reset";
-  active_cpu = -1;
+  cpu_table.active_cpu = -1;
   memory_release();
   region_release(0x81);
 }
@@ -436,7 +436,7 @@ TEST_F(CpuIntf, InterruptCodesGiveAnNmiPulseNothingOrAHeldIrqWithTheirVector) {
 int code_from_source = 0;
 int source_asked_on = -1;  // the active CPU while the source answered
 int test_source() {
-  source_asked_on = active_cpu;
+  source_asked_on = cpu_table.active_cpu;
   return code_from_source;
 }
 
@@ -445,7 +445,7 @@ TEST_F(CpuIntf, ASourceAnswersTheCodeOnTheCpuItInterrupts) {
   code_from_source = 0x30;
   cpu_take_interrupt_code(1, test_source, 0);
   EXPECT_EQ(source_asked_on, 1) << "a source such as irq_code_source reads the CPU it serves";
-  EXPECT_EQ(active_cpu, -1);
+  EXPECT_EQ(cpu_table.active_cpu, -1);
   EXPECT_EQ(core.events, (Events{"irq 0 1"}));
   EXPECT_EQ(cpu_intf_state.irqline_state[8], PIN_HELD);
   EXPECT_EQ(cpu_intf_state.irqline_vector[8], 0x30);
@@ -538,9 +538,9 @@ TEST_F(CpuIntf, TheAcknowledgeAnswersTheVectorAndClearsOnlyAHeldLine) {
       // a vector stored after the line was raised is the one answered
       cpu_irq_input_vector_store(1, 0, 0x28);
       core.events.clear();
-      active_cpu = 1;  // the core acknowledges inside its slice
+      cpu_table.active_cpu = 1;  // the core acknowledges inside its slice
       EXPECT_EQ(core.ack(0), hooked ? 0x40 : 0x28);
-      active_cpu = -1;
+      cpu_table.active_cpu = -1;
       EXPECT_EQ(core.events, c.by_ack);
       EXPECT_EQ(cpu_intf_state.irqline_state[8], c.state_after);
       EXPECT_EQ(hook_calls, hooked ? 1 : 0);
@@ -713,7 +713,7 @@ TEST_F(CpuIntf, GatesAndTheDataBusStoreAtOnceAndDeferOnlyTheLineDrop) {
 
 TEST_F(CpuIntf, CodeSourcesFollowTheGateAndTheStoredVector) {
   configure(2);
-  active_cpu = 1;
+  cpu_table.active_cpu = 1;
   cpu_intf_state.irq_vector[1] = 0xd7;
   cpu_intf_state.irq_enable[1] = 1;
   EXPECT_EQ(irq_code_source(), 0xd7);
@@ -726,7 +726,7 @@ TEST_F(CpuIntf, CodeSourcesFollowTheGateAndTheStoredVector) {
   cpu_intf[CPU_Z80].irq_code = 0x38;  // a core with a fixed vector
   cpu_intf_state.irq_enable[1] = 1;
   EXPECT_EQ(irq_code_source(), 0x38);
-  active_cpu = -1;  // none active: CPU 0, whose gate is closed
+  cpu_table.active_cpu = -1;  // none active: CPU 0, whose gate is closed
   cpu_intf_state.irq_enable[0] = 0;
   EXPECT_EQ(irq_code_source(), -1);
 }
@@ -814,7 +814,7 @@ TEST_F(CpuIntf, TheThreeQueryFamiliesAnswerTheSameFieldOfTheRow) {
   core.layout = "\x01\x02";
   core.texts[CPU_INFO_WIN_LAYOUT] = "window";
   configure(2);
-  active_cpu = 1;
+  cpu_table.active_cpu = 1;
   const uint32_t type = 0x0101;  // the flag bits are ignored
 
   struct Number {
@@ -938,15 +938,15 @@ TEST_F(CpuIntf, TheProgramAddressFollowsTheOffsetAndTheShift) {
 
 TEST_F(CpuIntf, CycleQueriesOfTheActiveCpu) {
   configure(2);
-  active_cpu = 1;
+  cpu_table.active_cpu = 1;
   cpu_intf_state.slice_budget = 100;
   core.counter = 30;
-  cpu_slots[1].total_cycles = 1000;
+  cpu_table.cpu_slots[1].total_cycles = 1000;
   EXPECT_EQ(cpu_slice_cycles_run(), 70);
   EXPECT_EQ(cpu_cycles_left(), 30);
   EXPECT_EQ(cpu_cycles_since_reset(), 1070);
   // Past 2^31 cycles (ten minutes of play) the count wraps, as differences need.
-  cpu_slots[1].total_cycles = INT32_MAX;
+  cpu_table.cpu_slots[1].total_cycles = INT32_MAX;
   EXPECT_EQ(cpu_cycles_since_reset(), INT32_MIN + 69);
 }
 
@@ -983,7 +983,7 @@ TEST_F(CpuIntf, TheStateTextLaysTheRegistersOutInLinesOf79Columns) {
     core.layout = k.layout;
     core.texts = k.texts;
     cpu_intf[CPU_Z80].addr_bits = k.addr_bits;
-    active_cpu = 1;
+    cpu_table.active_cpu = 1;
     EXPECT_EQ(std::string(cpu_state_text()),
               "CPU #1 [Test CPU]\n" + k.registers + "\n" + k.pc + ": op1234\n\n");
   }
@@ -1037,7 +1037,7 @@ TEST_F(CpuIntf, IndexedOperationsSwapContextsAroundAnotherCpu) {
   core.live.regs[2] = 0x77;  // CPU 0's live state, not yet copied out
 
   EXPECT_EQ(indexed_cpu_register(1, 1), 0x11u);
-  EXPECT_EQ(active_cpu, 0);
+  EXPECT_EQ(cpu_table.active_cpu, 0);
   EXPECT_EQ(active_mem.memory_current_cpu, 0);
   EXPECT_EQ(core.live.regs[1], 0x10u) << "CPU 0's context is back in the core";
   EXPECT_EQ(context_of(0).regs[2], 0x77u) << "CPU 0's context was copied out first";
@@ -1057,12 +1057,12 @@ TEST_F(CpuIntf, IndexedOperationsSwapContextsAroundAnotherCpu) {
   char text[16] = "";
   EXPECT_EQ(indexed_cpu_disassemble(1, text, 0x42), 1u);
   EXPECT_STREQ(text, "op42");
-  EXPECT_EQ(active_cpu, 0);
+  EXPECT_EQ(cpu_table.active_cpu, 0);
 
   // with no CPU active, none is active afterwards
-  active_cpu = -1;
+  cpu_table.active_cpu = -1;
   EXPECT_EQ(indexed_cpu_register(1, 3), 0x99u);
-  EXPECT_EQ(active_cpu, -1);
+  EXPECT_EQ(cpu_table.active_cpu, -1);
 }
 
 TEST_F(CpuIntf, LineOperationsPutTheActiveIndexBackWithoutCopyingItsContextIn) {
@@ -1073,15 +1073,15 @@ TEST_F(CpuIntf, LineOperationsPutTheActiveIndexBackWithoutCopyingItsContextIn) {
   cpu_manualirqcallback(0 | 1 << 3 | PIN_ON << 6);
   EXPECT_EQ(core.events, (Events{"irq 0 1"}));
   EXPECT_EQ(cpu_intf_state.irqline_state[8], PIN_ON);
-  EXPECT_EQ(active_cpu, 0);
+  EXPECT_EQ(cpu_table.active_cpu, 0);
   EXPECT_EQ(active_mem.memory_current_cpu, 0);
   EXPECT_EQ(core.context_ins, 1) << "only CPU 1's context went in";
   EXPECT_EQ(core.live.regs[0], 0x21u);
 
-  active_cpu = -1;
+  cpu_table.active_cpu = -1;
   active_mem.memory_current_cpu = 5;
   cpu_manualnmicallback(1 | PIN_OFF << 3);
-  EXPECT_EQ(active_cpu, -1);
+  EXPECT_EQ(cpu_table.active_cpu, -1);
   EXPECT_EQ(active_mem.memory_current_cpu, 1) << "with none active, memory stays on the CPU worked on";
 }
 

@@ -66,7 +66,7 @@ class Sched : public testing::Test {
   void SetUp() override {
     wiring_install();
     // The scheduler's clock and the debugger's poll count move with every slice.
-    globals.keep(*Machine, cpu_intf[CPU_Z80], active_cpu, run_state, sched_base_seconds, sched_time);
+    globals.keep(*Machine, cpu_intf[CPU_Z80], cpu_table, run_state, sched_base_seconds, sched_time);
     core = FakeCore{};
     configure({CPS}, false);
   }
@@ -97,9 +97,9 @@ class Sched : public testing::Test {
       return false;
     got.from = cpu_time_record(got.cpu)->local_time;
     got.fired_before = fired.size();
-    active_cpu = got.cpu;
+    cpu_table.active_cpu = got.cpu;
     got.ran = fake_run(got.cycles);
-    active_cpu = -1;
+    cpu_table.active_cpu = -1;
     cpu_time_advance(got.cpu, got.ran);
     if (s)
       *s = got;

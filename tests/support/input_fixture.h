@@ -42,7 +42,7 @@ class InputMachine : public ::testing::Test {
   void SetUp() override { start(false); }
 
   void start(bool with_joystick) {
-    globals.keep(*Machine, opt_joystick, coin_lockout, log_switch).keep_backend();
+    globals.keep(*Machine, opt_joystick, coin_state, log_switch).keep_backend();
     plat::set_backend(plat::Backend::headless);
     plat::input::headless::reset();
     plat::window::headless::reset();
