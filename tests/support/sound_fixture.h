@@ -23,7 +23,7 @@
 class SoundFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(*Machine, run_options, sched_base_seconds, sched_time).keep_backend();
+    globals.keep(*Machine, run_options, sched).keep_backend();
     plat::set_backend(plat::Backend::headless);
     plat::audio::headless::reset();
     wiring_install();

@@ -56,9 +56,8 @@ class Adjusters : public inputtest::InputMachine {
   void SetUp() override {
     InputMachine::SetUp();
     globals.keep(run_options, opt_volume, pen_state, ui_adjuster_list, ui_adjuster_state, beam_intensity_scale,
-                 beam_flicker_level, beam_flicker_amount, cpu_table, sched_base_seconds, sched_time, pen_put, pen_get,
-                 box_fill, dirty_rect_report, dirty_rect_sink, ui_orientation_depth, ui_saved_orientation,
-                 ui_font_colortable);
+                 beam_flicker_level, beam_flicker_amount, cpu_table, sched, pen_put, pen_get, box_fill,
+                 dirty_rect_report, dirty_rect_sink, ui_orientation_depth, ui_saved_orientation, ui_font_colortable);
     ui_adjuster_state = {};
     pen_state.pen_count = 0;  // no display: nothing for the gamma and brightness setters to mark
     pen_state.pen_dirty = nullptr;
