@@ -66,7 +66,7 @@ TestCore core;
 
 void note(const std::string& event) { core.events.push_back(event); }
 
-void t_power_on() { core.power_on_tags.push_back(state_tag); }
+void t_power_on() { core.power_on_tags.push_back(state_save.state_tag); }
 void t_hard_reset(const void* argument) {
   core.reset_argument = argument;
   note("reset");
@@ -234,7 +234,7 @@ TEST_F(CpuIntf, SetUpCountsTheCpusAndSwapsContextsOnlyWhenTheyShareACore) {
       EXPECT_EQ(cpu_is_running(cpu), 0) << "every CPU waits for the first reset";
     }
     EXPECT_EQ(cpu_needs_context_copy(c.cpus), 0);
-    EXPECT_EQ(state_tag, 0);
+    EXPECT_EQ(state_save.state_tag, 0);
   }
 }
 

@@ -438,7 +438,7 @@ TEST_F(StateSave, ClearingForgetsEverythingAndResetsTheTag) {
   state_item_u8("m", 0, "x", &x, 1);
   state_hook_before_save(f);
   state_registry_clear();
-  EXPECT_EQ(state_tag, 0);
+  EXPECT_EQ(state_save.state_tag, 0);
   EXPECT_EQ(state_layout_crc(), 0u);
   function_calls.clear();
   save();
