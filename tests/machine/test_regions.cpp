@@ -57,7 +57,7 @@ class MachineServices : public testing::Test {
  protected:
   void SetUp() override {
     // the visible area reaches the host's window too
-    globals.keep(*Machine, screen_mirror_x, screen_mirror_y, coin_state)
+    globals.keep(*Machine, screen_mirror, coin_state)
         .keep(frame_state, window_state, geometry_state, opt_window)
         .keep_standins();
     *Machine = MachineState{};
@@ -224,9 +224,9 @@ TEST_F(MachineServices, MirroringMovesTheDefaultAreaAndFlipsTheTileMapsOnlyOnACh
     render_screen();  // a change asks for a full redraw
     EXPECT_EQ(last_full_refresh, s.calls.empty() ? 0 : 1);
   }
-  EXPECT_EQ(screen_mirror_x, 0);
+  EXPECT_EQ(screen_mirror.screen_mirror_x, 0);
   set_screen_mirror_y(7);
-  EXPECT_EQ(screen_mirror_y, -1);
+  EXPECT_EQ(screen_mirror.screen_mirror_y, -1);
   render_screen();
 }
 

@@ -55,9 +55,9 @@ class Adjusters : public inputtest::InputMachine {
 
   void SetUp() override {
     InputMachine::SetUp();
-    globals.keep(run_options, opt_volume, pen_state, ui_adjuster_list, ui_adjuster_state, beam_intensity_scale,
-                 beam_flicker_level, beam_flicker_amount, cpu_table, sched, pen_put, pen_get, box_fill,
-                 dirty_rect_report, dirty_rect_sink, ui_orientation_depth, ui_saved_orientation, ui_font_colortable);
+    globals.keep(run_options, opt_volume, pen_state, ui_adjuster_list, ui_adjuster_state, vector_list, cpu_table, sched,
+                 pen_put, pen_get, box_fill, dirty_rect_report, dirty_rect_sink, ui_orientation_depth,
+                 ui_saved_orientation, ui_font_colortable);
     ui_adjuster_state = {};
     pen_state.pen_count = 0;  // no display: nothing for the gamma and brightness setters to mark
     pen_state.pen_dirty = nullptr;
@@ -456,7 +456,7 @@ TEST_F(Adjusters, FloatSettingsStepAndStopAtTheirLimits) {
   }
   beamlist_flicker_set(0);
   step(ui_adjust_vector_flicker, 0, {}, +1);
-  EXPECT_EQ(beam_flicker_amount, 12) << "the amount follows the level";
+  EXPECT_EQ(vector_list.beam_flicker_amount, 12) << "the amount follows the level";
 }
 
 // The box itself, drawn with the UI drawing tests' font (cw 4, ch 6) in a
