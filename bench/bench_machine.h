@@ -17,7 +17,7 @@ inline uint8_t* bench_machine_start(MachineSetup& setup, SystemDriver& driver) {
   Machine->system = &driver;
   auto* ram = static_cast<uint8_t*>(std::calloc(0x10000, 1));
   Machine->regions[0] = RegionSlot{ram, 0x10000, 0x81, 0};
-  cpu_total = 1;
+  cpu_table.cpu_total = 1;
   if (!ram || memory_init() != 1)
     std::abort();
   memory_switch_cpu(0);

@@ -90,9 +90,9 @@ void BM_OpcodeBaseCheck(benchmark::State& state) {
   uint32_t pc = 0x8000;
   for (auto _ : state) {
     pc = 0x8000 | ((pc * 13 + 7) & 0x7FFF);
-    if (mem_read_lookup[(pc & mem_addr_mask) >> 4] != opbase_code)
+    if (active_mem.mem_read_lookup[(pc & active_mem.mem_addr_mask) >> 4] != active_mem.opbase_code)
       mem_fetch_base_a16(pc);
-    benchmark::DoNotOptimize(opcode_base);
+    benchmark::DoNotOptimize(active_mem.opcode_base);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -102,7 +102,7 @@ void BM_FetchBase(benchmark::State& state) {
   uint32_t i = 0;
   for (auto _ : state) {
     mem_fetch_base_a16((i++ & 1) ? 0x0100 : 0x7000);
-    benchmark::DoNotOptimize(opcode_base);
+    benchmark::DoNotOptimize(active_mem.opcode_base);
   }
   state.SetItemsProcessed(state.iterations());
 }

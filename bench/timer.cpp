@@ -53,9 +53,9 @@ void machine() {
 void turn() {
   int cpu, cycles;
   if (sched_due_slice(&cpu, &cycles)) {
-    active_cpu = cpu;
+    cpu_table.active_cpu = cpu;
     int ran = fake_run(cycles);
-    active_cpu = -1;
+    cpu_table.active_cpu = -1;
     cpu_time_advance(cpu, ran);
   }
 }

@@ -55,7 +55,7 @@ uint8_t* ram = [] {
   setup.cpus[0].port_write_map = cpm::writeport;
   driver.name = "z80bench";
   uint8_t* memory = bench_machine_start(setup, driver);
-  active_cpu = 0;
+  cpu_table.active_cpu = 0;
   return memory;
 }();
 

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file(fuzz::scratch_path("hiscore.dat"), data, size);
   fuzz::write_file(fuzz::scratch_path("coleco.hi"), data, size);
 
-  cpu_total = 1;
-  cpu_slots[0].intf = &testsupport::fake_cpu_row;
+  cpu_table.cpu_total = 1;
+  cpu_table.cpu_slots[0].intf = &testsupport::fake_cpu_row;
   hiscore_read_definitions("coleco");
   hiscore_mark_memory();
   hiscore_poll();
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   hiscore_poll();
   hiscore_finish();
-  cpu_slots[0].intf = nullptr;
-  cpu_total = 0;
+  cpu_table.cpu_slots[0].intf = nullptr;
+  cpu_table.cpu_total = 0;
   return 0;
 }

@@ -428,7 +428,7 @@ void portconfig_seeds() {
   port_config_load();
   combo_of_three(&Machine->input_ports[8].combo, IC_KEY_A + 1, IC_OR, IC_JOY1_UP);
   Machine->input_ports[5].default_value = 0x20;
-  coin_counters[0] = 3;
+  coin_state.coin_counters[0] = 3;
   port_config_save();
   const Bytes defaults = read_whole(folder + "/default.cfg");
   const Bytes system = read_whole(folder + "/fuzz.cfg");

@@ -17,9 +17,11 @@
 // ---------------------------------------------------------------------------
 // Row 0: the Dummy CPU, and the debugger's hooks before the UI fills them in.
 
-namespace {
+CpuIntfState cpu_intf_state;
 
-int32_t dummy_cycles_left;  // the Dummy CPU's private counter
+void cpu_intf_state_reset() { cpu_intf_state = CpuIntfState{}; }
+
+namespace {
 
 void stubcpu_init() {}
 void stubcpu_reset(const void*) {}
@@ -85,7 +87,7 @@ const CpuIntfEntry dummy_cpu_row = {
     .listing_slot = cpu_listing_stub,
     .irq_line_count = 1,
     .initial_vector = 0,
-    .cycles_left_ptr = &dummy_cycles_left,
+    .cycles_left_ptr = &cpu_intf_state.dummy_cycles_left,
     .clock_scale = 1.0,
     .no_irq_code = 0,
     .irq_code = -1,
@@ -106,14 +108,6 @@ const CpuIntfEntry dummy_cpu_row = {
 
 DebuggerHooks debugger_hooks = {.instruction = no_debugger, .open = no_debugger, .shut = no_debugger};
 
-int slice_budget = 0;
-uint8_t irq_enable[MAX_CPU];
-int32_t irq_vector[MAX_CPU];
-uint8_t irqline_state[MAX_CPU * 8];
-int32_t irqline_vector[MAX_CPU * 8];
-int32_t watchdog_counter = -1;
-int (*irq_ack_hooks[MAX_CPU])(int line);
-
 namespace {
 
 // The debugger's window layout for CPU types without a row: five rectangles
@@ -126,9 +120,9 @@ bool valid_cpu(int cpu) { return cpu >= 0 && cpu < MAX_CPU; }
 const CpuIntfEntry& row(int cpu) { return cpu_slot_row(cpu); }
 
 // The subject of the slice_cpu_* operations.
-int current() { return valid_cpu(active_cpu) ? active_cpu : 0; }
+int current() { return valid_cpu(cpu_table.active_cpu) ? cpu_table.active_cpu : 0; }
 
-bool configured(int cpu) { return cpu >= 0 && cpu < cpu_total; }
+bool configured(int cpu) { return cpu >= 0 && cpu < cpu_table.cpu_total; }
 
 // Waiting on the halt line, the reset line or sound off (not held): line
 // requests to such a CPU are dropped.
@@ -146,11 +140,11 @@ const char* describe(const CpuIntfEntry& r, int index) {
 // context is not copied in again (no CPU is running at such a time).
 template <typename Fn>
 void on_cpu(int cpu, Fn fn) {
-  int previous = active_cpu;
+  int previous = cpu_table.active_cpu;
   cpu_activate(cpu);
   fn(row(cpu));
   cpu_deactivate(cpu);
-  active_cpu = previous;
+  cpu_table.active_cpu = previous;
   if (previous >= 0)
     memory_switch_cpu(previous);
 }
@@ -159,9 +153,9 @@ void on_cpu(int cpu, Fn fn) {
 // active CPU's context saved around it and fully restored afterwards.
 template <typename Fn>
 auto on_indexed_cpu(int cpu, Fn fn) {
-  if (cpu == active_cpu)
+  if (cpu == cpu_table.active_cpu)
     return fn(row(cpu));
-  int previous = active_cpu;
+  int previous = cpu_table.active_cpu;
   if (valid_cpu(previous))
     cpu_deactivate(previous);
   cpu_activate(cpu);
@@ -172,7 +166,7 @@ auto on_indexed_cpu(int cpu, Fn fn) {
       if (valid_cpu(previous))
         cpu_activate(previous);
       else
-        active_cpu = previous;
+        cpu_table.active_cpu = previous;
     }
   } restore{cpu, previous};
   return fn(row(cpu));
@@ -205,7 +199,7 @@ void nmi_apply(int cpu, int state) {
 
 void irq_apply(int cpu, int line, int state) {
   const CpuIntfEntry& r = row(cpu);
-  irqline_state[cpu * 8 + line] = static_cast<uint8_t>(state);
+  cpu_intf_state.irqline_state[cpu * 8 + line] = static_cast<uint8_t>(state);
   switch (state) {
     case PIN_OFF: r.int_pin(line, 0); break;
     case PIN_ON:
@@ -252,12 +246,12 @@ void halt_line_tick(int param) {
 int acknowledge(int cpu, int line) {
   line &= 7;
   int index = cpu * 8 + line;
-  int vector = irqline_vector[index];
-  if (irqline_state[index] == PIN_HELD) {
+  int vector = cpu_intf_state.irqline_vector[index];
+  if (cpu_intf_state.irqline_state[index] == PIN_HELD) {
     row(cpu).int_pin(line, 0);
-    irqline_state[index] = PIN_OFF;
+    cpu_intf_state.irqline_state[index] = PIN_OFF;
   }
-  return irq_ack_hooks[cpu] ? irq_ack_hooks[cpu](line) : vector;
+  return cpu_intf_state.irq_ack_hooks[cpu] ? cpu_intf_state.irq_ack_hooks[cpu](line) : vector;
 }
 
 template <int Cpu>
@@ -272,16 +266,16 @@ void irq_data_bus_w_of(uint32_t offset, int data) {
 }
 
 void free_contexts() {
-  for (CpuSlot& slot : cpu_slots) {
+  for (CpuSlot& slot : cpu_table.cpu_slots) {
     std::free(slot.context);
     slot.context = nullptr;
   }
 }
 
 void arm_watchdog() {
-  if (watchdog_counter == -1)
+  if (cpu_intf_state.watchdog_counter == -1)
     log_to_error_file("watchdog armed\n");
-  watchdog_counter = static_cast<int32_t>(Machine->config->frame_rate * 2);
+  cpu_intf_state.watchdog_counter = static_cast<int32_t>(Machine->config->frame_rate * 2);
 }
 
 // Appends to a fixed text buffer, cutting what does not fit.
@@ -337,18 +331,18 @@ void cpu_setup_all() {
   }
 
   const MachineSetup* config = Machine->config;
-  cpu_total = cpu_configured_count(config);
+  cpu_table.cpu_total = cpu_configured_count(config);
   free_contexts();  // a set-up whose run never reached the end of the main loop
   for (int c = 0; c < MAX_CPU; ++c) {
-    cpu_slots[c] = CpuSlot{};
-    const CpuIntfEntry* r = c < cpu_total ? cpu_intf_row_of_type(config->cpus[c].type_word) : nullptr;
-    cpu_slots[c].intf = r ? r : &cpu_intf[CPU_DUMMY];  // no row: as the Dummy CPU
+    cpu_table.cpu_slots[c] = CpuSlot{};
+    const CpuIntfEntry* r = c < cpu_table.cpu_total ? cpu_intf_row_of_type(config->cpus[c].type_word) : nullptr;
+    cpu_table.cpu_slots[c].intf = r ? r : &cpu_intf[CPU_DUMMY];  // no row: as the Dummy CPU
   }
 
-  for (int c = 0; c < cpu_total; ++c) {
-    CpuSlot& slot = cpu_slots[c];
+  for (int c = 0; c < cpu_table.cpu_total; ++c) {
+    CpuSlot& slot = cpu_table.cpu_slots[c];
     const CpuIntfEntry& r = *slot.intf;
-    active_cpu = c;
+    cpu_table.active_cpu = c;
     int size = r.copy_context_out(nullptr);
     if (size == 0)
       fatal_table_fault("CPU #%d claims to need no context buffer!\n", c, 0);
@@ -358,15 +352,15 @@ void cpu_setup_all() {
       fatal_table_fault("CPU #%d failed to allocate context buffer (%d bytes)!\n", c, size);
 
     std::string source = describe(r, CPU_INFO_FILE);
-    for (int other = 0; other < cpu_total && !slot.context_swapped; ++other)
-      if (other != c && source == describe(*cpu_slots[other].intf, CPU_INFO_FILE))
+    for (int other = 0; other < cpu_table.cpu_total && !slot.context_swapped; ++other)
+      if (other != c && source == describe(*cpu_table.cpu_slots[other].intf, CPU_INFO_FILE))
         slot.context_swapped = 1;
     if (run_state.debugger_active)
       slot.context_swapped = 1;
 
     for (int line = 0; line < 8; ++line) {
-      irqline_state[c * 8 + line] = PIN_OFF;
-      irqline_vector[c * 8 + line] = r.initial_vector;
+      cpu_intf_state.irqline_state[c * 8 + line] = PIN_OFF;
+      cpu_intf_state.irqline_vector[c * 8 + line] = r.initial_vector;
     }
     state_registry_tag_set(c + 1);
     r.power_on();
@@ -375,38 +369,38 @@ void cpu_setup_all() {
   }
 
   state_registry_tag_set(0);
-  state_item_u8("cpu", 0, "irq enable", irq_enable, cpu_total);
-  state_item_i32("cpu", 0, "irq vector", irq_vector, cpu_total);
-  state_item_u8("cpu", 0, "irqline state", irqline_state, 8 * cpu_total);
-  state_item_i32("cpu", 0, "irqline vector", irqline_vector, 8 * cpu_total);
-  state_item_i32("cpu", 0, "watchdog count", &watchdog_counter, 1);
+  state_item_u8("cpu", 0, "irq enable", cpu_intf_state.irq_enable, cpu_table.cpu_total);
+  state_item_i32("cpu", 0, "irq vector", cpu_intf_state.irq_vector, cpu_table.cpu_total);
+  state_item_u8("cpu", 0, "irqline state", cpu_intf_state.irqline_state, 8 * cpu_table.cpu_total);
+  state_item_i32("cpu", 0, "irqline vector", cpu_intf_state.irqline_vector, 8 * cpu_table.cpu_total);
+  state_item_i32("cpu", 0, "watchdog count", &cpu_intf_state.watchdog_counter, 1);
 
   sched_reset_all();
   main_loop_timers_forget();  // the pool they came from is empty again
 }
 
 void cpu_shutdown_all() {
-  for (int c = 0; c < cpu_total; ++c) {
+  for (int c = 0; c < cpu_table.cpu_total; ++c) {
     const CpuIntfEntry& r = row(c);
     if (r.power_off)
       r.power_off();
   }
   free_contexts();
-  cpu_total = 0;
+  cpu_table.cpu_total = 0;
 }
 
 void cpu_activate(int cpu) {
   if (!valid_cpu(cpu))
     return;
-  active_cpu = cpu;
+  cpu_table.active_cpu = cpu;
   memory_switch_cpu(cpu);
-  if (cpu_slots[cpu].context_swapped)
-    row(cpu).copy_context_in(cpu_slots[cpu].context);
+  if (cpu_table.cpu_slots[cpu].context_swapped)
+    row(cpu).copy_context_in(cpu_table.cpu_slots[cpu].context);
 }
 
 void cpu_deactivate(int cpu) {
-  if (valid_cpu(cpu) && cpu_slots[cpu].context_swapped)
-    row(cpu).copy_context_out(cpu_slots[cpu].context);
+  if (valid_cpu(cpu) && cpu_table.cpu_slots[cpu].context_swapped)
+    row(cpu).copy_context_out(cpu_table.cpu_slots[cpu].context);
 }
 
 // ---------------------------------------------------------------------------
@@ -476,7 +470,7 @@ void cpu_take_interrupt_code(int cpu, int (*source)(), int code) {
       return;
     }
     if (r.irq_line_count > 0)
-      irqline_vector[cpu * 8] = code;
+      cpu_intf_state.irqline_vector[cpu * 8] = code;
     irq_apply(cpu, 0, PIN_HELD);
   });
 }
@@ -504,7 +498,7 @@ void cpu_drop_all_lines(int cpu) {
 void cpu_reset_one(int cpu) {
   if (!valid_cpu(cpu))
     return;
-  const void* argument = cpu < cpu_total ? Machine->config->cpus[cpu].reset_argument : nullptr;
+  const void* argument = cpu < cpu_table.cpu_total ? Machine->config->cpus[cpu].reset_argument : nullptr;
   on_cpu(cpu, [&](const CpuIntfEntry& r) {
     r.hard_reset(argument);
     r.ack_hook_install(irq_ack_functions[cpu]);
@@ -526,25 +520,25 @@ void cpu_irq_input_vector_store(int cpu, int line, int vector) {
   cpu &= 7;
   line &= 7;
   if (line < row(cpu).irq_line_count)
-    irqline_vector[cpu * 8 + line] = vector;
+    cpu_intf_state.irqline_vector[cpu * 8 + line] = vector;
 }
 
 void cpu_irq_ack_hook_set(int cpu, int (*hook)(int line)) {
   if (valid_cpu(cpu))
-    irq_ack_hooks[cpu] = hook;
+    cpu_intf_state.irq_ack_hooks[cpu] = hook;
 }
 
 void cpu_irq_gate_set(int cpu, int enable) {
   if (!valid_cpu(cpu))
     return;
-  irq_enable[cpu] = static_cast<uint8_t>(enable);
+  cpu_intf_state.irq_enable[cpu] = static_cast<uint8_t>(enable);
   if (enable == 0)
     cpu_line_drop_schedule(cpu);
 }
 
 void irq_gate_w(uint32_t, int data) {
   int cpu = current();
-  irq_enable[cpu] = static_cast<uint8_t>(data);
+  cpu_intf_state.irq_enable[cpu] = static_cast<uint8_t>(data);
   if ((data & 0xff) == 0)
     cpu_line_drop_schedule(cpu);
 }
@@ -552,8 +546,8 @@ void irq_gate_w(uint32_t, int data) {
 void irq_data_bus_w(uint32_t, int data) {
   int cpu = current();
   int byte = data & 0xff;
-  if (byte != irq_vector[cpu]) {
-    irq_vector[cpu] = byte;
+  if (byte != cpu_intf_state.irq_vector[cpu]) {
+    cpu_intf_state.irq_vector[cpu] = byte;
     cpu_line_drop_schedule(cpu);
   }
 }
@@ -573,14 +567,14 @@ void irq_data_bus_w_cpu7(uint32_t offset, int data) { irq_data_bus_w_of<7>(offse
 int irq_code_source() {
   int cpu = current();
   const CpuIntfEntry& r = row(cpu);
-  if (!irq_enable[cpu])
+  if (!cpu_intf_state.irq_enable[cpu])
     return r.no_irq_code;
-  return r.irq_code == IRQ_USE_STORED_VECTOR ? irq_vector[cpu] : r.irq_code;
+  return r.irq_code == IRQ_USE_STORED_VECTOR ? cpu_intf_state.irq_vector[cpu] : r.irq_code;
 }
 
 int nmi_code_source() {
   const CpuIntfEntry& r = row(current());
-  return irq_enable[current()] ? r.nmi_code : r.no_irq_code;
+  return cpu_intf_state.irq_enable[current()] ? r.nmi_code : r.no_irq_code;
 }
 
 int no_interrupt_source() { return row(current()).no_irq_code; }
@@ -594,7 +588,7 @@ namespace {
 
 // The active CPU, or CPU 0 when none; its texts and listing need an active CPU.
 const CpuIntfEntry* slice_row() { return &row(current()); }
-const CpuIntfEntry* active_row() { return valid_cpu(active_cpu) ? &row(active_cpu) : nullptr; }
+const CpuIntfEntry* active_row() { return valid_cpu(cpu_table.active_cpu) ? &row(cpu_table.active_cpu) : nullptr; }
 const CpuIntfEntry* indexed_row(int cpu) { return configured(cpu) ? &row(cpu) : nullptr; }
 
 template <typename T>
@@ -657,7 +651,7 @@ const char* intf_row_window_layout(uint32_t type) { return window_layout(cpu_int
 // ---------------------------------------------------------------------------
 // Operations on the active CPU.
 
-void slice_cpu_index_set(int index) { active_cpu = index; }
+void slice_cpu_index_set(int index) { cpu_table.active_cpu = index; }
 void slice_cpu_pc_set(unsigned pc) { row(current()).pc_poke(pc); }
 unsigned slice_cpu_sp() { return row(current()).sp_peek(); }
 void slice_cpu_sp_set(unsigned sp) { row(current()).sp_poke(sp); }
@@ -701,11 +695,12 @@ int32_t counter_now() {
 }
 }  // namespace
 
-int cpu_slice_cycles_run() { return slice_budget - counter_now(); }
+int cpu_slice_cycles_run() { return cpu_intf_state.slice_budget - counter_now(); }
 int cpu_cycles_left() { return counter_now(); }
 int cpu_cycles_since_reset() {
-  uint32_t total = static_cast<uint32_t>(cpu_slots[current()].total_cycles);
-  return static_cast<int>(static_cast<uint32_t>(slice_budget) + total - static_cast<uint32_t>(counter_now()));
+  uint32_t total = static_cast<uint32_t>(cpu_table.cpu_slots[current()].total_cycles);
+  return static_cast<int>(static_cast<uint32_t>(cpu_intf_state.slice_budget) + total -
+                          static_cast<uint32_t>(counter_now()));
 }
 
 // ---------------------------------------------------------------------------
@@ -742,13 +737,12 @@ const char* indexed_cpu_state_text(int cpu) {
   return on_indexed_cpu(cpu, [](const CpuIntfEntry&) { return cpu_state_text(); });
 }
 
-void* cpu_context_buffer(int cpu) { return valid_cpu(cpu) ? cpu_slots[cpu].context : nullptr; }
-int cpu_needs_context_copy(int cpu) { return valid_cpu(cpu) ? cpu_slots[cpu].context_swapped : 0; }
+void* cpu_context_buffer(int cpu) { return valid_cpu(cpu) ? cpu_table.cpu_slots[cpu].context : nullptr; }
+int cpu_needs_context_copy(int cpu) { return valid_cpu(cpu) ? cpu_table.cpu_slots[cpu].context_swapped : 0; }
 int cpu_is_running(int cpu) { return valid_cpu(cpu) && !stopped(cpu) ? 1 : 0; }
 
 void all_cpu_states_to_stdout() {
-  for (int cpu = 0; cpu < cpu_total; ++cpu)
-    std::puts(indexed_cpu_state_text(cpu));
+  for (int cpu = 0; cpu < cpu_table.cpu_total; ++cpu) std::puts(indexed_cpu_state_text(cpu));
   std::fflush(stdout);
 }
 

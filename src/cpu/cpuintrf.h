@@ -48,13 +48,19 @@ constexpr int PIN_ON = 1;
 constexpr int PIN_HELD = 2;   // asserted until the CPU acknowledges it
 constexpr int PIN_PULSE = 3;  // asserted and cleared at once
 
-extern int slice_budget;   // cycles requested for the running slice
-extern uint8_t irq_enable[MAX_CPU];
-extern int32_t irq_vector[MAX_CPU];
-extern uint8_t irqline_state[MAX_CPU * 8];   // cpu * 8 + line
-extern int32_t irqline_vector[MAX_CPU * 8];
-extern int32_t watchdog_counter;             // -1: off, else frames left
-extern int (*irq_ack_hooks[MAX_CPU])(int line);
+// The interface's state: the running slice, the interrupt lines, the watchdog.
+struct CpuIntfState {
+  int slice_budget = 0;  // cycles requested for the running slice
+  uint8_t irq_enable[MAX_CPU] = {};
+  int32_t irq_vector[MAX_CPU] = {};
+  uint8_t irqline_state[MAX_CPU * 8] = {};  // cpu * 8 + line
+  int32_t irqline_vector[MAX_CPU * 8] = {};
+  int32_t watchdog_counter = -1;  // -1: off, else frames left
+  int (*irq_ack_hooks[MAX_CPU])(int line) = {};
+  int32_t dummy_cycles_left = 0;  // the Dummy CPU's private counter
+};
+extern CpuIntfState cpu_intf_state;
+void cpu_intf_state_reset();  // as at program start: no lines, watchdog off
 
 // The Dummy CPU's row of cpu_intf (row CPU_DUMMY). Its context size is 0, so
 // no machine can configure it; it is the CPU type that ends a CPU list.

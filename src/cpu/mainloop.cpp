@@ -58,8 +58,8 @@ const char* system_name() { return Machine->system ? Machine->system->name : "";
 // interrupts this frame; the others count down from their share of it.
 void vblank_irqs_left_reset() {
   const CpuSetup* cpus = Machine->config->cpus;
-  for (int c = 0; c < cpu_total; ++c)
-    cpu_slots[c].vblank_irqs_left =
+  for (int c = 0; c < cpu_table.cpu_total; ++c)
+    cpu_table.cpu_slots[c].vblank_irqs_left =
         cpu_waits_on_reason(c, WAIT_ANY_REASON) ? -1 : cpus[c].vblank_irqs_per_frame - 1;
 }
 
@@ -75,7 +75,7 @@ void vblank_end_tick(int) {
     loop.quit_requested = frame_end();
   loop.in_vblank = 0;
   port_values_after_vblank();
-  if (watchdog_counter > 0 && --watchdog_counter == 0) {
+  if (cpu_intf_state.watchdog_counter > 0 && --cpu_intf_state.watchdog_counter == 0) {
     log_to_error_file("reset caused by the watchdog\n");
     machine_restart_request();
   }
@@ -87,8 +87,8 @@ void vblank_end_tick(int) {
 // which gives no interrupts and counts none.
 void vblank_tick(int param) {
   const MachineSetup& config = *Machine->config;
-  for (int c = 0; c < cpu_total; ++c) {
-    CpuSlot& slot = cpu_slots[c];
+  for (int c = 0; c < cpu_table.cpu_total; ++c) {
+    CpuSlot& slot = cpu_table.cpu_slots[c];
     if (slot.vblank_divider == -1) {
       if (loop.vblanks_left == 1)  // no interrupts of its own: its marker follows the frame
         restart_marker(slot.vblank_irq_marker);
@@ -128,13 +128,13 @@ void first_vblank_tick(int param) {
 // every CPU's count divides.
 int vblank_ticks_for(const CpuSetup* cpus) {
   int largest = 1;
-  for (int c = 0; c < cpu_total; ++c)
+  for (int c = 0; c < cpu_table.cpu_total; ++c)
     if (cpus[c].vblank_irqs_per_frame > largest)
       largest = cpus[c].vblank_irqs_per_frame;
   int ticks = largest;
   for (bool fits = false; !fits;) {
     fits = true;
-    for (int c = 0; c < cpu_total; ++c) {
+    for (int c = 0; c < cpu_table.cpu_total; ++c) {
       int k = cpus[c].vblank_irqs_per_frame;
       if (k > 0 && ticks % k != 0) {
         ticks += largest;
@@ -173,9 +173,9 @@ void setup_cpu_timing() {
   loop.vblank_period = 1.0 / (loop.vblank_ticks_per_frame * rate);
   loop.vblanks_left = loop.vblank_ticks_per_frame;
 
-  for (int c = 0; c < cpu_total; ++c) {
+  for (int c = 0; c < cpu_table.cpu_total; ++c) {
     const CpuSetup& cpu = config.cpus[c];
-    CpuSlot& slot = cpu_slots[c];
+    CpuSlot& slot = cpu_table.cpu_slots[c];
     int k = cpu.vblank_irqs_per_frame;
     slot.vblank_divider = slot.vblank_countdown = k > 0 ? loop.vblank_ticks_per_frame / k : -1;
 
@@ -206,9 +206,9 @@ void machine_reset() {
   hiscore_read_definitions(system_name());
   hiscore_mark_memory();
   setup_cpu_timing();
-  watchdog_counter = -1;
+  cpu_intf_state.watchdog_counter = -1;
   audio_chips_reset();
-  for (int c = 0; c < cpu_total; ++c) {
+  for (int c = 0; c < cpu_table.cpu_total; ++c) {
     if ((config.cpus[c].type_word & CPU_FLAG_MUTE_HALTS) && Machine->sample_rate == 0)
       cpu_wait_reasons_update(c, 1, WAIT_SOUND_OFF);
     else
@@ -218,17 +218,17 @@ void machine_reset() {
   loop.in_vblank = 0;
   log_to_error_file("Machine reset\n");
   for (int c = 0; c < MAX_CPU; ++c) {
-    irq_enable[c] = 1;
-    irq_vector[c] = 0xff;
-    irq_ack_hooks[c] = nullptr;
+    cpu_intf_state.irq_enable[c] = 1;
+    cpu_intf_state.irq_vector[c] = 0xff;
+    cpu_intf_state.irq_ack_hooks[c] = nullptr;
   }
   if (config.machine_start_cb)
     config.machine_start_cb();
-  for (int c = 0; c < cpu_total; ++c) {
+  for (int c = 0; c < cpu_table.cpu_total; ++c) {
     cpu_reset_one(c);
-    cpu_slots[c].total_cycles = 0;
+    cpu_table.cpu_slots[c].total_cycles = 0;
   }
-  active_cpu = -1;  // between slices no CPU is active
+  cpu_table.active_cpu = -1;  // between slices no CPU is active
 
   hiscore_poll();
   port_values_refresh();
@@ -242,7 +242,7 @@ void machine_reset() {
 // its opcode base set from its PC.
 void activate_for_items(int cpu) {
   cpu_activate(cpu);
-  cpu_slots[cpu].intf->set_opcode_base(slice_cpu_pc_address());
+  cpu_table.cpu_slots[cpu].intf->set_opcode_base(slice_cpu_pc_address());
 }
 
 FakeFileHandle* open_state_file(int write) {
@@ -255,14 +255,14 @@ FakeFileHandle* open_state_file(int write) {
 void copy_all_items(void (*copy_items)(), bool context_out) {
   state_registry_tag_set(0);
   copy_items();
-  for (int cpu = 0; cpu < cpu_total; ++cpu) {
+  for (int cpu = 0; cpu < cpu_table.cpu_total; ++cpu) {
     activate_for_items(cpu);
     state_registry_tag_set(cpu + 1);
     copy_items();
     if (context_out)
       cpu_deactivate(cpu);
   }
-  active_cpu = -1;
+  cpu_table.active_cpu = -1;
 }
 
 void save_now() {
@@ -287,8 +287,8 @@ void load_now() {
 }
 
 void run_slice(int cpu, int cycles) {
-  CpuSlot& slot = cpu_slots[cpu];
-  slice_budget = cycles;
+  CpuSlot& slot = cpu_table.cpu_slots[cpu];
+  cpu_intf_state.slice_budget = cycles;
   cpu_activate(cpu);
   slot.intf->set_opcode_base(slice_cpu_pc_address());
   profiler_category_switch(PROFILER_CPU1 + cpu);
@@ -298,7 +298,7 @@ void run_slice(int cpu, int cycles) {
   // differences.
   slot.total_cycles = static_cast<int>(static_cast<uint32_t>(slot.total_cycles) + static_cast<uint32_t>(ran));
   cpu_deactivate(cpu);
-  active_cpu = -1;
+  cpu_table.active_cpu = -1;
   cpu_time_advance(cpu, ran);
 }
 
@@ -368,7 +368,7 @@ void machine_state_request_service() {
 }
 
 int cpu_cycles_to_vblank_irq() {
-  const CpuSlot& slot = cpu_slots[slice_cpu_index()];
+  const CpuSlot& slot = cpu_table.cpu_slots[slice_cpu_index()];
   double cycles = (slot.vblank_irq_period - age_of(slot.vblank_irq_marker)) * slice_cpu_cycles_per_second();
   return cycles < 0 ? 0 : static_cast<int>(cycles);
 }
@@ -404,7 +404,7 @@ int cpu_beam_x() {
                           Machine->config->screen_width);
 }
 
-int slice_cpu_vblank_irqs_left() { return cpu_slots[slice_cpu_index()].vblank_irqs_left; }
+int slice_cpu_vblank_irqs_left() { return cpu_table.cpu_slots[slice_cpu_index()].vblank_irqs_left; }
 
 int beam_in_vblank() { return loop.in_vblank; }
 

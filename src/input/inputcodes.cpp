@@ -268,7 +268,7 @@ void input_code_queries_end() {
 
 QueryRunMark input_code_run_mark() {
   // A joystick's answer is never kept, and the profiler counts each query.
-  bool repeat = cs.run_open && cs.epoch != 0 && !cs.run_joy_asked && !profiler_on;
+  bool repeat = cs.run_open && cs.epoch != 0 && !cs.run_joy_asked && !profiler.profiler_on;
   return {repeat ? cs.epoch : 0, code_version};
 }
 
@@ -468,7 +468,7 @@ namespace {
 // Kept results hold only in a run whose key answers repeat, and never while
 // the profiler counts each query.
 bool kept_holds(const InputCombo* combo, const KeptCombo* kept) {
-  return cs.epoch != 0 && kept->epoch == cs.epoch && kept->version == code_version && !profiler_on &&
+  return cs.epoch != 0 && kept->epoch == cs.epoch && kept->version == code_version && !profiler.profiler_on &&
          std::memcmp(kept->codes, combo->codes, sizeof kept->codes) == 0;
 }
 
@@ -477,7 +477,7 @@ bool kept_holds(const InputCombo* combo, const KeptCombo* kept) {
   int held = combo_held(combo);
   // The same codes, answers and memories give the same result, and an
   // evaluation again would change no memory.
-  if (cs.epoch != 0 && !cs.joy_asked && !profiler_on && ends_within(combo, kept_combo_codes)) {
+  if (cs.epoch != 0 && !cs.joy_asked && !profiler.profiler_on && ends_within(combo, kept_combo_codes)) {
     std::memcpy(kept->codes, combo->codes, sizeof kept->codes);
     kept->epoch = cs.epoch;
     kept->version = code_version;

@@ -247,7 +247,7 @@ void process_row(InputPort* rows, int index, int port) {
   if (!combo_has_code(combo) || !row_combo_held(combo, index)) {  // an empty sequence asks nothing
     was_held = 0;
   } else {
-    if (type >= IPT_COIN_1 && type <= IPT_COIN_1 + 3 && coin_lockout[type - IPT_COIN_1])
+    if (type >= IPT_COIN_1 && type <= IPT_COIN_1 + 3 && coin_state.coin_lockout[type - IPT_COIN_1])
       return;  // a locked-out coin slot takes nothing this frame
     if ((row.type & IPF_PULSE_RESET) && !was_held && input_loop_hooks.reset_pulse)
       input_loop_hooks.reset_pulse(0);
@@ -391,7 +391,7 @@ void leave_refresh(const InputPort* rows, uint32_t version_before) {
     return;
   steady.mark = mark;
   steady.first_asked = run.first_asked;
-  std::memcpy(steady.coin_lockout, coin_lockout, sizeof steady.coin_lockout);
+  std::memcpy(steady.coin_lockout, coin_state.coin_lockout, sizeof steady.coin_lockout);
   std::memcpy(steady.value, port_state.value, sizeof steady.value);
   std::memcpy(steady.vblank_bits, port_state.vblank_bits, sizeof steady.vblank_bits);
   std::memcpy(steady.analog_row, port_state.analog_row, sizeof steady.analog_row);
@@ -412,11 +412,11 @@ void leave_refresh(const InputPort* rows, uint32_t version_before) {
 // question is asked. An array comes only from port_rows_expand, which
 // forgets the refresh left: the same array is still there, as long as it was.
 bool left_refresh_holds(const InputPort* rows) {
-  if (!steady.valid || !repeats_allowed || profiler_on || resolved.rows != rows || resolved.defaults != Machine->input_ports_default ||
-      resolved.cheat != (run_options.cheat != 0))
+  if (!steady.valid || !repeats_allowed || profiler.profiler_on || resolved.rows != rows ||
+      resolved.defaults != Machine->input_ports_default || resolved.cheat != (run_options.cheat != 0))
     return false;
   if (input_code_run_mark().version != steady.mark.version ||
-      std::memcmp(steady.coin_lockout, coin_lockout, sizeof steady.coin_lockout) != 0)
+      std::memcmp(steady.coin_lockout, coin_state.coin_lockout, sizeof steady.coin_lockout) != 0)
     return false;
   if (resolved.has_vblank && Machine->config && Machine->config->vblank_duration == 0)
     return false;  // the refresh warns every time

@@ -220,12 +220,12 @@ bool read_system_file(FakeFileHandle* f) {
     rows[i] = saved;
   }
   for (int c = 0; c < 4; ++c) {
-    coin_counters[c] = 0;
-    coin_last_state[c] = 0;
-    coin_lockout[c] = 0;
+    coin_state.coin_counters[c] = 0;
+    coin_state.coin_last_state[c] = 0;
+    coin_state.coin_lockout[c] = 0;
   }
   dispensed_tickets = 0;
-  for (uint32_t& c : coin_counters)
+  for (uint32_t& c : coin_state.coin_counters)
     if (!read_u32(f, &c))
       return false;
   if (!read_u32(f, &dispensed_tickets))
@@ -401,8 +401,7 @@ void port_config_save() {
     port_row_store(f, &defaults[i]);
   for (int i = 0; rows && rows[i].type != IPT_TERMINATOR; ++i)
     port_row_store(f, &rows[i]);
-  for (uint32_t c : coin_counters)
-    write_u32(f, c);
+  for (uint32_t c : coin_state.coin_counters) write_u32(f, c);
   write_u32(f, dispensed_tickets);
   if (settings_file_hooks.levels_save)
     settings_file_hooks.levels_save(f);

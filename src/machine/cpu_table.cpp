@@ -1,15 +1,15 @@
 #include "src/machine/cpu_table.h"
 
 CpuIntfEntry cpu_intf[CPU_INTF_ROWS];
-CpuSlot cpu_slots[MAX_CPU];
-int active_cpu = -1;
-int cpu_total = 0;
+CpuTableState cpu_table;
+
+void cpu_table_reset() { cpu_table = CpuTableState{}; }
 
 namespace {
 
 // The subject of the slice queries: the active CPU, or CPU 0 when none.
 const CpuIntfEntry& slice_row() {
-  return cpu_slot_row(active_cpu >= 0 && active_cpu < MAX_CPU ? active_cpu : 0);
+  return cpu_slot_row(cpu_table.active_cpu >= 0 && cpu_table.active_cpu < MAX_CPU ? cpu_table.active_cpu : 0);
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ int cpu_configured_count(const MachineSetup* config) {
   return count;
 }
 
-int slice_cpu_index() { return active_cpu < 0 ? 0 : active_cpu; }
+int slice_cpu_index() { return cpu_table.active_cpu < 0 ? 0 : cpu_table.active_cpu; }
 unsigned slice_cpu_pc() { return slice_row().pc_peek(); }
 int slice_cpu_addr_bits() { return slice_row().addr_bits; }
-int cpu_count() { return cpu_total; }
+int cpu_count() { return cpu_table.cpu_total; }

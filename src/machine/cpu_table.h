@@ -84,9 +84,13 @@ struct CpuSlot {
   int context_swapped;         // 1: copied in and out around every use
 };
 
-extern CpuSlot cpu_slots[MAX_CPU];
-extern int active_cpu;     // the CPU whose slice runs or whose context is in; -1 = none
-extern int cpu_total;      // configured CPUs; 0 after the main loop ends
+struct CpuTableState {
+  CpuSlot cpu_slots[MAX_CPU] = {};
+  int active_cpu = -1;  // the CPU whose slice runs or whose context is in; -1 = none
+  int cpu_total = 0;  // configured CPUs; 0 after the main loop ends
+};
+extern CpuTableState cpu_table;
+void cpu_table_reset();  // no CPUs, none active, as at program start
 
 // The configured CPUs of a machine: its leading entries whose type word,
 // flag bits 8-15 cleared, is not 0 (at most 8); 0 for no configuration.
@@ -95,7 +99,7 @@ int cpu_configured_count(const MachineSetup* config);
 // The row behind CPU cpu's slot (0-7); before set-up every slot reads as the
 // Dummy CPU.
 inline const CpuIntfEntry& cpu_slot_row(int cpu) {
-  const CpuIntfEntry* r = cpu_slots[cpu].intf;
+  const CpuIntfEntry* r = cpu_table.cpu_slots[cpu].intf;
   return r ? *r : cpu_intf[CPU_DUMMY];
 }
 

@@ -48,7 +48,7 @@ bool is_range_line(const char* line) {
 
 // Bytes CPU cpu can address; 0 for a CPU the machine lacks.
 uint64_t address_space_of(uint32_t cpu) {
-  if (cpu >= static_cast<uint32_t>(cpu_total) || cpu >= MAX_CPU)
+  if (cpu >= static_cast<uint32_t>(cpu_table.cpu_total) || cpu >= MAX_CPU)
     return 0;
   int bits = cpu_slot_row(static_cast<int>(cpu)).addr_bits;
   return bits <= 0 ? 0 : uint64_t{1} << (bits < 32 ? bits : 32);
@@ -96,7 +96,7 @@ void switch_memory_to(int cpu) {
 }  // namespace
 
 int cpu_peek_byte(int cpu, uint32_t address) {
-  if (cpu < 0 || cpu >= cpu_total || cpu >= MAX_CPU || !cpu_slot_row(cpu).read_byte)
+  if (cpu < 0 || cpu >= cpu_table.cpu_total || cpu >= MAX_CPU || !cpu_slot_row(cpu).read_byte)
     return 0;
   int current = slice_cpu_index();
   switch_memory_to(cpu);
@@ -107,7 +107,7 @@ int cpu_peek_byte(int cpu, uint32_t address) {
 }
 
 void cpu_poke_byte(int cpu, uint32_t address, int value) {
-  if (cpu < 0 || cpu >= cpu_total || cpu >= MAX_CPU || !cpu_slot_row(cpu).write_byte)
+  if (cpu < 0 || cpu >= cpu_table.cpu_total || cpu >= MAX_CPU || !cpu_slot_row(cpu).write_byte)
     return;
   int current = slice_cpu_index();
   switch_memory_to(cpu);

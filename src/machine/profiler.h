@@ -49,16 +49,20 @@ struct ProfilerEntry {
   uint32_t start;  // tick at which it became the innermost mark
 };
 
-extern int profiler_on;  // 0 off, 1 on; a plain flag, so an off mark is one test
-extern ProfilerEntry profiler_stack[PROFILER_STACK_SIZE];
-extern int profiler_depth;  // entries in use, 0-10
-extern uint64_t profiler_ring[PROFILER_RING_FRAMES][PROFILER_CATEGORIES];  // tick sums
-extern int32_t profiler_switches[PROFILER_RING_FRAMES];  // CPU marks per ring frame
-extern int profiler_frame;  // the ring frame being filled, 0-5
+uint32_t profiler_tsc_ticks();  // the time-stamp counter's low 32 bits
 
-// Where the marks read the time; tests aim it at a clock of their own.
-extern uint32_t (*profiler_tick_source)();
-uint32_t profiler_tsc_ticks();  // the default: the time-stamp counter's low 32 bits
+struct ProfilerState {
+  int profiler_on = 0;  // 0 off, 1 on; a plain flag, so an off mark is one test
+  ProfilerEntry profiler_stack[PROFILER_STACK_SIZE] = {};
+  int profiler_depth = 0;  // entries in use, 0-10
+  uint64_t profiler_ring[PROFILER_RING_FRAMES][PROFILER_CATEGORIES] = {};  // tick sums
+  int32_t profiler_switches[PROFILER_RING_FRAMES] = {};  // CPU marks per ring frame
+  int profiler_frame = 0;  // the ring frame being filled, 0-5
+  // Where the marks read the time; tests aim it at a clock of their own.
+  uint32_t (*profiler_tick_source)() = profiler_tsc_ticks;
+};
+extern ProfilerState profiler;
+void profiler_reset();  // as at program start: off, empty, the time-stamp counter
 
 // The mark's work, out of line: with the profiler off it only empties the
 // stack; on, it reads the tick once and charges the innermost category.
@@ -69,7 +73,7 @@ void profiler_mark(int category);
 // stack is not touched (profiler_switch_on empties it), so the whole cost is
 // the test of the flag.
 inline void profiler_category_switch(int category) {
-  if (profiler_on) [[unlikely]]
+  if (profiler.profiler_on) [[unlikely]]
     profiler_mark(category);
 }
 

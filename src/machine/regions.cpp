@@ -6,9 +6,9 @@
 #include "src/machine/machine.h"
 #include "src/osd.h"
 
-uint32_t coin_counters[4];
-int coin_last_state[4];
-int coin_lockout[4];
+CoinState coin_state;
+
+void coin_state_reset() { coin_state = CoinState{}; }
 
 namespace {
 
@@ -111,19 +111,18 @@ void bitmap_delete(Bitmap* bitmap) { osd_release_bitmap(bitmap); }
 void coin_pulse_count(int counter, int state) {
   if (counter < 0 || counter >= coin_slots)
     return;
-  if (state && !coin_last_state[counter])
-    coin_counters[counter] += 1;
-  coin_last_state[counter] = state;
+  if (state && !coin_state.coin_last_state[counter])
+    coin_state.coin_counters[counter] += 1;
+  coin_state.coin_last_state[counter] = state;
 }
 
 void coin_slot_lock(int counter, int state) {
   if (counter >= 0 && counter < coin_slots)
-    coin_lockout[counter] = state;
+    coin_state.coin_lockout[counter] = state;
 }
 
 void coin_slot_lock_all(int state) {
-  for (int& lock : coin_lockout)
-    lock = state;
+  for (int& lock : coin_state.coin_lockout) lock = state;
 }
 
 void sample_bank_free(SampleSet* set) {

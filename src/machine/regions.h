@@ -37,9 +37,13 @@ void bitmap_delete(Bitmap* bitmap);
 
 // Coin counters count rising edges of the state given; the lockouts lock a
 // coin input out while non-zero. Counters above 3 are ignored.
-extern uint32_t coin_counters[4];  // kept in the system's input settings
-extern int coin_last_state[4];
-extern int coin_lockout[4];        // read by the input port update
+struct CoinState {
+  uint32_t coin_counters[4] = {};  // kept in the system's input settings
+  int coin_last_state[4] = {};
+  int coin_lockout[4] = {};  // read by the input port update
+};
+extern CoinState coin_state;
+void coin_state_reset();  // counters, edges and lockouts cleared, as at program start
 void coin_pulse_count(int counter, int state);
 void coin_slot_lock(int counter, int state);
 void coin_slot_lock_all(int state);

@@ -17,6 +17,10 @@
 //   9  1  flags: bit 0 sound was off, bit 1 data big-endian (never written here)
 //  10 10  system short name, zero-padded
 //  20  4  signature (state_layout_crc), little-endian
+StateSaveState state_save;
+
+void state_save_reset() { state_save = StateSaveState{}; }
+
 namespace {
 
 constexpr char state_magic[8] = {'T', 'O', 'B', 'U', 'S', 'A', 'V', 'E'};
@@ -29,22 +33,9 @@ static_assert(sizeof state_magic + 2 + name_field + 4 == STATE_HEADER_SIZE);
 
 constexpr int item_sizes[8] = {1, 1, 2, 2, 4, 4, 4, 8};
 
-StateGroup* groups;            // sorted by name
-StateFuncNode* before_save;    // latest registration first
-StateFuncNode* after_load;
-
-// What the begin, copy and end steps share.
-struct Transfer {
-  FakeFileHandle* file;
-  uint8_t* image;  // the whole file: header and items
-  size_t size;
-  uint8_t flags;   // the loaded header's flags
-};
-Transfer transfer;
-
 void transfer_release() {
-  std::free(transfer.image);
-  transfer = Transfer{};
+  std::free(state_save.transfer.image);
+  state_save.transfer = StateTransfer{};
 }
 
 size_t item_bytes(const StateItem* item) {
@@ -53,7 +44,7 @@ size_t item_bytes(const StateItem* item) {
 
 template <typename Fn>
 void each_item(Fn fn) {
-  for (StateGroup* g = groups; g; g = g->next)
+  for (StateGroup* g = state_save.groups; g; g = g->next)
     for (StateItem* list : g->items)
       for (StateItem* item = list; item; item = item->next)
         fn(item);
@@ -99,7 +90,7 @@ char* copy_name(const char* name) {
 
 // The module's record, inserted in name order when new; null when out of memory.
 StateGroup* group_for(const char* module) {
-  StateGroup** link = &groups;
+  StateGroup** link = &state_save.groups;
   while (*link && std::strcmp((*link)->name, module) < 0)
     link = &(*link)->next;
   if (*link && std::strcmp((*link)->name, module) == 0)
@@ -142,14 +133,14 @@ void register_item(const char* module, int instance, const char* name, int type,
     log_to_error_file("malloc failed in ss_register_entry\n");
     return;
   }
-  *item = StateItem{*link, copy, type, data, count, state_tag, 0};
+  *item = StateItem{*link, copy, type, data, count, state_save.state_tag, 0};
   *link = item;
 }
 
 void register_function(StateFuncNode** list, void (*function)()) {
   for (StateFuncNode* n = *list; n; n = n->next) {
-    if (n->function == function && n->tag == state_tag) {
-      log_to_error_file("Duplicate save state function (%d, 0x%x)\n", state_tag,
+    if (n->function == function && n->tag == state_save.state_tag) {
+      log_to_error_file("Duplicate save state function (%d, 0x%x)\n", state_save.state_tag,
                         static_cast<unsigned>(reinterpret_cast<uintptr_t>(function)));
       std::exit(1);
     }
@@ -159,13 +150,13 @@ void register_function(StateFuncNode** list, void (*function)()) {
     log_to_error_file("malloc failed in ss_register_func\n");
     return;
   }
-  *node = StateFuncNode{*list, function, state_tag};
+  *node = StateFuncNode{*list, function, state_save.state_tag};
   *list = node;
 }
 
 void run_functions(const StateFuncNode* list) {
   for (const StateFuncNode* n = list; n; n = n->next)
-    if (n->tag == state_tag)
+    if (n->tag == state_save.state_tag)
       n->function();
 }
 
@@ -182,8 +173,6 @@ void crc_bytes(uLong& crc, const void* data, size_t length) {
 }
 
 }  // namespace
-
-int state_tag = 0;
 
 void state_item_u8(const char* module, int instance, const char* name, uint8_t* data, int count) {
   register_item(module, instance, name, ITEM_U8, data, count);
@@ -210,17 +199,17 @@ void state_item_double(const char* module, int instance, const char* name, doubl
   register_item(module, instance, name, ITEM_DOUBLE, data, count);
 }
 
-void state_hook_before_save(void (*function)()) { register_function(&before_save, function); }
-void state_hook_after_load(void (*function)()) { register_function(&after_load, function); }
+void state_hook_before_save(void (*function)()) { register_function(&state_save.before_save, function); }
+void state_hook_after_load(void (*function)()) { register_function(&state_save.after_load, function); }
 
-void state_registry_tag_set(int tag) { state_tag = tag; }
+void state_registry_tag_set(int tag) { state_save.state_tag = tag; }
 
 // The description behind the signature, in registry order: per module its name
 // and a zero; per instance one byte of its number, then per item its name, a
 // zero, a type byte and the count as 4 bytes little-endian.
 uint32_t state_layout_crc() {
   uLong crc = crc32(0L, Z_NULL, 0);
-  for (const StateGroup* g = groups; g; g = g->next) {
+  for (const StateGroup* g = state_save.groups; g; g = g->next) {
     crc_bytes(crc, g->name, std::strlen(g->name) + 1);
     for (int i = 0; i < STATE_INSTANCES; ++i) {
       uint8_t instance = static_cast<uint8_t>(i);
@@ -240,23 +229,23 @@ uint32_t state_layout_crc() {
 void state_save_save_begin(FakeFileHandle* file) {
   transfer_release();
   size_t size = assign_offsets();
-  transfer.image = static_cast<uint8_t*>(std::calloc(size, 1));
-  if (!transfer.image) {
+  state_save.transfer.image = static_cast<uint8_t*>(std::calloc(size, 1));
+  if (!state_save.transfer.image) {
     log_to_error_file("malloc failed in state_save_save_begin\n");
     return;
   }
-  transfer.file = file;
-  transfer.size = size;
+  state_save.transfer.file = file;
+  state_save.transfer.size = size;
 }
 
 void state_save_copy_items() {
-  if (!transfer.image)
+  if (!state_save.transfer.image)
     return;
-  run_functions(before_save);
+  run_functions(state_save.before_save);
   each_item([](StateItem* item) {
-    if (item->tag != state_tag)
+    if (item->tag != state_save.state_tag)
       return;
-    uint8_t* out = transfer.image + item->offset;
+    uint8_t* out = state_save.transfer.image + item->offset;
     if (item->type == ITEM_INT) {
       const int* values = static_cast<const int*>(item->data);
       for (int i = 0; i < item->count; ++i)
@@ -268,9 +257,9 @@ void state_save_copy_items() {
 }
 
 void state_save_end() {
-  if (!transfer.image)
+  if (!state_save.transfer.image)
     return;
-  uint8_t* header = transfer.image;
+  uint8_t* header = state_save.transfer.image;
   std::memcpy(header, state_magic, sizeof state_magic);
   header[8] = state_version;
   header[9] = Machine->sample_rate == 0 ? flag_sound_off : 0;
@@ -278,7 +267,7 @@ void state_save_end() {
   size_t n = std::strlen(name);
   std::memcpy(header + 10, name, n < name_limit ? n : name_limit);
   put_le32(header + 20, state_layout_crc());
-  osd_handle_write(transfer.file, transfer.image, static_cast<int>(transfer.size));
+  osd_handle_write(state_save.transfer.file, state_save.transfer.image, static_cast<int>(state_save.transfer.size));
   transfer_release();
 }
 
@@ -337,21 +326,21 @@ int state_load_open(FakeFileHandle* file) {
   if (!saved_without_sound && sound_off)
     ui_popup_message("Warning: Game was saved with sound on, but sound is off.  Result may be interesting.");
 
-  transfer.file = file;
-  transfer.image = image;
-  transfer.size = needed;
-  transfer.flags = flags;
+  state_save.transfer.file = file;
+  state_save.transfer.image = image;
+  state_save.transfer.size = needed;
+  state_save.transfer.flags = flags;
   return 0;
 }
 
 void state_load_copy_items() {
-  if (!transfer.image)
+  if (!state_save.transfer.image)
     return;
-  bool swap = transfer.flags & flag_big_endian;
+  bool swap = state_save.transfer.flags & flag_big_endian;
   each_item([swap](StateItem* item) {
-    if (item->tag != state_tag)
+    if (item->tag != state_save.state_tag)
       return;
-    const uint8_t* in = transfer.image + item->offset;
+    const uint8_t* in = state_save.transfer.image + item->offset;
     if (item->type == ITEM_INT) {
       int* values = static_cast<int*>(item->data);
       for (int i = 0; i < item->count; ++i)
@@ -363,15 +352,15 @@ void state_load_copy_items() {
     if (swap && size > 1)
       reverse_elements(static_cast<uint8_t*>(item->data), item->count, size);
   });
-  run_functions(after_load);
+  run_functions(state_save.after_load);
 }
 
 void state_load_end() { transfer_release(); }
 
 void state_registry_clear() {
-  while (groups) {
-    StateGroup* g = groups;
-    groups = g->next;
+  while (state_save.groups) {
+    StateGroup* g = state_save.groups;
+    state_save.groups = g->next;
     for (StateItem* list : g->items) {
       while (list) {
         StateItem* next = list->next;
@@ -383,10 +372,10 @@ void state_registry_clear() {
     std::free(g->name);
     std::free(g);
   }
-  free_functions(before_save);
-  free_functions(after_load);
+  free_functions(state_save.before_save);
+  free_functions(state_save.after_load);
   transfer_release();
-  state_tag = 0;
+  state_save.state_tag = 0;
 }
 
 void state_reset_hook() {}

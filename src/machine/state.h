@@ -15,6 +15,7 @@
 // pop-up; diagnostics go to the error log.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct FakeFileHandle;
@@ -59,7 +60,24 @@ struct StateFuncNode {
   int tag;
 };
 
-extern int state_tag;  // the tag of registrations and of the copy passes
+// What the begin, copy and end steps of a save or a load share.
+struct StateTransfer {
+  FakeFileHandle* file;
+  uint8_t* image;  // the whole file: header and items
+  size_t size;
+  uint8_t flags;  // the loaded header's flags
+};
+
+// The registrations and the transfer under way.
+struct StateSaveState {
+  StateGroup* groups = nullptr;  // sorted by name
+  StateFuncNode* before_save = nullptr;  // latest registration first
+  StateFuncNode* after_load = nullptr;
+  StateTransfer transfer = {};
+  int state_tag = 0;  // the tag of registrations and of the copy passes
+};
+extern StateSaveState state_save;
+void state_save_reset();  // forgets every registration (frees nothing), as at program start
 
 // Registration. A second item of the same module, instance and name is
 // logged and ignored.

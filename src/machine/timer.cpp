@@ -4,30 +4,14 @@
 #include "src/machine/machine.h"
 #include "src/machine/profiler.h"
 
-double sched_base_seconds = 0;
-double sched_time = 0;
+Scheduler sched;
+
+void scheduler_reset() { sched = Scheduler{}; }
 
 namespace {
 
 constexpr double SAME_TIME = 1e-9;  // expiries closer than this count as equal
 constexpr int DEBUGGER_POLL_RELOAD = 32766;
-
-struct Scheduler {
-  SchedTimer pool[SCHED_POOL_SIZE];
-  SchedTimer* free_timers;
-  SchedTimer* active_timers;  // sorted by expiry, doubly linked
-  CpuTimeRecord cpus[MAX_CPU];
-  int cpu_count;
-  CpuTimeRecord* running_record;  // null between slices
-  CpuTimeRecord* last_record;
-  CpuTimeRecord* last_picked;     // the round robin resumes after it
-  SchedTimer* firing_timer;
-  int firing_rearmed;
-  int wait_time_serial;  // private triggers of the timed waits cycle through 256
-  int hold_time_serial;
-};
-
-Scheduler sched;  // the scheduler's only mutable state besides the two times above
 
 CpuTimeRecord* record_of(int cpu) {
   return cpu >= 0 && cpu < sched.cpu_count ? &sched.cpus[cpu] : nullptr;
@@ -40,9 +24,9 @@ double now() {
   if (r) {
     int left = r->cycles_cut + *r->cycles_left_ptr;
     if (left > 0)
-      return sched_time - left * r->seconds_per_cycle;
+      return sched.sched_time - left * r->seconds_per_cycle;
   }
-  return sched_time;
+  return sched.sched_time;
 }
 
 double sort_key(const SchedTimer* t) { return t->enabled ? t->expire : SCHED_NEVER; }
@@ -95,7 +79,7 @@ void burn_cycles(CpuTimeRecord* r, int cycles, int new_counter) {
 // (none for a zero delay), so the slice ends where the timer falls.
 void shorten_slice(const SchedTimer* t, double delay, double at) {
   CpuTimeRecord* r = sched.running_record;
-  if (!r || !(t->expire < sched_time))
+  if (!r || !(t->expire < sched.sched_time))
     return;
   int allowed = delay == 0 ? 0 : static_cast<int>((t->expire - at) * r->cycles_per_second) + 1;
   int cut = *r->cycles_left_ptr - allowed;
@@ -142,7 +126,7 @@ int slice_owner_choose(int* cpu, int* cycles, double target) {
       if (n <= 0)
         break;
       sched.running_record = r;
-      sched_time = r->local_time + n * r->seconds_per_cycle;
+      sched.sched_time = r->local_time + n * r->seconds_per_cycle;
       *cpu = r->cpu_index;
       *cycles = n;
       return 1;
@@ -168,7 +152,7 @@ void fire_due_timers() {
     SchedTimer* t = sched.active_timers;
     sched.firing_rearmed = 0;
     sched.firing_timer = t;
-    sched_time = t->expire;
+    sched.sched_time = t->expire;
     if (t->callback) {
       profiler_category_switch(PROFILER_CALLBACK);
       t->callback(t->param);
@@ -195,7 +179,7 @@ void rebase() {
     t->start -= 1.0;
     t->expire -= 1.0;
   }
-  sched_base_seconds += 1.0;
+  sched.sched_base_seconds += 1.0;
 }
 
 void update_reasons(int cpu, int on, int reasons, bool hold) {
@@ -210,7 +194,7 @@ void update_reasons(int cpu, int on, int reasons, bool hold) {
     // a CPU that suspends itself stops here: its time is now and its slice is spent
     double t = now();
     r->cycles_cut = 0;
-    sched_time = r->local_time = t;
+    sched.sched_time = r->local_time = t;
     int left = *r->cycles_left_ptr;
     if (left > 0)
       burn_cycles(r, left, 0);
@@ -234,8 +218,8 @@ int next_serial(int& serial) {
 
 void sched_reset_all() {
   sched = Scheduler{};
-  sched_time = 0;
-  sched_base_seconds = 0;
+  sched.sched_time = 0;
+  sched.sched_base_seconds = 0;
   for (int i = SCHED_POOL_SIZE - 1; i >= 0; --i)
     release(&sched.pool[i]);
 
@@ -289,9 +273,9 @@ int sched_enable(SchedTimer* timer, int enable) {
 
 double sched_age_seconds(const SchedTimer* timer) { return now() - timer->start; }
 double sched_remaining_seconds(const SchedTimer* timer) { return timer->expire - now(); }
-double sched_clock_now() { return sched_base_seconds + now(); }
-double sched_armed_time(const SchedTimer* timer) { return sched_base_seconds + timer->start; }
-double sched_due_time(const SchedTimer* timer) { return sched_base_seconds + timer->expire; }
+double sched_clock_now() { return sched.sched_base_seconds + now(); }
+double sched_armed_time(const SchedTimer* timer) { return sched.sched_base_seconds + timer->start; }
+double sched_due_time(const SchedTimer* timer) { return sched.sched_base_seconds + timer->expire; }
 
 int sched_due_slice(int* cpu, int* cycles) {
   if (slice_owner_choose(cpu, cycles, first_expiry()))
@@ -313,7 +297,7 @@ void cpu_time_advance(int cpu, int ran) {
   if (r->local_time >= 1.0)
     rebase();
   sched.running_record = nullptr;
-  sched_time = r->local_time;
+  sched.sched_time = r->local_time;
 }
 
 const CpuTimeRecord* cpu_time_record(int cpu) { return record_of(cpu); }

@@ -25,6 +25,8 @@
 
 #include <cstdint>
 
+#include "src/machine/machine.h"
+
 constexpr double SCHED_NEVER = 1e30;
 
 // A timer of the pool.
@@ -67,8 +69,26 @@ constexpr int WAIT_ANY_REASON = -1;
 constexpr int TRIG_SLICE_END = -1000;
 constexpr int TRIG_CPU_INTERRUPT = -2000;  // + cpu
 
-extern double sched_base_seconds;  // whole seconds elapsed; read only outside
-extern double sched_time;          // the running slice's end, or the last slice end or firing
+// The scheduler's only mutable state.
+struct Scheduler {
+  SchedTimer pool[SCHED_POOL_SIZE];
+  SchedTimer* free_timers;
+  SchedTimer* active_timers;  // sorted by expiry, doubly linked
+  CpuTimeRecord cpus[MAX_CPU];
+  int cpu_count;
+  CpuTimeRecord* running_record;  // null between slices
+  CpuTimeRecord* last_record;
+  CpuTimeRecord* last_picked;  // the round robin resumes after it
+  SchedTimer* firing_timer;
+  int firing_rearmed;
+  int wait_time_serial;  // private triggers of the timed waits cycle through 256
+  int hold_time_serial;
+  double sched_base_seconds = 0;  // whole seconds elapsed; read only outside
+  double sched_time = 0;  // the running slice's end, or the last slice end or firing
+};
+
+extern Scheduler sched;
+void scheduler_reset();  // an empty pool and time 0, as at program start
 
 void sched_reset_all();  // from CPU set-up: empty pool, CPUs waiting on the reset line
 

@@ -13,10 +13,9 @@
 #include "src/memory/memory_tables.h"
 #include "src/machine/regions.h"
 
-CpuMemoryContext memory_contexts[MAX_CPU];
-int memory_cpu_pairs[MAX_CPU][2];
-AutoBank auto_banks[MAX_BANKS + 1];
-ExternalBlock external_blocks[MAX_EXTERNAL_BLOCKS + 1];
+MemoryTables mem_tables;
+
+void memory_tables_reset() { mem_tables = MemoryTables{}; }
 
 namespace {
 
@@ -39,14 +38,14 @@ int width_code(int data_bits) {
 }
 
 void free_storage() {
-  for (CpuMemoryContext& ctx : memory_contexts) {
+  for (CpuMemoryContext& ctx : mem_tables.memory_contexts) {
     std::free(ctx.memory.read.entries);
     std::free(ctx.memory.write.entries);
     std::free(ctx.port.read.entries);
     std::free(ctx.port.write.entries);
   }
-  std::memset(memory_contexts, 0, sizeof memory_contexts);
-  for (ExternalBlock& block : external_blocks) {
+  std::memset(mem_tables.memory_contexts, 0, sizeof mem_tables.memory_contexts);
+  for (ExternalBlock& block : mem_tables.external_blocks) {
     std::free(block.data);
     block = ExternalBlock{};
   }
@@ -55,12 +54,20 @@ void free_storage() {
 HandlerEntry* handler_table(bool memory, bool write, int data_bits) {
   if (memory) {
     if (write)
-      return data_bits == 16 ? mem_write16_handlers : data_bits == 32 ? mem_write32_handlers : mem_write8_handlers;
-    return data_bits == 16 ? mem_read16_handlers : data_bits == 32 ? mem_read32_handlers : mem_read8_handlers;
+      return data_bits == 16   ? mem_tables.mem_write16_handlers
+             : data_bits == 32 ? mem_tables.mem_write32_handlers
+                               : mem_tables.mem_write8_handlers;
+    return data_bits == 16   ? mem_tables.mem_read16_handlers
+           : data_bits == 32 ? mem_tables.mem_read32_handlers
+                             : mem_tables.mem_read8_handlers;
   }
   if (write)
-    return data_bits == 16 ? port_write16_handlers : data_bits == 32 ? port_write32_handlers : port_write8_handlers;
-  return data_bits == 16 ? port_read16_handlers : data_bits == 32 ? port_read32_handlers : port_read8_handlers;
+    return data_bits == 16   ? mem_tables.port_write16_handlers
+           : data_bits == 32 ? mem_tables.port_write32_handlers
+                             : mem_tables.port_write8_handlers;
+  return data_bits == 16   ? mem_tables.port_read16_handlers
+         : data_bits == 32 ? mem_tables.port_read32_handlers
+                           : mem_tables.port_read8_handlers;
 }
 
 // The opening marker's space, direction and width; the texts name what the
@@ -110,8 +117,8 @@ void mark_named_banks(const Row* map) {
     return;
   for (const Row* r = map; !map_row_is_end(*r); ++r) {
     if (!map_row_is_marker(*r) && r->handler >= HANDLER_BANK1 && r->handler <= HANDLER_BANK24) {
-      auto_banks[r->handler].used = 1;
-      auto_banks[r->handler].cpu = 0xFF;
+      mem_tables.auto_banks[r->handler].used = 1;
+      mem_tables.auto_banks[r->handler].cpu = 0xFF;
     }
   }
 }
@@ -162,18 +169,18 @@ enum class RamHome { region, block, none };
 RamHome ram_range_home(int cpu, uint32_t start, uint32_t end) {
   if (start > end)
     return RamHome::region;  // installs nothing
-  for (const ExternalBlock* b = external_blocks; b->data; ++b) {
+  for (const ExternalBlock* b = mem_tables.external_blocks; b->data; ++b) {
     if (b->region != REGION_CPU0 + cpu || b->end < start || b->start > end)
       continue;
     return (b->start <= start && end <= b->end) ? RamHome::block : RamHome::none;
   }
-  return end < memory_contexts[cpu].ram_length ? RamHome::region : RamHome::none;
+  return end < mem_tables.memory_contexts[cpu].ram_length ? RamHome::region : RamHome::none;
 }
 
 // The first bank free or already this CPU's for this start; 0 when none.
 unsigned auto_bank_take(int cpu, uint32_t start) {
   for (unsigned n = HANDLER_BANK1; n <= HANDLER_BANK24; ++n) {
-    AutoBank& b = auto_banks[n];
+    AutoBank& b = mem_tables.auto_banks[n];
     if (!b.used || (b.cpu == cpu && b.start == start)) {
       b.used = 1;
       b.cpu = static_cast<uint8_t>(cpu);
@@ -289,10 +296,10 @@ int memspace_build(int cpu, MemSpace& space, int addr_bits, int data_bits, bool 
 
 int memory_spaces_init() {
   free_storage();
-  std::memset(memory_cpu_pairs, 0, sizeof memory_cpu_pairs);
+  std::memset(mem_tables.memory_cpu_pairs, 0, sizeof mem_tables.memory_cpu_pairs);
   memory_active_clear();
   for (int c = 0; c < cpu_count() && c < MAX_CPU; ++c) {
-    CpuMemoryContext& ctx = memory_contexts[c];
+    CpuMemoryContext& ctx = mem_tables.memory_contexts[c];
     ctx.opcode_base = ctx.ram_base = region_base(REGION_CPU0 + c);
     ctx.ram_length = ctx.ram_base ? region_size(REGION_CPU0 + c) : 0;
     ctx.opbase_handler = nullptr;
@@ -309,7 +316,7 @@ int memory_spaces_init() {
 }
 
 int memory_maps_check() {
-  std::memset(auto_banks, 0, sizeof auto_banks);
+  std::memset(mem_tables.auto_banks, 0, sizeof mem_tables.auto_banks);
   for (int c = 0; c < cpu_count(); ++c) {
     if (width_code(cpu_data_width(c)) == 0)
       return memory_report_error("cpu #%d has invalid memory width!\n", c);
@@ -341,8 +348,8 @@ int external_blocks_alloc() {
     return 1;
   int count = 0;
   for (int c = 0; c < cpu_count(); ++c) {
-    int addr_bits = memory_contexts[c].memory.addr_bits;
-    uint64_t bound = memory_contexts[c].ram_length;
+    int addr_bits = mem_tables.memory_contexts[c].memory.addr_bits;
+    uint64_t bound = mem_tables.memory_contexts[c].ram_length;
     for (;;) {
       uint64_t lowest = UINT64_MAX;
       each_block_row(c, addr_bits, [&](uint32_t start, uint32_t end) {
@@ -368,8 +375,8 @@ int external_blocks_alloc() {
       if (!data)
         return memory_report_error("malloc(%d) failed (lowest: %x - end: %x)\n", static_cast<int>(size),
                                    static_cast<unsigned>(lowest), static_cast<unsigned>(end));
-      external_blocks[count++] = ExternalBlock{static_cast<uint32_t>(lowest), static_cast<uint32_t>(end),
-                                               static_cast<uint8_t>(REGION_CPU0 + c), data};
+      mem_tables.external_blocks[count++] = ExternalBlock{static_cast<uint32_t>(lowest), static_cast<uint32_t>(end),
+                                                          static_cast<uint8_t>(REGION_CPU0 + c), data};
       if (end >= 0xFFFFFFFFu)
         break;
       bound = end + 1;
@@ -381,7 +388,7 @@ int external_blocks_alloc() {
 int memory_maps_apply() {
   for (int c = 0; c < cpu_count(); ++c) {
     const CpuSetup& setup = cpu_setup(c);
-    MemSpace& space = memory_contexts[c].memory;
+    MemSpace& space = mem_tables.memory_contexts[c].memory;
     if (const ReadMapRow* map = setup.mem_read_map) {
       apply_address_width(map, space);
       for (int i = map_row_count(map) - 1; i >= 0; --i)
@@ -410,7 +417,7 @@ int memory_maps_apply() {
 int port_maps_apply() {
   for (int c = 0; c < cpu_count(); ++c) {
     const CpuSetup& setup = cpu_setup(c);
-    MemSpace& space = memory_contexts[c].port;
+    MemSpace& space = mem_tables.memory_contexts[c].port;
     for (bool write : {false, true}) {
       const ReadMapRow* map = write ? setup.port_write_map : setup.port_read_map;
       if (!map)
@@ -444,13 +451,13 @@ int memory_range_install(MemSpace& space, bool write, uint32_t start, uint32_t e
   if (!install_function_code(t, handler, start) || !lookup_table_fill(space, write, start, end, handler))
     return 0;
   if (handler >= HANDLER_BANK1 && handler <= HANDLER_BANK24)
-    bank_base[handler] = address_to_pointer(cpu, start);
+    active_mem.bank_base[handler] = address_to_pointer(cpu, start);
   return 1;
 }
 
 int port_range_install(MemSpace& space, bool write, uint32_t start, uint32_t end, uintptr_t handler) {
   // Port RAM is read at the port address: it must lie inside the region.
-  if (handler == HANDLER_RAM && start <= end && end >= memory_contexts[space.cpu].ram_length)
+  if (handler == HANDLER_RAM && start <= end && end >= mem_tables.memory_contexts[space.cpu].ram_length)
     return ram_outside_report(space.cpu, start, end);
   HandlerLookupTable& t = write ? space.write : space.read;
   return install_function_code(t, handler, start) && lookup_table_fill(space, write, start, end, handler);
@@ -469,7 +476,7 @@ int lookup_table_fill(MemSpace& space, bool write, uint32_t start, uint32_t end,
   if (code < HANDLER_RAM || code > HANDLER_RAMROM)
     t.handlers[code].start = start;
   if (code >= HANDLER_BANK1 && code <= HANDLER_BANK24)
-    (write ? auto_banks[code].write_start : auto_banks[code].read_start) = start;
+    (write ? mem_tables.auto_banks[code].write_start : mem_tables.auto_banks[code].read_start) = start;
 
   const int l2 = space.level2_bits, s = space.bus_shift;
   const uint32_t level1 = 1u << space.level1_bits, last2 = (1u << l2) - 1;
@@ -505,10 +512,10 @@ int lookup_table_fill(MemSpace& space, bool write, uint32_t start, uint32_t end,
 }
 
 uint8_t* address_to_pointer(int cpu, uint32_t address) {
-  for (const ExternalBlock* b = external_blocks; b->data; ++b)
+  for (const ExternalBlock* b = mem_tables.external_blocks; b->data; ++b)
     if (b->region == REGION_CPU0 + cpu && b->start <= address && address <= b->end)
       return b->data + (address - b->start);
-  uint8_t* base = (cpu >= 0 && cpu < MAX_CPU) ? memory_contexts[cpu].ram_base : nullptr;
+  uint8_t* base = (cpu >= 0 && cpu < MAX_CPU) ? mem_tables.memory_contexts[cpu].ram_base : nullptr;
   return base ? base + address : nullptr;
 }
 

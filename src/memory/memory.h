@@ -111,19 +111,26 @@ static_assert(low_bits_mask(16) == 0xFFFF && low_bits_mask(32) == 0xFFFFFFFFu &&
 int memory_init();  // 1 ok, 0 failure (reported on standard output)
 void memory_release();
 
-// The active memory state (the active CPU's context).
-extern uint8_t* opcode_base;    // opcodes at opcode_base + (PC & mem_addr_mask)
-extern uint8_t* argument_base;  // operands likewise
-extern uint8_t opbase_code;     // code of the block the opcode base was last set in
-extern uint8_t* bank_base[26];  // 1-24 the bank bases, 25 the active CPU's RAM
-extern uint32_t (*opbase_handler)(uint32_t address);  // answers 0xFFFFFFFF: it set the bases itself
-extern uint8_t* mem_read_lookup;
-extern uint8_t* mem_write_lookup;
-extern uint8_t* port_read_lookup;
-extern uint8_t* port_write_lookup;
-extern uint32_t mem_addr_mask;
-extern uint32_t port_addr_mask;
-extern int memory_current_cpu;  // the CPU whose context is active
+// The active memory state (the active CPU's context), one record so that the
+// cores still reach each field at a fixed address.
+struct ActiveMemory {
+  uint8_t* opcode_base = nullptr;  // opcodes at opcode_base + (PC & mem_addr_mask)
+  uint8_t* argument_base = nullptr;  // operands likewise
+  uint8_t opbase_code = 0;  // code of the block the opcode base was last set in
+  uint8_t* bank_base[26] = {};  // 1-24 the bank bases, 25 the active CPU's RAM
+  uint32_t (*opbase_handler)(uint32_t address) = nullptr;  // answers 0xFFFFFFFF: it set the bases itself
+  uint8_t* mem_read_lookup = nullptr;
+  uint8_t* mem_write_lookup = nullptr;
+  uint8_t* port_read_lookup = nullptr;
+  uint8_t* port_write_lookup = nullptr;
+  uint32_t mem_addr_mask = 0;
+  uint32_t port_addr_mask = 0;
+  int memory_current_cpu = 0;  // the CPU whose context is active
+  uint32_t active_ram_length = 0;  // the active CPU's region length
+  bool context_active = false;  // a memory_switch_cpu since the last set-up or release
+};
+extern ActiveMemory active_mem;
+void active_memory_reset();  // as at program start: no context, CPU 0
 
 void memory_switch_cpu(int cpu);
 // Host address of a CPU address: inside an external block of the CPU's region
@@ -144,15 +151,15 @@ void mem_store_u8_a16_full(uint32_t address, int data);
 // served here while the profiler is off (its marks would do nothing), every
 // other access takes the full path, which answers such RAM the same way.
 [[gnu::always_inline]] inline int mem_load_u8_a16(uint32_t address) {
-  uint32_t a = address & mem_addr_mask;
-  if (mem_read_lookup[a >> 4] == HANDLER_RAM && !profiler_on) [[likely]]
-    return bank_base[HANDLER_RAM][a];
+  uint32_t a = address & active_mem.mem_addr_mask;
+  if (active_mem.mem_read_lookup[a >> 4] == HANDLER_RAM && !profiler.profiler_on) [[likely]]
+    return active_mem.bank_base[HANDLER_RAM][a];
   return mem_load_u8_a16_full(address);
 }
 [[gnu::always_inline]] inline void mem_store_u8_a16(uint32_t address, int data) {
-  uint32_t a = address & mem_addr_mask;
-  if (mem_write_lookup[a >> 4] == HANDLER_RAM && !profiler_on) [[likely]]
-    bank_base[HANDLER_RAM][a] = static_cast<uint8_t>(data);
+  uint32_t a = address & active_mem.mem_addr_mask;
+  if (active_mem.mem_write_lookup[a >> 4] == HANDLER_RAM && !profiler.profiler_on) [[likely]]
+    active_mem.bank_base[HANDLER_RAM][a] = static_cast<uint8_t>(data);
   else
     mem_store_u8_a16_full(address, data);
 }

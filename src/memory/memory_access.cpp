@@ -8,23 +8,11 @@
 #include "src/memory/memory_tables.h"
 #include "src/osd.h"
 
-uint8_t* opcode_base;
-uint8_t* argument_base;
-uint8_t opbase_code;
-uint8_t* bank_base[26];
-uint32_t (*opbase_handler)(uint32_t address);
-uint8_t* mem_read_lookup;
-uint8_t* mem_write_lookup;
-uint8_t* port_read_lookup;
-uint8_t* port_write_lookup;
-uint32_t mem_addr_mask;
-uint32_t port_addr_mask;
-int memory_current_cpu = 0;
-uint32_t active_ram_length;
+ActiveMemory active_mem;
+
+void active_memory_reset() { active_mem = ActiveMemory{}; }
 
 namespace {
-
-bool context_active;  // a memory_switch_cpu since the last set-up or release
 
 // Table geometry of a variant: bus shift, level-1 and level-2 bits.
 template <int AddrBits, int BusBits>
@@ -50,26 +38,36 @@ inline unsigned code_of(const uint8_t* table, uint32_t a) {
 }
 
 template <bool Port>
-inline uint32_t active_mask() { return Port ? port_addr_mask : mem_addr_mask; }
+inline uint32_t active_mask() {
+  return Port ? active_mem.port_addr_mask : active_mem.mem_addr_mask;
+}
 template <bool Port, bool Write>
 inline const uint8_t* active_table() {
   if constexpr (Port)
-    return Write ? port_write_lookup : port_read_lookup;
+    return Write ? active_mem.port_write_lookup : active_mem.port_read_lookup;
   else
-    return Write ? mem_write_lookup : mem_read_lookup;
+    return Write ? active_mem.mem_write_lookup : active_mem.mem_read_lookup;
 }
 template <bool Port, bool Write, int BusBytes>
 inline HandlerEntry* handlers_of() {
   if constexpr (Port) {
     if constexpr (Write)
-      return BusBytes == 1 ? port_write8_handlers : BusBytes == 2 ? port_write16_handlers : port_write32_handlers;
+      return BusBytes == 1   ? mem_tables.port_write8_handlers
+             : BusBytes == 2 ? mem_tables.port_write16_handlers
+                             : mem_tables.port_write32_handlers;
     else
-      return BusBytes == 1 ? port_read8_handlers : BusBytes == 2 ? port_read16_handlers : port_read32_handlers;
+      return BusBytes == 1   ? mem_tables.port_read8_handlers
+             : BusBytes == 2 ? mem_tables.port_read16_handlers
+                             : mem_tables.port_read32_handlers;
   } else {
     if constexpr (Write)
-      return BusBytes == 1 ? mem_write8_handlers : BusBytes == 2 ? mem_write16_handlers : mem_write32_handlers;
+      return BusBytes == 1   ? mem_tables.mem_write8_handlers
+             : BusBytes == 2 ? mem_tables.mem_write16_handlers
+                             : mem_tables.mem_write32_handlers;
     else
-      return BusBytes == 1 ? mem_read8_handlers : BusBytes == 2 ? mem_read16_handlers : mem_read32_handlers;
+      return BusBytes == 1   ? mem_tables.mem_read8_handlers
+             : BusBytes == 2 ? mem_tables.mem_read16_handlers
+                             : mem_tables.mem_read32_handlers;
   }
 }
 
@@ -82,7 +80,7 @@ int load_bus8(uint32_t address) {
   const HandlerEntry& e = handlers_of<Port, false, 1>()[code];
   if (code == HANDLER_RAM) {
     memory_mark(PROFILER_END);
-    return bank_base[HANDLER_RAM][a];
+    return active_mem.bank_base[HANDLER_RAM][a];
   }
   memory_mark(PROFILER_END);
   return reinterpret_cast<MemRead8>(e.function)(a - e.start) & 0xFF;
@@ -94,7 +92,7 @@ void store_bus8(uint32_t address, int data) {
   uint32_t a = address & active_mask<Port>();
   unsigned code = code_of<G>(active_table<Port, true>(), a);
   if (code == HANDLER_RAM) {
-    bank_base[HANDLER_RAM][a] = static_cast<uint8_t>(data);
+    active_mem.bank_base[HANDLER_RAM][a] = static_cast<uint8_t>(data);
   } else {
     const HandlerEntry& e = handlers_of<Port, true, 1>()[code];
     reinterpret_cast<MemWrite8>(e.function)(a - e.start, data & 0xFF);
@@ -155,7 +153,7 @@ uint32_t load_wide(uint32_t address) {
   uint32_t offset = a - e.start;
   if (code <= HANDLER_RAM) {
     memory_mark(PROFILER_END);
-    return host_load<Size>(bank_base[code] + host_offset<Size, bus, Big>(offset));
+    return host_load<Size>(active_mem.bank_base[code] + host_offset<Size, bus, Big>(offset));
   }
   memory_mark(PROFILER_END);
   auto fn = reinterpret_cast<MemReadWide>(e.function);
@@ -177,7 +175,7 @@ void store_wide(uint32_t address, uint32_t data) {
   const HandlerEntry& e = handlers_of<Port, true, bus>()[code];
   uint32_t offset = a - e.start;
   if (code <= HANDLER_RAM) {
-    host_store<Size>(bank_base[code] + host_offset<Size, bus, Big>(offset), data);
+    host_store<Size>(active_mem.bank_base[code] + host_offset<Size, bus, Big>(offset), data);
   } else {
     auto fn = reinterpret_cast<MemWriteWide>(e.function);
     if constexpr (Size == bus) {
@@ -195,19 +193,19 @@ void store_wide(uint32_t address, uint32_t data) {
 // keeping their distance (a separate opcode copy stays in use).
 template <class G>
 void fetch_base(uint32_t address) {
-  if (opbase_handler) {
-    address = opbase_handler(address);
+  if (active_mem.opbase_handler) {
+    address = active_mem.opbase_handler(address);
     if (address == 0xFFFFFFFFu)
       return;  // the hook set the bases itself
   }
-  uint32_t a = address & mem_addr_mask;
-  unsigned code = code_of<G>(mem_read_lookup, a);
-  opbase_code = static_cast<uint8_t>(code);
+  uint32_t a = address & active_mem.mem_addr_mask;
+  unsigned code = code_of<G>(active_mem.mem_read_lookup, a);
+  active_mem.opbase_code = static_cast<uint8_t>(code);
   uint8_t* base;
   if (code >= HANDLER_RAM && code <= HANDLER_RAMROM) {
-    base = bank_base[HANDLER_RAM];
+    base = active_mem.bank_base[HANDLER_RAM];
   } else if (code >= HANDLER_BANK1 && code <= HANDLER_BANK24) {
-    base = bank_base[code];
+    base = active_mem.bank_base[code];
   } else {
     log_to_error_file("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n", slice_cpu_index(),
                       slice_cpu_pc());
@@ -216,9 +214,10 @@ void fetch_base(uint32_t address) {
   // Integer arithmetic: the bases may point before their memory, so that
   // base + address lands in it.
   uintptr_t b = reinterpret_cast<uintptr_t>(base) - handlers_of<false, false, G::bus_bytes>()[code].start;
-  uintptr_t distance = reinterpret_cast<uintptr_t>(opcode_base) - reinterpret_cast<uintptr_t>(argument_base);
-  opcode_base = reinterpret_cast<uint8_t*>(b + distance);
-  argument_base = reinterpret_cast<uint8_t*>(b);
+  uintptr_t distance =
+      reinterpret_cast<uintptr_t>(active_mem.opcode_base) - reinterpret_cast<uintptr_t>(active_mem.argument_base);
+  active_mem.opcode_base = reinterpret_cast<uint8_t*>(b + distance);
+  active_mem.argument_base = reinterpret_cast<uint8_t*>(b);
 }
 
 }  // namespace
@@ -315,40 +314,41 @@ unsigned lookup_code(const MemSpace& space, const HandlerLookupTable& table, uin
 }
 
 void memory_switch_cpu(int cpu) {
-  memory_current_cpu = cpu;
+  active_mem.memory_current_cpu = cpu;
   if (cpu < 0 || cpu >= MAX_CPU)
     return;
-  const CpuMemoryContext& ctx = memory_contexts[cpu];
-  bank_base[HANDLER_RAM] = argument_base = ctx.ram_base;
-  opcode_base = ctx.opcode_base;
-  opbase_code = HANDLER_ROM;  // no read table holds it: the next PC check re-points the bases
-  mem_read_lookup = ctx.memory.read.entries;
-  mem_write_lookup = ctx.memory.write.entries;
-  port_read_lookup = ctx.port.read.entries;
-  port_write_lookup = ctx.port.write.entries;
-  mem_addr_mask = ctx.memory.addr_mask;
-  port_addr_mask = ctx.port.addr_mask;
-  opbase_handler = ctx.opbase_handler;
-  active_ram_length = ctx.ram_length;
-  context_active = true;
+  const CpuMemoryContext& ctx = mem_tables.memory_contexts[cpu];
+  active_mem.bank_base[HANDLER_RAM] = active_mem.argument_base = ctx.ram_base;
+  active_mem.opcode_base = ctx.opcode_base;
+  active_mem.opbase_code = HANDLER_ROM;  // no read table holds it: the next PC check re-points the bases
+  active_mem.mem_read_lookup = ctx.memory.read.entries;
+  active_mem.mem_write_lookup = ctx.memory.write.entries;
+  active_mem.port_read_lookup = ctx.port.read.entries;
+  active_mem.port_write_lookup = ctx.port.write.entries;
+  active_mem.mem_addr_mask = ctx.memory.addr_mask;
+  active_mem.port_addr_mask = ctx.port.addr_mask;
+  active_mem.opbase_handler = ctx.opbase_handler;
+  active_mem.active_ram_length = ctx.ram_length;
+  active_mem.context_active = true;
 }
 
 void memory_refresh_active(int cpu) {
-  if (!context_active || cpu != memory_current_cpu)
+  if (!active_mem.context_active || cpu != active_mem.memory_current_cpu)
     return;
-  const CpuMemoryContext& ctx = memory_contexts[cpu];
-  mem_read_lookup = ctx.memory.read.entries;
-  mem_write_lookup = ctx.memory.write.entries;
-  port_read_lookup = ctx.port.read.entries;
-  port_write_lookup = ctx.port.write.entries;
+  const CpuMemoryContext& ctx = mem_tables.memory_contexts[cpu];
+  active_mem.mem_read_lookup = ctx.memory.read.entries;
+  active_mem.mem_write_lookup = ctx.memory.write.entries;
+  active_mem.port_read_lookup = ctx.port.read.entries;
+  active_mem.port_write_lookup = ctx.port.write.entries;
 }
 
 void memory_active_clear() {
-  opcode_base = argument_base = nullptr;
-  for (uint8_t*& base : bank_base) base = nullptr;
-  opbase_handler = nullptr;
-  mem_read_lookup = mem_write_lookup = port_read_lookup = port_write_lookup = nullptr;
-  mem_addr_mask = port_addr_mask = 0;
-  active_ram_length = 0;
-  context_active = false;
+  active_mem.opcode_base = active_mem.argument_base = nullptr;
+  for (uint8_t*& base : active_mem.bank_base) base = nullptr;
+  active_mem.opbase_handler = nullptr;
+  active_mem.mem_read_lookup = active_mem.mem_write_lookup = active_mem.port_read_lookup =
+      active_mem.port_write_lookup = nullptr;
+  active_mem.mem_addr_mask = active_mem.port_addr_mask = 0;
+  active_mem.active_ram_length = 0;
+  active_mem.context_active = false;
 }

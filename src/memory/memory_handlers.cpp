@@ -12,26 +12,16 @@
 #include "src/memory/memory_tables.h"
 #include "src/osd.h"
 
-HandlerEntry mem_read8_handlers[HANDLER_ROWS], mem_read16_handlers[HANDLER_ROWS], mem_read32_handlers[HANDLER_ROWS];
-HandlerEntry mem_write8_handlers[HANDLER_ROWS], mem_write16_handlers[HANDLER_ROWS],
-    mem_write32_handlers[HANDLER_ROWS];
-HandlerEntry port_read8_handlers[HANDLER_ROWS], port_read16_handlers[HANDLER_ROWS],
-    port_read32_handlers[HANDLER_ROWS];
-HandlerEntry port_write8_handlers[HANDLER_ROWS], port_write16_handlers[HANDLER_ROWS],
-    port_write32_handlers[HANDLER_ROWS];
-HandlerFn static_read8_by_code[32];
-HandlerFn static_write8_by_code[32];
-
 namespace {
 
-uint8_t* ram() { return bank_base[HANDLER_RAM]; }
+uint8_t* ram() { return active_mem.bank_base[HANDLER_RAM]; }
 int cpu_index() { return slice_cpu_index(); }
 unsigned cpu_pc() { return slice_cpu_pc(); }
 
 // Unmapped memory of a CPU of up to 20 address bits behaves as RAM, but only
 // inside its region: past it the bus is open (0, nothing stored).
 bool unmapped_is_ram(uint64_t byte_position, int bytes) {
-  return slice_cpu_addr_bits() <= 20 && ram() && byte_position + bytes <= active_ram_length;
+  return slice_cpu_addr_bits() <= 20 && ram() && byte_position + bytes <= active_mem.active_ram_length;
 }
 
 uint32_t load_host(uint64_t at, int bytes) {
@@ -46,8 +36,9 @@ void store_host_masked(uint8_t* p, int bytes, uint32_t data, uint32_t mask) {
   std::memcpy(p, &v, bytes);
 }
 uint8_t* opcode_copy_of(uint8_t* p) {
-  return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) + reinterpret_cast<uintptr_t>(opcode_base) -
-                                    reinterpret_cast<uintptr_t>(argument_base));
+  return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) +
+                                    reinterpret_cast<uintptr_t>(active_mem.opcode_base) -
+                                    reinterpret_cast<uintptr_t>(active_mem.argument_base));
 }
 
 int unmapped_mem_read8(uint32_t offset) {
@@ -147,9 +138,13 @@ void ramrom_write32(uint32_t offset, uint32_t data, uint32_t mask) {
 }
 
 template <int N>
-int bank_read8(uint32_t offset) { return bank_base[N][offset]; }
+int bank_read8(uint32_t offset) {
+  return active_mem.bank_base[N][offset];
+}
 template <int N>
-void bank_write8(uint32_t offset, int data) { bank_base[N][offset] = static_cast<uint8_t>(data); }
+void bank_write8(uint32_t offset, int data) {
+  active_mem.bank_base[N][offset] = static_cast<uint8_t>(data);
+}
 
 template <size_t... I>
 constexpr auto bank_reads(std::index_sequence<I...>) { return std::array<MemRead8, sizeof...(I)>{bank_read8<I + 1>...}; }
@@ -182,7 +177,8 @@ void fill_wide(HandlerEntry* read, HandlerEntry* write, MemReadWide nop_r, MemWr
 template <bool Memory, bool Write, int Width>
 uint8_t* install(const char* name, int cpu, uint32_t start, uint32_t end, uintptr_t handler) {
   bool valid = cpu >= 0 && cpu < MAX_CPU;
-  MemSpace* space = valid ? (Memory ? &memory_contexts[cpu].memory : &memory_contexts[cpu].port) : nullptr;
+  MemSpace* space =
+      valid ? (Memory ? &mem_tables.memory_contexts[cpu].memory : &mem_tables.memory_contexts[cpu].port) : nullptr;
   int bits = space ? space->data_bits : 0;
   if (bits != Width)
     installer_misuse(name, bits);
@@ -199,43 +195,46 @@ bool bank_number(int n) { return n >= static_cast<int>(HANDLER_BANK1) && n <= st
 }  // namespace
 
 int fixed_handler_tables_fill() {
-  HandlerEntry* tables[] = {mem_read8_handlers,   mem_read16_handlers,   mem_read32_handlers,
-                            mem_write8_handlers,  mem_write16_handlers,  mem_write32_handlers,
-                            port_read8_handlers,  port_read16_handlers,  port_read32_handlers,
-                            port_write8_handlers, port_write16_handlers, port_write32_handlers};
+  HandlerEntry* tables[] = {
+      mem_tables.mem_read8_handlers,   mem_tables.mem_read16_handlers,   mem_tables.mem_read32_handlers,
+      mem_tables.mem_write8_handlers,  mem_tables.mem_write16_handlers,  mem_tables.mem_write32_handlers,
+      mem_tables.port_read8_handlers,  mem_tables.port_read16_handlers,  mem_tables.port_read32_handlers,
+      mem_tables.port_write8_handlers, mem_tables.port_write16_handlers, mem_tables.port_write32_handlers};
   for (HandlerEntry* t : tables)
     std::memset(t, 0, sizeof(HandlerEntry) * HANDLER_ROWS);
-  std::memset(static_read8_by_code, 0, sizeof static_read8_by_code);
-  std::memset(static_write8_by_code, 0, sizeof static_write8_by_code);
+  std::memset(mem_tables.static_read8_by_code, 0, sizeof mem_tables.static_read8_by_code);
+  std::memset(mem_tables.static_write8_by_code, 0, sizeof mem_tables.static_write8_by_code);
 
   for (unsigned n = HANDLER_BANK1; n <= HANDLER_BANK24; ++n) {
-    static_read8_by_code[n] = generic(bank_read_fns[n - 1]);
-    static_write8_by_code[n] = generic(bank_write_fns[n - 1]);
+    mem_tables.static_read8_by_code[n] = generic(bank_read_fns[n - 1]);
+    mem_tables.static_write8_by_code[n] = generic(bank_write_fns[n - 1]);
   }
-  static_read8_by_code[HANDLER_RAM] = generic(ram_read8);
-  static_read8_by_code[HANDLER_NOP] = generic(nop_read8);
-  static_read8_by_code[HANDLER_UNMAPPED] = generic(unmapped_mem_read8);
-  static_write8_by_code[HANDLER_RAM] = generic(ram_write8);
-  static_write8_by_code[HANDLER_ROM] = generic(rom_write8);
-  static_write8_by_code[HANDLER_RAMROM] = generic(ramrom_write8);
-  static_write8_by_code[HANDLER_NOP] = generic(nop_write8);
-  static_write8_by_code[HANDLER_UNMAPPED] = generic(unmapped_mem_write8);
+  mem_tables.static_read8_by_code[HANDLER_RAM] = generic(ram_read8);
+  mem_tables.static_read8_by_code[HANDLER_NOP] = generic(nop_read8);
+  mem_tables.static_read8_by_code[HANDLER_UNMAPPED] = generic(unmapped_mem_read8);
+  mem_tables.static_write8_by_code[HANDLER_RAM] = generic(ram_write8);
+  mem_tables.static_write8_by_code[HANDLER_ROM] = generic(rom_write8);
+  mem_tables.static_write8_by_code[HANDLER_RAMROM] = generic(ramrom_write8);
+  mem_tables.static_write8_by_code[HANDLER_NOP] = generic(nop_write8);
+  mem_tables.static_write8_by_code[HANDLER_UNMAPPED] = generic(unmapped_mem_write8);
 
   for (int code = 0; code < 32; ++code) {
-    mem_read8_handlers[code].function = port_read8_handlers[code].function = static_read8_by_code[code];
-    mem_write8_handlers[code].function = port_write8_handlers[code].function = static_write8_by_code[code];
+    mem_tables.mem_read8_handlers[code].function = mem_tables.port_read8_handlers[code].function =
+        mem_tables.static_read8_by_code[code];
+    mem_tables.mem_write8_handlers[code].function = mem_tables.port_write8_handlers[code].function =
+        mem_tables.static_write8_by_code[code];
   }
-  port_read8_handlers[HANDLER_UNMAPPED].function = generic(unmapped_port_read8);
-  port_write8_handlers[HANDLER_UNMAPPED].function = generic(unmapped_port_write8);
+  mem_tables.port_read8_handlers[HANDLER_UNMAPPED].function = generic(unmapped_port_read8);
+  mem_tables.port_write8_handlers[HANDLER_UNMAPPED].function = generic(unmapped_port_write8);
 
-  fill_wide(mem_read16_handlers, mem_write16_handlers, nop_read16, nop_write16, unmapped_mem_read16,
-            unmapped_mem_write16, rom_write16, ramrom_write16);
-  fill_wide(mem_read32_handlers, mem_write32_handlers, nop_read32, nop_write32, unmapped_mem_read32,
-            unmapped_mem_write32, rom_write32, ramrom_write32);
-  fill_wide(port_read16_handlers, port_write16_handlers, nop_read16, nop_write16, unmapped_port_read16,
-            unmapped_port_write16, rom_write16, ramrom_write16);
-  fill_wide(port_read32_handlers, port_write32_handlers, nop_read32, nop_write32, unmapped_port_read32,
-            unmapped_port_write32, rom_write32, ramrom_write32);
+  fill_wide(mem_tables.mem_read16_handlers, mem_tables.mem_write16_handlers, nop_read16, nop_write16,
+            unmapped_mem_read16, unmapped_mem_write16, rom_write16, ramrom_write16);
+  fill_wide(mem_tables.mem_read32_handlers, mem_tables.mem_write32_handlers, nop_read32, nop_write32,
+            unmapped_mem_read32, unmapped_mem_write32, rom_write32, ramrom_write32);
+  fill_wide(mem_tables.port_read16_handlers, mem_tables.port_write16_handlers, nop_read16, nop_write16,
+            unmapped_port_read16, unmapped_port_write16, rom_write16, ramrom_write16);
+  fill_wide(mem_tables.port_read32_handlers, mem_tables.port_write32_handlers, nop_read32, nop_write32,
+            unmapped_port_read32, unmapped_port_write32, rom_write32, ramrom_write32);
   return 1;
 }
 
@@ -279,47 +278,49 @@ void install_port_write32_handler(int cpu, uint32_t s, uint32_t e, uintptr_t h) 
 void bank_source_select(int n, uint32_t offset, uintptr_t source) {
   if (!bank_number(n))
     return;
-  HandlerEntry& row = mem_read8_handlers[n];
+  HandlerEntry& row = mem_tables.mem_read8_handlers[n];
   if (source >= HANDLER_RAM && source <= HANDLER_RAMROM)
     row = HandlerEntry{generic(ram_read8), 0u - offset};
   else if (bank_number(static_cast<int>(source)))
-    row = HandlerEntry{generic(bank_read_fns[source - 1]), auto_banks[source].read_start - offset};
+    row = HandlerEntry{generic(bank_read_fns[source - 1]), mem_tables.auto_banks[source].read_start - offset};
   else
-    row = HandlerEntry{source >= FIRST_DYNAMIC ? reinterpret_cast<HandlerFn>(source) : static_read8_by_code[source],
-                       auto_banks[n].read_start - offset};
+    row = HandlerEntry{
+        source >= FIRST_DYNAMIC ? reinterpret_cast<HandlerFn>(source) : mem_tables.static_read8_by_code[source],
+        mem_tables.auto_banks[n].read_start - offset};
 }
 
 void bank_target_select(int n, uint32_t offset, uintptr_t target) {
   if (!bank_number(n))
     return;
-  HandlerEntry& row = mem_write8_handlers[n];
+  HandlerEntry& row = mem_tables.mem_write8_handlers[n];
   if (target >= HANDLER_RAM && target <= HANDLER_RAMROM)
-    row = HandlerEntry{static_write8_by_code[target], 0u - offset};
+    row = HandlerEntry{mem_tables.static_write8_by_code[target], 0u - offset};
   else if (bank_number(static_cast<int>(target)))
-    row = HandlerEntry{generic(bank_write_fns[target - 1]), auto_banks[target].write_start - offset};
+    row = HandlerEntry{generic(bank_write_fns[target - 1]), mem_tables.auto_banks[target].write_start - offset};
   else
-    row = HandlerEntry{target >= FIRST_DYNAMIC ? reinterpret_cast<HandlerFn>(target) : static_write8_by_code[target],
-                       auto_banks[n].write_start - offset};
+    row = HandlerEntry{
+        target >= FIRST_DYNAMIC ? reinterpret_cast<HandlerFn>(target) : mem_tables.static_write8_by_code[target],
+        mem_tables.auto_banks[n].write_start - offset};
 }
 
 OpbaseHook fetch_base_hook_set(int cpu, OpbaseHook hook) {
   if (cpu < 0 || cpu >= MAX_CPU)
     return nullptr;
-  OpbaseHook previous = memory_contexts[cpu].opbase_handler;
-  memory_contexts[cpu].opbase_handler = hook;
+  OpbaseHook previous = mem_tables.memory_contexts[cpu].opbase_handler;
+  mem_tables.memory_contexts[cpu].opbase_handler = hook;
   if (cpu == slice_cpu_index())
-    opbase_handler = hook;
+    active_mem.opbase_handler = hook;
   return previous;
 }
 
 void memory_opcode_base_set(int cpu, uint8_t* base) {
   if (cpu >= 0 && cpu < MAX_CPU)
-    memory_contexts[cpu].opcode_base = base;
+    mem_tables.memory_contexts[cpu].opcode_base = base;
 }
 
 void memory_cpu_pair_set(int cpu, int a, int b) {
   if (cpu >= 0 && cpu < MAX_CPU) {
-    memory_cpu_pairs[cpu][0] = a;
-    memory_cpu_pairs[cpu][1] = b;
+    mem_tables.memory_cpu_pairs[cpu][0] = a;
+    mem_tables.memory_cpu_pairs[cpu][1] = b;
   }
 }

@@ -51,7 +51,7 @@ uint32_t write_kind(const WriteMapRow& r) {
 }
 
 const ExternalBlock* block_at(int cpu, uint64_t address) {
-  for (const ExternalBlock* b = external_blocks; b->data; ++b)
+  for (const ExternalBlock* b = mem_tables.external_blocks; b->data; ++b)
     if (b->region == REGION_CPU0 + cpu && b->start <= address && address <= b->end)
       return b;
   return nullptr;
@@ -61,7 +61,7 @@ const ExternalBlock* block_at(int cpu, uint64_t address) {
 // pieces, cut at the region's end and at external block edges. A piece past
 // the region in no block has no memory behind it and is left out.
 void register_run(int cpu, uint64_t start, uint64_t end) {
-  uint64_t region_end = memory_contexts[cpu].ram_length;
+  uint64_t region_end = mem_tables.memory_contexts[cpu].ram_length;
   while (start <= end) {
     uint64_t piece_end = end;
     bool backed = true;
@@ -72,7 +72,7 @@ void register_run(int cpu, uint64_t start, uint64_t end) {
         piece_end = std::min(piece_end, region_end - 1);
       else
         backed = false;
-      for (const ExternalBlock* b = external_blocks; b->data; ++b)
+      for (const ExternalBlock* b = mem_tables.external_blocks; b->data; ++b)
         if (b->region == REGION_CPU0 + cpu && b->start > start)
           piece_end = std::min<uint64_t>(piece_end, b->start - 1);
     }
@@ -85,10 +85,10 @@ void register_run(int cpu, uint64_t start, uint64_t end) {
 // Bytes of host memory from p to the end of the allocation it lies in (the
 // CPU's region or one of its external blocks), 0 when it lies in neither.
 uint64_t bytes_left(int cpu, const uint8_t* p) {
-  const CpuMemoryContext& ctx = memory_contexts[cpu];
+  const CpuMemoryContext& ctx = mem_tables.memory_contexts[cpu];
   if (ctx.ram_base && p >= ctx.ram_base && p < ctx.ram_base + ctx.ram_length)
     return static_cast<uint64_t>(ctx.ram_base + ctx.ram_length - p);
-  for (const ExternalBlock* b = external_blocks; b->data; ++b) {
+  for (const ExternalBlock* b = mem_tables.external_blocks; b->data; ++b) {
     uint64_t size = uint64_t{b->end} - b->start + 1;
     if (b->region == REGION_CPU0 + cpu && p >= b->data && p < b->data + size)
       return static_cast<uint64_t>(b->data + size - p);
@@ -147,7 +147,8 @@ void memory_register_range(int cpu, uint32_t start, uint32_t end) {
   std::snprintf(name, sizeof name, "%08x-%08x", start, end);
   uint8_t* data = address_to_pointer(cpu, start);
   if (data)
-    register_items("memory", cpu, name, data, memory_contexts[cpu].memory.data_bits, uint64_t{end} - start + 1);
+    register_items("memory", cpu, name, data, mem_tables.memory_contexts[cpu].memory.data_bits,
+                   uint64_t{end} - start + 1);
 }
 
 void memory_register_state() {
@@ -155,7 +156,7 @@ void memory_register_state() {
   for (BankUse& b : banks) b = BankUse{0, -1};
 
   for (int c = 0; c < cpu_count() && c < MAX_CPU; ++c) {
-    const CpuMemoryContext& ctx = memory_contexts[c];
+    const CpuMemoryContext& ctx = mem_tables.memory_contexts[c];
     const CpuSetup& setup = Machine->config->cpus[c];
     std::vector<StateRange> list;
     // Unmapped addresses of such a CPU behave as RAM (inside its region).
@@ -202,12 +203,13 @@ void memory_register_state() {
 
   for (int n = HANDLER_BANK1; n <= static_cast<int>(HANDLER_BANK24); ++n) {
     const BankUse& use = banks[n];
-    if (use.size == 0 || !bank_base[n])
+    if (use.size == 0 || !active_mem.bank_base[n])
       continue;
     // Never more than the memory behind the base: a shorter range may set it
     // near the end of the CPU's memory.
-    uint64_t bytes = std::min<uint64_t>(use.size, bytes_left(use.cpu, bank_base[n]));
+    uint64_t bytes = std::min<uint64_t>(use.size, bytes_left(use.cpu, active_mem.bank_base[n]));
     if (bytes > 0)
-      register_items("bank", n, "ram", bank_base[n], memory_contexts[use.cpu].memory.data_bits, bytes);
+      register_items("bank", n, "ram", active_mem.bank_base[n], mem_tables.memory_contexts[use.cpu].memory.data_bits,
+                     bytes);
   }
 }

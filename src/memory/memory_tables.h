@@ -71,25 +71,27 @@ struct ExternalBlock {
   uint8_t* data;  // null ends the list
 };
 
-extern CpuMemoryContext memory_contexts[MAX_CPU];
-extern int memory_cpu_pairs[MAX_CPU][2];
-extern AutoBank auto_banks[MAX_BANKS + 1];  // 1-24
-extern ExternalBlock external_blocks[MAX_EXTERNAL_BLOCKS + 1];
-extern uint32_t active_ram_length;  // the active CPU's region length
+// The module's tables, built by memory_init and read by the accessors.
+struct MemoryTables {
+  CpuMemoryContext memory_contexts[MAX_CPU];
+  int memory_cpu_pairs[MAX_CPU][2];
+  AutoBank auto_banks[MAX_BANKS + 1];  // 1-24
+  ExternalBlock external_blocks[MAX_EXTERNAL_BLOCKS + 1];
+  HandlerEntry mem_read8_handlers[HANDLER_ROWS], mem_read16_handlers[HANDLER_ROWS], mem_read32_handlers[HANDLER_ROWS];
+  HandlerEntry mem_write8_handlers[HANDLER_ROWS], mem_write16_handlers[HANDLER_ROWS],
+      mem_write32_handlers[HANDLER_ROWS];
+  HandlerEntry port_read8_handlers[HANDLER_ROWS], port_read16_handlers[HANDLER_ROWS],
+      port_read32_handlers[HANDLER_ROWS];
+  HandlerEntry port_write8_handlers[HANDLER_ROWS], port_write16_handlers[HANDLER_ROWS],
+      port_write32_handlers[HANDLER_ROWS];
+  HandlerFn static_read8_by_code[32];
+  HandlerFn static_write8_by_code[32];
+};
+extern MemoryTables mem_tables;
+void memory_tables_reset();  // all empty, as at program start
 
 void memory_active_clear();          // no context active (set-up and release)
 void memory_refresh_active(int cpu);  // the active lookups again, after cpu's tables moved
-
-extern HandlerEntry mem_read8_handlers[HANDLER_ROWS], mem_read16_handlers[HANDLER_ROWS],
-    mem_read32_handlers[HANDLER_ROWS];
-extern HandlerEntry mem_write8_handlers[HANDLER_ROWS], mem_write16_handlers[HANDLER_ROWS],
-    mem_write32_handlers[HANDLER_ROWS];
-extern HandlerEntry port_read8_handlers[HANDLER_ROWS], port_read16_handlers[HANDLER_ROWS],
-    port_read32_handlers[HANDLER_ROWS];
-extern HandlerEntry port_write8_handlers[HANDLER_ROWS], port_write16_handlers[HANDLER_ROWS],
-    port_write32_handlers[HANDLER_ROWS];
-extern HandlerFn static_read8_by_code[32];
-extern HandlerFn static_write8_by_code[32];
 
 // Address bits of each memory read-byte accessor.
 struct ReadmemBits {

@@ -14,7 +14,7 @@ unsigned share(uint64_t part, uint64_t whole) { return static_cast<unsigned>((10
 
 int profiler_table_lines(char lines[PROFILER_TABLE_LINES][PROFILER_LINE_SIZE]) {
   uint64_t sums[PROFILER_CATEGORIES] = {};
-  for (const auto& frame : profiler_ring)
+  for (const auto& frame : profiler.profiler_ring)
     for (int c = 0; c < PROFILER_CATEGORIES; ++c)
       sums[c] += frame[c];
   uint64_t emulation = 0;
@@ -35,14 +35,13 @@ int profiler_table_lines(char lines[PROFILER_TABLE_LINES][PROFILER_LINE_SIZE]) {
     ++n;
   }
   int64_t switches = 0;
-  for (int32_t s : profiler_switches)
-    switches += s;
+  for (int32_t s : profiler.profiler_switches) switches += s;
   std::snprintf(lines[n++], PROFILER_LINE_SIZE, "CPU switches%4d", static_cast<int>(switches / PROFILER_RING_FRAMES));
   return n;
 }
 
 void profiler_draw(Bitmap* bitmap) {
-  if (!profiler_on)
+  if (!profiler.profiler_on)
     return;
   profiler_category_switch(PROFILER_PROFILER);
   char lines[PROFILER_TABLE_LINES][PROFILER_LINE_SIZE];

@@ -8,5 +8,9 @@
 void set_screen_mirror_x(int on);
 void set_screen_mirror_y(int on);
 void set_screen_mirror(int on);  // both, x first
-extern int screen_mirror_x;      // 0 or -1
-extern int screen_mirror_y;
+struct MirrorState {
+  int screen_mirror_x = 0;  // 0 or -1
+  int screen_mirror_y = 0;
+};
+extern MirrorState screen_mirror;
+void screen_mirror_reset();  // no mirroring, as at program start

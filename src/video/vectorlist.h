@@ -42,21 +42,26 @@ struct VectorPoint {
 };
 static_assert(sizeof(VectorPoint) * BEAMLIST_ENTRIES == 140000);
 
-// The list being filled this frame and the one drawn last (null until the
-// start), with their entries in use.
-extern VectorPoint* beamlist_new;
-extern VectorPoint* beamlist_old;
-extern int beamlist_new_count;
-extern int beamlist_old_count;
-extern int beamlist_clears_since_draw;          // the renderer sets it to 0 when it draws
-extern uint8_t beam_flip_flags;                 // BEAM_FLIP_* bits
-extern int beam_coord_shift;                    // fraction bits of list coordinates
-extern float beam_intensity_scale;              // 1.5 at first
-extern float beam_flicker_level;                // 0-100 from the UI, to 255 from the option
-extern int beam_flicker_amount;                 // the level x 2.55, truncated: 254 at level 100
-extern float beam_gamma;                        // 1.2 at first
-extern uint8_t beam_gamma_table[256];           // intensity after gamma
-extern uint8_t beam_gamma_table_reversed[256];  // the same, index 255 - i
+// The beam lists and the beam's settings.
+struct VectorListState {
+  // The list being filled this frame and the one drawn last (null until the
+  // start), with their entries in use.
+  VectorPoint* beamlist_new = nullptr;
+  VectorPoint* beamlist_old = nullptr;
+  int beamlist_new_count = 0;
+  int beamlist_old_count = 0;
+  int beamlist_clears_since_draw = 0;  // the renderer sets it to 0 when it draws
+  uint8_t beam_flip_flags = 0;  // BEAM_FLIP_* bits
+  int beam_coord_shift = 0;  // fraction bits of list coordinates
+  float beam_intensity_scale = 1.5f;  // 1.5 at first
+  float beam_flicker_level = 0.0f;  // 0-100 from the UI, to 255 from the option
+  int beam_flicker_amount = 0;  // the level x 2.55, truncated: 254 at level 100
+  float beam_gamma = 1.2f;  // 1.2 at first
+  uint8_t beam_gamma_table[256] = {};  // intensity after gamma
+  uint8_t beam_gamma_table_reversed[256] = {};  // the same, index 255 - i
+};
+extern VectorListState vector_list;
+void vector_list_reset();  // empty lists and the first settings, as at program start
 
 // Both lists allocated and empty, flicker from run_options.flicker, flip
 // flags cleared, gamma tables from beam_gamma: 0; 1 when memory runs out

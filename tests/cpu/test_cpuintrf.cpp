@@ -66,7 +66,7 @@ TestCore core;
 
 void note(const std::string& event) { core.events.push_back(event); }
 
-void t_power_on() { core.power_on_tags.push_back(state_tag); }
+void t_power_on() { core.power_on_tags.push_back(state_save.state_tag); }
 void t_hard_reset(const void* argument) {
   core.reset_argument = argument;
   note("reset");
@@ -152,8 +152,7 @@ class CpuIntf : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();
-    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, log_switch, active_cpu, slice_budget, watchdog_counter)
-        .keep(irq_enable, irq_vector, irqline_state, irqline_vector, irq_ack_hooks);
+    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, log_switch, cpu_table, cpu_intf_state);
     real_row = cpu_intf[CPU_Z80];
     core = TestCore{};
     cpu_intf[CPU_Z80] = test_row(real_row);
@@ -180,7 +179,7 @@ class CpuIntf : public testing::Test {
     cpu_setup_all();
     if (release)
       for (int i = 0; i < n; ++i) cpu_wait_reasons_update(i, 0, WAIT_ANY_REASON);
-    active_cpu = -1;
+    cpu_table.active_cpu = -1;
     core.events.clear();
   }
 
@@ -230,12 +229,12 @@ TEST_F(CpuIntf, SetUpCountsTheCpusAndSwapsContextsOnlyWhenTheyShareACore) {
       ASSERT_NE(cpu_context_buffer(cpu), nullptr);
       // a swapped context holds the core's state after power-on, others stay zeroed
       EXPECT_EQ(context_of(cpu).id, c.swapped ? 0x5au : 0u) << "cpu " << cpu;
-      EXPECT_EQ(irqline_state[cpu * 8], PIN_OFF);
-      EXPECT_EQ(irqline_vector[cpu * 8 + 7], 0xff) << "the Z80's initial vector";
+      EXPECT_EQ(cpu_intf_state.irqline_state[cpu * 8], PIN_OFF);
+      EXPECT_EQ(cpu_intf_state.irqline_vector[cpu * 8 + 7], 0xff) << "the Z80's initial vector";
       EXPECT_EQ(cpu_is_running(cpu), 0) << "every CPU waits for the first reset";
     }
     EXPECT_EQ(cpu_needs_context_copy(c.cpus), 0);
-    EXPECT_EQ(state_tag, 0);
+    EXPECT_EQ(state_save.state_tag, 0);
   }
 }
 
@@ -270,11 +269,11 @@ TEST_F(CpuIntf, SetUpRegistersTheInterfaceStateAndItRoundTrips) {
   cpu_shutdown_all();
   state_registry_clear();
   configure(2);
-  irq_enable[1] = 1;
-  irq_vector[1] = -5;
-  irqline_state[15] = PIN_HELD;
-  irqline_vector[9] = 0x38;
-  watchdog_counter = 120;
+  cpu_intf_state.irq_enable[1] = 1;
+  cpu_intf_state.irq_vector[1] = -5;
+  cpu_intf_state.irqline_state[15] = PIN_HELD;
+  cpu_intf_state.irqline_vector[9] = 0x38;
+  cpu_intf_state.watchdog_counter = 120;
 
   namespace fs = std::filesystem;
   const std::string path = (fs::path(testing::TempDir()) / ("plen_cpu_" + std::to_string(::getpid()))).string();
@@ -287,11 +286,11 @@ TEST_F(CpuIntf, SetUpRegistersTheInterfaceStateAndItRoundTrips) {
   state_save_end();
   std::fclose(out.file);
 
-  irq_enable[1] = 0;
-  irq_vector[1] = 0;
-  irqline_state[15] = 0;
-  irqline_vector[9] = 0;
-  watchdog_counter = -1;
+  cpu_intf_state.irq_enable[1] = 0;
+  cpu_intf_state.irq_vector[1] = 0;
+  cpu_intf_state.irqline_state[15] = 0;
+  cpu_intf_state.irqline_vector[9] = 0;
+  cpu_intf_state.watchdog_counter = -1;
 
   FakeFileHandle in{};
   in.file = std::fopen(path.c_str(), "rb");
@@ -303,11 +302,11 @@ TEST_F(CpuIntf, SetUpRegistersTheInterfaceStateAndItRoundTrips) {
   std::fclose(in.file);
   fs::remove(path);
 
-  EXPECT_EQ(irq_enable[1], 1);
-  EXPECT_EQ(irq_vector[1], -5);
-  EXPECT_EQ(irqline_state[15], PIN_HELD);
-  EXPECT_EQ(irqline_vector[9], 0x38);
-  EXPECT_EQ(watchdog_counter, 120);
+  EXPECT_EQ(cpu_intf_state.irq_enable[1], 1);
+  EXPECT_EQ(cpu_intf_state.irq_vector[1], -5);
+  EXPECT_EQ(cpu_intf_state.irqline_state[15], PIN_HELD);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[9], 0x38);
+  EXPECT_EQ(cpu_intf_state.watchdog_counter, 120);
 }
 
 TEST_F(CpuIntf, ARowWithAWrongIdEndsTheProgramWithItsText) {
@@ -395,7 +394,7 @@ TEST_F(CpuIntf, AZ80MachineRunsOnTheRowAsBuilt) {
   EXPECT_EQ(slice_cpu_pc(), 250u);
   EXPECT_STREQ(slice_cpu_name(), "Z80");
   EXPECT_EQ(slice_cpu_register(3), 0x0040u) << "AF after reset";
-  active_cpu = -1;
+  cpu_table.active_cpu = -1;
   memory_release();
   region_release(0x81);
 }
@@ -428,8 +427,8 @@ TEST_F(CpuIntf, InterruptCodesGiveAnNmiPulseNothingOrAHeldIrqWithTheirVector) {
     EXPECT_TRUE(core.events.empty()) << "nothing happens before the scheduler fires the request";
     fire();
     EXPECT_EQ(core.events, c.events);
-    EXPECT_EQ(irqline_state[0], c.line_state);
-    EXPECT_EQ(irqline_vector[0], c.vector);
+    EXPECT_EQ(cpu_intf_state.irqline_state[0], c.line_state);
+    EXPECT_EQ(cpu_intf_state.irqline_vector[0], c.vector);
     EXPECT_EQ(cpu_time_record(0)->wait_reasons == 0, c.woken);
   }
 }
@@ -437,7 +436,7 @@ TEST_F(CpuIntf, InterruptCodesGiveAnNmiPulseNothingOrAHeldIrqWithTheirVector) {
 int code_from_source = 0;
 int source_asked_on = -1;  // the active CPU while the source answered
 int test_source() {
-  source_asked_on = active_cpu;
+  source_asked_on = cpu_table.active_cpu;
   return code_from_source;
 }
 
@@ -446,11 +445,11 @@ TEST_F(CpuIntf, ASourceAnswersTheCodeOnTheCpuItInterrupts) {
   code_from_source = 0x30;
   cpu_take_interrupt_code(1, test_source, 0);
   EXPECT_EQ(source_asked_on, 1) << "a source such as irq_code_source reads the CPU it serves";
-  EXPECT_EQ(active_cpu, -1);
+  EXPECT_EQ(cpu_table.active_cpu, -1);
   EXPECT_EQ(core.events, (Events{"irq 0 1"}));
-  EXPECT_EQ(irqline_state[8], PIN_HELD);
-  EXPECT_EQ(irqline_vector[8], 0x30);
-  EXPECT_EQ(irqline_state[0], PIN_OFF);
+  EXPECT_EQ(cpu_intf_state.irqline_state[8], PIN_HELD);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[8], 0x30);
+  EXPECT_EQ(cpu_intf_state.irqline_state[0], PIN_OFF);
 
   // the timed interrupt asks the entry's own source
   core.events.clear();
@@ -492,7 +491,7 @@ TEST_F(CpuIntf, LineStatesReachThePinsAndUnknownOnesAreLogged) {
     cpu_irq_input_schedule(0, 0, c.state);
     fire();
     EXPECT_EQ(core.events, c.irq);
-    EXPECT_EQ(irqline_state[0], c.state);
+    EXPECT_EQ(cpu_intf_state.irqline_state[0], c.state);
     std::string log = testing::internal::GetCapturedStderr();
     if (c.state == 4) {
       EXPECT_TRUE(Contains(log, "cpu_manualnmicallback cpu #0 unknown state 4\n"));
@@ -539,11 +538,11 @@ TEST_F(CpuIntf, TheAcknowledgeAnswersTheVectorAndClearsOnlyAHeldLine) {
       // a vector stored after the line was raised is the one answered
       cpu_irq_input_vector_store(1, 0, 0x28);
       core.events.clear();
-      active_cpu = 1;  // the core acknowledges inside its slice
+      cpu_table.active_cpu = 1;  // the core acknowledges inside its slice
       EXPECT_EQ(core.ack(0), hooked ? 0x40 : 0x28);
-      active_cpu = -1;
+      cpu_table.active_cpu = -1;
       EXPECT_EQ(core.events, c.by_ack);
-      EXPECT_EQ(irqline_state[8], c.state_after);
+      EXPECT_EQ(cpu_intf_state.irqline_state[8], c.state_after);
       EXPECT_EQ(hook_calls, hooked ? 1 : 0);
     }
   }
@@ -573,11 +572,11 @@ TEST_F(CpuIntf, ACpuOnAStoppingLineDropsLineRequests) {
       configure(1);
       cpu_wait_reasons_update(0, 1, stop.reason);
       EXPECT_EQ(cpu_is_running(0), 0);
-      irqline_state[0] = PIN_HELD;
+      cpu_intf_state.irqline_state[0] = PIN_HELD;
       c.request();
       fire();
       EXPECT_TRUE(core.events.empty());
-      EXPECT_EQ(irqline_state[0], PIN_HELD);
+      EXPECT_EQ(cpu_intf_state.irqline_state[0], PIN_HELD);
     }
   }
   // waiting for a trigger does not stop line requests
@@ -608,8 +607,8 @@ TEST_F(CpuIntf, RequestsOutsideTheEightCpusAndLinesAreBounded) {
   cpu_irq_input_schedule(0, 8, PIN_ON);
   fire();
   EXPECT_EQ(core.events, (Events{"irq 0 1"}));
-  EXPECT_EQ(irqline_state[0], PIN_ON);
-  EXPECT_EQ(irqline_state[8], PIN_OFF);
+  EXPECT_EQ(cpu_intf_state.irqline_state[0], PIN_ON);
+  EXPECT_EQ(cpu_intf_state.irqline_state[8], PIN_OFF);
 }
 
 TEST_F(CpuIntf, TheResetAndHaltLines) {
@@ -673,11 +672,11 @@ TEST_F(CpuIntf, OnChipInterruptsAndLineDrops) {
   EXPECT_TRUE(core.events.empty());
   EXPECT_EQ(cpu_time_record(0)->wait_reasons, 0);
 
-  irqline_state[0] = PIN_HELD;
+  cpu_intf_state.irqline_state[0] = PIN_HELD;
   cpu_line_drop_schedule(0);
   fire();
   EXPECT_EQ(core.events, (Events{"nmi 0", "irq 0 0"}));
-  EXPECT_EQ(irqline_state[0], PIN_HELD) << "a drop leaves the stored states";
+  EXPECT_EQ(cpu_intf_state.irqline_state[0], PIN_HELD) << "a drop leaves the stored states";
 }
 
 TEST_F(CpuIntf, GatesAndTheDataBusStoreAtOnceAndDeferOnlyTheLineDrop) {
@@ -701,11 +700,11 @@ TEST_F(CpuIntf, GatesAndTheDataBusStoreAtOnceAndDeferOnlyTheLineDrop) {
     SCOPED_TRACE(c.name);
     cpu_shutdown_all();
     configure(1);
-    irq_enable[0] = 1;
-    irq_vector[0] = 0;
+    cpu_intf_state.irq_enable[0] = 1;
+    cpu_intf_state.irq_vector[0] = 0;
     c.write();
-    EXPECT_EQ(irq_enable[0], c.enable);
-    EXPECT_EQ(irq_vector[0], c.vector);
+    EXPECT_EQ(cpu_intf_state.irq_enable[0], c.enable);
+    EXPECT_EQ(cpu_intf_state.irq_vector[0], c.vector);
     EXPECT_TRUE(core.events.empty());
     fire();
     EXPECT_EQ(core.events, c.drops ? (Events{"nmi 0", "irq 0 0"}) : Events{});
@@ -714,21 +713,21 @@ TEST_F(CpuIntf, GatesAndTheDataBusStoreAtOnceAndDeferOnlyTheLineDrop) {
 
 TEST_F(CpuIntf, CodeSourcesFollowTheGateAndTheStoredVector) {
   configure(2);
-  active_cpu = 1;
-  irq_vector[1] = 0xd7;
-  irq_enable[1] = 1;
+  cpu_table.active_cpu = 1;
+  cpu_intf_state.irq_vector[1] = 0xd7;
+  cpu_intf_state.irq_enable[1] = 1;
   EXPECT_EQ(irq_code_source(), 0xd7);
   EXPECT_EQ(nmi_code_source(), -2);
-  irq_enable[1] = 0;
+  cpu_intf_state.irq_enable[1] = 0;
   EXPECT_EQ(irq_code_source(), -1);
   EXPECT_EQ(nmi_code_source(), -1);
   EXPECT_EQ(no_interrupt_source(), -1);
 
   cpu_intf[CPU_Z80].irq_code = 0x38;  // a core with a fixed vector
-  irq_enable[1] = 1;
+  cpu_intf_state.irq_enable[1] = 1;
   EXPECT_EQ(irq_code_source(), 0x38);
-  active_cpu = -1;  // none active: CPU 0, whose gate is closed
-  irq_enable[0] = 0;
+  cpu_table.active_cpu = -1;  // none active: CPU 0, whose gate is closed
+  cpu_intf_state.irq_enable[0] = 0;
   EXPECT_EQ(irq_code_source(), -1);
 }
 
@@ -737,12 +736,12 @@ TEST_F(CpuIntf, VectorStoresKeepToExistingLines) {
   cpu_irq_input_vector_store(1, 0, 0x11);
   cpu_irq_input_vector_store(1, 1, 0x22);  // the Z80 has one line
   cpu_irq_input_vector_store(9, 8, 0x33);  // CPU 1, line 0
-  EXPECT_EQ(irqline_vector[8], 0x33);
-  EXPECT_EQ(irqline_vector[9], 0xff);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[8], 0x33);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[9], 0xff);
   irq_data_bus_w_cpu0(8, 0x1ab);  // line 0, 8 bits
   irq_data_bus_w_cpu1(1, 0x44);   // no line 1
-  EXPECT_EQ(irqline_vector[0], 0xab);
-  EXPECT_EQ(irqline_vector[9], 0xff);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[0], 0xab);
+  EXPECT_EQ(cpu_intf_state.irqline_vector[9], 0xff);
 }
 
 // ---------------------------------------------------------------------------
@@ -815,7 +814,7 @@ TEST_F(CpuIntf, TheThreeQueryFamiliesAnswerTheSameFieldOfTheRow) {
   core.layout = "\x01\x02";
   core.texts[CPU_INFO_WIN_LAYOUT] = "window";
   configure(2);
-  active_cpu = 1;
+  cpu_table.active_cpu = 1;
   const uint32_t type = 0x0101;  // the flag bits are ignored
 
   struct Number {
@@ -939,15 +938,15 @@ TEST_F(CpuIntf, TheProgramAddressFollowsTheOffsetAndTheShift) {
 
 TEST_F(CpuIntf, CycleQueriesOfTheActiveCpu) {
   configure(2);
-  active_cpu = 1;
-  slice_budget = 100;
+  cpu_table.active_cpu = 1;
+  cpu_intf_state.slice_budget = 100;
   core.counter = 30;
-  cpu_slots[1].total_cycles = 1000;
+  cpu_table.cpu_slots[1].total_cycles = 1000;
   EXPECT_EQ(cpu_slice_cycles_run(), 70);
   EXPECT_EQ(cpu_cycles_left(), 30);
   EXPECT_EQ(cpu_cycles_since_reset(), 1070);
   // Past 2^31 cycles (ten minutes of play) the count wraps, as differences need.
-  cpu_slots[1].total_cycles = INT32_MAX;
+  cpu_table.cpu_slots[1].total_cycles = INT32_MAX;
   EXPECT_EQ(cpu_cycles_since_reset(), INT32_MIN + 69);
 }
 
@@ -984,7 +983,7 @@ TEST_F(CpuIntf, TheStateTextLaysTheRegistersOutInLinesOf79Columns) {
     core.layout = k.layout;
     core.texts = k.texts;
     cpu_intf[CPU_Z80].addr_bits = k.addr_bits;
-    active_cpu = 1;
+    cpu_table.active_cpu = 1;
     EXPECT_EQ(std::string(cpu_state_text()),
               "CPU #1 [Test CPU]\n" + k.registers + "\n" + k.pc + ": op1234\n\n");
   }
@@ -1011,17 +1010,17 @@ TEST_F(CpuIntf, EveryWatchdogHandlerArmsTheWatchdogAndLogsOnlyTheFirstTime) {
   error_log_close();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    watchdog_counter = -1;
+    cpu_intf_state.watchdog_counter = -1;
     testing::internal::CaptureStderr();
     EXPECT_EQ(c.access(), c.answer);
     EXPECT_TRUE(Contains(testing::internal::GetCapturedStderr(), "watchdog armed\n"));
-    EXPECT_EQ(watchdog_counter, 119);
+    EXPECT_EQ(cpu_intf_state.watchdog_counter, 119);
 
-    watchdog_counter = 7;  // counting down: fed again, silently
+    cpu_intf_state.watchdog_counter = 7;  // counting down: fed again, silently
     testing::internal::CaptureStderr();
     c.access();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(watchdog_counter, 119);
+    EXPECT_EQ(cpu_intf_state.watchdog_counter, 119);
   }
 }
 
@@ -1033,13 +1032,13 @@ TEST_F(CpuIntf, IndexedOperationsSwapContextsAroundAnotherCpu) {
   context_of(0).regs[1] = 0x10;
   context_of(1).regs[1] = 0x11;
   cpu_activate(0);
-  EXPECT_EQ(memory_current_cpu, 0);
+  EXPECT_EQ(active_mem.memory_current_cpu, 0);
   EXPECT_EQ(core.live.regs[1], 0x10u);
   core.live.regs[2] = 0x77;  // CPU 0's live state, not yet copied out
 
   EXPECT_EQ(indexed_cpu_register(1, 1), 0x11u);
-  EXPECT_EQ(active_cpu, 0);
-  EXPECT_EQ(memory_current_cpu, 0);
+  EXPECT_EQ(cpu_table.active_cpu, 0);
+  EXPECT_EQ(active_mem.memory_current_cpu, 0);
   EXPECT_EQ(core.live.regs[1], 0x10u) << "CPU 0's context is back in the core";
   EXPECT_EQ(context_of(0).regs[2], 0x77u) << "CPU 0's context was copied out first";
 
@@ -1058,12 +1057,12 @@ TEST_F(CpuIntf, IndexedOperationsSwapContextsAroundAnotherCpu) {
   char text[16] = "";
   EXPECT_EQ(indexed_cpu_disassemble(1, text, 0x42), 1u);
   EXPECT_STREQ(text, "op42");
-  EXPECT_EQ(active_cpu, 0);
+  EXPECT_EQ(cpu_table.active_cpu, 0);
 
   // with no CPU active, none is active afterwards
-  active_cpu = -1;
+  cpu_table.active_cpu = -1;
   EXPECT_EQ(indexed_cpu_register(1, 3), 0x99u);
-  EXPECT_EQ(active_cpu, -1);
+  EXPECT_EQ(cpu_table.active_cpu, -1);
 }
 
 TEST_F(CpuIntf, LineOperationsPutTheActiveIndexBackWithoutCopyingItsContextIn) {
@@ -1073,17 +1072,17 @@ TEST_F(CpuIntf, LineOperationsPutTheActiveIndexBackWithoutCopyingItsContextIn) {
   core.context_ins = 0;
   cpu_manualirqcallback(0 | 1 << 3 | PIN_ON << 6);
   EXPECT_EQ(core.events, (Events{"irq 0 1"}));
-  EXPECT_EQ(irqline_state[8], PIN_ON);
-  EXPECT_EQ(active_cpu, 0);
-  EXPECT_EQ(memory_current_cpu, 0);
+  EXPECT_EQ(cpu_intf_state.irqline_state[8], PIN_ON);
+  EXPECT_EQ(cpu_table.active_cpu, 0);
+  EXPECT_EQ(active_mem.memory_current_cpu, 0);
   EXPECT_EQ(core.context_ins, 1) << "only CPU 1's context went in";
   EXPECT_EQ(core.live.regs[0], 0x21u);
 
-  active_cpu = -1;
-  memory_current_cpu = 5;
+  cpu_table.active_cpu = -1;
+  active_mem.memory_current_cpu = 5;
   cpu_manualnmicallback(1 | PIN_OFF << 3);
-  EXPECT_EQ(active_cpu, -1);
-  EXPECT_EQ(memory_current_cpu, 1) << "with none active, memory stays on the CPU worked on";
+  EXPECT_EQ(cpu_table.active_cpu, -1);
+  EXPECT_EQ(active_mem.memory_current_cpu, 1) << "with none active, memory stays on the CPU worked on";
 }
 
 }  // namespace

@@ -15,15 +15,15 @@ namespace {
 class EaInfo : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(cpu_slots, active_cpu, ea_records, ea_branches_relative);
-    for (int cpu = 0; cpu < 2; ++cpu) cpu_slots[cpu].intf = &rows[cpu];
+    globals.keep(cpu_table, ea_records, ea_branches_relative);
+    for (int cpu = 0; cpu < 2; ++cpu) cpu_table.cpu_slots[cpu].intf = &rows[cpu];
     use_cpu(0, 16);
     ea_branches_relative = false;
   }
   // cpu becomes the active CPU, with that many address lines.
   void use_cpu(int cpu, int addr_bits) {
     rows[cpu].addr_bits = addr_bits;
-    active_cpu = cpu;
+    cpu_table.active_cpu = cpu;
   }
 
   testsupport::GlobalsGuard globals;

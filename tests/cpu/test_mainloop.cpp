@@ -76,11 +76,13 @@ void fake_power_on() {
   core.live = {0, slice_cpu_index()};
   state_item_u32("fakecpu", slice_cpu_index(), "pc", &core.live.pc, 1);
   state_hook_before_save(+[] {
-    core.saves.push_back({active_cpu, core.live.id, core.live.pc, memory_current_cpu, core.opbase});
+    core.saves.push_back(
+        {cpu_table.active_cpu, core.live.id, core.live.pc, active_mem.memory_current_cpu, core.opbase});
   });
   state_hook_after_load(+[] {
     core.loaded = true;
-    core.loads.push_back({active_cpu, core.live.id, core.live.pc, memory_current_cpu, core.opbase});
+    core.loads.push_back(
+        {cpu_table.active_cpu, core.live.id, core.live.pc, active_mem.memory_current_cpu, core.opbase});
   });
 }
 
@@ -92,8 +94,8 @@ void fake_hard_reset(const void*) {
 void fake_power_off() { standin_call("power_off"); }
 
 int fake_run(int cycles) {
-  core.slices.push_back(
-      {active_cpu, core.live.id, core.live.pc, cycles, memory_current_cpu, core.opbase, core.loaded});
+  core.slices.push_back({cpu_table.active_cpu, core.live.id, core.live.pc, cycles, active_mem.memory_current_cpu,
+                         core.opbase, core.loaded});
   ++core.live.pc;
   core.counter = cycles;
   if (core.in_slice)
@@ -246,9 +248,9 @@ class MainLoop : public testing::Test {
     // A run's machine reset opens the interrupt gates and sets the vectors
     // and the watchdog; its frames are presented to the host, which counts
     // them.
-    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, active_cpu, host_options, frame_state,
-                 frame_refresh_hook)
-        .keep(irq_enable, irq_vector, irq_ack_hooks, irqline_state, irqline_vector, watchdog_counter, slice_budget)
+    globals
+        .keep(*Machine, cpu_intf[CPU_Z80], run_state, cpu_table, host_options.state_directory, frame_state, frame_refresh_hook)
+        .keep(cpu_intf_state)
         .keep_standins();
     cpu_intf[CPU_Z80] = fake_row();
     core = FakeCore{};
@@ -287,7 +289,7 @@ class MainLoop : public testing::Test {
   void run() {
     state_registry_clear();
     cpu_setup_all();
-    ASSERT_EQ(cpu_total, cpu_configured_count(&setup));
+    ASSERT_EQ(cpu_table.cpu_total, cpu_configured_count(&setup));
     cpu_main_loop();
   }
 
@@ -331,8 +333,8 @@ TEST_F(MainLoop, VerticalBlankTicksAreTheSmallestCommonMultipleOfTheInterruptCou
     setup.vblank_duration = 0;
     int dividers[2] = {};
     events.on_start = [&](int) {
-      dividers[0] = cpu_slots[0].vblank_divider;
-      dividers[1] = cpu_slots[1].vblank_divider;
+      dividers[0] = cpu_table.cpu_slots[0].vblank_divider;
+      dividers[1] = cpu_table.cpu_slots[1].vblank_divider;
     };
     events.quit_at_draw = 2;
     run();
@@ -381,8 +383,8 @@ TEST_F(MainLoop, TimedInterruptPeriodsFromTheRate) {
     const SchedTimer* timer = nullptr;
     double period = -1;
     events.on_start = [&](int) {
-      timer = cpu_slots[0].timed_irq_timer;
-      period = cpu_slots[0].timed_irq_period;
+      timer = cpu_table.cpu_slots[0].timed_irq_timer;
+      period = cpu_table.cpu_slots[0].timed_irq_period;
     };
     events.quit_at_draw = 1;
     run();
@@ -465,19 +467,19 @@ TEST_F(MainLoop, ACpuThatMutesWithTheSoundStaysSuspendedWhileSoundIsOff) {
     for (const Timed& t : events.vblank_irqs)
       irqs += t.cpu == 1;
     EXPECT_EQ(irqs, c.runs ? 4u : 0u) << "two frames of two interrupts, or none";
-    EXPECT_EQ(cpu_slots[1].vblank_irqs_left, c.runs ? 1 : -1) << "counted from the last vertical blank";
+    EXPECT_EQ(cpu_table.cpu_slots[1].vblank_irqs_left, c.runs ? 1 : -1) << "counted from the last vertical blank";
   }
 }
 
 TEST_F(MainLoop, AnUnfedWatchdogResetsTheMachineAfterTwiceTheFrameRateInFrames) {
   core.in_slice = [] {
-    if (events.starts == 1 && watchdog_counter == -1)
+    if (events.starts == 1 && cpu_intf_state.watchdog_counter == -1)
       watchdog_reset_w(0, 0);  // armed once by a "handler", never fed again
   };
   int counter_after_reset = 0;
   events.on_start = [&](int start) {
     if (start == 2) {
-      counter_after_reset = watchdog_counter;
+      counter_after_reset = cpu_intf_state.watchdog_counter;
       events.quit_at_draw = static_cast<int>(events.draws.size()) + 1;
     }
   };
@@ -508,8 +510,8 @@ TEST_F(MainLoop, TheResetAndEndSequencesAndAQuitWinningOverAResetOnTheSameTurn) 
   standin_record(true);
   run();
   EXPECT_EQ(events.starts, 1);
-  EXPECT_EQ(cpu_total, 0);
-  EXPECT_EQ(active_cpu, -1);
+  EXPECT_EQ(cpu_table.cpu_total, 0);
+  EXPECT_EQ(cpu_table.active_cpu, -1);
 
   const std::set<std::string> shown = {
       "debugger_open", "hiscore_read_definitions", "hiscore_mark_memory",
@@ -556,7 +558,7 @@ TEST_F(MainLoop, ASaveAndALoadBetweenSlicesSwitchEachCpuInAndBringItsStateBack) 
   events.quit_at_draw = 6;
   run();
   EXPECT_TRUE(fs::exists(dir / "testsys.sta"));
-  EXPECT_EQ(active_cpu, -1);
+  EXPECT_EQ(cpu_table.active_cpu, -1);
 
   // Each CPU's items were copied with that CPU active, its memory and context
   // in and its opcode base set from its PC.
@@ -648,7 +650,7 @@ TEST_F(MainLoop, AnIdleMachineRunsSixHundredFramesInTenEmulatedSeconds) {
   double cycles = 0;
   for (const Slice& s : core.slices) cycles += s.budget;
   EXPECT_NEAR(cycles, 3579545 * (10.0 + FRAME), 2);
-  EXPECT_EQ(cpu_total, 0);
+  EXPECT_EQ(cpu_table.cpu_total, 0);
 }
 
 struct BeamProbe {

@@ -115,8 +115,8 @@ struct Frames : testing::Test {
   Bitmap* bitmap = nullptr;
 
   void SetUp() override {
-    globals.keep(*Machine, ui_font_colortable, sched_base_seconds, sched_time, frame_state, host_quit_requested)
-        .keep(host_options)
+    globals.keep(*Machine, ui_font_colortable, sched, frame_state, host_quit_requested)
+        .keep(host_options.frameskip, host_options.autoframeskip, host_options.throttle, host_options.syncrefresh, host_options.dirty, host_options.frames_to_run)
         .keep(pen_state, window_palette, palette_changed, dirty_map)
         .keep(window_state, geometry_state, reduce_shift, pos16_shift, pos32_shift)
         .keep_backend()
@@ -139,8 +139,8 @@ struct Frames : testing::Test {
     plat::reset_frames_presented();
     frame_state = FrameState{};
     host_quit_requested = 0;
-    sched_base_seconds = 0;
-    sched_time = 0;
+    sched.sched_base_seconds = 0;
+    sched.sched_time = 0;
     host_options.frameskip = 0;
     host_options.autoframeskip = 0;
     host_options.throttle = 1;
@@ -580,11 +580,11 @@ TEST_F(Frames, FramesToRunEndsTheRunAfterThatManyDrawnFramesFromTheFirstSecond) 
     host_quit_requested = 0;
     host_options.frames_to_run = c.frames_to_run;
     open();
-    sched_base_seconds = 0;
+    sched.sched_base_seconds = 0;
     present();  // inside the first emulated second: not counted
     EXPECT_EQ(frame_state.fps_start_ticks, 0u);
-    sched_base_seconds = 1;
-    sched_time = 0.01;
+    sched.sched_base_seconds = 1;
+    sched.sched_time = 0.01;
     present();  // the measurement starts
     int counted_at_quit = 0;
     for (int i = 0; i < 200 && counted_at_quit == 0; ++i) {
@@ -602,7 +602,7 @@ TEST_F(Frames, FramesToRunEndsTheRunAfterThatManyDrawnFramesFromTheFirstSecond) 
 TEST_F(Frames, SixHundredThrottledFramesTakeTenSecondsAndAverageSixty) {
   clock_reset_for_tests();  // the first reading calibrates
   hclock::set_step(hclock::default_step);
-  sched_base_seconds = 2;
+  sched.sched_base_seconds = 2;
   open();
   present();  // frame 0: calibrates the clock and starts the measurement
   uint64_t start = hclock::now();
@@ -788,7 +788,7 @@ TEST_F(Hotkeys, ShowFpsKeyTogglesTheTextButFirstStopsACountdown) {
 }
 
 TEST_F(Hotkeys, ThrottleKeyTogglesThrottlingAndTheKeysRestartTheAverage) {
-  sched_base_seconds = 2;
+  sched.sched_base_seconds = 2;
   for (int i = 0; i < 10; ++i) present();
   ASSERT_GT(frame_state.frames_displayed, 0);
   uint64_t before = hclock::now();

@@ -126,14 +126,14 @@ class KeptAnswers : public InputMachine {
       if (f.also == Also::profiled) {
         // Each mark reads a clock one tick on: the input's sum counts its queries.
         static uint32_t ticks = 0;
-        uint32_t (*source)() = profiler_tick_source;
-        profiler_tick_source = [] { return ++ticks; };
-        uint64_t before = profiler_ring[profiler_frame][PROFILER_INPUT];
+        uint32_t (*source)() = profiler.profiler_tick_source;
+        profiler.profiler_tick_source = [] { return ++ticks; };
+        uint64_t before = profiler.profiler_ring[profiler.profiler_frame][PROFILER_INPUT];
         profiler_switch_on();
         port_values_refresh();
         profiler_switch_off();
-        profiler_tick_source = source;
-        uint64_t& sum = profiler_ring[profiler_frame][PROFILER_INPUT];
+        profiler.profiler_tick_source = source;
+        uint64_t& sum = profiler.profiler_ring[profiler.profiler_frame][PROFILER_INPUT];
         note("queries seen by the profiler", static_cast<int>(sum - before));
         sum = before;
       } else {

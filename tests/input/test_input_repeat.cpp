@@ -93,7 +93,7 @@ class Repeat : public TableMachine {
   Run run(bool fast, const std::vector<Frame>& frames) {
     restore_table();
     run_options.cheat = 0;
-    coin_lockout[0] = 0;
+    coin_state.coin_lockout[0] = 0;
     setup.vblank_duration = 2500;
     port_refresh_repeats_allow(fast ? 1 : 0);
     input_code_keep_answers(fast ? 1 : 0);
@@ -113,12 +113,12 @@ class Repeat : public TableMachine {
       poll_input_devices();
       if (f.profiled) {
         static uint32_t ticks = 0;
-        uint32_t (*source)() = profiler_tick_source;
-        profiler_tick_source = [] { return ++ticks; };
+        uint32_t (*source)() = profiler.profiler_tick_source;
+        profiler.profiler_tick_source = [] { return ++ticks; };
         profiler_switch_on();
         port_values_refresh();
         profiler_switch_off();
-        profiler_tick_source = source;
+        profiler.profiler_tick_source = source;
       } else {
         port_values_refresh();
       }
@@ -154,8 +154,11 @@ TEST_F(Repeat, GivesWhatTheFullRefreshGives) {
       {"the start row's default flipped", {scan::up}, [](R& t) { t.row(6).default_value ^= 0x20; }},
       {"... held on", {scan::up}, nullptr},
       {"... and on", {scan::up}, nullptr},
-      {"the table's start now 1 or up", {scan::up},
-       [](R& t) { t.table_row(IPT_START_1).combo = combo({IC_KEY_0 + 1, IC_OR, IC_KEY_UP}); }},
+      {"the table's start now 1 or up",
+       {scan::up},
+       [](R& t) {
+         t.table_row(IPT_START_1).combo = combo({IC_KEY_0 + 1, IC_OR, IC_KEY_UP});
+       }},
       {"... held on", {scan::up}, nullptr},
       {"... and on", {scan::up}, nullptr},
       {"up and left, 4-way", {scan::up, scan::left}, nullptr},
@@ -167,8 +170,11 @@ TEST_F(Repeat, GivesWhatTheFullRefreshGives) {
       {"A and B", {scan::a, scan::b}, nullptr},
       {"... held on", {scan::a, scan::b}, nullptr},
       {"... and on", {scan::a, scan::b}, nullptr},
-      {"the key row now A but not B", {scan::a, scan::b},
-       [](R& t) { t.row(7).combo = combo({IC_KEY_A, IC_NOT, key_b}); }},
+      {"the key row now A but not B",
+       {scan::a, scan::b},
+       [](R& t) {
+         t.row(7).combo = combo({IC_KEY_A, IC_NOT, key_b});
+       }},
       {"... held on", {scan::a, scan::b}, nullptr},
       {"... and on", {scan::a, scan::b}, nullptr},
       {"B let go", {scan::a}, nullptr},
@@ -180,8 +186,11 @@ TEST_F(Repeat, GivesWhatTheFullRefreshGives) {
       {"G: the impulse of no length", {scan::g}, nullptr},
       {"... held on: a warning each frame", {scan::g}, nullptr},
       {"... and on", {scan::g}, nullptr},
-      {"the table's button 1 now Ctrl or G", {scan::g},
-       [](R& t) { t.table_row(IPT_BUTTON_1).combo = combo({IC_KEY_LCONTROL, IC_OR, key_g}); }},
+      {"the table's button 1 now Ctrl or G",
+       {scan::g},
+       [](R& t) {
+         t.table_row(IPT_BUTTON_1).combo = combo({IC_KEY_LCONTROL, IC_OR, key_g});
+       }},
       {"... held on", {scan::g}, nullptr},
       {"... and on", {scan::g}, nullptr},
       {"cheats on", {scan::g}, [](R&) { run_options.cheat = 1; }},
@@ -200,10 +209,10 @@ TEST_F(Repeat, GivesWhatTheFullRefreshGives) {
       {"coin", {scan_5}, nullptr},
       {"... held on", {scan_5}, nullptr},
       {"... and on", {scan_5}, nullptr},
-      {"coin locked out", {scan_5}, [](R&) { coin_lockout[0] = 1; }},
+      {"coin locked out", {scan_5}, [](R&) { coin_state.coin_lockout[0] = 1; }},
       {"... held on", {scan_5}, nullptr},
       {"... and on", {scan_5}, nullptr},
-      {"coin free again", {scan_5}, [](R&) { coin_lockout[0] = 0; }},
+      {"coin free again", {scan_5}, [](R&) { coin_state.coin_lockout[0] = 0; }},
       {"... held on", {scan_5}, nullptr},
       {"... and on", {scan_5}, nullptr},
       {"N: a reset pulse", {scan::n}, nullptr},

@@ -168,7 +168,7 @@ class BothRefreshes : public Resolved {
     port_analog_init_request();
     std::vector<uint16_t> seen;
     for (const Frame& f : frames) {
-      coin_lockout[0] = f.coin_locked ? 1 : 0;
+      coin_state.coin_lockout[0] = f.coin_locked ? 1 : 0;
       press(f.held, f.buttons);
       if (f.released_before_refresh)
         press({}, {});

@@ -229,9 +229,9 @@ TEST_F(Ports, AResetBitPulsesCpuZerosResetLineOncePerPress) {
 TEST_F(Ports, ALockedOutCoinSlotTakesNothing) {
   use({port_start(), {0x01, 0x01, IPT_COIN_1, T}, {0x02, 0x02, IPT_COIN_1 + 1, T}, end()});
   hold({scan::d5, 0x07});  // coin 1 and coin 2 keys
-  coin_lockout[0] = 1;
+  coin_state.coin_lockout[0] = 1;
   EXPECT_EQ(after_refresh(0), 0x01) << "coin 1 locked, coin 2 taken";
-  coin_lockout[0] = 0;
+  coin_state.coin_lockout[0] = 0;
   EXPECT_EQ(after_refresh(0), 0x00);
 }
 

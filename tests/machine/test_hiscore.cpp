@@ -43,14 +43,14 @@ void fake_switch(int cpu) {
 class Hiscore : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(cpu_total, cpu_slots, active_cpu, cpu_memory_switch_hook, host_options, cheat_used);
+    globals.keep(cpu_table, cpu_memory_switch_hook, host_options.hiscore_directory, cheat_used);
     old_cwd = fs::current_path();
     fs::current_path(dir.path);
     folder = dir.path.string();
     host_options.hiscore_directory = folder.data();
-    cpu_total = 2;
-    cpu_slots[0].intf = cpu_slots[1].intf = &testsupport::fake_cpu_row;
-    active_cpu = -1;
+    cpu_table.cpu_total = 2;
+    cpu_table.cpu_slots[0].intf = cpu_table.cpu_slots[1].intf = &testsupport::fake_cpu_row;
+    cpu_table.active_cpu = -1;
     cpu_memory_switch_hook = fake_switch;
     context = 0;
     switches.clear();
@@ -221,11 +221,11 @@ TEST_F(Hiscore, ByteAccessGoesThroughTheCpusOwnContextAndBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    active_cpu = c.active;
+    cpu_table.active_cpu = c.active;
     context = c.active < 0 ? 0 : c.active;
     switches.clear();
     cpu_poke_byte(c.cpu, 0x12345, 0x1ab);  // the address as the CPU's accessor masks it, the value's low byte
-    bool present = c.cpu < cpu_total;
+    bool present = c.cpu < cpu_table.cpu_total;
     if (present) {
       EXPECT_EQ(memory[c.cpu][0x2345], 0xab);
     }

@@ -31,17 +31,16 @@ class Profiler : public UiDrawTest {
  protected:
   void SetUp() override {
     UiDrawTest::SetUp();
-    globals.keep(profiler_on, profiler_stack, profiler_depth, profiler_ring, profiler_switches, profiler_frame,
-                 profiler_tick_source);
+    globals.keep(profiler);
     clear_ring();
-    profiler_tick_source = fake_ticks;
+    profiler.profiler_tick_source = fake_ticks;
     fake_now = 0;
     profiler_switch_on();
   }
   static void clear_ring() {
-    std::memset(profiler_ring, 0, sizeof profiler_ring);
-    std::memset(profiler_switches, 0, sizeof profiler_switches);
-    profiler_frame = 0;
+    std::memset(profiler.profiler_ring, 0, sizeof profiler.profiler_ring);
+    std::memset(profiler.profiler_switches, 0, sizeof profiler.profiler_switches);
+    profiler.profiler_frame = 0;
   }
   static std::vector<std::string> table() {
     char lines[PROFILER_TABLE_LINES][PROFILER_LINE_SIZE];
@@ -94,13 +93,13 @@ TEST_F(Profiler, MarksChargeTheInnermostCategoryOnly) {
       fake_now = s.at;
       profiler_category_switch(s.category);
     }
-    EXPECT_EQ(profiler_depth, 0);
+    EXPECT_EQ(profiler.profiler_depth, 0);
     uint64_t expected[PROFILER_CATEGORIES] = {};
     for (auto [category, sum] : c.sums)
       expected[category] = sum;
     for (int k = 0; k < PROFILER_CATEGORIES; ++k)
-      EXPECT_EQ(profiler_ring[0][k], expected[k]) << profiler_category_names[k];
-    EXPECT_EQ(profiler_switches[0], c.switches);
+      EXPECT_EQ(profiler.profiler_ring[0][k], expected[k]) << profiler_category_names[k];
+    EXPECT_EQ(profiler.profiler_switches[0], c.switches);
   }
 }
 
@@ -113,35 +112,34 @@ TEST_F(Profiler, MisusedMarksAreLoggedAndChangeNothingElse) {
     }
   });
   EXPECT_EQ(log, "Profiler error: FILO buffer overflow\n");
-  EXPECT_EQ(profiler_depth, PROFILER_STACK_SIZE);
+  EXPECT_EQ(profiler.profiler_depth, PROFILER_STACK_SIZE);
   fake_now = 200;
   profiler_category_switch(PROFILER_END);
-  EXPECT_EQ(profiler_depth, PROFILER_STACK_SIZE - 1);
+  EXPECT_EQ(profiler.profiler_depth, PROFILER_STACK_SIZE - 1);
   // The tenth (User2, opened at 90) ran from 90 to 200 alone.
-  EXPECT_EQ(profiler_ring[0][PROFILER_USER1 + 1], 10u + 10u + 110u);
+  EXPECT_EQ(profiler.profiler_ring[0][PROFILER_USER1 + 1], 10u + 10u + 110u);
 
-  std::memset(profiler_ring, 0, sizeof profiler_ring);
-  profiler_depth = 0;
+  std::memset(profiler.profiler_ring, 0, sizeof profiler.profiler_ring);
+  profiler.profiler_depth = 0;
   log = error_log_of([] { profiler_category_switch(PROFILER_END); });
   EXPECT_EQ(log, "Profiler error: FILO buffer underflow\n");
-  EXPECT_EQ(profiler_depth, 0);
-  for (uint64_t sum : profiler_ring[0])
-    EXPECT_EQ(sum, 0u);
+  EXPECT_EQ(profiler.profiler_depth, 0);
+  for (uint64_t sum : profiler.profiler_ring[0]) EXPECT_EQ(sum, 0u);
 }
 
 TEST_F(Profiler, OffMarksReadNoClockAndSwitchingOnStartsFromAnEmptyStack) {
   profiler_category_switch(PROFILER_VIDEO);  // open when the profiler goes off
   profiler_switch_off();
-  profiler_tick_source = [] () -> uint32_t {
+  profiler.profiler_tick_source = []() -> uint32_t {
     ADD_FAILURE() << "the clock was read while off";
     return 0;
   };
   profiler_category_switch(PROFILER_CPU1);
   profiler_category_switch(PROFILER_END);
-  EXPECT_EQ(profiler_switches[0], 0);
-  profiler_tick_source = fake_ticks;
+  EXPECT_EQ(profiler.profiler_switches[0], 0);
+  profiler.profiler_tick_source = fake_ticks;
   profiler_switch_on();
-  EXPECT_EQ(profiler_depth, 0);
+  EXPECT_EQ(profiler.profiler_depth, 0);
   // The video mark of before is gone: this end has nothing to end.
   const std::string log = error_log_of([] { profiler_category_switch(PROFILER_END); });
   EXPECT_EQ(log, "Profiler error: FILO buffer underflow\n");
@@ -181,21 +179,19 @@ TEST_F(Profiler, TableSharesOfTheGrandAndTheEmulationTotals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clear_ring();
-    for (auto [category, sum] : c.sums)
-      profiler_ring[0][category] = sum;
-    for (size_t f = 0; f < c.switches.size(); ++f)
-      profiler_switches[f] = c.switches[f];
+    for (auto [category, sum] : c.sums) profiler.profiler_ring[0][category] = sum;
+    for (size_t f = 0; f < c.switches.size(); ++f) profiler.profiler_switches[f] = c.switches[f];
     EXPECT_EQ(table(), c.lines);
   }
 
   // The six frames are summed, whichever is being filled.
   clear_ring();
-  profiler_frame = 4;
+  profiler.profiler_frame = 4;
   for (int f = 0; f < PROFILER_RING_FRAMES; ++f) {
-    profiler_ring[f][PROFILER_VIDEO] = 10;
-    profiler_ring[f][PROFILER_CPU1] = 30;
-    profiler_ring[f][PROFILER_IDLE] = 60;
-    profiler_switches[f] = 2;
+    profiler.profiler_ring[f][PROFILER_VIDEO] = 10;
+    profiler.profiler_ring[f][PROFILER_CPU1] = 30;
+    profiler.profiler_ring[f][PROFILER_IDLE] = 60;
+    profiler.profiler_switches[f] = 2;
   }
   EXPECT_EQ(table(), (std::vector<std::string>{"CPU 1   30% 75%", "Video   10% 25%", "Idle    60%", "CPU switches   2"}));
 }
@@ -205,17 +201,17 @@ TEST_F(Profiler, DrawingPutsOneLineACharacterDownThenMovesTheRingOn) {
   TestBitmap expected = drawn;
   // Nothing in the ring: nothing drawn, the ring stays, the drawing's mark is
   // ended all the same.
-  profiler_frame = 5;
+  profiler.profiler_frame = 5;
   profiler_draw(drawn.ptr());
   EXPECT_EQ(drawn.diff(expected), "");
-  EXPECT_EQ(profiler_frame, 5);
-  EXPECT_EQ(profiler_depth, 0);
+  EXPECT_EQ(profiler.profiler_frame, 5);
+  EXPECT_EQ(profiler.profiler_depth, 0);
 
-  profiler_ring[5][PROFILER_CPU1] = 60;
-  profiler_ring[2][PROFILER_IDLE] = 20;
-  profiler_ring[0][PROFILER_MIXER] = 20;
-  profiler_switches[5] = 9;
-  profiler_switches[0] = 4;
+  profiler.profiler_ring[5][PROFILER_CPU1] = 60;
+  profiler.profiler_ring[2][PROFILER_IDLE] = 20;
+  profiler.profiler_ring[0][PROFILER_MIXER] = 20;
+  profiler.profiler_switches[5] = 9;
+  profiler.profiler_switches[0] = 4;
   const std::vector<std::string> lines = {"CPU 1   60% 75%", "Mixer   20% 25%", "Idle    20%", "CPU switches   2"};
   ASSERT_EQ(table(), lines);
 
@@ -223,19 +219,19 @@ TEST_F(Profiler, DrawingPutsOneLineACharacterDownThenMovesTheRingOn) {
   profiler_switch_off();
   profiler_draw(drawn.ptr());
   EXPECT_EQ(drawn.diff(expected), "");
-  EXPECT_EQ(profiler_frame, 5);
+  EXPECT_EQ(profiler.profiler_frame, 5);
 
   profiler_switch_on();
-  profiler_tick_source = [] { return fake_now += 7; };  // every reading 7 ticks on
+  profiler.profiler_tick_source = [] { return fake_now += 7; };  // every reading 7 ticks on
   profiler_draw(drawn.ptr());
   // Frame 0 is the new frame: cleared, but for the drawing's own time since
   // its last mark.
-  EXPECT_EQ(profiler_frame, 0);
-  EXPECT_EQ(profiler_switches[0], 0);
+  EXPECT_EQ(profiler.profiler_frame, 0);
+  EXPECT_EQ(profiler.profiler_switches[0], 0);
   for (int k = 0; k < PROFILER_CATEGORIES; ++k)
-    EXPECT_EQ(profiler_ring[0][k], k == PROFILER_PROFILER ? 7u : 0u) << profiler_category_names[k];
-  EXPECT_GT(profiler_ring[5][PROFILER_DRAWGFX], 0u) << "the glyphs' own marks, in the frame drawn";
-  EXPECT_EQ(profiler_depth, 0);
+    EXPECT_EQ(profiler.profiler_ring[0][k], k == PROFILER_PROFILER ? 7u : 0u) << profiler_category_names[k];
+  EXPECT_GT(profiler.profiler_ring[5][PROFILER_DRAWGFX], 0u) << "the glyphs' own marks, in the frame drawn";
+  EXPECT_EQ(profiler.profiler_depth, 0);
   profiler_switch_off();
   for (size_t i = 0; i < lines.size(); ++i)
     ui_put_string(expected.ptr(), lines[i].c_str(), 0, static_cast<int>(i) * CH);
@@ -266,8 +262,7 @@ int costed_refresh() {
 }
 
 TEST_F(Profiler, SharesFollowAMachineOfKnownCosts) {
-  globals.keep(cpu_intf[CPU_Z80], run_state, active_cpu, frame_state, frame_refresh_hook, irq_enable, irq_vector,
-               irq_ack_hooks, irqline_state, irqline_vector, watchdog_counter, slice_budget);
+  globals.keep(cpu_intf[CPU_Z80], run_state, cpu_table, frame_state, frame_refresh_hook, cpu_intf_state);
   // The Dummy CPU's row in the first CPU's place, with a run of known cost.
   cpu_intf[CPU_Z80] = dummy_cpu_row;
   cpu_intf[CPU_Z80].cpu_type = static_cast<int>(CPU_Z80);
@@ -293,7 +288,7 @@ TEST_F(Profiler, SharesFollowAMachineOfKnownCosts) {
   tables.clear();
   state_registry_clear();
   cpu_setup_all();
-  ASSERT_EQ(cpu_total, 1);
+  ASSERT_EQ(cpu_table.cpu_total, 1);
   cpu_main_loop();
   state_registry_clear();
 

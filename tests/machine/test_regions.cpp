@@ -57,8 +57,8 @@ class MachineServices : public testing::Test {
  protected:
   void SetUp() override {
     // the visible area reaches the host's window too
-    globals.keep(*Machine, screen_mirror_x, screen_mirror_y, coin_counters, coin_last_state, coin_lockout)
-        .keep(frame_state, window_state, geometry_state, host_options)
+    globals.keep(*Machine, screen_mirror, coin_state)
+        .keep(frame_state, window_state, geometry_state, host_options.window)
         .keep_standins();
     *Machine = MachineState{};
     setup.screen_width = 256;
@@ -224,9 +224,9 @@ TEST_F(MachineServices, MirroringMovesTheDefaultAreaAndFlipsTheTileMapsOnlyOnACh
     render_screen();  // a change asks for a full redraw
     EXPECT_EQ(last_full_refresh, s.calls.empty() ? 0 : 1);
   }
-  EXPECT_EQ(screen_mirror_x, 0);
+  EXPECT_EQ(screen_mirror.screen_mirror_x, 0);
   set_screen_mirror_y(7);
-  EXPECT_EQ(screen_mirror_y, -1);
+  EXPECT_EQ(screen_mirror.screen_mirror_y, -1);
   render_screen();
 }
 
@@ -262,26 +262,26 @@ TEST_F(MachineServices, CoinCountersCountRisingEdges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    coin_counters[c.counter] = 0;
-    coin_last_state[c.counter] = 0;
+    coin_state.coin_counters[c.counter] = 0;
+    coin_state.coin_last_state[c.counter] = 0;
     for (int s : c.states)
       coin_pulse_count(c.counter, s);
-    EXPECT_EQ(coin_counters[c.counter], c.coins);
+    EXPECT_EQ(coin_state.coin_counters[c.counter], c.coins);
   }
-  uint32_t before[4] = {coin_counters[0], coin_counters[1], coin_counters[2], coin_counters[3]};
+  uint32_t before[4] = {coin_state.coin_counters[0], coin_state.coin_counters[1], coin_state.coin_counters[2],
+                        coin_state.coin_counters[3]};
   coin_pulse_count(4, 0);
   coin_pulse_count(4, 1);
   coin_pulse_count(-1, 1);
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(coin_counters[i], before[i]) << "counter " << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(coin_state.coin_counters[i], before[i]) << "counter " << i;
 
   coin_slot_lock_all(1);
   coin_slot_lock(2, 0);
   coin_slot_lock(4, 0);  // ignored
-  EXPECT_EQ(coin_lockout[0], 1);
-  EXPECT_EQ(coin_lockout[1], 1);
-  EXPECT_EQ(coin_lockout[2], 0);
-  EXPECT_EQ(coin_lockout[3], 1);
+  EXPECT_EQ(coin_state.coin_lockout[0], 1);
+  EXPECT_EQ(coin_state.coin_lockout[1], 1);
+  EXPECT_EQ(coin_state.coin_lockout[2], 0);
+  EXPECT_EQ(coin_state.coin_lockout[3], 1);
   coin_slot_lock_all(0);
 }
 

@@ -438,7 +438,7 @@ TEST_F(StateSave, ClearingForgetsEverythingAndResetsTheTag) {
   state_item_u8("m", 0, "x", &x, 1);
   state_hook_before_save(f);
   state_registry_clear();
-  EXPECT_EQ(state_tag, 0);
+  EXPECT_EQ(state_save.state_tag, 0);
   EXPECT_EQ(state_layout_crc(), 0u);
   function_calls.clear();
   save();
@@ -453,12 +453,12 @@ TEST_F(StateSave, ClearingForgetsEverythingAndResetsTheTag) {
 int active_during_save[2];
 int memory_during_save[2];
 void note_cpu0() {
-  active_during_save[0] = active_cpu;
-  memory_during_save[0] = memory_current_cpu;
+  active_during_save[0] = cpu_table.active_cpu;
+  memory_during_save[0] = active_mem.memory_current_cpu;
 }
 void note_cpu1() {
-  active_during_save[1] = active_cpu;
-  memory_during_save[1] = memory_current_cpu;
+  active_during_save[1] = cpu_table.active_cpu;
+  memory_during_save[1] = active_mem.memory_current_cpu;
 }
 
 int live_context = -1;
@@ -486,7 +486,7 @@ class StateRequest : public StateSave {
  protected:
   void SetUp() override {
     StateSave::SetUp();
-    globals.keep(host_options, cpu_slots, cpu_total, active_cpu);
+    globals.keep(host_options.state_directory, cpu_table);
     host_options.state_directory = const_cast<char*>(dir_text.assign(dir.string()).c_str());
     setup.cpus[0] = {CPU_Z80, 3579545, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, nullptr};
     setup.cpus[1] = {CPU_Z80, 3579545, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, nullptr};
@@ -497,12 +497,12 @@ class StateRequest : public StateSave {
     row.set_opcode_base = fake_opcode_base;
     for (int c = 0; c < 2; ++c) {
       contexts[c] = c;
-      cpu_slots[c] = CpuSlot{};
-      cpu_slots[c].intf = &row;
-      cpu_slots[c].context = &contexts[c];
-      cpu_slots[c].context_swapped = 1;
+      cpu_table.cpu_slots[c] = CpuSlot{};
+      cpu_table.cpu_slots[c].intf = &row;
+      cpu_table.cpu_slots[c].context = &contexts[c];
+      cpu_table.cpu_slots[c].context_swapped = 1;
     }
-    cpu_total = 2;
+    cpu_table.cpu_total = 2;
     machine_state_request_clear();
   }
   void TearDown() override {
@@ -534,7 +534,7 @@ TEST_F(StateRequest, ASaveAndALoadGoThroughTheSystemsStateFileTagByTag) {
   EXPECT_EQ(active_during_save[1], 1);
   EXPECT_EQ(memory_during_save[0], 0);
   EXPECT_EQ(memory_during_save[1], 1);
-  EXPECT_EQ(active_cpu, -1);
+  EXPECT_EQ(cpu_table.active_cpu, -1);
   EXPECT_EQ(standin_calls(), (std::vector<std::string>{"context in 0", "opcode base from the PC",
                                                        "context in 1", "opcode base from the PC"}));
 
@@ -546,7 +546,7 @@ TEST_F(StateRequest, ASaveAndALoadGoThroughTheSystemsStateFileTagByTag) {
   EXPECT_EQ(machine_byte, 0x10);
   EXPECT_EQ(cpu0_byte, 0x20);
   EXPECT_EQ(cpu1_byte, 0x30);
-  EXPECT_EQ(active_cpu, -1);
+  EXPECT_EQ(cpu_table.active_cpu, -1);
   // After its items each CPU's context is copied back out, loaded values and all.
   EXPECT_EQ(standin_calls(),
             (std::vector<std::string>{"context in 0", "opcode base from the PC", "context out 0",

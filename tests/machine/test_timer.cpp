@@ -66,7 +66,7 @@ class Sched : public testing::Test {
   void SetUp() override {
     wiring_install();
     // The scheduler's clock and the debugger's poll count move with every slice.
-    globals.keep(*Machine, cpu_intf[CPU_Z80], active_cpu, run_state, sched_base_seconds, sched_time);
+    globals.keep(*Machine, cpu_intf[CPU_Z80], cpu_table, run_state, sched);
     core = FakeCore{};
     configure({CPS}, false);
   }
@@ -97,9 +97,9 @@ class Sched : public testing::Test {
       return false;
     got.from = cpu_time_record(got.cpu)->local_time;
     got.fired_before = fired.size();
-    active_cpu = got.cpu;
+    cpu_table.active_cpu = got.cpu;
     got.ran = fake_run(got.cycles);
-    active_cpu = -1;
+    cpu_table.active_cpu = -1;
     cpu_time_advance(got.cpu, got.ran);
     if (s)
       *s = got;
@@ -297,7 +297,7 @@ TEST_F(Sched, TimeStaysContinuousAcrossTheRebaseAtOneSecond) {
     double clock = sched_clock_now();
     EXPECT_NEAR(clock - last, s.ran * SPC, 1e-12) << "turn " << n;
     EXPECT_NEAR(sched_due_time(tick), (fired.size() + 1) / 60.0, 1e-9) << "turn " << n;
-    if (!crossed && sched_base_seconds == 1.0) {
+    if (!crossed && sched.sched_base_seconds == 1.0) {
       crossed = true;
       EXPECT_LT(local_time(0), 1.0);
       EXPECT_LT(tick->expire, 1.0);
@@ -306,7 +306,7 @@ TEST_F(Sched, TimeStaysContinuousAcrossTheRebaseAtOneSecond) {
     last = clock;
   }
   EXPECT_TRUE(crossed);
-  EXPECT_EQ(sched_base_seconds, 1.0);
+  EXPECT_EQ(sched.sched_base_seconds, 1.0);
   ASSERT_EQ(fired.size(), 62u);
   for (size_t k = 0; k < fired.size(); ++k)
     EXPECT_NEAR(fired[k].at, (k + 1) / 60.0, 1e-9) << "fire " << k;

@@ -51,7 +51,7 @@ TEST_F(Maps, ColecoMemoryResolvesEveryAddressToItsKind) {
   ASSERT_EQ(init(), 1) << out;
   EXPECT_EQ(out, "");
   memory_switch_cpu(0);
-  const MemSpace& space = memory_contexts[0].memory;
+  const MemSpace& space = mem_tables.memory_contexts[0].memory;
   // A kind from both tables, checked by the accessors: RAM and ROM read their
   // own region byte, RAM writes land on it, ROM writes leave it.
   auto kind_of = [&](uint32_t a) -> std::string {
@@ -77,7 +77,7 @@ TEST_F(Maps, ColecoMemoryResolvesEveryAddressToItsKind) {
   // The eight RAM rows each keep their own bytes: none mirrors another.
   for (uint32_t row = 0; row < 8; ++row) mem_store_u8_a16(0x6000 + row * 0x400, 0xC0 + row);
   for (uint32_t row = 0; row < 8; ++row) EXPECT_EQ(ram[0x6000 + row * 0x400], 0xC0 + row) << "row " << row;
-  EXPECT_EQ(memory_contexts[0].memory.read.subtables_used, 0) << "every range covers whole blocks";
+  EXPECT_EQ(mem_tables.memory_contexts[0].memory.read.subtables_used, 0) << "every range covers whole blocks";
 }
 
 TEST_F(Maps, ColecoPortsResolveEveryPortToItsHandler) {
@@ -128,7 +128,7 @@ TEST_F(Maps, AWideIoZ80KeepsSixteenPortAddressBits) {
   last_call = {};
   port_load_u8_a16(0x12E0);
   EXPECT_EQ(last_call.name, "");
-  EXPECT_EQ(memory_contexts[0].port.addr_mask, 0xFFFFu);
+  EXPECT_EQ(mem_tables.memory_contexts[0].port.addr_mask, 0xFFFFu);
 }
 
 TEST_F(Maps, WrongMarkersAndWidthsFailWithTheirText) {
@@ -176,7 +176,7 @@ TEST_F(Maps, WrongMarkersAndWidthsFailWithTheirText) {
     if (c.map == 3) setup.cpus[0].port_write_map = read_map;
     EXPECT_EQ(init(), 0);
     EXPECT_EQ(out, c.text);
-    EXPECT_EQ(memory_contexts[0].memory.read.entries, nullptr) << "a failed set-up keeps nothing";
+    EXPECT_EQ(mem_tables.memory_contexts[0].memory.read.entries, nullptr) << "a failed set-up keeps nothing";
   }
   // A CPU whose bus is neither 8, 16 nor 32 bits wide.
   setup = MachineSetup{};
@@ -218,7 +218,7 @@ TEST_F(Maps, RowsNearerTheTopWinAndBoundariesMakeSubtables) {
   setup.cpus[0].port_read_map = empty;
   ASSERT_EQ(init(), 1) << out;
   memory_switch_cpu(0);
-  const MemSpace& space = memory_contexts[0].memory;
+  const MemSpace& space = mem_tables.memory_contexts[0].memory;
   struct Case {
     uint32_t address;
     const char* handler;  // "" RAM
@@ -238,12 +238,13 @@ TEST_F(Maps, RowsNearerTheTopWinAndBoundariesMakeSubtables) {
   EXPECT_EQ(space.read.subtables_used, 3) << "0x100x once, 0x200x and 0x201x";
   EXPECT_EQ(space.write.subtables_used, 0);
   // handler_a at two starts takes two slots; the port space stays unmapped.
-  EXPECT_EQ(mem_read8_handlers[32].function, reinterpret_cast<HandlerFn>(handler_b));
-  EXPECT_EQ(mem_read8_handlers[33].start, 0x100Au);
-  EXPECT_EQ(mem_read8_handlers[35].start, 0x6000u);
-  EXPECT_EQ(mem_read8_handlers[36].function, nullptr);
+  EXPECT_EQ(mem_tables.mem_read8_handlers[32].function, reinterpret_cast<HandlerFn>(handler_b));
+  EXPECT_EQ(mem_tables.mem_read8_handlers[33].start, 0x100Au);
+  EXPECT_EQ(mem_tables.mem_read8_handlers[35].start, 0x6000u);
+  EXPECT_EQ(mem_tables.mem_read8_handlers[36].function, nullptr);
   for (uint32_t p = 0; p < 0x10000; p += 0x101)
-    EXPECT_EQ(lookup_code(memory_contexts[0].port, memory_contexts[0].port.read, p), HANDLER_UNMAPPED);
+    EXPECT_EQ(lookup_code(mem_tables.memory_contexts[0].port, mem_tables.memory_contexts[0].port.read, p),
+              HANDLER_UNMAPPED);
 }
 
 TEST_F(Maps, AnAddressWidthMarkerNarrowsTheMask) {
@@ -257,9 +258,9 @@ TEST_F(Maps, AnAddressWidthMarkerNarrowsTheMask) {
   ASSERT_EQ(init(), 1) << out;
   memory_switch_cpu(0);
   ram[0x0123] = 0x77;
-  EXPECT_EQ(mem_addr_mask, 0x1FFFu);
+  EXPECT_EQ(active_mem.mem_addr_mask, 0x1FFFu);
   EXPECT_EQ(mem_load_u8_a16(0xE123), 0x77);
-  EXPECT_EQ(port_addr_mask, 0xFFFFu) << "a mask never reaches past the space's own bits";
+  EXPECT_EQ(active_mem.port_addr_mask, 0xFFFFu) << "a mask never reaches past the space's own bits";
 }
 
 // A 16-bit CPU with a region of 8 KB: RAM rows beyond it are served by
@@ -276,25 +277,25 @@ TEST_F(Maps, RamBeyondASmallRegionLivesInItsExternalBlock) {
   setup.cpus[0].mem_write_map = write_map;
   ASSERT_EQ(init(), 1) << out;
   memory_switch_cpu(0);
-  ASSERT_NE(external_blocks[0].data, nullptr);
-  EXPECT_EQ(external_blocks[0].start, 0x1800u) << "the row across the region's end";
-  EXPECT_EQ(external_blocks[0].end, 0x27FFu);
-  EXPECT_EQ(external_blocks[1].start, 0xC000u);
-  EXPECT_EQ(external_blocks[1].end, 0xC7FFu);
-  EXPECT_EQ(external_blocks[2].data, nullptr);
-  EXPECT_EQ(base, external_blocks[1].data);
+  ASSERT_NE(mem_tables.external_blocks[0].data, nullptr);
+  EXPECT_EQ(mem_tables.external_blocks[0].start, 0x1800u) << "the row across the region's end";
+  EXPECT_EQ(mem_tables.external_blocks[0].end, 0x27FFu);
+  EXPECT_EQ(mem_tables.external_blocks[1].start, 0xC000u);
+  EXPECT_EQ(mem_tables.external_blocks[1].end, 0xC7FFu);
+  EXPECT_EQ(mem_tables.external_blocks[2].data, nullptr);
+  EXPECT_EQ(base, mem_tables.external_blocks[1].data);
   EXPECT_EQ(size, 0x800);
 
   mem_store_u8_a16(0xC7FF, 0x5C);
   mem_store_u8_a16(0x1FFF, 0x1F);
   mem_store_u8_a16(0x2000, 0x20);
-  EXPECT_EQ(external_blocks[1].data[0x7FF], 0x5C);
-  EXPECT_EQ(external_blocks[0].data[0x7FF], 0x1F);
-  EXPECT_EQ(external_blocks[0].data[0x800], 0x20);
+  EXPECT_EQ(mem_tables.external_blocks[1].data[0x7FF], 0x5C);
+  EXPECT_EQ(mem_tables.external_blocks[0].data[0x7FF], 0x1F);
+  EXPECT_EQ(mem_tables.external_blocks[0].data[0x800], 0x20);
   EXPECT_EQ(ram[0x1FFF], 0) << "the block serves the whole row";
   EXPECT_EQ(mem_load_u8_a16(0xC7FF), 0x5C);
   EXPECT_EQ(mem_load_u8_a16(0x2000), 0x20);
-  EXPECT_EQ(address_to_pointer(0, 0xC001), external_blocks[1].data + 1);
+  EXPECT_EQ(address_to_pointer(0, 0xC001), mem_tables.external_blocks[1].data + 1);
   EXPECT_EQ(address_to_pointer(0, 0x0010), ram + 0x10);
   // Unmapped addresses past the region read 0 and keep nothing.
   mem_store_u8_a16(0x9000, 0x99);
@@ -368,13 +369,13 @@ TEST_F(Maps, SparseRamOfAWideAddressCpuTakesTheFirstUnnamedBank) {
   cpu(0, CPU_DUMMY).mem_read_map = named;
   ASSERT_EQ(init(), 1) << out;
   memory_switch_cpu(0);
-  const MemSpace& space = memory_contexts[0].memory;
+  const MemSpace& space = mem_tables.memory_contexts[0].memory;
   EXPECT_EQ(lookup_code(space, space.read, 0x100010), HANDLER_BANK3) << "rows apply last first";
   EXPECT_EQ(lookup_code(space, space.read, 0x200010), HANDLER_BANK2);
-  EXPECT_EQ(bank_base[HANDLER_BANK3], address_to_pointer(0, 0x100000));
+  EXPECT_EQ(active_mem.bank_base[HANDLER_BANK3], address_to_pointer(0, 0x100000));
   mem_store_u8_a24(0x100005, 0x42);  // no write row: unmapped, open bus above 20 bits
   EXPECT_EQ(mem_load_u8_a24(0x100005), 0);
-  bank_base[HANDLER_BANK3][5] = 0x42;
+  active_mem.bank_base[HANDLER_BANK3][5] = 0x42;
   EXPECT_EQ(mem_load_u8_a24(0x100005), 0x42);
 
   std::vector<ReadMapRow> many = {MEMPORT_READ_START(MEM8)};
@@ -393,9 +394,9 @@ TEST_F(Maps, ReleaseFreesTheTablesAndTheBlocks) {
   ASSERT_EQ(init(), 1) << "a second start frees the first one's storage";
   memory_switch_cpu(0);
   memory_release();
-  EXPECT_EQ(memory_contexts[0].memory.read.entries, nullptr);
-  EXPECT_EQ(external_blocks[0].data, nullptr);
-  EXPECT_EQ(mem_read_lookup, nullptr);
+  EXPECT_EQ(mem_tables.memory_contexts[0].memory.read.entries, nullptr);
+  EXPECT_EQ(mem_tables.external_blocks[0].data, nullptr);
+  EXPECT_EQ(active_mem.mem_read_lookup, nullptr);
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ TEST_F(Access, TheInlineAccessorsDoWhatTheFullPathDoes) {
   install_mem_read_handler(0, 0x6003, 0x6005, map_fn(traced_r));
   install_mem_write_handler(0, 0x7FFE, 0x7FFE, map_fn(traced_w));
   memory_switch_cpu(0);
-  ASSERT_GT(mem_read_lookup[0x600], 191);
-  ASSERT_GT(mem_write_lookup[0x7FF], 191);
+  ASSERT_GT(active_mem.mem_read_lookup[0x600], 191);
+  ASSERT_GT(active_mem.mem_write_lookup[0x7FF], 191);
 
   struct Sweep {
     std::vector<int> loads;
@@ -168,50 +168,50 @@ TEST_F(Access, TheFetchBaseFollowsTheBlockOfTheProgramCounter) {
   setup.cpus[0].mem_read_map = read_map;
   ASSERT_EQ(init(), 1) << out;
   memory_switch_cpu(0);
-  EXPECT_EQ(opbase_code, HANDLER_ROM) << "no read table holds it: the next check re-points the bases";
-  EXPECT_EQ(opcode_base, ram);
+  EXPECT_EQ(active_mem.opbase_code, HANDLER_ROM) << "no read table holds it: the next check re-points the bases";
+  EXPECT_EQ(active_mem.opcode_base, ram);
 
   mem_fetch_base_a16(0x0100);
-  EXPECT_EQ(opbase_code, HANDLER_RAM);
-  EXPECT_EQ(opcode_base, ram);
-  EXPECT_EQ(argument_base, ram);
+  EXPECT_EQ(active_mem.opbase_code, HANDLER_RAM);
+  EXPECT_EQ(active_mem.opcode_base, ram);
+  EXPECT_EQ(active_mem.argument_base, ram);
 
   // A bank: base + address lands in the bank.
   uint8_t other[0x2000] = {};
   other[0x10] = 0xB1;
-  bank_base[HANDLER_BANK2] = other;
+  active_mem.bank_base[HANDLER_BANK2] = other;
   mem_fetch_base_a16(0xA010);
-  EXPECT_EQ(opbase_code, HANDLER_BANK2);
-  EXPECT_EQ(argument_base[0xA010], 0xB1);
-  EXPECT_EQ(opcode_base, argument_base);
+  EXPECT_EQ(active_mem.opbase_code, HANDLER_BANK2);
+  EXPECT_EQ(active_mem.argument_base[0xA010], 0xB1);
+  EXPECT_EQ(active_mem.opcode_base, active_mem.argument_base);
 
   // Mapped I/O: a warning, the code taken, the bases left.
-  uint8_t* before = argument_base;
+  uint8_t* before = active_mem.argument_base;
   std::string log = error_log_of([] { mem_fetch_base_a16(0x4010); });
   EXPECT_EQ(log, "cpu #0 (PC=00000000): warning - op-code execute on mapped I/O\n");
-  EXPECT_EQ(opbase_code, 32);
-  EXPECT_EQ(argument_base, before);
+  EXPECT_EQ(active_mem.opbase_code, 32);
+  EXPECT_EQ(active_mem.argument_base, before);
 
   // A separate opcode copy keeps its distance to the operands.
   std::vector<uint8_t> decrypted(0x10000);
   memory_opcode_base_set(0, decrypted.data());
   memory_switch_cpu(0);
   mem_fetch_base_a16(0x0200);
-  EXPECT_EQ(opcode_base, decrypted.data());
-  EXPECT_EQ(argument_base, ram);
+  EXPECT_EQ(active_mem.opcode_base, decrypted.data());
+  EXPECT_EQ(active_mem.argument_base, ram);
 
   // The hook of the active CPU applies at once; 0xFFFFFFFF leaves everything.
   hook_calls = 0;
   hook_answer = 0xFFFFFFFF;
   EXPECT_EQ(fetch_base_hook_set(0, opbase_hook), nullptr);
-  opbase_code = 77;
+  active_mem.opbase_code = 77;
   mem_fetch_base_a16(0x4000);
   EXPECT_EQ(hook_calls, 1u);
-  EXPECT_EQ(opbase_code, 77);
-  EXPECT_EQ(argument_base, ram);
+  EXPECT_EQ(active_mem.opbase_code, 77);
+  EXPECT_EQ(active_mem.argument_base, ram);
   hook_answer = 0xA010;  // redirects the fetch into the bank
   mem_fetch_base_a16(0x0000);
-  EXPECT_EQ(opbase_code, HANDLER_BANK2);
+  EXPECT_EQ(active_mem.opbase_code, HANDLER_BANK2);
   EXPECT_EQ(fetch_base_hook_set(0, nullptr), opbase_hook);
 }
 

@@ -81,10 +81,10 @@ class MemoryTest : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();
-    globals.keep(*Machine, cpu_intf, cpu_total, active_cpu, cpu_slots, log_switch);
+    globals.keep(*Machine, cpu_intf, cpu_table, log_switch);
     for (int c = 0; c < MAX_CPU; ++c)
-      cpu_slots[c].intf = nullptr;  // the static handlers read the Dummy row's address bits
-    active_cpu = -1;
+      cpu_table.cpu_slots[c].intf = nullptr;  // the static handlers read the Dummy row's address bits
+    cpu_table.active_cpu = -1;
     for (RegionSlot& slot : Machine->regions) slot = RegionSlot{};
     driver.name = "memtest";
     driver.rom_list = some_roms;
@@ -113,8 +113,8 @@ class MemoryTest : public testing::Test {
   // CPU c of type row; answers its entry for maps.
   CpuSetup& cpu(int c, uint32_t type = CPU_Z80) {
     setup.cpus[c].type_word = type;
-    if (cpu_total < c + 1)
-      cpu_total = c + 1;
+    if (cpu_table.cpu_total < c + 1)
+      cpu_table.cpu_total = c + 1;
     return setup.cpus[c];
   }
 

@@ -112,17 +112,17 @@ TEST_F(Install, InstalledRangesApplyAtOnceAndShareSlotsByStart) {
     last_call = {};
     EXPECT_EQ(mem_load_u8_a16(a), 0x4D) << std::hex << a;
     EXPECT_EQ(last_call.name, "io2");
-    EXPECT_EQ(mem_read_lookup, memory_contexts[0].memory.read.entries);
+    EXPECT_EQ(active_mem.mem_read_lookup, mem_tables.memory_contexts[0].memory.read.entries);
   }
-  EXPECT_EQ(memory_contexts[0].memory.read.subtables_used, 20);
-  EXPECT_EQ(memory_contexts[0].memory.read.subtables_allocated, 24);
+  EXPECT_EQ(mem_tables.memory_contexts[0].memory.read.subtables_used, 20);
+  EXPECT_EQ(mem_tables.memory_contexts[0].memory.read.subtables_allocated, 24);
 
   // {function, start} picks the slot: again at 0x6000 reuses it, 0x6100 takes another.
   install_mem_read_handler(0, 0x6000, 0x60FF, map_fn(io_r));
-  EXPECT_EQ(mem_read8_handlers[53].function, nullptr) << "1 + 20 slots in use";
+  EXPECT_EQ(mem_tables.mem_read8_handlers[53].function, nullptr) << "1 + 20 slots in use";
   install_mem_read_handler(0, 0x6100, 0x61FF, map_fn(io_r));
-  EXPECT_EQ(mem_read8_handlers[53].function, reinterpret_cast<HandlerFn>(io_r));
-  EXPECT_EQ(mem_read8_handlers[53].start, 0x6100u);
+  EXPECT_EQ(mem_tables.mem_read8_handlers[53].function, reinterpret_cast<HandlerFn>(io_r));
+  EXPECT_EQ(mem_tables.mem_read8_handlers[53].start, 0x6100u);
   // A code: the range reads RAM again.
   install_mem_read_handler(0, 0x6000, 0x61FF, HANDLER_RAM);
   ram[0x6010] = 0x61;
@@ -146,7 +146,7 @@ TEST_F(Install, BankSelectorsRedirectWhatAnEightBitBankReadsAndWrites) {
   EXPECT_EQ(mem_load_u8_a16(0x2010), ram[0x2110]) << "RAM at the address + offset";
   std::vector<uint8_t> other(0x4000);
   for (size_t i = 0; i < other.size(); ++i) other[i] = static_cast<uint8_t>(i * 13);
-  bank_base[HANDLER_BANK2] = other.data();
+  active_mem.bank_base[HANDLER_BANK2] = other.data();
   bank_source_select(1, 0x10, HANDLER_BANK2);
   EXPECT_EQ(mem_load_u8_a16(0x2005), other[0x2015]) << "bank 2's memory at the address - its start + offset";
   bank_source_select(1, 0x20, map_fn(io_r));

@@ -30,7 +30,7 @@
 class SoundFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(*Machine, run_options, sched_base_seconds, sched_time);
+    globals.keep(*Machine, run_options, sched);
 #ifdef PLEN_OSD_STUB
     globals.keep(osd_stub, sound_chip_table);  // the test installs the rows it needs
 #else

@@ -56,10 +56,9 @@ class Adjusters : public inputtest::InputMachine {
 
   void SetUp() override {
     InputMachine::SetUp();
-    globals.keep(run_options, host_options, pen_state, ui_adjuster_list, ui_adjuster_state, beam_intensity_scale,
-                 beam_flicker_level, beam_flicker_amount, cpu_total, sched_base_seconds, sched_time, pen_put, pen_get,
-                 box_fill, dirty_rect_report, dirty_rect_sink, ui_orientation_depth, ui_saved_orientation,
-                 ui_font_colortable);
+    globals.keep(run_options, host_options.volume, pen_state, ui_adjuster_list, ui_adjuster_state, vector_list, cpu_table, sched,
+                 pen_put, pen_get, box_fill, dirty_rect_report, dirty_rect_sink, ui_orientation_depth,
+                 ui_saved_orientation, ui_font_colortable);
     ui_adjuster_state = {};
     pen_state.pen_count = 0;  // no display: nothing for the gamma and brightness setters to mark
     pen_state.pen_dirty = nullptr;
@@ -81,7 +80,7 @@ class Adjusters : public inputtest::InputMachine {
     setup.cpus[0].clock_hz = 3579545;
     setup.cpus[1].type_word = CPU_Z80;
     setup.cpus[1].clock_hz = 1000000;
-    cpu_total = 2;
+    cpu_table.cpu_total = 2;
     plat::audio::headless::reset();
     wiring_install();
     Machine->sample_rate = 44100;
@@ -220,7 +219,7 @@ TEST_F(Adjusters, TheListFollowsTheMachine) {
       mixdown_label_channel(mixdown_take_channel(mixdown_level_spec(level, 0, 0)), nullptr);
     Machine->sample_rate = c.sample_rate;
     run_options.cheat = c.cheat;
-    cpu_total = c.cpus;
+    cpu_table.cpu_total = c.cpus;
     setup.video_flags = c.video_flags;
     ui_adjusters_build();
     EXPECT_EQ(list_text(), c.list);
@@ -458,7 +457,7 @@ TEST_F(Adjusters, FloatSettingsStepAndStopAtTheirLimits) {
   }
   beamlist_flicker_set(0);
   step(ui_adjust_vector_flicker, 0, {}, +1);
-  EXPECT_EQ(beam_flicker_amount, 12) << "the amount follows the level";
+  EXPECT_EQ(vector_list.beam_flicker_amount, 12) << "the amount follows the level";
 }
 
 // The box itself, drawn with the UI drawing tests' font (cw 4, ch 6) in a

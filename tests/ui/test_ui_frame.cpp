@@ -95,8 +95,8 @@ class UiKeys : public testing::Test {
   void SetUp() override {
     wiring_install();
     globals.keep(*Machine, run_options, run_state, ui_frame_state, ui_run_hooks, popup_text, popup_frames)
-        .keep(ui_orientation_depth, ui_font_colortable, profiler_on, snapshot_counter)
-        .keep(host_options, frame_state)
+        .keep(ui_orientation_depth, ui_font_colortable, profiler, snapshot_counter)
+        .keep(host_options.snapshot_directory, host_options.state_directory, frame_state, host_options.frameskip, host_options.autoframeskip, host_options.throttle)
         .keep(window_state, host_quit_requested, ui_adjuster_list)
         .keep_backend()
         .keep_standins();
@@ -135,7 +135,7 @@ class UiKeys : public testing::Test {
     ui_frame_state.keyboard_status_frames = 240;
     popup_text[0] = '\0';
     popup_frames = 0;
-    profiler_on = 0;
+    profiler.profiler_on = 0;
   }
   void TearDown() override {
     element_set_free(Machine->ui_font);
@@ -418,13 +418,13 @@ TEST_F(UiKeys, ResetSnapshotAndTheToolsKeys) {
     fs::create_directories(dir);
     start(c.keys);
     ui_frame_state.profiler_shown = ui_frame_state.colour_count_shown = 0;
-    profiler_on = 0;
+    profiler.profiler_on = 0;
     EXPECT_EQ(run_to(10), 0);
     EXPECT_EQ(presented, repeated("M", 10));
     EXPECT_EQ(static_cast<int>(calls_of("hiscore_finish").size()), c.restarts);
     const auto files = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
     EXPECT_EQ(files, c.snapshots);
-    EXPECT_EQ(profiler_on, c.profiler);
+    EXPECT_EQ(profiler.profiler_on, c.profiler);
     EXPECT_EQ(ui_frame_state.profiler_shown, c.profiler);
     EXPECT_EQ(ui_frame_state.colour_count_shown, c.colours);
   }

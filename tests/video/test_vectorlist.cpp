@@ -21,14 +21,12 @@ constexpr char overflow_warning[] = "*** Warning! Vector list overflow!\n";
 class VectorList : public ::testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(run_options, beamlist_new, beamlist_old, beamlist_new_count, beamlist_old_count,
-                 beamlist_clears_since_draw, beam_flip_flags, beam_coord_shift, beam_intensity_scale,
-                 beam_flicker_level, beam_flicker_amount, beam_gamma, beam_gamma_table, beam_gamma_table_reversed);
+    globals.keep(run_options, vector_list);
     // The lists found are the program's: this test's start must not free them.
-    beamlist_new = beamlist_old = nullptr;
+    vector_list.beamlist_new = vector_list.beamlist_old = nullptr;
     run_options.flicker = 0;
-    beam_intensity_scale = 1.5f;
-    beam_gamma = 1.2f;
+    vector_list.beam_intensity_scale = 1.5f;
+    vector_list.beam_gamma = 1.2f;
     ASSERT_EQ(beamlist_start(), 0);
   }
   void TearDown() override { beamlist_free(); }
@@ -89,8 +87,8 @@ TEST_F(VectorList, APointIsScaledLimitedAndFlickered) {
 
     beamlist_point(-7, 1 << 20, 3, c.intensity);
     EXPECT_EQ(std::rand(), next) << "random numbers drawn";
-    ASSERT_EQ(beamlist_new_count, 1);
-    const VectorPoint& p = beamlist_new[0];
+    ASSERT_EQ(vector_list.beamlist_new_count, 1);
+    const VectorPoint& p = vector_list.beamlist_new[0];
     EXPECT_EQ(p.x, -7);
     EXPECT_EQ(p.y, 1 << 20);
     EXPECT_EQ(p.colour, 3);
@@ -109,7 +107,7 @@ TEST_F(VectorList, AtFlickerAmountZeroNoRandomNumberIsDrawn) {
     for (int i = 0; i < 10; ++i)
       beamlist_point(i, i, 1, 100);
     EXPECT_EQ(std::rand(), first);
-    EXPECT_EQ(beamlist_new[9].intensity, 150);
+    EXPECT_EQ(vector_list.beamlist_new[9].intensity, 150);
   }
 }
 
@@ -122,47 +120,47 @@ TEST_F(VectorList, FlickerAmountIsTheLevelTimesTheDouble255Truncated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     beamlist_flicker_set(c.level);
-    EXPECT_EQ(beam_flicker_amount, c.amount);
+    EXPECT_EQ(vector_list.beam_flicker_amount, c.amount);
     EXPECT_EQ(beamlist_flicker(), c.level);
   }
 }
 
 TEST_F(VectorList, TheFirstClearAfterADrawKeepsTheDrawnListAsTheOldOne) {
-  VectorPoint* const first = beamlist_new;
-  VectorPoint* const second = beamlist_old;
+  VectorPoint* const first = vector_list.beamlist_new;
+  VectorPoint* const second = vector_list.beamlist_old;
   beamlist_clear();  // the start counts as a draw
-  EXPECT_EQ(beamlist_new, second);
-  EXPECT_EQ(beamlist_old, first);
+  EXPECT_EQ(vector_list.beamlist_new, second);
+  EXPECT_EQ(vector_list.beamlist_old, first);
   for (int i = 0; i < 3; ++i)
     beamlist_point(i, 0, 0, 1);
-  beamlist_clears_since_draw = 0;  // as the renderer does when it draws
+  vector_list.beamlist_clears_since_draw = 0;  // as the renderer does when it draws
 
   beamlist_clear();
-  EXPECT_EQ(beamlist_old, second);
-  EXPECT_EQ(beamlist_old_count, 3);
-  EXPECT_EQ(beamlist_old[2].x, 2);
-  EXPECT_EQ(beamlist_new, first);
-  EXPECT_EQ(beamlist_new_count, 0);
-  EXPECT_EQ(beamlist_clears_since_draw, 1);
+  EXPECT_EQ(vector_list.beamlist_old, second);
+  EXPECT_EQ(vector_list.beamlist_old_count, 3);
+  EXPECT_EQ(vector_list.beamlist_old[2].x, 2);
+  EXPECT_EQ(vector_list.beamlist_new, first);
+  EXPECT_EQ(vector_list.beamlist_new_count, 0);
+  EXPECT_EQ(vector_list.beamlist_clears_since_draw, 1);
 
   // A restart within the frame only empties the new list.
   beamlist_point(9, 9, 9, 9);
   beamlist_point(9, 9, 9, 9);
   beamlist_clear();
-  EXPECT_EQ(beamlist_old, second);
-  EXPECT_EQ(beamlist_old_count, 3);
-  EXPECT_EQ(beamlist_new, first);
-  EXPECT_EQ(beamlist_new_count, 0);
-  EXPECT_EQ(beamlist_clears_since_draw, 2);
+  EXPECT_EQ(vector_list.beamlist_old, second);
+  EXPECT_EQ(vector_list.beamlist_old_count, 3);
+  EXPECT_EQ(vector_list.beamlist_new, first);
+  EXPECT_EQ(vector_list.beamlist_new_count, 0);
+  EXPECT_EQ(vector_list.beamlist_clears_since_draw, 2);
 }
 
 TEST_F(VectorList, AClipEntryLeavesColourAndIntensityOfItsSlot) {
   beamlist_point(1, 2, 7, 100);
-  beamlist_clears_since_draw = 1;  // no exchange: the next clear reuses the slot
+  vector_list.beamlist_clears_since_draw = 1;  // no exchange: the next clear reuses the slot
   beamlist_clear();
   beamlist_clip(-3, 4, 500, -600);
-  ASSERT_EQ(beamlist_new_count, 1);
-  const VectorPoint& p = beamlist_new[0];
+  ASSERT_EQ(vector_list.beamlist_new_count, 1);
+  const VectorPoint& p = vector_list.beamlist_new[0];
   EXPECT_EQ(p.x, -3);
   EXPECT_EQ(p.y, 4);
   EXPECT_EQ(p.x2, 500);
@@ -178,17 +176,17 @@ TEST_F(VectorList, TheEntryAfter4999IsDroppedWithAWarningEachTime) {
       i % 2 ? beamlist_point(i, 0, 0, 1) : beamlist_clip(i, 0, 0, 0);
   });
   EXPECT_EQ(quiet, "");
-  EXPECT_EQ(beamlist_new_count, 4999);
-  EXPECT_EQ(beamlist_new[4998].x, 4998);
+  EXPECT_EQ(vector_list.beamlist_new_count, 4999);
+  EXPECT_EQ(vector_list.beamlist_new[4998].x, 4998);
 
   const std::string log = error_log_of([] {
     beamlist_point(5000, 0, 0, 1);
     beamlist_clip(5001, 0, 0, 0);
   });
   EXPECT_EQ(log, std::string(overflow_warning) + overflow_warning);
-  EXPECT_EQ(beamlist_new_count, 4999);
-  EXPECT_EQ(beamlist_new[4998].x, 4998);
-  EXPECT_EQ(beamlist_new[4999].x, 5001);  // the spare slot took the dropped ones
+  EXPECT_EQ(vector_list.beamlist_new_count, 4999);
+  EXPECT_EQ(vector_list.beamlist_new[4998].x, 4998);
+  EXPECT_EQ(vector_list.beamlist_new[4999].x, 5001);  // the spare slot took the dropped ones
 }
 
 TEST_F(VectorList, GammaTablesRunForwardAndReversed) {
@@ -205,13 +203,13 @@ TEST_F(VectorList, GammaTablesRunForwardAndReversed) {
     SCOPED_TRACE(testing::Message() << "gamma " << c.gamma << " at " << c.index);
     beamlist_gamma_set(c.gamma);
     EXPECT_EQ(beamlist_gamma(), c.gamma);
-    EXPECT_EQ(beam_gamma_table[c.index], c.value);
-    EXPECT_EQ(beam_gamma_table_reversed[255 - c.index], c.value);
+    EXPECT_EQ(vector_list.beam_gamma_table[c.index], c.value);
+    EXPECT_EQ(vector_list.beam_gamma_table_reversed[255 - c.index], c.value);
   }
   beamlist_gamma_set(1.0f);
   for (int i = 0; i < 256; ++i) {
-    ASSERT_EQ(beam_gamma_table[i], i);
-    ASSERT_EQ(beam_gamma_table_reversed[i], 255 - i);
+    ASSERT_EQ(vector_list.beam_gamma_table[i], i);
+    ASSERT_EQ(vector_list.beam_gamma_table_reversed[i], 255 - i);
   }
 }
 
@@ -220,23 +218,23 @@ TEST_F(VectorList, TheStartTakesFlickerFromTheOptionAndResetsTheFrame) {
   beamlist_clear();
   beamlist_mirror_x(1);
   beamlist_transpose(1);
-  beam_gamma = 2.0f;
+  vector_list.beam_gamma = 2.0f;
   run_options.flicker = 100;
 
   ASSERT_EQ(beamlist_start(), 0);
-  EXPECT_NE(beamlist_new, nullptr);
-  EXPECT_NE(beamlist_old, nullptr);
-  EXPECT_EQ(beamlist_new_count, 0);
-  EXPECT_EQ(beamlist_old_count, 0);
-  EXPECT_EQ(beamlist_clears_since_draw, 0);
-  EXPECT_EQ(beam_flip_flags, 0);
+  EXPECT_NE(vector_list.beamlist_new, nullptr);
+  EXPECT_NE(vector_list.beamlist_old, nullptr);
+  EXPECT_EQ(vector_list.beamlist_new_count, 0);
+  EXPECT_EQ(vector_list.beamlist_old_count, 0);
+  EXPECT_EQ(vector_list.beamlist_clears_since_draw, 0);
+  EXPECT_EQ(vector_list.beam_flip_flags, 0);
   EXPECT_EQ(beamlist_flicker(), 100.0f);
-  EXPECT_EQ(beam_flicker_amount, 254);
-  EXPECT_EQ(beam_gamma_table[64], 127);
+  EXPECT_EQ(vector_list.beam_flicker_amount, 254);
+  EXPECT_EQ(vector_list.beam_gamma_table[64], 127);
 
   beamlist_free();
-  EXPECT_EQ(beamlist_new, nullptr);
-  EXPECT_EQ(beamlist_old, nullptr);
+  EXPECT_EQ(vector_list.beamlist_new, nullptr);
+  EXPECT_EQ(vector_list.beamlist_old, nullptr);
   beamlist_free();  // nothing left: nothing done
 }
 
@@ -250,15 +248,15 @@ TEST_F(VectorList, EachFlagSetterOwnsOneBit) {
       {"mirror x", beamlist_mirror_x, 1}, {"mirror y", beamlist_mirror_y, 2}, {"transpose", beamlist_transpose, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    beam_flip_flags = 0;
+    vector_list.beam_flip_flags = 0;
     c.set(-5);
-    EXPECT_EQ(beam_flip_flags, c.bit);
-    beam_flip_flags = 0xff;
+    EXPECT_EQ(vector_list.beam_flip_flags, c.bit);
+    vector_list.beam_flip_flags = 0xff;
     c.set(0);
-    EXPECT_EQ(beam_flip_flags, 0xff ^ c.bit);
+    EXPECT_EQ(vector_list.beam_flip_flags, 0xff ^ c.bit);
   }
   beamlist_coord_shift_set(16);
-  EXPECT_EQ(beam_coord_shift, 16);
+  EXPECT_EQ(vector_list.beam_coord_shift, 16);
 }
 
 TEST_F(VectorList, PlotAndReadKeepTheirWidthAndReadZeroExtended) {

@@ -13,12 +13,21 @@
 
 using namespace z80;
 
-Z80Context z80_live;
-int32_t z80_cycles_left;
-uint32_t effective_address;
-uint32_t in_ei_delay;
-const uint8_t* z80_cycle_tables[6] = {cycles_base.data(), cycles_cb.data(),   cycles_ed.data(),
-                                      cycles_xy.data(),   cycles_xycb.data(), cycles_extra.data()};
+namespace {
+
+constexpr Z80State z80_start() {
+  Z80State s;
+  const uint8_t* tables[6] = {cycles_base.data(), cycles_cb.data(),   cycles_ed.data(),
+                              cycles_xy.data(),   cycles_xycb.data(), cycles_extra.data()};
+  for (int i = 0; i < 6; ++i) s.z80_cycle_tables[i] = tables[i];
+  return s;
+}
+
+}  // namespace
+
+constinit Z80State z80_state = z80_start();
+
+void z80_state_reset() { z80_state = z80_start(); }
 
 namespace {
 
@@ -31,22 +40,18 @@ const char z80_register_layout[] = {1,  2,  3,  4,  5,  6,  '\xff', 7,  8,  9,  
 // Registers, disassembly, two memory windows, command line: {x, y, width, height}.
 const char z80_window_layout[] = {27, 0, 53, 4, 0, 0, 26, 22, 27, 5, 53, 8, 27, 14, 53, 8, 0, 23, 80, 1};
 
-// The texts of describe live for 31 further calls.
-char describe_ring[32][48];
-int describe_last = 0;
-
 unsigned r_visible(const Z80Context& z) { return (z.R & 0x7F) | (z.R2 & 0x80); }
 
 // A stack word's address, -1 when it lies past 0xFFFE (no wrap).
 int64_t stack_word_address(int index) {
-  int64_t address = static_cast<int64_t>(z80_live.SP.w.l) + 2 * (-2 - static_cast<int64_t>(index));
+  int64_t address = static_cast<int64_t>(z80_state.z80_live.SP.w.l) + 2 * (-2 - static_cast<int64_t>(index));
   return address > 0xFFFE ? -1 : address;
 }
 
 }  // namespace
 
 void z80_power_on() {
-  Z80Context& z = z80_live;
+  Z80Context& z = z80_state.z80_live;
   int cpu = slice_cpu_index();
   struct Word {
     const char* name;
@@ -72,7 +77,7 @@ void z80_power_on() {
 }
 
 void z80_cold_start(const void* argument) {
-  Z80Context& z = z80_live;
+  Z80Context& z = z80_state.z80_live;
   z = Z80Context{};
   z.IX.d = z.IY.d = 0xFFFF;
   z.AF.d = 0x0040;  // Z set
@@ -95,51 +100,53 @@ void z80_idle_cycles(int count) {
   if (count <= 0)
     return;
   int steps = (count + 3) / 4;
-  z80_live.R = static_cast<uint8_t>(z80_live.R + steps);
-  z80_cycles_left -= 4 * steps;
+  z80_state.z80_live.R = static_cast<uint8_t>(z80_state.z80_live.R + steps);
+  z80_state.z80_cycles_left -= 4 * steps;
 }
 
 int z80_copy_context_out(void* buffer) {
   if (buffer)
-    std::memcpy(buffer, &z80_live, sizeof z80_live);
-  return static_cast<int>(sizeof z80_live);
+    std::memcpy(buffer, &z80_state.z80_live, sizeof z80_state.z80_live);
+  return static_cast<int>(sizeof z80_state.z80_live);
 }
 
 void z80_copy_context_in(const void* buffer) {
   if (buffer)
-    std::memcpy(&z80_live, buffer, sizeof z80_live);
+    std::memcpy(&z80_state.z80_live, buffer, sizeof z80_state.z80_live);
   opbase_check();
 }
 
-const uint8_t* z80_timing_table(int which) { return which >= 0 && which <= XYCB ? z80_cycle_tables[which] : nullptr; }
+const uint8_t* z80_timing_table(int which) {
+  return which >= 0 && which <= XYCB ? z80_state.z80_cycle_tables[which] : nullptr;
+}
 
 void z80_timing_table_replace(int which, const uint8_t* table) {
   if (which >= 0 && which <= EXTRA)
-    z80_cycle_tables[which] = table;
+    z80_state.z80_cycle_tables[which] = table;
 }
 
-unsigned z80_pc_peek() { return z80_live.PC.w.l; }
+unsigned z80_pc_peek() { return z80_state.z80_live.PC.w.l; }
 
 void z80_pc_poke(unsigned value) {
-  z80_live.PC.d = value & 0xFFFF;
+  z80_state.z80_live.PC.d = value & 0xFFFF;
   opbase_check();
 }
 
-unsigned z80_sp_peek() { return z80_live.SP.w.l; }
-void z80_sp_poke(unsigned value) { z80_live.SP.d = value & 0xFFFF; }
+unsigned z80_sp_peek() { return z80_state.z80_live.SP.w.l; }
+void z80_sp_poke(unsigned value) { z80_state.z80_live.SP.d = value & 0xFFFF; }
 
 namespace {
 
 // The pair of a 16-bit register index (PC ... HL2), or null.
 Z80Pair* pair_of(int index) {
-  Z80Context& z = z80_live;
+  Z80Context& z = z80_state.z80_live;
   Z80Pair* pairs[] = {&z.PC, &z.SP, &z.AF, &z.BC, &z.DE, &z.HL, &z.IX, &z.IY, &z.AF2, &z.BC2, &z.DE2, &z.HL2};
   return index >= Z80_PC && index <= Z80_HL2 ? pairs[index - Z80_PC] : nullptr;
 }
 
 // The byte register of an index R ... HALT, or null.
 uint8_t* byte_of(int index) {
-  Z80Context& z = z80_live;
+  Z80Context& z = z80_state.z80_live;
   switch (index) {
     case Z80_I: return &z.I;
     case Z80_IM: return &z.IM;
@@ -153,7 +160,7 @@ uint8_t* byte_of(int index) {
 }  // namespace
 
 unsigned z80_register_peek(int index) {
-  const Z80Context& z = z80_live;
+  const Z80Context& z = z80_state.z80_live;
   if (index <= -2) {
     int64_t address = stack_word_address(index);
     if (address < 0)
@@ -177,7 +184,7 @@ unsigned z80_register_peek(int index) {
 }
 
 void z80_register_poke(int index, unsigned value) {
-  Z80Context& z = z80_live;
+  Z80Context& z = z80_state.z80_live;
   if (index <= -2) {
     int64_t address = stack_word_address(index);
     if (address < 0)
@@ -209,11 +216,11 @@ void z80_register_poke(int index, unsigned value) {
 }
 
 const char* z80_describe(const void* context, int index) {
-  const Z80Context& z = context ? *static_cast<const Z80Context*>(context) : z80_live;
-  describe_last = (describe_last + 1) & 31;
-  char* text = describe_ring[describe_last];
+  const Z80Context& z = context ? *static_cast<const Z80Context*>(context) : z80_state.z80_live;
+  z80_state.describe_last = (z80_state.describe_last + 1) & 31;
+  char* text = z80_state.describe_ring[z80_state.describe_last];
   text[0] = 0;
-  constexpr int size = sizeof describe_ring[0];
+  constexpr int size = sizeof z80_state.describe_ring[0];
   static const char* const pair_formats[] = {"PC:%04X", "SP:%04X", "AF:%04X", "BC:%04X", "DE:%04X", "HL:%04X",
                                              "IX:%04X", "IY:%04X", "AF'%04X", "BC'%04X", "DE'%04X", "HL'%04X"};
   const Z80Pair* pairs[] = {&z.PC, &z.SP, &z.AF, &z.BC, &z.DE, &z.HL, &z.IX, &z.IY, &z.AF2, &z.BC2, &z.DE2, &z.HL2};
@@ -232,7 +239,7 @@ const char* z80_describe(const void* context, int index) {
     case Z80_IRQ_STATE: std::snprintf(text, size, "IRQ:%X", z.irq_state); break;
     case Z80_DC0: case Z80_DC1: case Z80_DC2: case Z80_DC3:
       // shown only for the devices of the live chain
-      if (z80_live.irq_max > index - Z80_DC0)
+      if (z80_state.z80_live.irq_max > index - Z80_DC0)
         std::snprintf(text, size, "DC%d:%X", index - Z80_DC0, z.int_state[index - Z80_DC0]);
       break;
     case CPU_INFO_FLAGS: {
@@ -280,7 +287,7 @@ const CpuIntfEntry z80_cpu_row = {
     .listing_slot = z80_listing_slot,
     .irq_line_count = 1,
     .initial_vector = 0xff,
-    .cycles_left_ptr = &z80_cycles_left,
+    .cycles_left_ptr = &z80_state.z80_cycles_left,
     .clock_scale = 1.0,
     .no_irq_code = -1,
     .irq_code = IRQ_USE_STORED_VECTOR,

@@ -77,9 +77,20 @@ enum Z80Register {
   Z80_DC0, Z80_DC1, Z80_DC2, Z80_DC3,
 };
 
-// The running slice's counter (the row's cycles_left_ptr); the scheduler may
-// lower it from inside a memory handler to end the slice early.
-extern int32_t z80_cycles_left;
+// The core's state: the live processor and the core-wide variables.
+struct Z80State {
+  Z80Context z80_live{};  // the processor the slots and the loop work on
+  // The running slice's counter (the row's cycles_left_ptr); the scheduler may
+  // lower it from inside a memory handler to end the slice early.
+  int32_t z80_cycles_left = 0;
+  uint32_t effective_address = 0;  // operand address of the current instruction
+  uint32_t in_ei_delay = 0;  // set while the instruction after EI runs
+  const uint8_t* z80_cycle_tables[6] = {};  // base, CB, ED, DD/FD, DD/FD-CB, extra
+  char describe_ring[32][48] = {};  // the texts of describe live for 31 further calls
+  int describe_last = 0;
+};
+extern Z80State z80_state;
+void z80_state_reset();  // as at program start: a cleared processor, the standard cycle tables
 
 // The Z80's row of cpu_intf, installed into the table from above
 // (src/run/wiring.h).

@@ -14,10 +14,6 @@
 
 using Z80Handler = void (*)();
 
-extern Z80Context z80_live;           // the processor the slots and the loop work on
-extern uint32_t effective_address;    // operand address of the current instruction
-extern uint32_t in_ei_delay;          // set while the instruction after EI runs
-extern const uint8_t* z80_cycle_tables[6];  // base, CB, ED, DD/FD, DD/FD-CB, extra
 // base, CB, DD, ED, FD, DD/FD-CB
 extern const Z80Handler* const z80_opcode_tables[6];
 // The handler tables; the loop's labelled steps and the CB step's switch
@@ -54,13 +50,13 @@ namespace z80 {
 
 constexpr int BASE = 0, CB = 1, ED = 2, XY = 3, XYCB = 4, EXTRA = 5;
 
-Z80_INLINE Z80Context& cpu() { return z80_live; }
-Z80_INLINE int cycles(int table, unsigned op) { return z80_cycle_tables[table][op]; }
+Z80_INLINE Z80Context& cpu() { return z80_state.z80_live; }
+Z80_INLINE int cycles(int table, unsigned op) { return z80_state.z80_cycle_tables[table][op]; }
 
 // The fetch base moves only when the PC lands in a block of another kind.
 Z80_INLINE void opbase_check() {
   uint32_t pc = cpu().PC.d;
-  if (mem_read_lookup[(pc & mem_addr_mask) >> 4] != opbase_code)
+  if (active_mem.mem_read_lookup[(pc & active_mem.mem_addr_mask) >> 4] != active_mem.opbase_code)
     mem_fetch_base_a16(pc);
 }
 
@@ -73,22 +69,22 @@ Z80_INLINE void pc_step(int n) { set16(cpu().PC, cpu().PC.d + n); }
 
 Z80_INLINE uint8_t fetch_opcode() {
   uint32_t pc = cpu().PC.d;
-  uint8_t op = opcode_base[pc & mem_addr_mask];
+  uint8_t op = active_mem.opcode_base[pc & active_mem.mem_addr_mask];
   set16(cpu().PC, pc + 1);
   return op;
 }
 
 Z80_INLINE uint8_t fetch_arg() {
   uint32_t pc = cpu().PC.d;
-  uint8_t v = argument_base[pc & mem_addr_mask];
+  uint8_t v = active_mem.argument_base[pc & active_mem.mem_addr_mask];
   set16(cpu().PC, pc + 1);
   return v;
 }
 
 Z80_INLINE uint16_t fetch_arg16() {
   uint32_t pc = cpu().PC.d;
-  uint16_t v = static_cast<uint16_t>(argument_base[pc & mem_addr_mask] |
-                                     argument_base[(pc + 1) & (mem_addr_mask & 0xFFFF)] << 8);
+  uint16_t v = static_cast<uint16_t>(active_mem.argument_base[pc & active_mem.mem_addr_mask] |
+                                     active_mem.argument_base[(pc + 1) & (active_mem.mem_addr_mask & 0xFFFF)] << 8);
   set16(cpu().PC, pc + 2);
   return v;
 }

@@ -292,10 +292,10 @@ static_assert(z80_dasm_tables[ED_TABLE][0x44].operands == nullptr &&
 // (no memory set up) read as 0.
 
 uint8_t opcode_at(unsigned pc, unsigned offset) {
-  return opcode_base ? opcode_base[((pc + offset) & 0xFFFF) & mem_addr_mask] : 0;
+  return active_mem.opcode_base ? active_mem.opcode_base[((pc + offset) & 0xFFFF) & active_mem.mem_addr_mask] : 0;
 }
 uint8_t argument_at(unsigned pc, unsigned offset) {
-  return argument_base ? argument_base[((pc + offset) & 0xFFFF) & mem_addr_mask] : 0;
+  return active_mem.argument_base ? active_mem.argument_base[((pc + offset) & 0xFFFF) & active_mem.mem_addr_mask] : 0;
 }
 uint16_t argument_word_at(unsigned pc, unsigned offset) {
   return static_cast<uint16_t>(argument_at(pc, offset) | argument_at(pc, offset + 1) << 8);

@@ -32,15 +32,16 @@ const Z80Handler* const z80_opcode_tables[6] = {z80_op_base, z80_op_cb,  z80_op_
 
 // PC stands past the undefined opcode. The log formats nothing while it is off.
 [[gnu::cold]] void z80_ed_undefined() {
-  uint32_t pc = z80_live.PC.d;
+  uint32_t pc = z80_state.z80_live.PC.d;
   log_to_error_file("Z80 #%d ill. opcode $ed $%02x\n", slice_cpu_index(),
-                    opcode_base[(pc - 1) & (mem_addr_mask & 0xFFFF)]);
+                    active_mem.opcode_base[(pc - 1) & (active_mem.mem_addr_mask & 0xFFFF)]);
 }
 
 [[gnu::cold]] void z80_xy_undefined() {
-  uint32_t pc = z80_live.PC.d;
+  uint32_t pc = z80_state.z80_live.PC.d;
   log_to_error_file("Z80 #%d ill. opcode $%02x $%02x\n", slice_cpu_index(),
-                    opcode_base[(pc - 1) & (mem_addr_mask & 0xFFFF)], opcode_base[pc & mem_addr_mask]);
+                    active_mem.opcode_base[(pc - 1) & (active_mem.mem_addr_mask & 0xFFFF)],
+                    active_mem.opcode_base[pc & active_mem.mem_addr_mask]);
 }
 
 // The loop's dispatch jumps through a table of its 256 labels (op_00 ...
@@ -69,15 +70,15 @@ namespace {
 // through the base table, the same templates as the loop's steps. At least
 // one instruction runs.
 void run_debugged() {
-  Z80Context& z = z80_live;
+  Z80Context& z = z80_state.z80_live;
   do {
     z.insn_start_pc = z.PC.w.l;
     debugger_hooks.instruction();
     ++z.R;
     uint8_t op = fetch_opcode();
-    z80_cycles_left -= cycles(BASE, op);
+    z80_state.z80_cycles_left -= cycles(BASE, op);
     z80_op_base[op]();
-  } while (z80_cycles_left > 0 && run_state.debugger_active);
+  } while (z80_state.z80_cycles_left > 0 && run_state.debugger_active);
 }
 
 }  // namespace
@@ -85,29 +86,29 @@ void run_debugged() {
 // The debugger is switched on only between runs, so the loop without it
 // never tests for it. Either loop runs one instruction at least.
 int z80_run(int budget) {
-  Z80Context& z = z80_live;
-  z80_cycles_left = budget - z.pending_cycles;
+  Z80Context& z = z80_state.z80_live;
+  z80_state.z80_cycles_left = budget - z.pending_cycles;
   z.pending_cycles = 0;
   bool ran_debugged = false;
   if (run_state.debugger_active) {
     run_debugged();
     ran_debugged = true;
   }
-  if (!ran_debugged || z80_cycles_left > 0) {
+  if (!ran_debugged || z80_state.z80_cycles_left > 0) {
     static const void* const steps[256] = {Z80_HEX_GRID(Z80_LABEL_ADDRESS, op_base)};
     do {
       uint32_t pc = z.PC.w.l;
       z.insn_start_pc = static_cast<int32_t>(pc);
-      uint8_t op = opcode_base[pc & mem_addr_mask];
+      uint8_t op = active_mem.opcode_base[pc & active_mem.mem_addr_mask];
       set16(z.PC, pc + 1);
-      z80_cycles_left -= cycles(BASE, op);
+      z80_state.z80_cycles_left -= cycles(BASE, op);
       goto *steps[op];
       Z80_HEX_GRID(Z80_LABELLED_STEP, op_base)
     next:;
-    } while (z80_cycles_left > 0);
+    } while (z80_state.z80_cycles_left > 0);
   }
   // interrupts taken during the run (EI, RETN)
-  z80_cycles_left -= z.pending_cycles;
+  z80_state.z80_cycles_left -= z.pending_cycles;
   z.pending_cycles = 0;
-  return budget - z80_cycles_left;
+  return budget - z80_state.z80_cycles_left;
 }

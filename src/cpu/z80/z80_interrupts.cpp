@@ -13,19 +13,19 @@ namespace {
 // The devices of the chain. irq_max, request_irq and service_irq also come
 // from saved states, so each use is bounded by the four slots and by the
 // devices present: a slot that reset left empty is never called.
-int chain_length() { return z80_live.irq_max < 4 ? z80_live.irq_max : 4; }
+int chain_length() { return z80_state.z80_live.irq_max < 4 ? z80_state.z80_live.irq_max : 4; }
 
 const Z80DaisyEntry* chain_device(int device) {
   if (device < 0 || device >= chain_length())
     return nullptr;
-  const Z80DaisyEntry* d = &z80_live.daisy[device];
+  const Z80DaisyEntry* d = &z80_state.z80_live.daisy[device];
   return d->interrupt_entry && d->return_from_interrupt ? d : nullptr;
 }
 
 // Device n under service blocks every lower one; the highest requesting
 // device at or above the last one under service wins.
 void daisy_recompute() {
-  Z80Context& z = z80_live;
+  Z80Context& z = z80_state.z80_live;
   z.service_irq = -1;
   z.request_irq = -1;
   for (int i = 0; i < chain_length(); ++i) {
@@ -41,7 +41,7 @@ void daisy_recompute() {
 }  // namespace
 
 void z80_nmi_pin(int state) {
-  Z80Context& z = z80_live;
+  Z80Context& z = z80_state.z80_live;
   if (state == z.nmi_state)
     return;
   z.nmi_state = static_cast<uint8_t>(state);
@@ -60,7 +60,7 @@ void z80_nmi_pin(int state) {
 }
 
 void z80_int_pin(int line, int state) {
-  Z80Context& z = z80_live;
+  Z80Context& z = z80_state.z80_live;
   z.irq_state = static_cast<uint8_t>(state);
   if (state == 0)
     return;
@@ -84,10 +84,10 @@ void z80_int_pin(int line, int state) {
     z80_accept_interrupt();
 }
 
-void z80_ack_hook_install(int (*hook)(int line)) { z80_live.ack_vector_hook = hook; }
+void z80_ack_hook_install(int (*hook)(int line)) { z80_state.z80_live.ack_vector_hook = hook; }
 
 void z80_accept_interrupt() {
-  Z80Context& z = z80_live;
+  Z80Context& z = z80_state.z80_live;
   if (!z.IFF1)
     return;
   z.insn_start_pc = -1;
@@ -140,7 +140,7 @@ void z80_accept_interrupt() {
 }
 
 void z80_retn_effect() {
-  Z80Context& z = z80_live;
+  Z80Context& z = z80_state.z80_live;
   if (z.IFF1 == 0 && z.IFF2 == 1) {
     z.IFF1 = 1;
     if (z.irq_state || z.request_irq >= 0)

@@ -14,7 +14,7 @@
 
 namespace z80 {
 
-Z80_INLINE void charge_extra(unsigned op) { z80_cycles_left -= cycles(EXTRA, op); }
+Z80_INLINE void charge_extra(unsigned op) { z80_state.z80_cycles_left -= cycles(EXTRA, op); }
 
 // A relative jump: the offset counts from the byte after it.
 Z80_INLINE void jump_relative(unsigned op) {
@@ -25,7 +25,7 @@ Z80_INLINE void jump_relative(unsigned op) {
 }
 
 Z80_INLINE void call(uint16_t target) {
-  effective_address = target;
+  z80_state.effective_address = target;
   push(cpu().PC.w.l);
   cpu().PC.d = target;
   opbase_check();
@@ -35,7 +35,7 @@ Z80_INLINE void call(uint16_t target) {
 Z80_INLINE void cb_step() {
   ++cpu().R;
   uint8_t op = fetch_opcode();
-  z80_cycles_left -= cycles(CB, op);
+  z80_state.z80_cycles_left -= cycles(CB, op);
   Z80_DISPATCH(op_cb, op)
 }
 
@@ -43,8 +43,8 @@ Z80_INLINE void halt() {
   Z80Context& z = cpu();
   pc_step(-1);  // back onto the HALT byte: every later fetch finds it again
   z.HALT = 1;
-  if (!in_ei_delay)
-    z80_idle_cycles(z80_cycles_left);
+  if (!z80_state.in_ei_delay)
+    z80_idle_cycles(z80_state.z80_cycles_left);
 }
 
 template <int Op>
@@ -77,7 +77,7 @@ Z80_INLINE void op_base() {
         else A() = rm(pair<p>().d);
       } else {
         uint16_t nn = fetch_arg16();
-        effective_address = nn;
+        z80_state.effective_address = nn;
         if constexpr (Op == 0x22) wm16(nn, c.HL.w.l);
         else if constexpr (Op == 0x2A) set16(c.HL, rm16(nn));
         else if constexpr (Op == 0x32) wm(nn, A());

@@ -51,7 +51,7 @@ Z80_INLINE void load_a_special(uint8_t v) {
 // A repeating block instruction runs again from its first byte.
 Z80_INLINE void block_repeat(unsigned op) {
   pc_step(-2);
-  z80_cycles_left -= cycles(EXTRA, op);
+  z80_state.z80_cycles_left -= cycles(EXTRA, op);
 }
 
 // LDI, LDD, LDIR, LDDR: bits 5 and 3 of F from bits 1 and 3 of A + the byte.
@@ -144,7 +144,7 @@ Z80_INLINE void op_ed() {
     else adc16(pair<p>().w.l);
   } else if constexpr (x == 1 && z == 3) {  // LD (nn),rr and LD rr,(nn)
     uint16_t nn = fetch_arg16();
-    effective_address = nn;
+    z80_state.effective_address = nn;
     if constexpr (q == 0) wm16(nn, pair<p>().w.l);
     else set16(pair<p>(), rm16(nn));
   } else if constexpr (x == 1 && z == 4) {  // NEG: 0 - A
@@ -192,7 +192,7 @@ Z80_INLINE void op_ed() {
 Z80_INLINE void ed_step() {
   ++cpu().R;
   uint8_t op = fetch_opcode();
-  z80_cycles_left -= cycles(ED, op);
+  z80_state.z80_cycles_left -= cycles(ED, op);
   z80_op_ed[op]();
 }
 

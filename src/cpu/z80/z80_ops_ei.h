@@ -27,18 +27,18 @@ Z80_INLINE void ei_step() {
     if (run_state.debugger_active)
       debugger_hooks.instruction();
     ++z.R;
-    op = opcode_base[z.PC.d & mem_addr_mask];
+    op = active_mem.opcode_base[z.PC.d & active_mem.mem_addr_mask];
     if (op != 0xFB || consumed == 0x10000)
       break;
-    z80_cycles_left -= cycles(BASE, 0xFB);
+    z80_state.z80_cycles_left -= cycles(BASE, 0xFB);
     pc_step(1);
   }
   pc_step(1);
-  z80_cycles_left -= cycles(BASE, op);
+  z80_state.z80_cycles_left -= cycles(BASE, op);
   if (z.irq_state || z.request_irq >= 0) {
-    in_ei_delay = 1;
+    z80_state.in_ei_delay = 1;
     z80_op_base[op]();
-    in_ei_delay = 0;
+    z80_state.in_ei_delay = 0;
     z80_accept_interrupt();
   } else {
     z80_op_base[op]();

@@ -56,8 +56,8 @@ Z80_INLINE uint8_t& xreg8() {
 template <bool IY>
 Z80_INLINE uint32_t indexed_address() {
   int8_t d = static_cast<int8_t>(fetch_arg());
-  effective_address = (index_reg<IY>().d + d) & 0xFFFF;
-  return effective_address;
+  z80_state.effective_address = (index_reg<IY>().d + d) & 0xFFFF;
+  return z80_state.effective_address;
 }
 
 template <int Group, int Y>
@@ -70,7 +70,7 @@ Z80_INLINE uint8_t index_cb_result(uint8_t v) {
 template <int Op>
 Z80_INLINE void op_index_cb() {
   constexpr int group = Op >> 6, y = (Op >> 3) & 7, r = Op & 7;
-  uint32_t address = effective_address;
+  uint32_t address = z80_state.effective_address;
   uint8_t v = rm(address);
   if constexpr (group == 1) {  // BIT: bits 5 and 3 from the address's high byte
     F() = static_cast<uint8_t>((F() & CF) | (flag_sz_bit[v & (1u << y)] & ~(YF | XF)) | HF |
@@ -89,7 +89,7 @@ Z80_INLINE void index_cb_step() {
   ++cpu().R;
   indexed_address<IY>();
   uint8_t op = fetch_arg();
-  z80_cycles_left -= cycles(XYCB, op);
+  z80_state.z80_cycles_left -= cycles(XYCB, op);
   Z80_DISPATCH(op_index_cb, op)
 }
 
@@ -113,7 +113,7 @@ Z80_INLINE void op_xy() {
         set16(ix, fetch_arg16());
       } else if constexpr (Op == 0x22 || Op == 0x2A) {
         uint16_t nn = fetch_arg16();
-        effective_address = nn;
+        z80_state.effective_address = nn;
         if constexpr (Op == 0x22) wm16(nn, ix.w.l);
         else set16(ix, rm16(nn));
       } else if constexpr (Op == 0x23) {
@@ -168,7 +168,7 @@ Z80_INLINE void xy_step() {
   for (uint32_t prefixes = 0; prefixes < 0x10000; ++prefixes) {
     ++cpu().R;
     uint8_t op = fetch_opcode();
-    z80_cycles_left -= cycles(XY, op);
+    z80_state.z80_cycles_left -= cycles(XY, op);
     if (op != 0xDD && op != 0xFD) {
       (iy ? z80_op_fd : z80_op_dd)[op]();
       return;

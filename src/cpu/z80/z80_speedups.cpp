@@ -14,16 +14,16 @@ constexpr uint8_t delay_forms[3][2][2] = {
     {{0x7C, 0xB5}, {0x7D, 0xB4}},
 };
 
-uint8_t code_at(uint32_t address) { return opcode_base[address & mem_addr_mask]; }
+uint8_t code_at(uint32_t address) { return active_mem.opcode_base[address & active_mem.mem_addr_mask]; }
 
-void count_fetches(unsigned fetches) { z80_live.R = static_cast<uint8_t>(z80_live.R + fetches); }
+void count_fetches(unsigned fetches) { z80_state.z80_live.R = static_cast<uint8_t>(z80_state.z80_live.R + fetches); }
 
 }  // namespace
 
 // A skipped pass stands for LD, OR, the jump and the DEC (R + 4) but is
 // charged only the first three: the DEC that runs next charges its own.
 void z80_delay_loop_skip(Z80Pair& counter, int pair) {
-  uint32_t p = z80_live.PC.w.l;
+  uint32_t p = z80_state.z80_live.PC.w.l;
   if (p > 0xFFFB)
     return;
   const uint8_t* form = delay_forms[pair][0];
@@ -33,14 +33,15 @@ void z80_delay_loop_skip(Z80Pair& counter, int pair) {
   unsigned jump;
   if (b2 == 0x20 && code_at(p + 3) == 0xFB) {
     jump = 0x20;
-  } else if (b2 == 0xC2 && (argument_base[(p + 3) & mem_addr_mask] |
-                            argument_base[(p + 4) & mem_addr_mask] << 8) == static_cast<int>(p - 1)) {
+  } else if (b2 == 0xC2 &&
+             (active_mem.argument_base[(p + 3) & active_mem.mem_addr_mask] |
+              active_mem.argument_base[(p + 4) & active_mem.mem_addr_mask] << 8) == static_cast<int>(p - 1)) {
     jump = 0xC2;
   } else {
     return;
   }
   int cost = cycles(BASE, form[0]) + cycles(BASE, form[1]) + cycles(BASE, jump) + cycles(EXTRA, jump);
-  int left = z80_cycles_left;
+  int left = z80_state.z80_cycles_left;
   if (left <= cost)
     return;
   // one pass while more than a pass's cost is left, as long as the counter lasts
@@ -50,7 +51,7 @@ void z80_delay_loop_skip(Z80Pair& counter, int pair) {
     if (affordable < passes)
       passes = affordable;
     count_fetches(4 * passes);
-    z80_cycles_left -= static_cast<int>(passes) * cost;
+    z80_state.z80_cycles_left -= static_cast<int>(passes) * cost;
   }
   set16(counter, counter.d - passes);
 }
@@ -61,14 +62,14 @@ void z80_delay_loop_skip(Z80Pair& counter, int pair) {
 // instruction's cost in hand. Never while the instruction after EI runs:
 // the waiting interrupt must be taken after it.
 void z80_jump_loop_skip(unsigned op, int target, int back) {
-  if (in_ei_delay)
+  if (z80_state.in_ei_delay)
     return;
   int jump = cycles(BASE, op);
   if (back == 1) {
-    if (z80_cycles_left > 0 && jump > 0) {
-      int passes = z80_cycles_left / jump;
+    if (z80_state.z80_cycles_left > 0 && jump > 0) {
+      int passes = z80_state.z80_cycles_left / jump;
       count_fetches(static_cast<unsigned>(passes));
-      z80_cycles_left -= passes * jump;
+      z80_state.z80_cycles_left -= passes * jump;
     }
     return;
   }
@@ -80,10 +81,10 @@ void z80_jump_loop_skip(unsigned op, int target, int back) {
     first = cycles(BASE, 0x31);
   else
     return;
-  int pass = first + jump, left = z80_cycles_left - first;
+  int pass = first + jump, left = z80_state.z80_cycles_left - first;
   if (left > 0 && pass > 0) {
     int passes = left / pass;
     count_fetches(2u * static_cast<unsigned>(passes));
-    z80_cycles_left -= passes * pass;
+    z80_state.z80_cycles_left -= passes * pass;
   }
 }

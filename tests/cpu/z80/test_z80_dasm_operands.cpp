@@ -217,8 +217,8 @@ TEST_F(Z80DasmOperands, AnyBytesAtAnyAddressListWithinBounds) {
 // bytes come from it and the displacements and operands from memory.
 TEST_F(Z80DasmOperands, OpcodesComeFromTheOpcodeCopyAndOperandsFromMemory) {
   std::vector<uint8_t> opcodes(0x10000, 0xFF);
-  globals.keep(opcode_base);
-  opcode_base = opcodes.data();
+  globals.keep(active_mem);
+  active_mem.opcode_base = opcodes.data();
   set(Z80_IX, 0x4000);
   struct Case {
     const char* name;
@@ -243,8 +243,8 @@ TEST_F(Z80DasmOperands, OpcodesComeFromTheOpcodeCopyAndOperandsFromMemory) {
 }
 
 TEST_F(Z80DasmOperands, WithoutMemoryTheBytesReadAsZero) {
-  globals.keep(opcode_base, argument_base);
-  opcode_base = argument_base = nullptr;
+  globals.keep(active_mem);
+  active_mem.opcode_base = active_mem.argument_base = nullptr;
   char text[Z80_LISTING_SIZE];
   EXPECT_EQ(row().listing_slot(text, 0x1234), 1u);
   EXPECT_STREQ(text, "nop");

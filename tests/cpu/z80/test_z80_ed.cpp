@@ -62,7 +62,7 @@ TEST_F(Z80Ed, SixteenBitLoadsThroughMemoryWrapAndSetTheOperandAddress) {
   };
   for (const StepCase& c : cases) check(c);
   check({"LD (nn),SP", {0xED, 0x73, 0x10, 0x30}, {}, {}, {}, {{0x3010, 0x00}, {0x3011, 0x80}}});
-  EXPECT_EQ(hex(effective_address), "0x3010");
+  EXPECT_EQ(hex(z80_state.effective_address), "0x3010");
 }
 
 TEST_F(Z80Ed, BlockTransfersAndComparesStepRepeatAndSetTheirFlags) {

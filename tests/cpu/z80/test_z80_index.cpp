@@ -39,7 +39,7 @@ TEST_F(Z80Index, IndexedAddressesWrapAt16Bits) {
   run(0);
   EXPECT_EQ(hex(reg(Z80_BC) >> 8, 2), "0x33");
   EXPECT_EQ(watched_reads, std::vector<uint32_t>{0xFF90});
-  EXPECT_EQ(hex(effective_address), "0xFF90");
+  EXPECT_EQ(hex(z80_state.effective_address), "0xFF90");
 }
 
 TEST_F(Z80Index, LoadsAndArithmeticOnTheIndexRegistersAndTheirHalves) {

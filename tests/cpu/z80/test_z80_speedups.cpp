@@ -133,10 +133,10 @@ TEST_F(Z80Speedups, NoJumpLoopIsSkippedAsTheInstructionAfterEi) {
 // With a pass that costs nothing a jump loop would never end anyway; the
 // speed-ups themselves must neither divide by the cost nor charge anything.
 TEST_F(Z80Speedups, APassThatCostsNothingIsNeverDividedBy) {
-  globals.keep(z80_cycle_tables);  // shared by every Z80: put back after the test
+  globals.keep(z80_state);  // shared by every Z80: put back after the test
   uint8_t base[256], extra[256];
-  std::copy(z80_cycle_tables[0], z80_cycle_tables[0] + 256, base);
-  std::copy(z80_cycle_tables[5], z80_cycle_tables[5] + 256, extra);
+  std::copy(z80_state.z80_cycle_tables[0], z80_state.z80_cycle_tables[0] + 256, base);
+  std::copy(z80_state.z80_cycle_tables[5], z80_state.z80_cycle_tables[5] + 256, extra);
   base[0x00] = base[0x18] = base[0xC3] = 0;
   base[0x78] = base[0xB1] = base[0x20] = 0;
   extra[0x20] = 0;
@@ -166,7 +166,7 @@ TEST_F(Z80Speedups, APassThatCostsNothingIsNeverDividedBy) {
   set(Z80_BC, 50);
   set(Z80_R, 0);
   *row().cycles_left_ptr = 100;
-  z80_delay_loop_skip(z80_live.BC, 0);
+  z80_delay_loop_skip(z80_state.z80_live.BC, 0);
   EXPECT_EQ(reg(Z80_BC), 0u);
   EXPECT_EQ(counter(), 100);
   EXPECT_EQ(reg(Z80_R), 0u);

@@ -180,7 +180,7 @@ TEST_F(Z80Timing, AMemoryOfNothingButEiOrPrefixesStillEndsTheRun) {
 }
 
 TEST_F(Z80Timing, CycleTablesCanBeReadAndReplaced) {
-  globals.keep(z80_cycle_tables);  // shared by every Z80: put back after the test
+  globals.keep(z80_state);  // shared by every Z80: put back after the test
   EXPECT_EQ(row().timing_table(5), nullptr) << "the extra table is not answered";
   EXPECT_EQ(row().timing_table(-1), nullptr);
   ASSERT_NE(row().timing_table(0), nullptr);
@@ -201,7 +201,7 @@ TEST_F(Z80Timing, CycleTablesCanBeReadAndReplaced) {
   code(CODE, {0x20, 0x00});                // JR NZ, taken
   set(Z80_AF, 0);
   EXPECT_EQ(run(0), 10) << "both replaced tables charge the jump";
-  EXPECT_EQ(z80_cycle_tables[EXTRA_TABLE], extra);
+  EXPECT_EQ(z80_state.z80_cycle_tables[EXTRA_TABLE], extra);
 }
 
 }  // namespace

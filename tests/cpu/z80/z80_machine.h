@@ -136,7 +136,7 @@ class Z80Machine : public testing::Test {
     std::memset(port_answers, 0, sizeof port_answers);
   }
   void stop() {
-    active_cpu = -1;
+    cpu_table.active_cpu = -1;
     memory_release();
     cpu_shutdown_all();
     region_release(0x81);
