@@ -60,7 +60,8 @@ std::string folder_of(const std::string& path) {
 }
 
 // The file a chain of symbolic links leads to (path itself when it is none),
-// which may not exist yet. Writing there keeps the links.
+// which may not exist yet. Writing there keeps the links. Empty for links
+// that loop: nothing can be written through them.
 std::string link_target(const char* path) {
   std::string at = path;
   for (int hops = 0; hops < 40; ++hops) {
@@ -74,7 +75,7 @@ std::string link_target(const char* path) {
     to.resize(static_cast<size_t>(n));
     at = to[0] == '/' ? to : folder_of(at) + "/" + to;
   }
-  return at;  // a loop: the open of the temporary's rename reports it
+  return {};
 }
 
 // Removes "<name>.<pid>.tmp" beside target for every pid that is no longer a
@@ -202,6 +203,11 @@ int file_write_start(FakeFileHandle* h, const char* path, int flags) {
     return -1;
   }
   const std::string target = link_target(path);
+  if (target.empty()) {
+    fail(ELOOP);
+    report_write(h, path);
+    return -1;
+  }
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {

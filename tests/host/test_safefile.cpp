@@ -133,6 +133,8 @@ TEST_F(SafeFile, AWriteThatCannotBeMadeKeepsTheOldFileAndSaysWhyOnce) {
          fs::create_symlink("pipe", t.at("to_pipe.cfg"));
        },
        "to_pipe.cfg", "not a regular file"},
+      {"a link that loops", [](SafeFile& t) { fs::create_symlink("loop.cfg", t.at("loop.cfg")); }, "loop.cfg",
+       "Too many levels of symbolic links"},
       {"a file in the folder's place", [](SafeFile& t) { write_file(t.at("cfg"), "a file"); }, "cfg/coleco.cfg",
        "Not a directory"},
       {"a name too long for the file system", [](SafeFile&) {}, long_name + ".cfg", "File name too long"},
