@@ -43,29 +43,29 @@ struct HostOptions {
   char* tobuinfo_file;       // information data file
 
   // Windows video options.
-  int autoframeskip;              // skip frames to keep speed
-  int frameskip;                  // fixed frameskip 0-12 (autoframeskip off)
-  int waitvsync;                  // wait for vertical blank before flipping
-  int triplebuffer;               // triple buffering in full screen
-  int window;                     // run in a window, else full screen
-  int ddraw;                      // draw through the display surfaces, else GDI
-  int hwstretch;                  // let the display hardware stretch
-  char* resolution;               // the resolution text, read only by the listings
-  int resolution_width;               // from resolution; 0 = auto
-  int resolution_height;              // from resolution; 0 = auto
-  int resolution_depth;               // from resolution: 0 (auto), 8, 16, 24 or 32
-  int refresh;                    // monitor refresh rate to ask for; 0 = any
-  int scanlines;                  // black scan lines between rows
-  int switchres;                  // switch display modes to fit
-  int switchbpp;                  // switch colour depths to fit
-  int maximize;                   // start maximized
-  int keepaspect;                 // keep the aspect ratio when sizing
-  int matchrefresh;               // pick a mode matching the frame rate
-  int syncrefresh;                // pace only by the monitor refresh
-  int dirty;                      // redraw only changed areas
-  int throttle;                   // hold the system's frame rate
+  int autoframeskip;             // skip frames to keep speed
+  int frameskip;                 // fixed frameskip 0-12 (autoframeskip off)
+  int waitvsync;                 // wait for vertical blank before flipping
+  int triplebuffer;              // triple buffering in full screen
+  int window;                    // run in a window, else full screen
+  int ddraw;                     // draw through the display surfaces, else GDI
+  int hwstretch;                 // let the display hardware stretch
+  char* resolution;              // the resolution text, read only by the listings
+  int resolution_width;          // from resolution; 0 = auto
+  int resolution_height;         // from resolution; 0 = auto
+  int resolution_depth;          // from resolution: 0 (auto), 8, 16, 24 or 32
+  int refresh;                   // monitor refresh rate to ask for; 0 = any
+  int scanlines;                 // black scan lines between rows
+  int switchres;                 // switch display modes to fit
+  int switchbpp;                 // switch colour depths to fit
+  int maximize;                  // start maximized
+  int keepaspect;                // keep the aspect ratio when sizing
+  int matchrefresh;              // pick a mode matching the frame rate
+  int syncrefresh;               // pace only by the monitor refresh
+  int dirty;                     // redraw only changed areas
+  int throttle;                  // hold the system's frame rate
   float full_screen_brightness;  // gamma ramp brightness, 0.0-4.0
-  int frames_to_run;              // stop after this many frames; 0 = run on
+  int frames_to_run;             // stop after this many frames; 0 = run on
 
   // Input device options.
   int hotrod;    // HotRod keyboard layout
