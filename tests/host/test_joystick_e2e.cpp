@@ -3,8 +3,7 @@
 // of SDL's virtual joysticks (PLEN_VIRTUAL_JOYSTICK) whose stick and buttons
 // follow a script by presented frame. The pad itself takes the run through
 // the start-up screens; the stick moves the demo's ball and the fire buttons
-// play their tones; a pad button recorded in the setup menu for a keypad key
-// presses that key in the next run.
+// play their tones.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -89,28 +88,6 @@ class JoystickE2e : public testing::Test {
     const std::vector<uint8_t> wav = png_check::read_file((dir.path / "sound.wav").string());
     if (!wav.empty()) r.sound = testsupport::parse_wav(wav);
     return r;
-  }
-
-  // The window once it shows the machine's frames (the stars move every
-  // frame: three captures in a row differ), "" when it never does.
-  std::string running_window() {
-    std::string window;
-    for (int i = 0; i < 200 && window.empty() && !testsupport::has_ended(run); ++i) {
-      std::vector<std::string> ids = testsupport::find_windows(x, "^PLEN: ");
-      if (ids.size() == 1 && testsupport::capture_window(x, ids[0]).error.empty()) window = ids[0];
-      else usleep(100000);
-    }
-    if (window.empty()) return "";
-    Capture last;
-    for (int i = 0, moving = 0; i < 300; ++i) {
-      usleep(50000);
-      Capture c = testsupport::capture_window(x, window);
-      if (!c.error.empty()) continue;
-      moving = !last.pixels.empty() && c.pixels != last.pixels ? moving + 1 : 0;
-      if (moving == 3) return window;
-      last = std::move(c);
-    }
-    return "";
   }
 
   testsupport::XServer x;

@@ -31,9 +31,11 @@ struct SdlInput {
   SDL_Joystick* handles[max_joysticks] = {};
   bool acquired[device_count] = {};
   int32_t wheel_steps = 0;
-  // Keys that went down since the last keyboard read: a tap that is over
-  // by the next read still counts at it, once.
+  // Keys that went down since the last keyboard read, and those the last
+  // read took: a tap that is over by the next read still counts at it, once,
+  // in the keyboard's state or (while it is not acquired) the system's.
   bool pressed[SDL_NUM_SCANCODES] = {};
+  bool tapped[SDL_NUM_SCANCODES] = {};
   bool watching = false;
   // The tests' virtual joystick: its state changes in frame order, how many
   // are applied, and its row in infos (-1: none).
@@ -217,38 +219,47 @@ Result sdl_set_acquired(Device device, bool acquired) {
     if (j >= static_cast<int>(sdl.infos.size())) return err_generic;
     if (acquired && !SDL_JoystickGetAttached(sdl.handles[j])) return err_input_lost;
   }
-  // Presses from before the keyboard was ours (or while it was not) are not for us.
-  if (device == Device::keyboard) std::fill(std::begin(sdl.pressed), std::end(sdl.pressed), false);
   sdl.acquired[d] = acquired;
   return ok;
 }
 
+// A read takes the presses latched since the one before.
+void take_taps() {
+  std::copy(std::begin(sdl.pressed), std::end(sdl.pressed), std::begin(sdl.tapped));
+  std::fill(std::begin(sdl.pressed), std::end(sdl.pressed), false);
+}
+
 Result sdl_keyboard(uint8_t state[256]) {
-  if (!sdl.acquired[index_of(Device::keyboard)]) return err_not_acquired;
+  bool acquired = sdl.acquired[index_of(Device::keyboard)];
+  if (video_running()) {
+    // Video, once started, runs until the end, so the watch stays.
+    if (!sdl.watching) {
+      SDL_AddEventWatch(note_key_press, nullptr);
+      sdl.watching = true;
+    }
+    if (acquired) SDL_PumpEvents();
+    take_taps();
+  }
+  if (!acquired) return err_not_acquired;
   std::memset(state, 0, 256);
   if (!video_running()) return ok;
-  // Video, once started, runs until the end, so the watch stays.
-  if (!sdl.watching) {
-    SDL_AddEventWatch(note_key_press, nullptr);
-    sdl.watching = true;
-  }
-  SDL_PumpEvents();
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
   for (const KeyInfo& k : key_table())
-    if (k.sdl_scancode < count && (keys[k.sdl_scancode] || sdl.pressed[k.sdl_scancode])) state[k.scan_code] = 0x80;
-  std::fill(std::begin(sdl.pressed), std::end(sdl.pressed), false);
+    if (k.sdl_scancode < count && (keys[k.sdl_scancode] || sdl.tapped[k.sdl_scancode])) state[k.scan_code] = 0x80;
   return ok;
 }
 
-// The key state as of the last event pump: the fallback asks once per key, so
-// pumping here would pump a hundred times per poll.
+// The key state as of the last event pump, with the taps the last keyboard
+// read took: the fallback asks once per key, so pumping here would pump a
+// hundred times per poll.
 bool sdl_async_key_down(int virtual_key) {
   if (virtual_key <= 0 || !video_running()) return false;
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
   for (const KeyInfo& k : key_table())
-    if (k.virtual_key == virtual_key && k.sdl_scancode < count && keys[k.sdl_scancode]) return true;
+    if (k.virtual_key == virtual_key && k.sdl_scancode < count && (keys[k.sdl_scancode] || sdl.tapped[k.sdl_scancode]))
+      return true;
   return false;
 }
 

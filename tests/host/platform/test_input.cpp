@@ -141,9 +141,10 @@ TEST(SdlInput, BeforeVideoStartKeysReadUpAndThereIsNoMouse) {
 }
 
 // A tap that is over before the next read still counts at that read, once,
-// though the window's pump took its events from the queue first; a press
-// from before the keyboard was acquired does not. (Pushed events do not move
-// SDL's own key state: what a read shows of them is the tap alone.)
+// though the window's pump took its events from the queue first; while the
+// keyboard is not acquired, in the system's key state that the next read
+// leaves. (Pushed events do not move SDL's own key state: what a read shows
+// of them is the tap alone.)
 TEST(SdlInput, AKeyTappedBetweenTwoReadsCountsAtTheNextReadOnce) {
   plat::set_backend(plat::Backend::sdl);
   plat::window::Window w = plat::window::no_window;
@@ -175,14 +176,6 @@ TEST(SdlInput, AKeyTappedBetweenTwoReadsCountsAtTheNextReadOnce) {
       {"a tap of A taken by the pump", [&] { tap(SDL_SCANCODE_A); plat::window::pump([](const plat::window::Event&, void*) {}, nullptr); }, {a}},
       {"Alt+Enter tapped", [&] { tap(SDL_SCANCODE_LALT); tap(SDL_SCANCODE_RETURN); }, {alt, enter}},
       {"A tapped twice", [&] { tap(SDL_SCANCODE_A); tap(SDL_SCANCODE_A); }, {a}},
-      {"a tap before the keyboard was acquired again",
-       [&] {
-         tap(SDL_SCANCODE_A);
-         SDL_PumpEvents();
-         in::set_acquired(Device::keyboard, false);
-         in::set_acquired(Device::keyboard, true);
-       },
-       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,6 +190,15 @@ TEST(SdlInput, AKeyTappedBetweenTwoReadsCountsAtTheNextReadOnce) {
     ASSERT_EQ(in::keyboard(state), plat::ok);
     EXPECT_EQ(std::count(std::begin(state), std::end(state), 0), 256) << "the read after";
   }
+
+  ASSERT_EQ(in::set_acquired(Device::keyboard, false), plat::ok);
+  tap(SDL_SCANCODE_A);
+  EXPECT_FALSE(in::async_key_down('A')) << "before the read that takes it";
+  EXPECT_EQ(in::keyboard(state), plat::err_not_acquired);
+  EXPECT_TRUE(in::async_key_down('A'));
+  EXPECT_FALSE(in::async_key_down('B'));
+  EXPECT_EQ(in::keyboard(state), plat::err_not_acquired);
+  EXPECT_FALSE(in::async_key_down('A')) << "after the next read";
   in::close();
   plat::window::destroy(w);
   plat::set_backend(plat::Backend::headless);
