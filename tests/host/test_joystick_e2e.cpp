@@ -145,4 +145,51 @@ TEST_F(JoystickE2e, ThePadsStickAndButtonsMoveTheBallAndPlayTheFireTones) {
   }
 }
 
+// A virtual joystick script that cannot be one ends the program before it
+// does anything (here: list its systems), with one line that says why; a
+// good one (comments, a blank line) lets it go on.
+TEST(VirtualJoystickScript, OneThatCannotBeOneEndsTheRunWithItsLine) {
+  testsupport::TempDir dir;
+  fs::create_directory(dir.path / "folder");
+  const std::string expected_line =
+      "line 2: expected \"<frame> axis <0-1> <value>\" or \"<frame> button <0-3> down|up\"";
+  struct Case {
+    const char* what;
+    const char* file;  // under dir; "" writes nothing
+    std::string text;
+    std::string why;   // "" for a good script
+  };
+  const Case cases[] = {
+      {"an axis past the pad's", "pad.txt", "0 axis 0 5\n0 axis 2 5\n", expected_line},
+      {"a value past the range", "pad.txt", "# held\n3 axis 1 32768\n", expected_line},
+      {"a button past the pad's", "pad.txt", "\n9 button 4 down\n", expected_line},
+      {"neither down nor up", "pad.txt", "0 button 0 down\n1 button 0 held\n", expected_line},
+      {"a bad frame", "pad.txt", "0 button 0 up\n-1 button 0 down\n", expected_line},
+      {"a word more", "pad.txt", "0 button 0 up\n1 button 0 down now\n", expected_line},
+      {"not text", "pad.txt", std::string("0 button 0 up\n\x01\x02\n", 17), "line 2 is not text: not a virtual joystick script"},
+      {"a folder", "folder", "", "a folder, not a file"},
+      {"missing", "missing.txt", "", "No such file or directory"},
+      {"good", "pad.txt", "# the stick right\n\n10 axis 0 32767 # held\n20 button 3 down\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir.path / c.file;
+    if (!c.text.empty()) testsupport::write_file(path, c.text);
+    const testsupport::RunResult r = testsupport::run_program(
+        "/usr/bin/timeout", {"20", PLEN_EXE, "-list"}, dir.path,
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT", "COLUMNS",
+         "PLEN_VIRTUAL_JOYSTICK=" + path.string()});
+    if (c.why.empty()) {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(r.out.find("coleco"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_EQ(r.err, "virtual joystick script " + path.string() + ": " + c.why + "\n");
+      EXPECT_EQ(r.out, "");
+    }
+    fs::remove(path);
+  }
+}
+
 }  // namespace
