@@ -116,9 +116,10 @@ class WindowE2e : public testing::Test {
   }
 
   // The program on the SDL backend in a window, past its ROM report's
-  // prompt (answered on the console: no window is on screen yet) and its
-  // start-up screens (typed into the window), with the X id of its window.
-  void start(const std::vector<std::string>& extra = {}) {
+  // prompt (answered on the console: no window is on screen yet) and, unless
+  // the test answers them, its start-up screens (typed into the window), with
+  // the X id of its window.
+  void start(const std::vector<std::string>& extra = {}, bool answer_screens = true) {
     std::vector<std::string> a = args();
     // whole multiples, as the window's own painting makes them, through the surfaces' direct path
     for (const char* o : {"-window", "-nohwstretch"}) a.push_back(o);
@@ -138,6 +139,7 @@ class WindowE2e : public testing::Test {
       if (window.empty()) usleep(100000);
     }
     ASSERT_NE(window, "") << "no window on screen; " << testsupport::read_file(run.err_path);
+    if (!answer_screens) return;
     const std::string problem = testsupport::answer_startup_screens(x, window);
     ASSERT_EQ(problem, "") << testsupport::read_file(run.err_path);
   }
@@ -235,6 +237,36 @@ TEST_F(WindowE2e, WindowShowsTheFrameOfTheKeysHeldUntilClosed) {
   testsupport::RunResult closed = testsupport::run_program(PLEN_X11_CLOSE, {window}, dir.path,
                                                            {"DISPLAY=" + x.display()});
   ASSERT_EQ(closed.status, 0) << closed.err;
+  expect_clean_end();
+}
+
+// Keys tapped (down and up at once, as a quick finger does) between two
+// reads still answer the start-up screens: O and K for the legal notice, a
+// key for each information screen; then the machine's frames move.
+TEST_F(WindowE2e, KeysTappedBetweenTwoReadsAnswerTheStartUpScreens) {
+  ASSERT_NO_FATAL_FAILURE(start({}, false));
+  Capture shown = testsupport::next_picture(x, window, Capture{}, true);
+  ASSERT_EQ(shown.error, "") << "no legal notice";
+  struct Step {
+    std::vector<std::string> keys;
+    const char* next;
+    bool still;
+  };
+  const Step steps[] = {
+      {{"o", "k"}, "the system information", true},
+      {{"j"}, "the image information", true},
+      {{"l"}, "the machine's frames", false},
+  };
+  for (const Step& step : steps) {
+    for (const std::string& key : step.keys) {
+      ASSERT_EQ(x.tool("xdotool", {"key", "--delay", "0", key}).status, 0);
+      usleep(100000);
+    }
+    shown = testsupport::next_picture(x, window, shown, step.still);
+    ASSERT_EQ(shown.error, "") << "no " << step.next;
+  }
+  ASSERT_NO_FATAL_FAILURE(wait_past_first_second());
+  ASSERT_EQ(x.tool("xdotool", {"key", "Escape"}).status, 0);
   expect_clean_end();
 }
 

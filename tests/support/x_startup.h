@@ -1,10 +1,10 @@
 // The start-up screens of a run in a real window (Xvfb), answered as a
 // person at the keyboard would: look at the legal notice, type O and K, then
 // a key for the system information and one for the image information, each
-// once the screen it answers is on show. Keys are read once a frame, so each
-// is held until the picture has moved on: a tap between two reads would be
-// lost. A key held over from one screen never answers the next (the screens
-// wait for a new press), so each screen gets its own key.
+// once the screen it answers is on show, each held until the picture has
+// moved on (quick taps are tested on their own). A key held over from one
+// screen never answers the next (the screens wait for a new press), so each
+// screen gets its own key.
 #pragma once
 
 #include <unistd.h>

@@ -4,6 +4,8 @@
 
 #include "src/host/platform/input.h"
 
+#include <string>
+
 namespace plat::input {
 
 struct Ops {
@@ -19,6 +21,11 @@ struct Ops {
   void (*note_mouse_wheel)(int32_t steps);
   Result (*program_script_check)();
 };
+
+// The text of a script file that tests hand the real program (a regular
+// text file of at most max_script_bytes); what names it in the one line on
+// stderr that refuses it.
+Result read_script_text(const char* path, const char* what, std::string& text);
 
 extern const Ops headless_ops;
 extern const Ops sdl_ops;  // plen_platform_sdl

@@ -172,40 +172,46 @@ constexpr uint32_t script_settle_frames = 2;
 
 // A script that cannot be one is refused whole, in one line: running on
 // with part of it, or none, would wait at a prompt for ever.
-Result refuse(const char* path, const std::string& why) {
-  std::fprintf(stderr, "input script %s: %s\n", path, why.c_str());
-  fake.script.events.clear();
+Result refuse(const char* what, const char* path, const std::string& why) {
+  std::fprintf(stderr, "%s %s: %s\n", what, path, why.c_str());
   return err_generic;
 }
 
 }  // namespace
 
-Result load_script(const char* path) {
-  fake.script = Script{};
-  fake.script.settled = true;
+Result read_script_text(const char* path, const char* what, std::string& text) {
+  text.clear();
   if (!path) return err_generic;
   // Looked at before opening: opening a pipe with no writer would wait.
   struct stat st{};
-  if (stat(path, &st) != 0) return refuse(path, std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return refuse(path, "a folder, not a file");
-  if (!S_ISREG(st.st_mode)) return refuse(path, "not a regular file");
-  const std::string too_long = "more than " + std::to_string(headless::max_script_bytes) + " bytes: not an input script";
-  if (st.st_size > static_cast<off_t>(headless::max_script_bytes)) return refuse(path, too_long);
+  if (stat(path, &st) != 0) return refuse(what, path, std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return refuse(what, path, "a folder, not a file");
+  if (!S_ISREG(st.st_mode)) return refuse(what, path, "not a regular file");
+  const std::string not_one = std::string(std::strchr("aeiou", what[0]) ? "not an " : "not a ") + what;
+  const std::string too_long = "more than " + std::to_string(headless::max_script_bytes) + " bytes: " + not_one;
+  if (st.st_size > static_cast<off_t>(headless::max_script_bytes)) return refuse(what, path, too_long);
   FILE* file = std::fopen(path, "rb");
-  if (!file) return refuse(path, std::strerror(errno));
-  std::string text;
+  if (!file) return refuse(what, path, std::strerror(errno));
   bool read = read_whole(file, text, static_cast<size_t>(st.st_size), headless::max_script_bytes);
   int read_errno = errno;
   std::fclose(file);
-  if (!read) return refuse(path, std::strerror(read_errno));
-  if (text.size() > static_cast<size_t>(st.st_size)) return refuse(path, "changed while it was read");
+  if (!read) return refuse(what, path, std::strerror(read_errno));
+  if (text.size() > static_cast<size_t>(st.st_size)) return refuse(what, path, "changed while it was read");
   // The whole file is looked at before any line is: a file that is not a
   // script gets its one line, not a report of each line first.
   auto binary = std::find_if(text.begin(), text.end(), [](char c) { return !is_text_byte(static_cast<unsigned char>(c)); });
   if (binary != text.end()) {
     size_t line = static_cast<size_t>(std::count(text.begin(), binary, '\n')) + 1;
-    return refuse(path, "line " + std::to_string(line) + " is not text: not an input script");
+    return refuse(what, path, "line " + std::to_string(line) + " is not text: " + not_one);
   }
+  return ok;
+}
+
+Result load_script(const char* path) {
+  fake.script = Script{};
+  fake.script.settled = true;
+  std::string text;
+  if (read_script_text(path, "input script", text) != ok) return err_generic;
 
   std::vector<ScriptEvent>& events = fake.script.events;
   std::string problem;

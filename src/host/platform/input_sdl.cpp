@@ -10,9 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace plat::input {
 namespace {
+
+// A state change of the tests' virtual joystick.
+struct PadEvent {
+  uint32_t frame;
+  bool axis;  // else a button
+  int item;
+  int16_t value;  // an axis position, or 1 and 0 for a button down and up
+};
 
 struct SdlInput {
   bool joystick_subsystem = false;  // ours to quit at close
@@ -21,6 +31,17 @@ struct SdlInput {
   SDL_Joystick* handles[max_joysticks] = {};
   bool acquired[device_count] = {};
   int32_t wheel_steps = 0;
+  // Keys that went down since the last keyboard read, and those the last
+  // read took: a tap that is over by the next read still counts at it, once,
+  // in the keyboard's state or (while it is not acquired) the system's.
+  bool pressed[SDL_NUM_SCANCODES] = {};
+  bool tapped[SDL_NUM_SCANCODES] = {};
+  bool watching = false;
+  // The tests' virtual joystick: its state changes in frame order, how many
+  // are applied, and its row in infos (-1: none).
+  std::vector<PadEvent> pad_events;
+  size_t pad_applied = 0;
+  int pad_index = -1;
 };
 
 SdlInput sdl;
@@ -34,11 +55,119 @@ int sdl_mouse_count() { return video_running() ? 1 : 0; }
 // DirectInput reports wheel movement in these units per step.
 constexpr int32_t wheel_units = 120;
 
+// Called as each event is queued, whoever takes it from the queue later.
+int note_key_press(void*, SDL_Event* e) {
+  if (e->type == SDL_KEYDOWN && e->key.keysym.scancode >= 0 && e->key.keysym.scancode < SDL_NUM_SCANCODES)
+    sdl.pressed[e->key.keysym.scancode] = true;
+  return 0;
+}
+
+// ---- the tests' virtual joystick ----
+
+// Tests of the real program drive a joystick through SDL's virtual ones:
+// PLEN_VIRTUAL_JOYSTICK names a file of state changes, one a line,
+// "<frame> axis <0-1> <-32768..32767>" or "<frame> button <0-3> down|up",
+// frame counted as in the input script; "#" starts a comment.
+constexpr int pad_axes = 2, pad_buttons = 4;
+constexpr const char* pad_what = "virtual joystick script";
+
+const char* pad_script_path() {
+  const char* path = std::getenv("PLEN_VIRTUAL_JOYSTICK");
+  return path && *path ? path : nullptr;
+}
+
+bool parse_number(std::string_view text, long min, long max, long& value) {
+  if (text.empty() || text.size() > 11) return false;
+  std::string s(text);
+  char* end = nullptr;
+  value = std::strtol(s.c_str(), &end, 10);
+  return *end == 0 && value >= min && value <= max;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// False when a line is not a state change.
+bool parse_pad_line(std::string_view line, PadEvent& event, bool& blank) {
+  line = line.substr(0, line.find('#'));
+  std::vector<std::string_view> words;
+  for (size_t i = 0; i < line.size();) {
+    while (i < line.size() && is_blank(line[i])) ++i;
+    size_t start = i;
+    while (i < line.size() && !is_blank(line[i])) ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  blank = words.empty();
+  if (blank) return true;
+  long frame = 0, item = 0, value = 0;
+  if (words.size() != 4 || !parse_number(words[0], 0, UINT32_MAX, frame)) return false;
+  event.frame = static_cast<uint32_t>(frame);
+  event.axis = words[1] == "axis";
+  if (event.axis) {
+    if (!parse_number(words[2], 0, pad_axes - 1, item) || !parse_number(words[3], -32768, 32767, value)) return false;
+  } else {
+    if (words[1] != "button" || !parse_number(words[2], 0, pad_buttons - 1, item)) return false;
+    if (words[3] != "down" && words[3] != "up") return false;
+    value = words[3] == "down";
+  }
+  event.item = static_cast<int>(item);
+  event.value = static_cast<int16_t>(value);
+  return true;
+}
+
+bool load_pad_script(const char* path, std::vector<PadEvent>& events) {
+  events.clear();
+  std::string text;
+  if (read_script_text(path, pad_what, text) != ok) return false;
+  unsigned number = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    ++number;
+    PadEvent event{};
+    bool blank = false;
+    if (!parse_pad_line(line, event, blank)) {
+      std::fprintf(stderr, "%s %s: line %u: expected \"<frame> axis <0-%d> <value>\" or \"<frame> button <0-%d> down|up\"\n",
+                   pad_what, path, number, pad_axes - 1, pad_buttons - 1);
+      events.clear();
+      return false;
+    }
+    if (!blank) events.push_back(event);
+  }
+  std::stable_sort(events.begin(), events.end(), [](const PadEvent& a, const PadEvent& b) { return a.frame < b.frame; });
+  return true;
+}
+
+void attach_pad() {
+  const char* path = pad_script_path();
+  if (!path || !load_pad_script(path, sdl.pad_events)) return;
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = pad_axes;
+  desc.nbuttons = pad_buttons;
+  desc.name = "PLEN virtual joystick";
+  if (SDL_JoystickAttachVirtualEx(&desc) < 0) std::fprintf(stderr, "%s: %s\n", pad_what, SDL_GetError());
+}
+
+// Every change due by now, in file order within a frame.
+void apply_pad_script(SDL_Joystick* j) {
+  uint32_t now = plat::frames_presented();
+  while (sdl.pad_applied < sdl.pad_events.size() && sdl.pad_events[sdl.pad_applied].frame <= now) {
+    const PadEvent& e = sdl.pad_events[sdl.pad_applied++];
+    if (e.axis) SDL_JoystickSetVirtualAxis(j, e.item, e.value);
+    else SDL_JoystickSetVirtualButton(j, e.item, static_cast<Uint8>(e.value));
+  }
+}
+
 // Without a joystick subsystem the keyboard alone still serves the run.
 Result sdl_open() {
   if (!sdl.joystick_subsystem) {
     plat::sdl_prepare();
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) sdl.joystick_subsystem = true;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+      sdl.joystick_subsystem = true;
+      attach_pad();
+    }
   }
   return ok;
 }
@@ -49,6 +178,9 @@ void sdl_close() {
     if (j) SDL_JoystickClose(j);
     j = nullptr;
   }
+  for (int i = SDL_NumJoysticks() - 1; sdl.joystick_subsystem && i >= 0; --i)
+    if (SDL_JoystickIsVirtual(i)) SDL_JoystickDetachVirtual(i);
+  if (sdl.watching) SDL_DelEventWatch(note_key_press, nullptr);
   if (sdl.joystick_subsystem) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   sdl = SdlInput{};
 }
@@ -68,6 +200,7 @@ const std::vector<JoystickInfo>& sdl_joysticks() {
       continue;
     }
     const char* name = SDL_JoystickName(j);
+    if (SDL_JoystickIsVirtual(i)) sdl.pad_index = static_cast<int>(sdl.infos.size());
     sdl.handles[sdl.infos.size()] = j;
     sdl.infos.push_back(JoystickInfo{name ? name : "Joystick", axes, std::min(buttons, joystick_buttons)});
   }
@@ -90,26 +223,43 @@ Result sdl_set_acquired(Device device, bool acquired) {
   return ok;
 }
 
+// A read takes the presses latched since the one before.
+void take_taps() {
+  std::copy(std::begin(sdl.pressed), std::end(sdl.pressed), std::begin(sdl.tapped));
+  std::fill(std::begin(sdl.pressed), std::end(sdl.pressed), false);
+}
+
 Result sdl_keyboard(uint8_t state[256]) {
-  if (!sdl.acquired[index_of(Device::keyboard)]) return err_not_acquired;
+  bool acquired = sdl.acquired[index_of(Device::keyboard)];
+  if (video_running()) {
+    // Video, once started, runs until the end, so the watch stays.
+    if (!sdl.watching) {
+      SDL_AddEventWatch(note_key_press, nullptr);
+      sdl.watching = true;
+    }
+    if (acquired) SDL_PumpEvents();
+    take_taps();
+  }
+  if (!acquired) return err_not_acquired;
   std::memset(state, 0, 256);
   if (!video_running()) return ok;
-  SDL_PumpEvents();
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
   for (const KeyInfo& k : key_table())
-    if (k.sdl_scancode < count && keys[k.sdl_scancode]) state[k.scan_code] = 0x80;
+    if (k.sdl_scancode < count && (keys[k.sdl_scancode] || sdl.tapped[k.sdl_scancode])) state[k.scan_code] = 0x80;
   return ok;
 }
 
-// The key state as of the last event pump: the fallback asks once per key, so
-// pumping here would pump a hundred times per poll.
+// The key state as of the last event pump, with the taps the last keyboard
+// read took: the fallback asks once per key, so pumping here would pump a
+// hundred times per poll.
 bool sdl_async_key_down(int virtual_key) {
   if (virtual_key <= 0 || !video_running()) return false;
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
   for (const KeyInfo& k : key_table())
-    if (k.virtual_key == virtual_key && k.sdl_scancode < count && keys[k.sdl_scancode]) return true;
+    if (k.virtual_key == virtual_key && k.sdl_scancode < count && (keys[k.sdl_scancode] || sdl.tapped[k.sdl_scancode]))
+      return true;
   return false;
 }
 
@@ -122,6 +272,7 @@ Result sdl_joystick(int index, JoystickState& out) {
     sdl.acquired[d] = false;
     return err_input_lost;
   }
+  if (index == sdl.pad_index) apply_pad_script(j);
   SDL_JoystickUpdate();
   const JoystickInfo& info = sdl.infos[index];
   for (int a = 0; a < joystick_axes; ++a) out.axes[a] = a < info.axes ? SDL_JoystickGetAxis(j, a) : 0;
@@ -152,12 +303,15 @@ void sdl_note_mouse_wheel(int32_t steps) {
 }
 
 // Scripts drive the headless keyboard only: a script given to a run on SDL
-// would be ignored without a word.
+// would be ignored without a word. A virtual joystick script that cannot be
+// one ends the run before it starts.
 Result sdl_program_script_check() {
   const char* path = std::getenv("PLEN_INPUT_SCRIPT");
   if (plat::program_run() && path && *path)
     std::fprintf(stderr, "PLEN_INPUT_SCRIPT is read only with PLEN_PLATFORM=headless: %s is not used\n", path);
-  return ok;
+  const char* pad_path = pad_script_path();
+  std::vector<PadEvent> events;
+  return !pad_path || load_pad_script(pad_path, events) ? ok : err_generic;
 }
 
 }  // namespace

@@ -140,6 +140,70 @@ TEST(SdlInput, BeforeVideoStartKeysReadUpAndThereIsNoMouse) {
   plat::set_backend(plat::Backend::headless);
 }
 
+// A tap that is over before the next read still counts at that read, once,
+// though the window's pump took its events from the queue first; while the
+// keyboard is not acquired, in the system's key state that the next read
+// leaves. (Pushed events do not move SDL's own key state: what a read shows
+// of them is the tap alone.)
+TEST(SdlInput, AKeyTappedBetweenTwoReadsCountsAtTheNextReadOnce) {
+  plat::set_backend(plat::Backend::sdl);
+  plat::window::Window w = plat::window::no_window;
+  ASSERT_EQ(plat::window::create("PLEN: keys [t]", 0, 0, 64, 48, plat::window::Form::windowed, false, &w), plat::ok);
+  ASSERT_EQ(in::open(), plat::ok);
+  ASSERT_EQ(in::set_acquired(Device::keyboard, true), plat::ok);
+  uint8_t state[256];
+  ASSERT_EQ(in::keyboard(state), plat::ok);
+  auto tap = [](SDL_Scancode code) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.scancode = code;
+      ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+  };
+  const uint8_t a = static_cast<uint8_t>(in::find_scan_code("A"));
+  const uint8_t enter = static_cast<uint8_t>(in::find_scan_code("Return"));
+  const uint8_t alt = static_cast<uint8_t>(in::find_scan_code("Left Alt"));
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+    std::vector<uint8_t> down;  // at the next read; the read after shows none
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, {}},
+      {"a tap of A", [&] { tap(SDL_SCANCODE_A); }, {a}},
+      {"a tap of A taken by the pump", [&] { tap(SDL_SCANCODE_A); plat::window::pump([](const plat::window::Event&, void*) {}, nullptr); }, {a}},
+      {"Alt+Enter tapped", [&] { tap(SDL_SCANCODE_LALT); tap(SDL_SCANCODE_RETURN); }, {alt, enter}},
+      {"A tapped twice", [&] { tap(SDL_SCANCODE_A); tap(SDL_SCANCODE_A); }, {a}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.between();
+    ASSERT_EQ(in::keyboard(state), plat::ok);
+    std::vector<uint8_t> down;
+    for (int i = 0; i < 256; ++i)
+      if (state[i]) down.push_back(static_cast<uint8_t>(i));
+    std::vector<uint8_t> expected = c.down;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(down, expected);
+    ASSERT_EQ(in::keyboard(state), plat::ok);
+    EXPECT_EQ(std::count(std::begin(state), std::end(state), 0), 256) << "the read after";
+  }
+
+  ASSERT_EQ(in::set_acquired(Device::keyboard, false), plat::ok);
+  tap(SDL_SCANCODE_A);
+  EXPECT_FALSE(in::async_key_down('A')) << "before the read that takes it";
+  EXPECT_EQ(in::keyboard(state), plat::err_not_acquired);
+  EXPECT_TRUE(in::async_key_down('A'));
+  EXPECT_FALSE(in::async_key_down('B'));
+  EXPECT_EQ(in::keyboard(state), plat::err_not_acquired);
+  EXPECT_FALSE(in::async_key_down('A')) << "after the next read";
+  in::close();
+  plat::window::destroy(w);
+  plat::set_backend(plat::Backend::headless);
+}
+
 // ---- headless devices ----
 
 class HeadlessInput : public ::testing::Test {
