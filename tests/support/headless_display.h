@@ -81,8 +81,9 @@ struct PathCase {
 };
 
 // The options of the path, no resolution asked; a windowed path gets a
-// 1920 x 1080 desktop in its format. A full-screen path's mode list and
-// resolution are the caller's.
+// 1920 x 1080 desktop in its format, a full-screen one a 4:3 desktop, on
+// whose screen a 4:3 mode has square pixels. A full-screen path's mode list
+// and resolution are the caller's.
 inline void use_display_path(const PathCase& c) {
   opt_window = c.windowed;
   opt_hwstretch = c.hwstretch;
@@ -90,6 +91,8 @@ inline void use_display_path(const PathCase& c) {
   resolution_width = resolution_height = resolution_depth = 0;
   if (c.windowed)
     plat::window::headless::set_desktop_mode({1920, 1080, 60, c.format});
+  else
+    plat::window::headless::set_desktop_mode({1280, 960, 60, plat::format_xrgb8888});
 }
 
 // The 8-bit test picture: four pens in bands and diagonals, so that a row or
