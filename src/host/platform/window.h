@@ -29,7 +29,9 @@
 // once. The frame is the window manager's: known once a window has been on
 // screen (show() waits for the manager's answer a moment), and until then
 // the frame last seen round a window of ours, as a manager frames its
-// windows alike; none where no manager runs. raise() also asks for the keyboard focus, which nothing else hands
+// windows alike; none where no manager runs. A place asked is the client
+// area's inside the frame the window has now, whatever frame SDL last
+// read (it lags behind a change of form and the manager's maximise). raise() also asks for the keyboard focus, which nothing else hands
 // over where no window manager runs. The work area and desktop mode are the
 // primary display's. The pump turns shown, exposed and restored into expose,
 // a size change into resized, and a close request or SDL's quit event into

@@ -114,12 +114,26 @@ int side(int64_t v, int32_t min_side) {
 // representable.
 int edge(int32_t start, int32_t length) { return std::min(start, std::numeric_limits<int32_t>::max() - length); }
 
+// SDL puts a window's frame where the frame widths it last read from the
+// manager say, and those lag behind a change of form or the manager's own
+// maximise: the place is asked in terms of them, so that the client lands
+// where asked inside the frame it has now (none in the full-screen form).
+void place_client(SDL_Window* h, bool framed, int x, int y) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(h, &top, &left, &bottom, &right) == 0) {
+    const Frame now = framed ? sdl.frame : Frame{};
+    x = static_cast<int>(std::clamp<int64_t>(int64_t{x} + left - now.left, INT32_MIN / 2, INT32_MAX / 2));
+    y = static_cast<int>(std::clamp<int64_t>(int64_t{y} + top - now.top, INT32_MIN / 2, INT32_MAX / 2));
+  }
+  SDL_SetWindowPosition(h, x, y);
+}
+
 // Full screen covers the display the window is on.
 void cover_display(SDL_Window* h) {
   int display = SDL_GetWindowDisplayIndex(h);
   SDL_Rect bounds;
   if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
-  SDL_SetWindowPosition(h, bounds.x, bounds.y);
+  place_client(h, false, bounds.x, bounds.y);
   SDL_SetWindowSize(h, std::max(bounds.w, 1), std::max(bounds.h, 1));
 }
 
@@ -178,7 +192,7 @@ void sdl_set_rect(Window w, const Rect& client) {
   int cw = side(int64_t(client.right) - client.left, min_w);
   int ch = side(int64_t(client.bottom) - client.top, min_h);
   SDL_SetWindowSize(s->handle, cw, ch);
-  SDL_SetWindowPosition(s->handle, edge(client.left, cw), edge(client.top, ch));
+  place_client(s->handle, s->framed, edge(client.left, cw), edge(client.top, ch));
   note_own_size(*s);
   s->asked = {edge(client.left, cw), edge(client.top, ch), edge(client.left, cw) + cw, edge(client.top, ch) + ch};
   // SDL waits a moment for the answer, and may take an older size for it
