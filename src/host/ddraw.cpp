@@ -482,10 +482,17 @@ int select_display_mode() {
     std::fprintf(stderr, "Error getting display mode: %08x\n", r);
     return 0;
   }
-  if (now.height > 0) {
+  // A mode of another shape than the desktop's is stretched over the same
+  // screen, whose pixels are square in the desktop's mode: a picture keeps
+  // its shape when its width is corrected by the ratio of the two shapes. The
+  // desktop's own mode (every window) needs none, and the value follows the
+  // mode in use, so none is left over from full screen.
+  display_aspect_correction = 1.0;
+  plat::DisplayMode desktop;
+  if (now.height > 0 && pw::desktop_mode(&desktop) == plat::ok && desktop.width > 0 && desktop.height > 0) {
     double ratio = double(now.width) / now.height;
     if (ratio >= 1.25 && ratio <= 1.6)
-      display_aspect_correction = ratio / (4.0 / 3.0);
+      display_aspect_correction = ratio / (double(desktop.width) / desktop.height);
   }
   return 0;
 }

@@ -80,12 +80,30 @@ int snapped_multiple(int32_t picture, int32_t visible, bool made_even) {
 
 void move_window(const plat::Rect& r) { pw::set_rect(ws.main_window, r); }
 
+// The rectangle moved, keeping its size, as far as it takes to lie inside
+// the limits (its top-left corner inside when it is larger): a window the
+// toggle brings back has its title on screen, where it can be taken hold of.
+// Places are the client area's, and a rectangle kept from before the frame
+// was known, or from the top-left corner of the screen, would have its
+// frame off the work area.
+plat::Rect inside_limits(const plat::Rect& r, const plat::Rect& limits) {
+  const int64_t w = rect_width(r), h = rect_height(r);
+  const int64_t left = std::max<int64_t>(limits.left, std::min<int64_t>(r.left, limits.right - w));
+  const int64_t top = std::max<int64_t>(limits.top, std::min<int64_t>(r.top, limits.bottom - h));
+  return rect_of(left, top, left + w, top + h);
+}
+
 }  // namespace
 
 plat::Rect work_area_limits() {
   plat::Rect r;
   if (pw::work_area(&r) != plat::ok)
     r = display_rect();
+  // Sizes are the client area's: the window manager's frame round it must
+  // fit the work area too.
+  const pw::Frame f = pw::frame_of(ws.main_window);
+  r = {r.left + f.left, r.top + f.top, std::max(r.left + f.left, r.right - f.right),
+       std::max(r.top + f.top, r.bottom - f.bottom)};
   // Narrowed to the asked resolution, centred, when the work area is larger.
   if (host_options.resolution_width != 0 && rect_width(r) > host_options.resolution_width) {
     r.left += (rect_width(r) - host_options.resolution_width) / 2;
@@ -170,7 +188,7 @@ void maximize_window() {
     move_window(r);
     gs.maximised_rect = pw::get_rect(ws.main_window);  // as the window system took it
   } else {
-    move_window(gs.restore_rect);
+    move_window(inside_limits(gs.restore_rect, limits));
     gs.maximised_rect = {};
   }
 }
@@ -226,6 +244,26 @@ void fullscreen_flip() {
   report_main_window();
 }
 
+namespace {
+
+// The first place of a window: centred in the limits, or maximised.
+void place_window() {
+  const plat::Rect limits = work_area_limits();
+  plat::Rect r = pw::get_rect(ws.main_window);
+  const int32_t w = rect_width(r), h = rect_height(r);
+  r.left = limits.left + (rect_width(limits) - w) / 2;
+  r.top = limits.top + (rect_height(limits) - h) / 2;
+  r.right = r.left + w;
+  r.bottom = r.top + h;
+  gs.restore_rect = r;
+  if (host_options.maximize)
+    maximize_window();
+  else
+    move_window(r);
+}
+
+}  // namespace
+
 void resize_for_visible_area(int min_x, int max_x, int min_y, int max_y) {
   ws.visible_x = min_x;
   ws.visible_y = min_y;
@@ -244,20 +282,10 @@ void resize_for_visible_area(int min_x, int max_x, int min_y, int max_y) {
   if (gs.window_sized)
     return;
 
-  if (host_options.window) {
-    const plat::Rect limits = work_area_limits();
-    plat::Rect r = pw::get_rect(ws.main_window);
-    const int32_t w = rect_width(r), h = rect_height(r);
-    r.left = limits.left + (rect_width(limits) - w) / 2;
-    r.top = limits.top + (rect_height(limits) - h) / 2;
-    r.right = r.left + w;
-    r.bottom = r.top + h;
-    gs.restore_rect = r;
-    if (host_options.maximize)
-      maximize_window();
-    else
-      move_window(r);
-  }
+  const plat::Rect unplaced = pw::get_rect(ws.main_window);
+  const pw::Frame placed_in = pw::frame_of(ws.main_window);
+  if (host_options.window)
+    place_window();
   if (!ddraw_running() && !host_options.window) {
     // without the display surfaces, full screen is the window without a frame
     host_options.window = 1;
@@ -266,6 +294,12 @@ void resize_for_visible_area(int min_x, int max_x, int min_y, int max_y) {
   }
 
   pw::show(ws.main_window);
+  if (host_options.window && !(pw::frame_of(ws.main_window) == placed_in)) {
+    // the window manager's frame is known once the window is on screen
+    gs.maximised_rect = {};
+    move_window(unplaced);
+    place_window();
+  }
   pw::raise(ws.main_window);
   report_main_window();
   if (!ws.debugger_shown)

@@ -3,12 +3,14 @@
 // the window, the maximise toggle, the switch between the windowed and the
 // full-screen form, and the cursor.
 //
-// Window sizes are client sizes: the frame adds nothing. The unit of every
-// size is the visible area (window_state, host/window.h); a picture keeps
-// aspect_ratio while the option keepaspect is on, and is never smaller than
-// the visible area plus 2 pixels each way. The windowed form fits the
-// desktop's work area (narrowed to the option resolution when that is
-// smaller); the full-screen form covers the display mode in use. Sizes are
+// Window sizes are client sizes; the window manager's frame round them
+// (none in the full-screen form) is left out of the work area instead. The
+// unit of every size is the visible area (window_state, host/window.h); a
+// picture keeps aspect_ratio while the option keepaspect is on, and is never
+// smaller than the visible area plus 2 pixels each way. The windowed form
+// fits the desktop's work area with its frame (narrowed to the option
+// resolution when that is smaller), and the maximise toggle brings a window
+// back inside it; the full-screen form covers the display mode in use. Sizes are
 // whole pixels: every conversion from a double truncates toward zero, and so
 // does every halving of a difference.
 #pragma once
@@ -51,4 +53,4 @@ void fullscreen_flip();   // windowed to full screen and back
 void fit_window_rect();   // the current form's rectangle, then the cursor rule
 void update_cursor();     // shown only windowed and while the mouse is not captured
 
-plat::Rect work_area_limits();  // the work area, narrowed to the option resolution
+plat::Rect work_area_limits();  // the work area less the frame, narrowed to the option resolution

@@ -119,6 +119,7 @@ TEST_F(Ddraw, TheModeScorePicksTheModeForTheListAndTheOptions) {
     bool matchrefresh;
     DisplayMode chosen;  // width 0: no mode set
     double correction;
+    DisplayMode desktop = {1600, 1200, 60, plat::format_xrgb8888};  // a 4:3 screen
   };
   const PixelFormat i8 = plat::format_indexed8, c16 = plat::format_rgb565, c24 = plat::format_rgb888,
                     c32 = plat::format_xrgb8888;
@@ -156,7 +157,7 @@ TEST_F(Ddraw, TheModeScorePicksTheModeForTheListAndTheOptions) {
        150, 0, true, true, 0, false, mode(200, 150, c32, 0), 1.0},
       {"switchres off: the desktop's size only", modes_of({mode(512, 384, c32), mode(1920, 1080, c16),
                                                           mode(1920, 1080, c32)}),
-       true, false, 8, 0, 0, 0, 0, false, true, 0, false, mode(1920, 1080, c16, 0), 1.0},
+       true, false, 8, 0, 0, 0, 0, false, true, 0, false, mode(1920, 1080, c16, 0), 1.0, mode(1920, 1080, c32)},
       {"switchbpp off: the desktop's depth only", modes_of({mode(512, 384, c16), mode(640, 480, c32)}), true, false, 8,
        0, 0, 0, 0, true, false, 0, false, mode(640, 480, c32, 0), 1.0},
       {"both off: no switch", modes_of({mode(512, 384, c16)}), true, false, 8, 0, 0, 0, 0, false, false, 0, false, {},
@@ -175,6 +176,7 @@ TEST_F(Ddraw, TheModeScorePicksTheModeForTheListAndTheOptions) {
     SCOPED_TRACE(c.name);
     testsupport::fresh_display_state();
     hd::set_modes(c.modes);
+    pw::headless::set_desktop_mode(c.desktop);
     host_options.hwstretch = c.hwstretch;
     host_options.scanlines = c.scanlines;
     host_options.resolution_width = c.res_w;
@@ -208,6 +210,54 @@ TEST_F(Ddraw, TheModeScorePicksTheModeForTheListAndTheOptions) {
     window_shutdown();
     EXPECT_FALSE(hd::state().mode_switched) << "the desktop's mode is back";
     EXPECT_FALSE(hd::state().open);
+  }
+}
+
+// The desktop's pixels are square: a mode of another shape stretched over
+// the same screen has its pictures' widths corrected by the ratio of the two
+// shapes, and the 4:3 screen keeps its shape on every desktop: 4:3 on the
+// display, in full screen and in a window.
+TEST_F(Ddraw, TheAspectCorrectionIsTheModesShapeOverTheDesktops) {
+  struct Case {
+    const char* name;
+    DisplayMode desktop;
+    bool windowed;
+    DisplayMode offered;  // the one full-screen mode
+    double correction;
+    int32_t picture_w, picture_h;  // the largest: of the whole display, or of the work area in a window
+  };
+  const PixelFormat c32 = plat::format_xrgb8888;
+  const Case cases[] = {
+      {"1280 x 1024 desktop, its own mode", mode(1280, 1024, c32), false, mode(1280, 1024, c32), 1.0, 1280, 960},
+      {"1280 x 1024 desktop, windowed", mode(1280, 1024, c32), true, {}, 1.0, 1280, 960},
+      {"4:3 screen, 1280 x 1024 mode", mode(1600, 1200, c32), false, mode(1280, 1024, c32), 0.9375, 1280, 1024},
+      {"16:9 screen, 1280 x 1024 mode", mode(1920, 1080, c32), false, mode(1280, 1024, c32), 1.25 / (16.0 / 9.0), 960,
+       1024},
+      {"16:9 screen, its own mode: too wide to correct", mode(1920, 1080, c32), false, mode(1920, 1080, c32), 1.0,
+       1440, 1080},
+      {"16:10 desktop, windowed", mode(1680, 1050, c32), true, {}, 1.0, 1400, 1050},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::fresh_display_state();
+    pw::headless::set_desktop_mode(c.desktop);
+    pw::headless::set_work_area({0, 0, c.desktop.width, c.desktop.height});
+    host_options.window = c.windowed;
+    if (!c.windowed) hd::set_modes(modes_of({c.offered}));
+    ASSERT_NO_FATAL_FAILURE(open_display());
+    ASSERT_TRUE(ddraw_running());
+    EXPECT_DOUBLE_EQ(display_aspect_correction, c.correction);
+    Rect r = {0, 0, current_display_mode.width, current_display_mode.height};
+    aspect_lock_sizing(&r, EDGE_BOTTOM_RIGHT);
+    EXPECT_EQ(plat::rect_width(r), c.picture_w);
+    EXPECT_EQ(plat::rect_height(r), c.picture_h);
+    if (!c.windowed) {
+      // back in a window, the desktop's mode: nothing is left over
+      fullscreen_flip();
+      EXPECT_TRUE(ddraw_running());
+      EXPECT_DOUBLE_EQ(display_aspect_correction, 1.0);
+    }
+    osd_end_display();
   }
 }
 

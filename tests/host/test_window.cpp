@@ -624,6 +624,66 @@ TEST_F(Window, MaximiseFitsWholeMultiplesAndTogglesBack) {
   EXPECT_EQ(geometry_state.restore_rect, moved);
 }
 
+// Sizes are the client area's; a window manager's frame round it (here 1
+// at the sides, a title of 20 and 5 below) must fit the work area too, and
+// a window the toggle brings back has its frame, title and all, on screen.
+TEST_F(Window, TheWindowWithItsFrameFitsTheWorkArea) {
+  struct Case {
+    const char* name;
+    Rect work;
+    pw::Frame frame;
+    int maximize;
+    Rect placed;     // by the first visible area
+    Rect maximised;  // from the placed window, or restored when placed maximised
+  };
+  constexpr Rect work_1280 = {0, 0, 1280, 1024};
+  constexpr pw::Frame openbox = {1, 20, 1, 5};
+  const Case cases[] = {
+      {"centred, no frame", work_1280, {}, 0, {511, 415, 769, 609}, {255, 223, 1025, 801}},
+      {"centred within the frame", work_1280, openbox, 0, {511, 422, 769, 616}, {255, 230, 1025, 808}},
+      {"3 x 3 fits without the frame", {0, 0, 800, 600}, {}, 1, {15, 11, 785, 589}, {20, 20, 278, 214}},
+      {"the frame leaves room for 2 x 2 only", {0, 0, 800, 600}, openbox, 1, {143, 114, 657, 500},
+       {20, 20, 278, 214}},
+      {"a title taller than the start's place: back below it", {0, 0, 800, 600}, {1, 30, 1, 5}, 1,
+       {143, 119, 657, 505}, {20, 30, 278, 224}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pw::headless::reset();
+    window_state = WindowState{};
+    geometry_state = GeometryState{};
+    pw::headless::set_work_area(c.work);
+    pw::headless::set_frame(c.frame);
+    host_options.maximize = c.maximize;
+    open(256, 192);
+    EXPECT_EQ(main_state().rect, c.placed);
+    maximize_window();
+    EXPECT_EQ(main_state().rect, c.maximised);
+  }
+
+  // Windowed again after a full-screen start: made at the screen's corner,
+  // maximised, and restored inside the frame.
+  pw::headless::reset();
+  window_state = WindowState{};
+  geometry_state = GeometryState{};
+  pw::headless::set_work_area(work_1280);
+  pw::headless::set_desktop_mode({1280, 1024, 60, plat::format_xrgb8888});
+  pw::headless::set_frame(openbox);
+  host_options.maximize = 0;
+  host_options.window = 0;
+  open(256, 192);
+  EXPECT_EQ(main_state().rect, work_1280) << "no frame round the full-screen form";
+  fullscreen_flip();
+  EXPECT_EQ(main_state().rect, (Rect{255, 230, 1025, 808}));
+  maximize_window();
+  EXPECT_EQ(main_state().rect, (Rect{1, 20, 259, 214}));
+
+  // The largest picture the user can drag: the work area less the frame.
+  Rect r = {0, 0, 3000, 2000};
+  aspect_lock_sizing(&r, EDGE_BOTTOM_RIGHT);
+  EXPECT_EQ(r, (Rect{1, 20, 1279, 978}));
+}
+
 TEST_F(Window, FullScreenFlipsTheFormAndBackToTheSameRectangle) {
   open(256, 192);
   const Rect windowed = main_state().rect;

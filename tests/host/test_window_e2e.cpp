@@ -1,5 +1,6 @@
 // End-to-end runs of the real program in a real window: plen on the SDL
-// backend, on a private X server (Xvfb, no window manager), with the free
+// backend, on a private X server (Xvfb; openbox for the tests of a window
+// manager's frame and maximise), with the free
 // BIOS and the demo cartridge. Keys go in through the X server (xdotool), the
 // window is read back (xwd) and compared with frame shots of a headless run
 // of the same keys; the run is ended by a close request, Esc or SIGINT, and
@@ -118,11 +119,13 @@ class WindowE2e : public testing::Test {
   // The program on the SDL backend in a window, past its ROM report's
   // prompt (answered on the console: no window is on screen yet) and, unless
   // the test answers them, its start-up screens (typed into the window), with
-  // the X id of its window.
-  void start(const std::vector<std::string>& extra = {}, bool answer_screens = true) {
+  // the X id of its window. Stretched: the picture stretched to the window
+  // and the display, as by default; otherwise at whole multiples.
+  void start(const std::vector<std::string>& extra = {}, bool stretched = false, bool answer_screens = true) {
     std::vector<std::string> a = args();
+    a.push_back("-window");
     // whole multiples, as the window's own painting makes them, through the surfaces' direct path
-    for (const char* o : {"-window", "-nohwstretch"}) a.push_back(o);
+    if (!stretched) a.push_back("-nohwstretch");
     a.insert(a.end(), extra.begin(), extra.end());
     testsupport::forget_saved_settings(dir.path);
     run = testsupport::spawn_program(PLEN_EXE, a, dir.path,
@@ -179,6 +182,23 @@ class WindowE2e : public testing::Test {
     }
     for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = {d.pixels[i].r, d.pixels[i].g, d.pixels[i].b};
     return s;
+  }
+
+  // openbox with no settings but its own, once it manages the screen.
+  void start_manager() {
+    for (const char* tool : {"openbox", "wmctrl", "xprop"})
+      if (testsupport::find_on_path(tool).empty()) GTEST_SKIP() << tool << " is not installed, window manager runs skipped";
+    fs::create_directories(dir.path / "home");
+    manager = testsupport::spawn_program(testsupport::find_on_path("openbox"), {"--sm-disable"}, dir.path,
+                                         {"DISPLAY=" + x.display(), "HOME=" + (dir.path / "home").string(),
+                                          "XDG_CONFIG_HOME=" + (dir.path / "home").string()},
+                                         testsupport::StdinKind::dev_null);
+    bool managing = false;
+    for (int i = 0; i < 200 && !managing && !testsupport::has_ended(manager); ++i) {
+      managing = x.tool("wmctrl", {"-m"}).status == 0;
+      if (!managing) usleep(100000);
+    }
+    ASSERT_TRUE(managing) << "openbox never managed the screen; " << testsupport::read_file(manager.err_path);
   }
 
   XServer x;
@@ -244,7 +264,7 @@ TEST_F(WindowE2e, WindowShowsTheFrameOfTheKeysHeldUntilClosed) {
 // reads still answer the start-up screens: O and K for the legal notice, a
 // key for each information screen; then the machine's frames move.
 TEST_F(WindowE2e, KeysTappedBetweenTwoReadsAnswerTheStartUpScreens) {
-  ASSERT_NO_FATAL_FAILURE(start({}, false));
+  ASSERT_NO_FATAL_FAILURE(start({}, false, false));
   Capture shown = testsupport::next_picture(x, window, Capture{}, true);
   ASSERT_EQ(shown.error, "") << "no legal notice";
   struct Step {
@@ -337,6 +357,102 @@ std::vector<int> frame_extents(const XServer& x, const std::string& window) {
   return widths;
 }
 
+// Where the client area stands on the screen, as xwininfo reads it from
+// the server (xdotool's place of a framed window counts the frame twice).
+Geometry client_of(const XServer& x, const std::string& window) {
+  testsupport::RunResult r = x.tool("xwininfo", {"-id", window});
+  auto value = [&](const std::string& key) {
+    size_t at = r.out.find(key + ":");
+    return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + key.size() + 1);
+  };
+  return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
+}
+
+// Polls until the window stands still five reads running; the last read.
+Geometry settled(const XServer& x, const std::string& window) {
+  Geometry g, last;
+  for (int i = 0, same = 0; i < 100 && same < 5; ++i) {
+    usleep(100000);
+    g = client_of(x, window);
+    same = g == last ? same + 1 : 0;
+    last = g;
+  }
+  return g;
+}
+
+// The work area the manager tells (x, y, width, height), or the screen.
+Geometry work_area_of(const XServer& x) {
+  std::string out = x.tool("xprop", {"-root", "_NET_WORKAREA"}).out;
+  Geometry g = {0, 0, XServer::screen_width, XServer::screen_height};
+  size_t at = out.find('=');
+  if (at == std::string::npos) return g;
+  int* fields[] = {&g.x, &g.y, &g.width, &g.height};
+  for (int* f : fields) {
+    if (at == std::string::npos) break;
+    *f = std::atoi(out.c_str() + at + 1);
+    at = out.find(',', at + 1);
+  }
+  return g;
+}
+
+// The client area grown by the frame (left, right, top, bottom widths)
+// lies inside the work area.
+void expect_framed_inside(const Geometry& client, const std::vector<int>& frame, const Geometry& work) {
+  ASSERT_EQ(frame.size(), 4u);
+  EXPECT_GE(client.x - frame[0], work.x) << client;
+  EXPECT_GE(client.y - frame[2], work.y) << client << ": its title above the work area";
+  EXPECT_LE(client.x + client.width + frame[1], work.x + work.width) << client;
+  EXPECT_LE(client.y + client.height + frame[3], work.y + work.height) << client << ": its bottom below the work area";
+}
+
+// The size of the demo's ball in a capture: the largest patch of its colour
+// (within a few steps a channel: the full-screen form has its own gamma).
+Geometry ball_in(const Capture& c) {
+  auto near = [](Rgb8 a, Rgb8 b) { return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8; };
+  std::vector<uint8_t> seen(c.pixels.size());
+  Geometry best = {0, 0, 0, 0};
+  size_t best_count = 0;
+  for (size_t start = 0; start < c.pixels.size(); ++start) {
+    if (seen[start] || !near(c.pixels[start], light_yellow)) continue;
+    std::vector<size_t> todo = {start};
+    seen[start] = 1;
+    int left = c.width, top = c.height, right = -1, bottom = -1;
+    size_t count = 0;
+    while (!todo.empty()) {
+      size_t i = todo.back();
+      todo.pop_back();
+      ++count;
+      int px = int(i % c.width), py = int(i / c.width);
+      left = std::min(left, px), right = std::max(right, px), top = std::min(top, py), bottom = std::max(bottom, py);
+      const int step[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+      for (const auto& d : step) {
+        int nx = px + d[0], ny = py + d[1];
+        if (nx < 0 || ny < 0 || nx >= c.width || ny >= c.height) continue;
+        size_t n = size_t(ny) * c.width + nx;
+        if (!seen[n] && near(c.pixels[n], light_yellow)) {
+          seen[n] = 1;
+          todo.push_back(n);
+        }
+      }
+    }
+    if (count > best_count) {
+      best_count = count;
+      best = {left, top, right - left + 1, bottom - top + 1};
+    }
+  }
+  return best;
+}
+
+// The ball of a capture of the window is round: the picture is 4:3.
+void expect_round_ball(const XServer& x, const std::string& window, const char* where) {
+  SCOPED_TRACE(where);
+  Capture c = testsupport::capture_window(x, window);
+  ASSERT_EQ(c.error, "");
+  Geometry ball = ball_in(c);
+  EXPECT_GE(ball.width, 40) << "no ball in the " << c.width << " x " << c.height << " picture";
+  EXPECT_LE(std::abs(ball.width - ball.height), 1) << "the ball is " << ball.width << " x " << ball.height;
+}
+
 // The maximise of a real window manager (openbox, asked the way a pager
 // asks, through the root window) is replaced by the program's own: the
 // window fitted to the work area at a whole multiple of the picture, and a
@@ -348,8 +464,8 @@ std::vector<int> frame_extents(const XServer& x, const std::string& window) {
 // window has no border), so places are compared within the frame; two
 // rounds show that they do not creep.
 TEST_F(WindowE2e, AWindowManagersMaximiseTogglesTheFittedWindow) {
-  for (const char* tool : {"openbox", "wmctrl"})
-    if (testsupport::find_on_path(tool).empty()) GTEST_SKIP() << tool << " is not installed, window manager runs skipped";
+  ASSERT_NO_FATAL_FAILURE(start_manager());
+  if (IsSkipped()) return;
   struct Case {
     const char* name;
     std::vector<std::string> options;
@@ -362,18 +478,6 @@ TEST_F(WindowE2e, AWindowManagersMaximiseTogglesTheFittedWindow) {
       {"started unmaximised", {"-nomaximize"}, least_w, least_h, fitted_w, fitted_h},
       {"started maximised", {}, fitted_w, fitted_h, least_w, least_h},
   };
-  // openbox with no settings but its own, answering once it manages the screen
-  fs::create_directories(dir.path / "home");
-  manager = testsupport::spawn_program(testsupport::find_on_path("openbox"), {"--sm-disable"}, dir.path,
-                                       {"DISPLAY=" + x.display(), "HOME=" + (dir.path / "home").string(),
-                                        "XDG_CONFIG_HOME=" + (dir.path / "home").string()},
-                                       testsupport::StdinKind::dev_null);
-  bool managing = false;
-  for (int i = 0; i < 200 && !managing && !testsupport::has_ended(manager); ++i) {
-    managing = x.tool("wmctrl", {"-m"}).status == 0;
-    if (!managing) usleep(100000);
-  }
-  ASSERT_TRUE(managing) << "openbox never managed the screen; " << testsupport::read_file(manager.err_path);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,6 +515,72 @@ TEST_F(WindowE2e, AWindowManagersMaximiseTogglesTheFittedWindow) {
     kill(run.pid, SIGINT);
     expect_clean_end();
   }
+}
+
+// A 1280 x 1024 desktop under openbox, the picture stretched as by default:
+// the window opens maximised with its frame inside the work area and a 4:3
+// picture; the manager's maximise toggles it to the window from before,
+// with its title on screen, and back to the fitted window.
+TEST_F(WindowE2e, OnA1280x1024DesktopTheFramedWindowFitsAndComesBackOnScreen) {
+  ASSERT_NO_FATAL_FAILURE(start_manager());
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(start({}, true));
+  const Geometry work = work_area_of(x);
+  const Geometry fitted = settled(x, window);
+  const std::vector<int> frame = frame_extents(x, window);
+  ASSERT_GT(frame[2], 0) << "openbox put no title on the window";
+  expect_framed_inside(fitted, frame, work);
+  EXPECT_LE(std::abs(fitted.width * 3 - fitted.height * 4), 4) << fitted << " is not 4:3";
+  ASSERT_NO_FATAL_FAILURE(expect_round_ball(x, window, "the fitted window"));
+
+  auto maximise = [&] {
+    testsupport::RunResult r = x.tool("wmctrl", {"-i", "-r", window, "-b", "add,maximized_vert,maximized_horz"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  };
+  for (const char* round : {"first", "second"}) {
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(maximise());
+    const Geometry restored = settled(x, window);
+    EXPECT_LT(restored.width, fitted.width) << restored;
+    expect_framed_inside(restored, frame_extents(x, window), work);
+    ASSERT_NO_FATAL_FAILURE(maximise());
+    const Geometry again = settled(x, window);
+    EXPECT_EQ(again.width, fitted.width) << again;
+    EXPECT_EQ(again.height, fitted.height) << again;
+    expect_framed_inside(again, frame_extents(x, window), work);
+  }
+  kill(run.pid, SIGINT);
+  expect_clean_end();
+}
+
+// Alt+Enter to full screen and back, twice: the picture is 4:3 on the
+// 1280 x 1024 display too, and the window comes back at the size it had.
+TEST_F(WindowE2e, AltEnterRoundTripsKeepTheWindowsSize) {
+  ASSERT_NO_FATAL_FAILURE(start_manager());
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(start({}, true));
+  const Geometry windowed = settled(x, window);
+  // Keys are read once a frame: Alt+Enter is held until the form changes,
+  // and let go as a person would, the window then left to settle.
+  auto alt_enter = [&](int width, int height) {
+    const Geometry before = client_of(x, window);
+    EXPECT_EQ(x.tool("xdotool", {"keydown", "alt", "keydown", "Return"}).status, 0);
+    for (int i = 0; i < 200 && client_of(x, window) == before; ++i) usleep(20000);
+    x.tool("xdotool", {"keyup", "Return", "keyup", "alt"});
+    return settled_at(x, window, width, height);
+  };
+  for (const char* round : {"first", "second"}) {
+    SCOPED_TRACE(round);
+    const Geometry full = alt_enter(XServer::screen_width, XServer::screen_height);
+    ASSERT_EQ(full, (Geometry{0, 0, XServer::screen_width, XServer::screen_height}));
+    ASSERT_NO_FATAL_FAILURE(expect_round_ball(x, window, "full screen"));
+    const Geometry back = alt_enter(windowed.width, windowed.height);
+    EXPECT_EQ(back.width, windowed.width) << back << " instead of " << windowed;
+    EXPECT_EQ(back.height, windowed.height) << back << " instead of " << windowed;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_round_ball(x, window, "the window"));
+  kill(run.pid, SIGINT);
+  expect_clean_end();
 }
 
 }  // namespace

@@ -78,8 +78,9 @@ struct PathCase {
 };
 
 // The options of the path, no resolution asked; a windowed path gets a
-// 1920 x 1080 desktop in its format. A full-screen path's mode list and
-// resolution are the caller's.
+// 1920 x 1080 desktop in its format, a full-screen one a 4:3 desktop, on
+// whose screen a 4:3 mode has square pixels. A full-screen path's mode list
+// and resolution are the caller's.
 inline void use_display_path(const PathCase& c) {
   host_options.window = c.windowed;
   host_options.hwstretch = c.hwstretch;
@@ -87,6 +88,8 @@ inline void use_display_path(const PathCase& c) {
   host_options.resolution_width = host_options.resolution_height = host_options.resolution_depth = 0;
   if (c.windowed)
     plat::window::headless::set_desktop_mode({1920, 1080, 60, c.format});
+  else
+    plat::window::headless::set_desktop_mode({1280, 960, 60, plat::format_xrgb8888});
 }
 
 // The 8-bit test picture: four pens in bands and diagonals, so that a row or

@@ -3,7 +3,7 @@
 //
 // Rectangles are left, top, right, bottom with right and bottom exclusive
 // (the host's window arithmetic is written that way). Window rectangles are
-// client-area values: the frame adds nothing.
+// client-area values: a window manager's frame lies outside them.
 //
 // A pixel format is bytes per pixel and the red, green and blue masks of a
 // little-endian pixel. Bits per pixel is 16 for every 2-byte format (5-5-5

@@ -36,6 +36,7 @@ void raise(Window w) { ops().raise(w); }
 bool is_minimized(Window w) { return ops().is_minimized(w); }
 bool is_visible(Window w) { return ops().is_visible(w); }
 void set_min_size(Window w, int32_t min_w, int32_t min_h) { ops().set_min_size(w, min_w, min_h); }
+Frame frame_of(Window w) { return ops().frame_of(w); }
 
 Result work_area(Rect* out) {
   if (!out) return err_generic;

@@ -1,7 +1,8 @@
 // Top-level windows: creation, placement, form, visibility, cursor, the
 // desktop's work area and mode, keyboard focus, and the event pump.
 //
-// Sizes and positions are client-area values (the frame adds nothing). A
+// Sizes and positions are client-area values; frame_of tells what the window
+// manager's frame adds round them. A
 // window has two forms: windowed (a caption and a sizing frame) and
 // full-screen (no frame, above every other window). Sizes are clamped to
 // 0..max_window_side and, once set, to the minimum size; a position so far
@@ -25,7 +26,12 @@
 // form is borderless, above the others and covers the display it is on (when
 // made and when switched to; set_rect still moves it). SDL has no empty
 // window: sides are at least 1, and a minimum size grows a smaller window at
-// once. raise() also asks for the keyboard focus, which nothing else hands
+// once. The frame is the window manager's: known once a window has been on
+// screen (show() waits for the manager's answer a moment), and until then
+// the frame last seen round a window of ours, as a manager frames its
+// windows alike; none where no manager runs. A place asked is the client
+// area's inside the frame the window has now, whatever frame SDL last
+// read (it lags behind a change of form and the manager's maximise). raise() also asks for the keyboard focus, which nothing else hands
 // over where no window manager runs. The work area and desktop mode are the
 // primary display's. The pump turns shown, exposed and restored into expose,
 // a size change into resized, and a close request or SDL's quit event into
@@ -44,7 +50,7 @@
 // (resized sets the client size, focus events set the focus, destroyed ends
 // the window; maximised changes nothing). The headless keyboard shares this
 // focus: without it every key reads up, as SDL's do.
-// Defaults: work area {0, 0, 1920, 1040}, desktop 1920 x 1080 XRGB8888 at
+// Defaults: work area {0, 0, 1920, 1040}, no frame, desktop 1920 x 1080 XRGB8888 at
 // 60 Hz, focus on.
 #pragma once
 
@@ -64,6 +70,18 @@ constexpr int32_t max_window_side = 8192;  // client sizes are clamped to this
 enum class Form : uint8_t { windowed, fullscreen_borderless_topmost };
 
 enum class EventKind : uint8_t { expose, resized, maximised, focus_gained, focus_lost, destroyed };
+
+// What a window manager's frame adds round a client area, each side.
+struct Frame {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+constexpr bool operator==(const Frame& a, const Frame& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 struct Event {
   EventKind kind = EventKind::expose;
@@ -89,6 +107,9 @@ void raise(Window w);                          // to the front, with the focus
 bool is_minimized(Window w);
 bool is_visible(Window w);
 void set_min_size(Window w, int32_t min_w, int32_t min_h);  // the smallest client size the user can drag
+// The frame round a windowed window (none round the full-screen form): the
+// client rectangle grown by it is what must fit the work area.
+Frame frame_of(Window w);
 Result work_area(Rect* out);                   // the desktop less panels and bars
 Result desktop_mode(DisplayMode* out);         // the desktop's current mode
 bool has_focus();                              // one of our windows has the keyboard focus
@@ -123,6 +144,7 @@ void set_create_fails(bool fails);           // create() answers err_generic
 void set_client_size(Window w, int32_t cw, int32_t ch);  // as if the window manager resized it
 void set_minimized(Window w, bool minimized);
 void set_work_area(const Rect& area);
+void set_frame(const Frame& frame);          // round every windowed window from now on
 void set_desktop_mode(const DisplayMode& mode);
 void set_focus(bool focus);                  // has_focus() also needs a window alive
 bool focused();                              // the focus alone, window or not (the keyboard's too)

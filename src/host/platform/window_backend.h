@@ -27,6 +27,7 @@ struct Ops {
   bool (*is_minimized)(Window w);
   bool (*is_visible)(Window w);
   void (*set_min_size)(Window w, int32_t min_w, int32_t min_h);
+  Frame (*frame_of)(Window w);
   Result (*work_area)(Rect* out);
   Result (*desktop_mode)(DisplayMode* out);
   bool (*has_focus)();

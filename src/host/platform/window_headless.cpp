@@ -18,6 +18,7 @@ struct Fake {
   std::vector<headless::WindowState> windows;  // index = id - 1
   std::vector<Event> queue;
   Rect work_area = default_work_area;
+  Frame frame;  // round windowed windows
   DisplayMode desktop = default_desktop;
   bool focus = true;
   bool create_fails = false;
@@ -173,6 +174,11 @@ void fake_set_min_size(Window w, int32_t min_w, int32_t min_h) {
   s->min_height = std::clamp(min_h, 0, max_window_side);
 }
 
+Frame fake_frame_of(Window w) {
+  headless::WindowState* s = find_alive(w);
+  return s && s->form == Form::windowed ? fake.frame : Frame{};
+}
+
 Result fake_work_area(Rect* out) {
   *out = fake.work_area;
   return ok;
@@ -211,6 +217,7 @@ const Ops headless_ops = {
     .is_minimized = fake_is_minimized,
     .is_visible = fake_is_visible,
     .set_min_size = fake_set_min_size,
+    .frame_of = fake_frame_of,
     .work_area = fake_work_area,
     .desktop_mode = fake_desktop_mode,
     .has_focus = fake_has_focus,
@@ -235,6 +242,7 @@ void set_minimized(Window w, bool minimized) {
 }
 
 void set_work_area(const Rect& area) { fake.work_area = area; }
+void set_frame(const Frame& frame) { fake.frame = frame; }
 void set_desktop_mode(const DisplayMode& mode) { fake.desktop = mode; }
 void set_focus(bool focus) { fake.focus = focus; }
 bool focused() { return fake.focus; }

@@ -44,6 +44,7 @@ struct SdlWindow {
   Rect before_maximise;      // get_rect's answer while the host replaces a maximise
   bool replacing = false;    // until the next set_rect or pump
   bool undoing = false;      // the manager's sizes are dropped, until the answer to ours
+  bool framed = false;       // the windowed form, which the manager frames
 };
 
 struct SdlWindows {
@@ -51,6 +52,10 @@ struct SdlWindows {
   Window next_id = 1;
   uint32_t pumps = 0;
   bool cursor_shown = true;      // applied when video starts
+  // The manager's frame, the widest seen each side (it drops the sides of a
+  // window it maximises): the frame of a window not yet on screen, whose
+  // own SDL learns only once it is mapped.
+  Frame frame;
 };
 
 SdlWindows sdl;
@@ -109,17 +114,32 @@ int side(int64_t v, int32_t min_side) {
 // representable.
 int edge(int32_t start, int32_t length) { return std::min(start, std::numeric_limits<int32_t>::max() - length); }
 
+// SDL puts a window's frame where the frame widths it last read from the
+// manager say, and those lag behind a change of form or the manager's own
+// maximise: the place is asked in terms of them, so that the client lands
+// where asked inside the frame it has now (none in the full-screen form).
+void place_client(SDL_Window* h, bool framed, int x, int y) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(h, &top, &left, &bottom, &right) == 0) {
+    const Frame now = framed ? sdl.frame : Frame{};
+    x = static_cast<int>(std::clamp<int64_t>(int64_t{x} + left - now.left, INT32_MIN / 2, INT32_MAX / 2));
+    y = static_cast<int>(std::clamp<int64_t>(int64_t{y} + top - now.top, INT32_MIN / 2, INT32_MAX / 2));
+  }
+  SDL_SetWindowPosition(h, x, y);
+}
+
 // Full screen covers the display the window is on.
 void cover_display(SDL_Window* h) {
   int display = SDL_GetWindowDisplayIndex(h);
   SDL_Rect bounds;
   if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
-  SDL_SetWindowPosition(h, bounds.x, bounds.y);
+  place_client(h, false, bounds.x, bounds.y);
   SDL_SetWindowSize(h, std::max(bounds.w, 1), std::max(bounds.h, 1));
 }
 
 void apply_form(SdlWindow& s, Form form) {
   bool windowed = form == Form::windowed;
+  s.framed = windowed;
   SDL_SetWindowBordered(s.handle, windowed ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowResizable(s.handle, windowed ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowAlwaysOnTop(s.handle, windowed ? SDL_FALSE : SDL_TRUE);
@@ -140,6 +160,7 @@ Result sdl_create(const char* title, int32_t x, int32_t y, int32_t w, int32_t h,
   s.id = id;
   s.handle = handle;
   s.sdl_id = SDL_GetWindowID(handle);
+  s.framed = form == Form::windowed;
   // First: a window made anew for its renderer starts from the rectangle
   // asked for here, not from any later move.
   display::sdl_window_made(id, handle);
@@ -171,7 +192,7 @@ void sdl_set_rect(Window w, const Rect& client) {
   int cw = side(int64_t(client.right) - client.left, min_w);
   int ch = side(int64_t(client.bottom) - client.top, min_h);
   SDL_SetWindowSize(s->handle, cw, ch);
-  SDL_SetWindowPosition(s->handle, edge(client.left, cw), edge(client.top, ch));
+  place_client(s->handle, s->framed, edge(client.left, cw), edge(client.top, ch));
   note_own_size(*s);
   s->asked = {edge(client.left, cw), edge(client.top, ch), edge(client.left, cw) + cw, edge(client.top, ch) + ch};
   // SDL waits a moment for the answer, and may take an older size for it
@@ -193,8 +214,29 @@ void sdl_set_form(Window w, Form form) {
   if (SdlWindow* s = find(w)) apply_form(*s, form);
 }
 
+// The frame a window manager put round the window, as far as SDL knows it.
+void learn_frame(SdlWindow& s) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!s.framed || SDL_GetWindowBordersSize(s.handle, &top, &left, &bottom, &right) != 0) return;
+  Frame& f = sdl.frame;
+  f = {std::max(f.left, left), std::max(f.top, top), std::max(f.right, right), std::max(f.bottom, bottom)};
+}
+
+// SDL waits for the window to be mapped; the manager has framed it by then,
+// and SDL reads the frame from the manager's note among the events.
 void sdl_show(Window w) {
-  if (SDL_Window* h = handle_of(w)) SDL_ShowWindow(h);
+  SdlWindow* s = find(w);
+  if (!s) return;
+  SDL_ShowWindow(s->handle);
+  SDL_PumpEvents();
+  learn_frame(*s);
+}
+
+Frame sdl_frame_of(Window w) {
+  SdlWindow* s = find(w);
+  if (!s || !s->framed) return {};
+  learn_frame(*s);
+  return sdl.frame;
 }
 
 void sdl_hide(Window w) {
@@ -390,6 +432,7 @@ const Ops sdl_ops = {
     .is_minimized = sdl_is_minimized,
     .is_visible = sdl_is_visible,
     .set_min_size = sdl_set_min_size,
+    .frame_of = sdl_frame_of,
     .work_area = sdl_work_area,
     .desktop_mode = sdl_desktop_mode,
     .has_focus = sdl_has_focus,
