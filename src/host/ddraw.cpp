@@ -425,16 +425,16 @@ void compute_color_shifts(const DisplayModeInUse& desc) {
       continue;  // a channel with no bits has no place to shift to
     const int low = std::countr_zero(masks[c]);
     if (desc.bits == 16) {
-      pos16_shift[c] = low;
+      blit_state.pos16_shift[c] = low;
       uint32_t top = (masks[c] >> low) & 0xff;
       int reduce = 0;
       while (!(top & 0x80)) {
         top <<= 1;
         ++reduce;
       }
-      reduce_shift[c] = reduce;
+      blit_state.reduce_shift[c] = reduce;
     } else if (desc.bits == 24 || desc.bits == 32) {
-      pos32_shift[c] = low;
+      blit_state.pos32_shift[c] = low;
     }
   }
 }

@@ -86,8 +86,8 @@ plat::PixelFormat work_format(int d) {
     return plat::format_indexed8;
   uint32_t mask[3];
   for (int c = 0; c < 3; ++c)
-    mask[c] = d == 16 ? ((0xffu >> (reduce_shift[c] & 0xff)) << (pos16_shift[c] & 0xff)) & 0xffff
-                      : 0xffu << (pos32_shift[c] & 0xff);
+    mask[c] = d == 16 ? ((0xffu >> (blit_state.reduce_shift[c] & 0xff)) << (blit_state.pos16_shift[c] & 0xff)) & 0xffff
+                      : 0xffu << (blit_state.pos32_shift[c] & 0xff);
   return plat::make_format(d / 8, mask[CHANNEL_RED], mask[CHANNEL_GREEN], mask[CHANNEL_BLUE]);
 }
 

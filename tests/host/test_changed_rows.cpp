@@ -247,7 +247,7 @@ TEST_F(ChangedRows, EveryChangeBesidesThePixelsCopiesTheWholeArea) {
       {"the gamma", true, false, [](ChangedRows&) { osd_display_gamma_level_set(1.5f); }, Copied::whole},
       {"the brightness", true, false, [](ChangedRows&) { osd_display_brightness_level_set(50); }, Copied::whole},
       {"the pause's dimming", true, false, [](ChangedRows&) { osd_freeze(1); }, Copied::whole},
-      {"the display's pixel layout", true, false, [](ChangedRows&) { pos16_shift[CHANNEL_RED] = 10; },
+      {"the display's pixel layout", true, false, [](ChangedRows&) { blit_state.pos16_shift[CHANNEL_RED] = 10; },
        Copied::whole},
       {"a paint request", true, false,
        [](ChangedRows&) { pw::headless::queue_event({pw::EventKind::expose, window_state.main_window, 0, 0}); },

@@ -227,15 +227,15 @@ TEST_F(Ddraw, ColourShiftsFollowTheFormatsMasks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int i = 0; i < 3; ++i) {
-      reduce_shift[i] = 7;
-      pos16_shift[i] = 9;
-      pos32_shift[i] = i + 1;
+      blit_state.reduce_shift[i] = 7;
+      blit_state.pos16_shift[i] = 9;
+      blit_state.pos32_shift[i] = i + 1;
     }
     compute_color_shifts(c.desc);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(reduce_shift[i], c.reduce[i]) << "channel " << i;
-      EXPECT_EQ(pos16_shift[i], c.pos16[i]) << "channel " << i;
-      EXPECT_EQ(pos32_shift[i], c.pos32[i]) << "channel " << i;
+      EXPECT_EQ(blit_state.reduce_shift[i], c.reduce[i]) << "channel " << i;
+      EXPECT_EQ(blit_state.pos16_shift[i], c.pos16[i]) << "channel " << i;
+      EXPECT_EQ(blit_state.pos32_shift[i], c.pos32[i]) << "channel " << i;
     }
   }
 }

@@ -118,7 +118,7 @@ struct Frames : testing::Test {
     globals.keep(*Machine, ui_font_colortable, sched_base_seconds, sched_time, frame_state, host_quit_requested)
         .keep(opt_frameskip, opt_autoframeskip, opt_throttle, opt_syncrefresh, opt_dirty, opt_frames_to_run)
         .keep(pen_state, window_palette, palette_changed, dirty_map)
-        .keep(window_state, geometry_state, opt_window, opt_ddraw, reduce_shift, pos16_shift, pos32_shift)
+        .keep(window_state, geometry_state, opt_window, opt_ddraw, blit_state)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);

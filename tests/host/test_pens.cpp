@@ -56,7 +56,7 @@ struct Pens : testing::Test {
 
   void SetUp() override {
     // An opened display also sets the pacing and the skip level.
-    globals.keep(*Machine, pen_state, reduce_shift, pos16_shift, pos32_shift, window_palette, palette_changed)
+    globals.keep(*Machine, pen_state, blit_state, window_palette, palette_changed)
         .keep(opt_gamma, opt_dirty, log_switch, dirty_map, frame_state, opt_frameskip);
     font.colortable = ui_table;
     Machine->ui_font = &font;
@@ -361,8 +361,8 @@ TEST_F(Pens, BlitLookupForEachPairOfDepths) {
     }
   }
   // A 5-6-5 display takes six bits of green.
-  reduce_shift[CHANNEL_GREEN] = 2;
-  pos16_shift[CHANNEL_RED] = 11;
+  blit_state.reduce_shift[CHANNEL_GREEN] = 2;
+  blit_state.pos16_shift[CHANNEL_RED] = 11;
   set_window_palette_entry(5, 255, 255, 0);
   BlitJob job{};
   job.dst_depth = 16;
@@ -389,8 +389,8 @@ TEST_F(Pens, QueryPenAnswersItsColour) {
   ASSERT_EQ(setup(16, 0, false, VIDEO_DIRECT_COLOUR), 0);
   for (bool five_six_five : {false, true}) {
     if (five_six_five) {
-      reduce_shift[CHANNEL_GREEN] = 2;
-      pos16_shift[CHANNEL_RED] = 11;
+      blit_state.reduce_shift[CHANNEL_GREEN] = 2;
+      blit_state.pos16_shift[CHANNEL_RED] = 11;
     }
     for (const auto& row : direct15)
       EXPECT_EQ(queried(row.pen), row.colour) << std::hex << row.pen << (five_six_five ? " 5-6-5" : " 5-5-5");

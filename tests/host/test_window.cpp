@@ -52,7 +52,7 @@ class Window : public testing::Test {
  protected:
   void SetUp() override {
     globals.keep(*Machine, run_options, window_state, geometry_state, window_palette, palette_changed,
-                 ddraw_palette_entries, host_quit_requested, pen_state, reduce_shift, pos16_shift, pos32_shift)
+                 ddraw_palette_entries, host_quit_requested, pen_state, blit_state)
         .keep(opt_window, opt_ddraw, opt_hwstretch, opt_keepaspect, opt_maximize, opt_scanlines, opt_dirty,
               resolution_width, resolution_height, current_display_mode, dirty_map)
         .keep_backend()
@@ -241,12 +241,12 @@ TEST_F(Window, ThePictureIsTheVisibleAreaTimesTheMultipleCentredOnBlack) {
     // the display's pixel layout and each pen's colour in it
     if (c.layout == 565) {
       int32_t r[3] = {3, 2, 3}, p[3] = {11, 5, 0};
-      std::copy(r, r + 3, reduce_shift);
-      std::copy(p, p + 3, pos16_shift);
+      std::copy(r, r + 3, blit_state.reduce_shift);
+      std::copy(p, p + 3, blit_state.pos16_shift);
     } else {
       int32_t r[3] = {3, 3, 3}, p[3] = {10, 5, 0};
-      std::copy(r, r + 3, reduce_shift);
-      std::copy(p, p + 3, pos16_shift);
+      std::copy(r, r + 3, blit_state.reduce_shift);
+      std::copy(p, p + 3, blit_state.pos16_shift);
     }
     std::vector<uint32_t> lookup16(65536);
     uint32_t shown_colour[13];
@@ -254,9 +254,10 @@ TEST_F(Window, ThePictureIsTheVisibleAreaTimesTheMultipleCentredOnBlack) {
       const uint8_t* rgb = colour_of[pen];
       set_window_palette_entry(pen, rgb[0], rgb[1], rgb[2]);
       uint32_t v = 0;
-      for (int ch = 0; ch < 3; ++ch) v |= uint32_t(rgb[ch] >> reduce_shift[ch]) << pos16_shift[ch];
+      for (int ch = 0; ch < 3; ++ch)
+        v |= uint32_t(rgb[ch] >> blit_state.reduce_shift[ch]) << blit_state.pos16_shift[ch];
       lookup16[pen] = v | v << 16;
-      auto kept = [&](int ch) { return through_bits(rgb[ch], 8 - reduce_shift[ch]); };
+      auto kept = [&](int ch) { return through_bits(rgb[ch], 8 - blit_state.reduce_shift[ch]); };
       bool exact = c.depth == 8 || c.depth == 32;
       shown_colour[pen] = exact ? xrgb(rgb[0], rgb[1], rgb[2]) : xrgb(kept(0), kept(1), kept(2));
     }

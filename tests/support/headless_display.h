@@ -33,7 +33,7 @@ namespace testsupport {
 // are each case's (use_display_path).
 inline void start_display_test(GlobalsGuard& globals) {
   globals.keep(run_options, window_state, geometry_state, window_palette, palette_changed, ddraw_palette_entries,
-               host_quit_requested, pen_state, reduce_shift, pos16_shift, pos32_shift, ddraw_state,
+               host_quit_requested, pen_state, blit_state, ddraw_state,
                current_display_mode, display_aspect_correction, dirty_map, frame_state, verbose_switch)
       .keep(opt_window, opt_ddraw, opt_hwstretch, opt_keepaspect, opt_maximize, opt_scanlines, opt_dirty,
             opt_throttle, opt_frameskip, opt_autoframeskip, opt_waitvsync, opt_syncrefresh, opt_triplebuffer,

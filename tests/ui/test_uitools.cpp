@@ -118,7 +118,7 @@ class ColourCount : public UiTools {
  protected:
   void SetUp() override {
     UiTools::SetUp();
-    globals.keep(pen_state, reduce_shift, pos16_shift, pos32_shift, window_palette, palette_changed, frame_state);
+    globals.keep(pen_state, blit_state, window_palette, palette_changed, frame_state);
     setup.frame_rate = 60;
     setup.screen_width = 64;
     setup.screen_height = 16;
