@@ -30,7 +30,7 @@ void load_from(FakeFileHandle* file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   state_registry_clear();
   fuzz::state_layout_register();
   state_hook_after_load(count_load);

@@ -9,24 +9,19 @@
 #include "src/osd.h"
 
 RunOptions run_options;
-int log_switch = 0;
-int verbose_switch = 0;
+EntryState entry_state;
 
-namespace {
-
-FILE* error_log = nullptr;  // null until main opens "error.log"
-
-}  // namespace
+void entry_state_reset() { entry_state = EntryState{}; }
 
 int error_log_open() {
-  error_log = std::fopen("error.log", "w");
-  return error_log ? 0 : -1;
+  entry_state.error_log = std::fopen("error.log", "w");
+  return entry_state.error_log ? 0 : -1;
 }
 
 void error_log_close() {
-  if (error_log) {
-    std::fclose(error_log);
-    error_log = nullptr;
+  if (entry_state.error_log) {
+    std::fclose(entry_state.error_log);
+    entry_state.error_log = nullptr;
   }
 }
 
@@ -36,13 +31,13 @@ int process_start() {
 }
 
 int log_to_error_file(const char* format, ...) {
-  if (!log_switch)
+  if (!entry_state.log_switch)
     return 0;
   va_list args;
   va_start(args, format);
   int written;
-  if (error_log) {
-    written = std::vfprintf(error_log, format, args);
+  if (entry_state.error_log) {
+    written = std::vfprintf(entry_state.error_log, format, args);
   } else {
     // Texts logged while the options are still being read, before the file
     // exists, are not lost: each goes to standard error behind its own notice.

@@ -25,8 +25,6 @@ struct PathList {
   int count = 0;
 };
 
-PathList rom_dirs, sample_dirs, software_dirs;
-
 struct StatCacheEntry {
   bool used = false;
   std::string path;
@@ -34,13 +32,36 @@ struct StatCacheEntry {
   plat::fs::Stat data;
 };
 
-bool cache_created = false;
-std::vector<StatCacheEntry> stat_cache;  // most recently used first
+// Why the last image read lookup found nothing: the first place, in the
+// lookup's order, that held what it could not take. Empty places note nothing.
+struct LookupFault {
+  std::string game, file;  // the lookup's
+  bool noted = false;
+  char text[file_path_size + 48] = {};  // the longest: "not read from <path> (not a regular file)"
+};
 
-// The name osd_set_exists was last given and the directory to go on from.
-std::string set_name;
-bool set_name_known = false;
-int set_next_dir = 0;
+// The file layer's only mutable state; file_layer_reset puts it back as the
+// program starts.
+struct FileLayerState {
+  PathList rom_dirs, sample_dirs, software_dirs;
+  bool cache_created = false;
+  std::vector<StatCacheEntry> stat_cache;  // most recently used first
+  // The name osd_set_exists was last given and the directory to go on from.
+  std::string set_name;
+  bool set_name_known = false;
+  int set_next_dir = 0;
+  LookupFault image_fault;
+};
+FileLayerState file_layer;
+
+PathList &rom_dirs = file_layer.rom_dirs, &sample_dirs = file_layer.sample_dirs,
+         &software_dirs = file_layer.software_dirs;
+bool& cache_created = file_layer.cache_created;
+std::vector<StatCacheEntry>& stat_cache = file_layer.stat_cache;
+std::string& set_name = file_layer.set_name;
+bool& set_name_known = file_layer.set_name_known;
+int& set_next_dir = file_layer.set_next_dir;
+LookupFault& image_fault = file_layer.image_fault;
 
 // The open modes by ImageOpenMode, the fifth the fallback that creates for
 // IMG_ACCESS_UPDATE_OR_CREATE.
@@ -194,15 +215,6 @@ bool is_folder(const char* path) {
   return exists(path, &st) && st.is_dir;
 }
 
-// Why the last image read lookup found nothing: the first place, in the
-// lookup's order, that held what it could not take. Empty places note nothing.
-struct LookupFault {
-  std::string game, file;  // the lookup's
-  bool noted = false;
-  char text[file_path_size + 48] = {};  // the longest: "not read from <path> (not a regular file)"
-};
-
-LookupFault image_fault;
 
 void note_fault(LookupFault* fault, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void note_fault(LookupFault* fault, const char* format, ...) {

@@ -22,11 +22,11 @@ int main(int argc, char** argv) {
 
   int game = configure_and_select_game(argc, argv);
   if (opt_history_file)
-    history_filename = opt_history_file;
+    datafile_state.history_filename = opt_history_file;
   if (opt_tobuinfo_file)
-    tobuinfo_filename = opt_tobuinfo_file;
+    datafile_state.tobuinfo_filename = opt_tobuinfo_file;
 
-  if (log_switch && error_log_open() != 0) {
+  if (entry_state.log_switch && error_log_open() != 0) {
     std::perror("unable to open log file\n");
     std::exit(1);
   }

@@ -317,7 +317,7 @@ const uint32_t* blit_lookup_for(const BlitJob* job) {
   if (job->src_depth == 8) {
     bool to16 = job->dst_depth == 16;
     for (int i = 0; i < 256; ++i) {
-      const WindowColour& c = window_palette[i];
+      const WindowColour& c = window_state.window_palette[i];
       s.blit_lookup8[i] = to16 ? pixel16(c.red, c.green, c.blue) : pixel32(c.red, c.green, c.blue);
     }
     return s.blit_lookup8;

@@ -33,22 +33,25 @@ int print_verify_output(const char* format, ...) {
 
 // The identification run's state: the list it names owners from, whether
 // it prints, and its verdict so far.
-DriverList ident_list = nullptr;
-int ident_quiet = 0;
-int ident_summary = IDENT_NOTHING;
+struct IdentState {
+  DriverList ident_list = nullptr;
+  int ident_quiet = 0;
+  int ident_summary = IDENT_NOTHING;
+};
+IdentState ident;
 
 void summary_matched() {
-  if (ident_summary == IDENT_NOTHING)
-    ident_summary = IDENT_ALL_MATCHED;
-  else if (ident_summary == IDENT_NONE_MATCHED)
-    ident_summary = IDENT_SOME_MATCHED;
+  if (ident.ident_summary == IDENT_NOTHING)
+    ident.ident_summary = IDENT_ALL_MATCHED;
+  else if (ident.ident_summary == IDENT_NONE_MATCHED)
+    ident.ident_summary = IDENT_SOME_MATCHED;
 }
 
 void summary_unmatched() {
-  if (ident_summary == IDENT_NOTHING)
-    ident_summary = IDENT_NONE_MATCHED;
-  else if (ident_summary == IDENT_ALL_MATCHED)
-    ident_summary = IDENT_SOME_MATCHED;
+  if (ident.ident_summary == IDENT_NOTHING)
+    ident.ident_summary = IDENT_NONE_MATCHED;
+  else if (ident.ident_summary == IDENT_ALL_MATCHED)
+    ident.ident_summary = IDENT_SOME_MATCHED;
 }
 
 void crc_owner_lookup(const char* name, uint32_t crc, uint32_t size) {
@@ -56,15 +59,15 @@ void crc_owner_lookup(const char* name, uint32_t crc, uint32_t size) {
   for (const char* p = name; *p; ++p)
     if (*p == '/' || *p == '\\')
       shown = p + 1;
-  if (!ident_quiet)
+  if (!ident.ident_quiet)
     std::printf("%-12s ", shown);
   int owners = 0;
-  for (DriverList system = ident_list; *system; ++system) {
+  for (DriverList system = ident.ident_list; *system; ++system) {
     romlist_each_file(romlist_region_head(*system), [&](const RomModule& file) {
       const bool same = crc == file.crc_or_value;
       if (!same && ~crc != file.crc_or_value)
         return;
-      if (!ident_quiet) {
+      if (!ident.ident_quiet) {
         if (owners > 0)
           std::printf("%13s", "");
         std::printf(same ? "= %-12s  %s\n" : "= (BAD) %-12s  %s\n", rom_file_name(file),
@@ -82,11 +85,11 @@ void crc_owner_lookup(const char* name, uint32_t crc, uint32_t size) {
   while (odd != 0 && (odd & 1) == 0)
     odd >>= 1;
   if (odd > 1) {
-    if (!ident_quiet)
+    if (!ident.ident_quiet)
       std::printf("NOT A ROM\n");
     return;
   }
-  if (!ident_quiet)
+  if (!ident.ident_quiet)
     std::printf("NO MATCH\n");
   summary_unmatched();
 }
@@ -233,13 +236,15 @@ int verify_sets(DriverList list, const char* pattern, int code) {
 }
 
 int identify_roms(DriverList list, const char* path, int code) {
-  ident_list = list;
-  ident_quiet = code == IDENT_VERDICT ? 1 : 0;
-  ident_summary = IDENT_NOTHING;
+  ident.ident_list = list;
+  ident.ident_quiet = code == IDENT_VERDICT ? 1 : 0;
+  ident.ident_summary = IDENT_NOTHING;
   path_crc_report(path, 1);
   if (code == IDENT_VERDICT) {
     static const char* const verdicts[] = {"ERROR     %s\n", "KNOWN     %s\n", "UNKNOWN   %s\n", "PARTKNOWN %s\n"};
-    std::printf(verdicts[ident_summary], path);
+    std::printf(verdicts[ident.ident_summary], path);
   }
   return 0;
 }
+
+void setcheck_state_reset() { ident = IdentState{}; }

@@ -38,8 +38,8 @@ class TmsVdp : public testing::Test {
     // A test may open the host's display (window, pens, window palette, pacing) or
     // drop a frame through the skip level.
     globals.keep(*Machine, pen_put, pen_get, box_fill, dirty_rect_report)
-        .keep(pen_state, window_palette, palette_changed, frame_state, opt_frameskip)
-        .keep(window_state, geometry_state, host_quit_requested);
+        .keep(pen_state, window_state, frame_state, opt_frameskip)
+        .keep(geometry_state);
     setup.total_colors = 16;
     setup.colortable_length = 16;
     for (int c = 0; c < 16; ++c)

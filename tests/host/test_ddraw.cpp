@@ -201,10 +201,10 @@ TEST_F(Ddraw, TheModeScorePicksTheModeForTheListAndTheOptions) {
         EXPECT_EQ(s.mode.refresh, c.chosen.refresh);
       }
       EXPECT_TRUE(ddraw_state.mode_switched);
-      EXPECT_EQ(current_display_mode.width, c.chosen.width);
-      EXPECT_EQ(current_display_mode.bits, int32_t(c.chosen.format.bits));
+      EXPECT_EQ(ddraw_state.current_display_mode.width, c.chosen.width);
+      EXPECT_EQ(ddraw_state.current_display_mode.bits, int32_t(c.chosen.format.bits));
     }
-    EXPECT_DOUBLE_EQ(display_aspect_correction, c.correction);
+    EXPECT_DOUBLE_EQ(ddraw_state.display_aspect_correction, c.correction);
     window_shutdown();
     EXPECT_FALSE(hd::state().mode_switched) << "the desktop's mode is back";
     EXPECT_FALSE(hd::state().open);
@@ -318,7 +318,7 @@ TEST_F(Ddraw, EveryPathShowsThePictureInEveryDepthWithTheSameColours) {
     ASSERT_NO_FATAL_FAILURE(open_display());
     ASSERT_TRUE(ddraw_running());
     if (c.windowed) pw::headless::set_client_size(window_state.main_window, 640, 480);
-    EXPECT_EQ(current_display_mode.bits, int32_t(c.format.bits));
+    EXPECT_EQ(ddraw_state.current_display_mode.bits, int32_t(c.format.bits));
     EXPECT_EQ(ddraw_state.blit_surface != pd::no_surface, c.hwstretch);
 
     Bitmap* b = picture();
@@ -346,7 +346,7 @@ TEST_F(Ddraw, EveryPathShowsThePictureInEveryDepthWithTheSameColours) {
 }
 
 TEST_F(Ddraw, RecoveryIsReportedWithVerbose) {
-  verbose_switch = 1;
+  entry_state.verbose_switch = 1;
   opt_hwstretch = 0;
   ASSERT_NO_FATAL_FAILURE(open_display());
   Bitmap* b = picture();
@@ -401,13 +401,13 @@ TEST_F(Ddraw, APaletteChangeReloadsAnEightBitPaletteOrMarksTheWholeDirtyMap) {
     const uint32_t loads = hd::state().palette_calls;
     set_window_palette_entry(pens[1], 1, 2, 3);
     ASSERT_EQ(ddraw_draw_frame(b, 0), 1);
-    EXPECT_EQ(palette_changed, 0);
+    EXPECT_EQ(window_state.palette_changed, 0);
     EXPECT_EQ(hd::state().palette_calls, loads + (c.palette_loaded ? 1u : 0u));
     if (c.palette_loaded) {
       EXPECT_EQ(hd::state().palette[pens[1]].blue, 3);
     }
     int marked = 0;
-    for (uint8_t m : dirty_map) marked += m != 0;
+    for (uint8_t m : dirty_map_state.dirty_map) marked += m != 0;
     EXPECT_EQ(marked, c.palette_loaded ? 0 : dirty_map_pitch * dirty_map_rows);
     osd_end_display();
   }

@@ -115,7 +115,7 @@ class DirectColourDisplay : public testing::Test {
     ASSERT_TRUE(ddraw_running());
     if (c.windowed)
       pw::headless::set_client_size(window_state.main_window, 640, 480);
-    ASSERT_EQ(current_display_mode.bits, int32_t(c.format.bits));
+    ASSERT_EQ(ddraw_state.current_display_mode.bits, int32_t(c.format.bits));
   }
 
   // The screen holds display pixels at the channel positions the host uses,

@@ -115,10 +115,10 @@ struct Frames : testing::Test {
   Bitmap* bitmap = nullptr;
 
   void SetUp() override {
-    globals.keep(*Machine, ui_font_colortable, sched_base_seconds, sched_time, frame_state, host_quit_requested)
+    globals.keep(*Machine, ui_font_state, sched_base_seconds, sched_time, frame_state, window_state)
         .keep(opt_frameskip, opt_autoframeskip, opt_throttle, opt_syncrefresh, opt_dirty, opt_frames_to_run)
-        .keep(pen_state, window_palette, palette_changed, dirty_map)
-        .keep(window_state, geometry_state, opt_window, opt_ddraw, blit_state)
+        .keep(pen_state, dirty_map_state)
+        .keep(geometry_state, opt_window, opt_ddraw, blit_state)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);
@@ -134,11 +134,11 @@ struct Frames : testing::Test {
     hclock::set_rate(rate);
     hclock::set_step(1);
     hclock::set_now(5000);
-    read_ticks = read_tsc_ticks;
-    ticks_per_second = rate;
+    clock_state.read_ticks = read_tsc_ticks;
+    clock_state.ticks_per_second = rate;
     plat::reset_frames_presented();
     frame_state = FrameState{};
-    host_quit_requested = 0;
+    window_state.host_quit_requested = 0;
     sched_base_seconds = 0;
     sched_time = 0;
     opt_frameskip = 0;
@@ -177,7 +177,7 @@ struct Frames : testing::Test {
     ASSERT_EQ(Machine->ui_char_width, cell_width);
     ASSERT_EQ(Machine->ui_char_height, cell_height);
     const uint32_t pens[4] = {text_background_pen, text_pen, text_pen, text_background_pen};
-    std::memcpy(ui_font_colortable, pens, sizeof pens);
+    std::memcpy(ui_font_state.ui_font_colortable, pens, sizeof pens);
   }
 
   void open(uint32_t flags = 0) { ASSERT_EQ(osd_open_display(256, 192, 16, 60, flags, 0), 0); }
@@ -439,7 +439,7 @@ std::set<std::pair<int, int>> marked_blocks() {
   std::set<std::pair<int, int>> blocks;
   for (int by = 0; by < dirty_map_rows; ++by)
     for (int bx = 0; bx < dirty_map_pitch; ++bx)
-      if (dirty_map[by * dirty_map_pitch + bx])
+      if (dirty_map_state.dirty_map[by * dirty_map_pitch + bx])
         blocks.insert({bx, by});
   return blocks;
 }
@@ -577,7 +577,7 @@ TEST_F(Frames, FramesToRunEndsTheRunAfterThatManyDrawnFramesFromTheFirstSecond) 
   opt_throttle = 0;
   for (const Case& c : cases) {
     frame_state = FrameState{};
-    host_quit_requested = 0;
+    window_state.host_quit_requested = 0;
     opt_frames_to_run = c.frames_to_run;
     open();
     sched_base_seconds = 0;
@@ -589,7 +589,7 @@ TEST_F(Frames, FramesToRunEndsTheRunAfterThatManyDrawnFramesFromTheFirstSecond) 
     int counted_at_quit = 0;
     for (int i = 0; i < 200 && counted_at_quit == 0; ++i) {
       present();
-      if (host_quit_requested)
+      if (window_state.host_quit_requested)
         counted_at_quit = frame_state.frames_displayed;
     }
     EXPECT_EQ(counted_at_quit, c.counted_at_quit) << "frames_to_run " << c.frames_to_run;

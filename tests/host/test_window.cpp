@@ -51,10 +51,9 @@ constexpr Rect desktop_1920 = {0, 0, 1920, 1080};
 class Window : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(*Machine, run_options, window_state, geometry_state, window_palette, palette_changed,
-                 ddraw_palette_entries, host_quit_requested, pen_state, blit_state)
+    globals.keep(*Machine, run_options, window_state, geometry_state, pen_state, blit_state)
         .keep(opt_window, opt_ddraw, opt_hwstretch, opt_keepaspect, opt_maximize, opt_scanlines, opt_dirty,
-              resolution_width, resolution_height, current_display_mode, dirty_map)
+              resolution_width, resolution_height, ddraw_state, dirty_map_state)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);
@@ -63,7 +62,7 @@ class Window : public testing::Test {
     plat::input::headless::reset();
     window_state = WindowState{};
     geometry_state = GeometryState{};
-    host_quit_requested = 0;
+    window_state.host_quit_requested = 0;
     driver.name = "testsys";
     driver.description = "Test System";
     Machine->system = &driver;
@@ -163,18 +162,18 @@ TEST_F(Window, SizingForTheScreenTakesItsSizeAGreyRampAndItsAspect) {
   ASSERT_EQ(window_startup(), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    window_palette[255] = {1, 2, 3, 4};
+    window_state.window_palette[255] = {1, 2, 3, 4};
     geometry_state.window_sized = true;
     ASSERT_EQ(window_size_for_game(c.width, c.height, 8, c.attributes, 0), 0);
     EXPECT_EQ(main_state().rect, (Rect{20, 20, 20 + c.width + 2, 20 + c.height + 2}));
     EXPECT_DOUBLE_EQ(window_state.aspect_ratio, c.aspect);
     EXPECT_FALSE(geometry_state.window_sized);
     for (int i : {0, 1, 128, 254}) {
-      const WindowColour& w = window_palette[i];
+      const WindowColour& w = window_state.window_palette[i];
       EXPECT_TRUE(w.red == i && w.green == i && w.blue == i && w.reserved == i) << "entry " << i;
-      EXPECT_EQ(ddraw_palette_entries[i].green, i);
+      EXPECT_EQ(window_state.ddraw_palette_entries[i].green, i);
     }
-    EXPECT_EQ(window_palette[255].red, 3) << "the last entry is left alone";
+    EXPECT_EQ(window_state.window_palette[255].red, 3) << "the last entry is left alone";
   }
   window_shutdown();
   EXPECT_EQ(window_size_for_game(256, 192, 8, 0, 0), 1) << "no main window";
@@ -406,7 +405,7 @@ TEST_F(Window, TheWindowsDestructionEndsTheRun) {
   EXPECT_TRUE(main_state().visible);
   pw::headless::queue_event({pw::EventKind::destroyed, w, 0, 0});
   pump_messages();
-  EXPECT_EQ(host_quit_requested, 1);
+  EXPECT_EQ(window_state.host_quit_requested, 1);
   EXPECT_EQ(window_state.main_window, pw::no_window);
   EXPECT_FALSE(pw::headless::state(w)->alive);
   // the key test then answers Esc pressed and released in turn
@@ -429,7 +428,7 @@ TEST_F(Window, TheDebuggerWindowsDestructionDoesNotEndTheRun) {
   pump_messages();
   EXPECT_EQ(window_state.debugger_window, pw::no_window);
   EXPECT_NE(window_state.main_window, pw::no_window);
-  EXPECT_EQ(host_quit_requested, 0);
+  EXPECT_EQ(window_state.host_quit_requested, 0);
 }
 
 TEST_F(Window, ASizeChangeKeepsTheAspectUnlessCtrlIsHeld) {

@@ -32,9 +32,8 @@ namespace testsupport {
 // switching allowed. The window, stretch, scan-line and resolution options
 // are each case's (use_display_path).
 inline void start_display_test(GlobalsGuard& globals) {
-  globals.keep(run_options, window_state, geometry_state, window_palette, palette_changed, ddraw_palette_entries,
-               host_quit_requested, pen_state, blit_state, ddraw_state,
-               current_display_mode, display_aspect_correction, dirty_map, frame_state, verbose_switch)
+  globals.keep(run_options, window_state, geometry_state, pen_state, blit_state, ddraw_state, dirty_map_state,
+               frame_state, entry_state)
       .keep(opt_window, opt_ddraw, opt_hwstretch, opt_keepaspect, opt_maximize, opt_scanlines, opt_dirty,
             opt_throttle, opt_frameskip, opt_autoframeskip, opt_waitvsync, opt_syncrefresh, opt_triplebuffer,
             opt_switchres, opt_switchbpp, opt_refresh, opt_matchrefresh, opt_full_screen_brightness,
@@ -43,7 +42,7 @@ inline void start_display_test(GlobalsGuard& globals) {
       .keep_standins();
   plat::set_backend(plat::Backend::headless);
   run_options = RunOptions{};
-  display_aspect_correction = 1.0;
+  ddraw_state.display_aspect_correction = 1.0;
   opt_ddraw = 1;
   opt_keepaspect = 1;
   opt_maximize = 0;
@@ -55,7 +54,7 @@ inline void start_display_test(GlobalsGuard& globals) {
   opt_switchres = opt_switchbpp = 1;
   opt_refresh = opt_matchrefresh = 0;
   opt_full_screen_brightness = 0.0f;
-  verbose_switch = 0;
+  entry_state.verbose_switch = 0;
 }
 
 // No windows, displays or surfaces, and the host's display records as at
@@ -66,7 +65,7 @@ inline void fresh_display_state() {
   window_state = WindowState{};
   geometry_state = GeometryState{};
   ddraw_state = DdrawState{};
-  display_aspect_correction = 1.0;
+  ddraw_state.display_aspect_correction = 1.0;
 }
 
 // A way the frames reach the display: full screen or windowed, through the

@@ -94,7 +94,7 @@ class Z80Machine : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();
-    globals.keep(*Machine, run_state, log_switch).keep_standins();
+    globals.keep(*Machine, run_state, entry_state).keep_standins();
     for (RegionSlot& slot : Machine->regions) slot = RegionSlot{};
     start(CPU_Z80, nullptr);
   }
