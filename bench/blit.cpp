@@ -31,8 +31,8 @@ void blit_from(int src_depth, int dst_depth, benchmark::State& state) {
   // a 5-6-5 display, as compute_color_shifts would leave it
   const int32_t reduce565[3] = {3, 2, 3}, pos565[3] = {11, 5, 0};
   for (int c = 0; c < 3; ++c) {
-    reduce_shift[c] = reduce565[c];
-    pos16_shift[c] = pos565[c];
+    blit_state.reduce_shift[c] = reduce565[c];
+    blit_state.pos16_shift[c] = pos565[c];
   }
 
   BlitJob job{};

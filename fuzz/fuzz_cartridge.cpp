@@ -32,7 +32,7 @@ void clear_images() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   static const std::string software = fuzz::scratch_path("software");
   static const std::string database = fuzz::scratch_path("crc/coleco.crc");
   static const fuzz::ColecoRun run = [] {

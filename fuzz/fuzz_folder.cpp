@@ -126,7 +126,7 @@ void lookup_part(const std::string& dirs, const std::string& game, const std::st
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   // The process's own folder is the tree: relative names start there.
   static const std::string tree = [] {
     std::string root = fuzz::scratch_path("tree");

@@ -16,7 +16,7 @@
 #include "tests/support/fake_cpus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   // the database is looked up in the current folder, the score file in the
   // high-score folder: both are the scratch folder
   static const bool in_scratch = chdir(fuzz::scratch().c_str()) == 0;

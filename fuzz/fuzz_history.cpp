@@ -39,8 +39,8 @@ volatile size_t text_bytes;  // where the texts' lengths go, so that they are ma
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write(history_path, data, size);
   write(info_path, data + size / 2, size - size / 2);
-  history_filename = history_path.c_str();
-  tobuinfo_filename = info_path.c_str();
+  datafile_state.history_filename = history_path.c_str();
+  datafile_state.tobuinfo_filename = info_path.c_str();
   datafile_indexes_free();
   wiring_install();  // the system list
   SystemDriver clone = *system_list[0];

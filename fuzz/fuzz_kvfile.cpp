@@ -12,7 +12,7 @@
 #include "src/host/entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   static const std::string path = fuzz::scratch_path("coleco.crc");
   fuzz::write_file(path, data, size);
 

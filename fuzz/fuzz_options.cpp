@@ -71,7 +71,7 @@ void start_once() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   start_once();
-  log_switch = 1;
+  entry_state.log_switch = 1;
   reset_options();
 
   const char* text = reinterpret_cast<const char*>(data);

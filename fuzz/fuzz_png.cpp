@@ -145,7 +145,7 @@ void read_all_ways(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   read_all_ways(data, size);
   for (bool rows : {false, true}) {
     Bytes bytes = repaired(data, size, rows);

@@ -39,7 +39,7 @@ void set_up_once() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   set_up_once();
   size_t split = size >= 2 ? size_t{data[0]} << 8 | data[1] : 0;
   const uint8_t* rest = data + (size >= 2 ? 2 : size);

@@ -28,7 +28,7 @@ void identify(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   static const std::string folder = fuzz::scratch_path("ident");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder + "/sub");

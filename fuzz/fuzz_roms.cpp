@@ -40,7 +40,7 @@ void load_set(const std::string& biospath) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   static const std::string biospath = fuzz::scratch_path("bios");
   std::filesystem::remove_all(biospath);
   fuzz::write_file(biospath + "/coleco.zip", data, size);

@@ -77,11 +77,11 @@ void load_from_memory(int frame) {
   state_registry_tag_set(0);
   state_load_copy_items();
   cpu_activate(0);
-  cpu_slots[0].intf->set_opcode_base(slice_cpu_pc_address());
+  cpu_table.cpu_slots[0].intf->set_opcode_base(slice_cpu_pc_address());
   state_registry_tag_set(1);
   state_load_copy_items();
   cpu_deactivate(0);
-  active_cpu = -1;
+  cpu_table.active_cpu = -1;
   state_registry_tag_set(0);
   state_load_end();
 }
@@ -89,7 +89,7 @@ void load_from_memory(int frame) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   static std::string folder = fuzz::scratch_path("sta");
   static const fuzz::ColecoRun run = [] {
     fuzz::ColecoRun r;

@@ -20,7 +20,7 @@ constexpr int max_members = 32;  // enough to reach every path; keeps a run quic
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   static const std::string path = fuzz::scratch_path("set.zip");
   fuzz::write_file(path, data, size);
 

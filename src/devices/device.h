@@ -114,3 +114,5 @@ int device_aux_call3(int type, int id);                       // [0]
 void device_aux_call4(int type, int id, int a);
 int device_aux_call5(int type, int id, int a, int b);         // [1]
 void device_aux_call6(int type, int id, int a, int b);
+
+void image_records_reset();  // as the program starts: no image attached, no labels made (nothing freed)

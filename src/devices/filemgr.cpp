@@ -20,19 +20,16 @@
 #include "src/machine/machine.h"
 #include "src/osd.h"
 
-char fs_chosen_name[256];
+FileManagerState file_manager_state;
 
 namespace {
 
+char (&fs_chosen_name)[256] = file_manager_state.fs_chosen_name;
+
 // ---- text entry -----------------------------------------------------------
 
-struct TextEntry {
-  char* buffer;
-  int position;
-  int capacity;
-  int filter;  // 1: file-name characters only
-};
-TextEntry entry;
+using TextEntry = FileManagerState::TextEntry;
+TextEntry& entry = file_manager_state.entry;
 
 // One key of the entry: the characters it gives plain, with Shift and with
 // Control (0: none). They are the table's, whatever the host's keyboard prints.
@@ -81,25 +78,14 @@ bool control_held() { return input_code_down(IC_KEY_LCONTROL) || input_code_down
 
 // ---- file selector ----------------------------------------------------------
 
-// Parallel arrays, one slot more than the capacity for the terminators the
-// menu drawing reads.
-struct FileList {
-  std::vector<const char*> names;
-  std::vector<const char*> subitems;
-  std::vector<uint8_t> highlight;
-  std::vector<int> kinds;
-  std::vector<int> order;  // the sort's permutation
-  std::deque<std::string> owned;  // texts the list made; a deque never moves them
-  int count = 0;
-  int capacity = 0;
-};
-FileList list;
+using FileList = FileManagerState::FileList;
+FileList& list = file_manager_state.list;
 
 constexpr int first_chunk = 512, next_chunk = 256;
 constexpr char default_pattern[] = "*.*";
-char file_pattern[33] = "*.*";  // 32 characters
-char pattern_edit[33];          // the file pattern being typed
-bool start_folder_entered = false;
+char (&file_pattern)[33] = file_manager_state.file_pattern;
+char (&pattern_edit)[33] = file_manager_state.pattern_edit;
+bool& start_folder_entered = file_manager_state.start_folder_entered;
 
 const char* own(const char* text) { return list.owned.emplace_back(text).c_str(); }
 
@@ -197,7 +183,7 @@ struct ManagerRows {
   std::vector<uint8_t> highlight;
 };
 
-int remembered_row;  // the row whose image the selector chooses
+int& remembered_row = file_manager_state.remembered_row;
 
 constexpr const char* no_image = "---";
 
@@ -232,7 +218,7 @@ void replace_image(const ManagerRows& rows, int row, const char* name) {
 
 constexpr int cassette = 5;
 constexpr int tape_step = 11025;  // samples a rewind or fast forward moves
-int tape_instance;
+int& tape_instance = file_manager_state.tape_instance;
 
 int cassette_instances() {
   const SystemDriver* system = Machine->system;
@@ -569,4 +555,9 @@ void file_manager_reset() {
   remembered_row = 0;
   tape_instance = 0;
   entry = TextEntry{};
+}
+
+void file_manager_state_reset() {
+  fs_free();
+  file_manager_state = FileManagerState{};
 }

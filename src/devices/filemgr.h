@@ -13,6 +13,11 @@
 // state is saved.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
 struct Bitmap;
 
 constexpr int FM_TEXT_ENTRY = 0x1000;  // selection flag: text entry runs on that row
@@ -42,8 +47,42 @@ void fs_free();                       // the list dropped
 int fs_entry_count();                 // entries of the present list
 const char* fs_entry_name(int index);  // null outside the list
 int fs_entry_kind(int index);          // -1 outside the list
-extern char fs_chosen_name[256];      // the path picked, and the file manager's typed name
 
 // Everything back to a new session's state: no list, the file pattern "*.*",
 // the start folder not yet entered, the first cassette.
 void file_manager_reset();
+
+// The file manager's only mutable state.
+struct FileManagerState {
+  char fs_chosen_name[256] = {};  // the path picked, and the file manager's typed name
+
+  struct TextEntry {
+    char* buffer;
+    int position;
+    int capacity;
+    int filter;  // 1: file-name characters only
+  };
+  TextEntry entry = {};
+
+  // The selector's parallel arrays, one slot more than the capacity for the
+  // terminators the menu drawing reads.
+  struct FileList {
+    std::vector<const char*> names;
+    std::vector<const char*> subitems;
+    std::vector<uint8_t> highlight;
+    std::vector<int> kinds;
+    std::vector<int> order;         // the sort's permutation
+    std::deque<std::string> owned;  // texts the list made; a deque never moves them
+    int count = 0;
+    int capacity = 0;
+  };
+  FileList list;
+  char file_pattern[33] = "*.*";  // 32 characters
+  char pattern_edit[33] = {};     // the file pattern being typed
+  bool start_folder_entered = false;
+
+  int remembered_row = 0;  // the row whose image the selector chooses
+  int tape_instance = 0;
+};
+extern FileManagerState file_manager_state;
+void file_manager_state_reset();  // as the program starts: the list freed, nothing chosen or typed

@@ -16,16 +16,20 @@ namespace {
 constexpr int max_checksummed_length = 0xFFFFF;  // larger files are not read whole for their CRC
 constexpr int database_value_size = 1024;
 
-// Why the last image_fopen found nothing, for its caller to tell the user.
-char lookup_fault[320] = "not found";
+// The image lookup's only mutable state.
+struct ImageLookupState {
+  // Why the last image_fopen found nothing, for its caller to tell the user.
+  char lookup_fault[320] = "not found";
+};
+ImageLookupState image_lookup;
 
 // After a name found nothing under a system: the first reason any of its
 // places gives is kept over the later names and systems the lookup tries.
 void note_lookup_fault(bool& noted, const char* system, const char* name) {
-  char reason[sizeof lookup_fault];
+  char reason[sizeof image_lookup.lookup_fault];
   if (noted || osd_image_fault(system, name, reason, sizeof reason) != 1)
     return;
-  std::snprintf(lookup_fault, sizeof lookup_fault, "%s", reason);
+  std::snprintf(image_lookup.lookup_fault, sizeof image_lookup.lookup_fault, "%s", reason);
   noted = true;
 }
 
@@ -72,7 +76,7 @@ uint32_t device_partial_crc(const SystemDriver* system, int type, FakeFileHandle
 }  // namespace
 
 FakeFileHandle* image_fopen(int type, int id, int kind, int mode) {
-  std::snprintf(lookup_fault, sizeof lookup_fault, "not found");
+  std::snprintf(image_lookup.lookup_fault, sizeof image_lookup.lookup_fault, "not found");
   if (type < 0 || type >= DEVICE_TYPE_COUNT) {
     log_to_error_file("image_fopen: type out of range (%d)\n", type);
     return nullptr;
@@ -147,7 +151,7 @@ FakeFileHandle* image_fopen(int type, int id, int kind, int mode) {
   return handle;
 }
 
-const char* image_fopen_fault() { return lookup_fault; }
+const char* image_fopen_fault() { return image_lookup.lookup_fault; }
 
 int crc_database_lookup(const char* path, ImageRecord* record, const char* section) {
   if (!record || !section)
@@ -181,3 +185,5 @@ int crc_database_lookup(const char* path, ImageRecord* record, const char* secti
   kvfile_close(file);
   return 0;
 }
+
+void image_lookup_state_reset() { image_lookup = ImageLookupState{}; }

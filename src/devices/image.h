@@ -28,3 +28,5 @@ const char* image_fopen_fault();
 // Fills record->info from the line of record->crc in the section of the
 // database at path: 0 found, 1 not (fields left as they were).
 int crc_database_lookup(const char* path, ImageRecord* record, const char* section);
+
+void image_lookup_state_reset();  // as the program starts: the fault "not found"

@@ -14,17 +14,21 @@
 
 namespace {
 
-ImageRecord records[DEVICE_TYPE_COUNT][MAX_DEV_INSTANCES];
-int record_counts[DEVICE_TYPE_COUNT];  // attached images per type
-
 constexpr int label_count = 40;
 constexpr int label_size = 32;
-char labels[label_count][label_size];
-int label_next;
+
+// The image records' only mutable state.
+struct LifecycleState {
+  ImageRecord records[DEVICE_TYPE_COUNT][MAX_DEV_INSTANCES];
+  int record_counts[DEVICE_TYPE_COUNT];  // attached images per type
+  char labels[label_count][label_size];
+  int label_next;
+};
+LifecycleState life;
 
 bool type_in_range(int type) { return type >= 0 && type < DEVICE_TYPE_COUNT; }
 
-bool attached(int type, int id) { return type_in_range(type) && id >= 0 && id < record_counts[type]; }
+bool attached(int type, int id) { return type_in_range(type) && id >= 0 && id < life.record_counts[type]; }
 
 void clear_info(ImageRecord& r) {
   for (char*& field : r.info) {
@@ -96,7 +100,7 @@ int check_registered_images(const DeviceEntry* list, bool (&used)[max_cmdline_im
 // type's records in order.
 int assign_images(const bool* used) {
   log_to_error_file("Distributing Images to Devices...\n");
-  for (auto& of_type : records)
+  for (auto& of_type : life.records)
     for (ImageRecord& r : of_type) {
       std::free(r.name);
       r.name = nullptr;
@@ -109,7 +113,7 @@ int assign_images(const bool* used) {
       console_printf(" Invalid Device type %d for %s\n", image.type, image.name);
       return 1;
     }
-    int& count = record_counts[image.type];
+    int& count = life.record_counts[image.type];
     if (count >= MAX_DEV_INSTANCES) {
       refuse_extra_image(image, MAX_DEV_INSTANCES);
       return 1;
@@ -119,7 +123,7 @@ int assign_images(const bool* used) {
       console_printf(" ERROR - dupe() failed\n");
       return 1;
     }
-    records[image.type][count++].name = copy;
+    life.records[image.type][count++].name = copy;
   }
   return 0;
 }
@@ -157,19 +161,19 @@ void devices_release_all() {
     if (!type_in_range(d->type))
       continue;
     if (d->exit) {
-      for (int i = 0; i < record_counts[d->type]; ++i) d->exit(i);
+      for (int i = 0; i < life.record_counts[d->type]; ++i) d->exit(i);
     } else {
       log_to_error_file("%s does not support exit!\n", devtype_long_label(d->type));
     }
   }
   for (int t = 0; t < DEVICE_TYPE_COUNT; ++t) {
-    for (int j = 0; j < record_counts[t]; ++j) {
-      ImageRecord& r = records[t][j];
+    for (int j = 0; j < life.record_counts[t]; ++j) {
+      ImageRecord& r = life.records[t][j];
       std::free(r.name);
       clear_info(r);
       r = ImageRecord{};
     }
-    record_counts[t] = 0;
+    life.record_counts[t] = 0;
   }
 }
 
@@ -183,7 +187,7 @@ int instance_image_replace(int type, int id, const char* name) {
     d->exit(id);
   if (!d->init)
     return 0;
-  ImageRecord& r = records[type][id];
+  ImageRecord& r = life.records[type][id];
   std::free(r.name);
   // the old image's title and maker must not follow the new one
   clear_info(r);
@@ -193,36 +197,36 @@ int instance_image_replace(int type, int id, const char* name) {
     if (!r.name)
       return 1;
     // the record is reached through the count: every instance up to id counts
-    if (record_counts[type] <= id)
-      record_counts[type] = id + 1;
+    if (life.record_counts[type] <= id)
+      life.record_counts[type] = id + 1;
   }
   if (d->reset_kind == DEVICE_RESET_MACHINE)
     machine_restart_request();
   return d->init(id) != 0 ? 1 : 0;
 }
 
-ImageRecord* image_record(int type, int id) { return attached(type, id) ? &records[type][id] : nullptr; }
+ImageRecord* image_record(int type, int id) { return attached(type, id) ? &life.records[type][id] : nullptr; }
 
-int images_of_type_count(int type) { return type_in_range(type) ? record_counts[type] : 0; }
+int images_of_type_count(int type) { return type_in_range(type) ? life.record_counts[type] : 0; }
 
 const char* device_instance_label(int type, int id) {
   if (!type_in_range(type))
     return "UNKNOWN";
-  label_next = (label_next + 1) % label_count;
-  std::snprintf(labels[label_next], label_size, "%s #%d", device_type_names[type].name, id + 1);
-  return labels[label_next];
+  life.label_next = (life.label_next + 1) % label_count;
+  std::snprintf(life.labels[life.label_next], label_size, "%s #%d", device_type_names[type].name, id + 1);
+  return life.labels[life.label_next];
 }
 
-const char* mounted_image_path(int type, int id) { return attached(type, id) ? records[type][id].name : nullptr; }
+const char* mounted_image_path(int type, int id) { return attached(type, id) ? life.records[type][id].name : nullptr; }
 
-int mounted_image_size(int type, int id) { return attached(type, id) ? records[type][id].length : 0; }
+int mounted_image_size(int type, int id) { return attached(type, id) ? life.records[type][id].length : 0; }
 
-uint32_t mounted_image_checksum(int type, int id) { return attached(type, id) ? records[type][id].crc : 0; }
+uint32_t mounted_image_checksum(int type, int id) { return attached(type, id) ? life.records[type][id].crc : 0; }
 
 const char* image_info_field(int type, int id, int field) {
   if (!attached(type, id) || field < 1 || field > 5)
     return nullptr;
-  return records[type][id].info[field - 1];
+  return life.records[type][id].info[field - 1];
 }
 
 void device_set_crc(int type, int id, uint32_t crc) {
@@ -234,7 +238,7 @@ void device_set_crc(int type, int id, uint32_t crc) {
     log_to_error_file("device_set_crc: id out of bounds (%d)\n", id);
     return;
   }
-  records[type][id].crc = crc;
+  life.records[type][id].crc = crc;
   log_to_error_file("device_set_crc: new_crc %08x\n", crc);
 }
 
@@ -300,3 +304,5 @@ void device_aux_call6(int type, int id, int a, int b) {
   if (const DeviceEntry* d = device_with_slot(type, &DeviceEntry::aux_op6))
     d->aux_op6(id, a, b);
 }
+
+void image_records_reset() { life = LifecycleState{}; }

@@ -8,11 +8,15 @@
 
 using TickReader = uint64_t (*)();
 
-extern TickReader read_ticks;      // always call through it; starts as ticker_calibrate
-extern int64_t ticks_per_second;   // 0 until the first reading
-
 uint64_t ticker_calibrate();       // the first reading: choose, measure, then read
 uint64_t read_tsc_ticks();         // the high-resolution counter
 uint64_t read_timegettime_ticks(); // the 32-bit millisecond clock, widened
 
-void clock_reset_for_tests();      // back to uncalibrated
+// The clock's only mutable state.
+struct ClockState {
+  TickReader read_ticks = ticker_calibrate;  // always call through it
+  int64_t ticks_per_second = 0;              // 0 until the first reading
+};
+extern ClockState clock_state;
+
+void clock_reset_for_tests();      // back to uncalibrated, as the program starts

@@ -19,19 +19,14 @@
 #include "src/machine/term_text.h"
 #include "src/osd.h"
 
-const char* game_name = nullptr;
+ConfigState config_state;
 
-namespace {
-
-rc_struct* rc = nullptr;  // the parser state, kept for the whole run
-bool bare_word_taken = false;
-
-}  // namespace
+void config_state_reset() { config_state = ConfigState{}; }
 
 int take_bare_argument(char* word) {
-  if (!bare_word_taken) {
-    game_name = word;
-    bare_word_taken = true;
+  if (!config_state.bare_word_taken) {
+    config_state.game_name = word;
+    config_state.bare_word_taken = true;
     return 0;
   }
   if (run_options.cmdline_images_used >= max_cmdline_images) {
@@ -79,7 +74,7 @@ void list_fuzzy_matches(const SystemDriver* const* list) {
   for (Match& m : matches) m = {9999, -1};
 
   for (int i = 0; list[i]; ++i) {
-    int d = name_fuzziness(game_name, description_of(*list[i]));
+    int d = name_fuzziness(config_state.game_name, description_of(*list[i]));
     if (d >= matches[0].distance)
       continue;
     matches[0] = {d, i};
@@ -103,9 +98,9 @@ namespace {
 int choose_system() {
   int count = 0;
   for (; system_list[count]; ++count)
-    if (plat::equal_ignoring_case(system_list[count]->name, game_name))
+    if (plat::equal_ignoring_case(system_list[count]->name, config_state.game_name))
       return count;
-  if (std::strcmp(game_name, "random") == 0 && count > 0) {
+  if (std::strcmp(config_state.game_name, "random") == 0 && count > 0) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     int game = std::rand() % count;
     std::fprintf(stderr, "Running %s (%s) [press return]\n", system_list[game]->name,
@@ -113,7 +108,7 @@ int choose_system() {
     std::getchar();
     return game;
   }
-  term_printf(stderr, "game \"%s\" not supported\n", game_name);
+  term_printf(stderr, "game \"%s\" not supported\n", config_state.game_name);
   std::fputs("the name fuzzy matches the following supported games:\n", stderr);
   list_fuzzy_matches();
   std::exit(1);
@@ -138,7 +133,7 @@ int parse_ini_for_driver(const char* name, const SystemDriver* system) {
     std::snprintf(file_name, sizeof file_name, "%s.ini", system->name);
     name = file_name;
   }
-  if (verbose_switch)
+  if (entry_state.verbose_switch)
     std::fprintf(stderr, "trying to parse %s\n", name);
   // A missing file is the usual case and says nothing; one that is there but
   // cannot be read is named, since its settings silently do not apply. Only
@@ -152,8 +147,8 @@ int parse_ini_for_driver(const char* name, const SystemDriver* system) {
     return 0;
   }
   int result = 0;
-  if (rc_parse_stream(rc, f, name, 1, 1) != 0) {
-    if (verbose_switch)
+  if (rc_parse_stream(config_state.rc, f, name, 1, 1) != 0) {
+    if (entry_state.verbose_switch)
       std::fprintf(stderr, "problem parsing %s\n", name);
     result = 1;
   }
@@ -162,25 +157,25 @@ int parse_ini_for_driver(const char* name, const SystemDriver* system) {
 }
 
 int configure_and_select_game(int argc, char** argv) {
-  game_name = nullptr;
-  bare_word_taken = false;
+  config_state.game_name = nullptr;
+  config_state.bare_word_taken = false;
   run_options_reset();
   run_options.always_one = 1;
 
-  if (rc)
-    rc_delete(rc);  // a second configuration (tests) replaces the first
-  rc = rc_new();
-  if (!rc) {
+  if (config_state.rc)
+    rc_delete(config_state.rc);  // a second configuration (tests) replaces the first
+  config_state.rc = rc_new();
+  if (!config_state.rc) {
     std::fputs("error on rc creation\n", stderr);
     std::exit(1);
   }
-  if (rc_register_option(rc, root_options) != 0) {
+  if (rc_register_option(config_state.rc, root_options) != 0) {
     std::fputs("error on registering opts\n", stderr);
     std::exit(1);
   }
   // The command line comes first so that its readconfig decides whether any
   // configuration file is read; its priority keeps it above the files anyway.
-  if (rc_parse_commadline(rc, argc, argv, 2, take_bare_argument) != 0) {
+  if (rc_parse_commadline(config_state.rc, argc, argv, 2, take_bare_argument) != 0) {
     std::fputs("error while parsing cmdline\n", stderr);
     std::exit(1);
   }
@@ -189,26 +184,26 @@ int configure_and_select_game(int argc, char** argv) {
 
   if (host_options.createconfig) {
     // A configuration that was not written must not look as if it had been.
-    if (rc_file_emit(rc, "plen.ini", 0) != 0) {
+    if (rc_file_emit(config_state.rc, "plen.ini", 0) != 0) {
       std::fprintf(stderr, "error: couldn't write file: plen.ini (%s)\n", file_write_fault());
       std::exit(1);
     }
     std::exit(0);
   }
   if (host_options.showconfig) {
-    rc_stream_emit(rc, stdout, " Tobu running parameters");
+    rc_stream_emit(config_state.rc, stdout, " Tobu running parameters");
     std::exit(0);
   }
   if (host_options.showusage) {
     std::fputs("Usage: tobu [game] [options]\nOptions:\n", stdout);
-    rc_print_usage(rc, stdout);
+    rc_print_usage(config_state.rc, stdout);
     std::exit(0);
   }
 
   set_rom_sample_paths(host_options.biospath, host_options.samplepath);
   set_software_paths(host_options.softwarepath);
 
-  if (const int code = run_frontend_command(game_name); code != RUN_GAME_CODE)
+  if (const int code = run_frontend_command(config_state.game_name); code != RUN_GAME_CODE)
     std::exit(code == FRONTEND_FAILED ? 1 : 0);
 
   int game = choose_system();

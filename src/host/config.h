@@ -21,4 +21,12 @@ void list_fuzzy_matches();  // the ten closest systems to game_name, on standard
 // The same over another null-terminated list of systems.
 void list_fuzzy_matches(const SystemDriver* const* list);
 
-extern const char* game_name;  // the first bare word, or null
+struct rc_struct;
+// The configuration's only mutable state.
+struct ConfigState {
+  const char* game_name = nullptr;  // the first bare word, or null
+  rc_struct* rc = nullptr;          // the parser state, kept for the whole run
+  bool bare_word_taken = false;
+};
+extern ConfigState config_state;
+void config_state_reset();  // as the program starts: no bare word, no parser (nothing freed)

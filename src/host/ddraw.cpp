@@ -21,8 +21,8 @@
 #include "src/machine/profiler.h"
 
 DdrawState ddraw_state;
-DisplayModeInUse current_display_mode;
-double display_aspect_correction = 1.0;
+
+void ddraw_state_reset() { ddraw_state = DdrawState{}; }
 
 namespace {
 
@@ -47,7 +47,7 @@ constexpr double depth_match_table[4][2][4] = {
 };
 
 void verbose(const char* text) {
-  if (verbose_switch)
+  if (entry_state.verbose_switch)
     std::fputs(text, stderr);
 }
 
@@ -61,7 +61,7 @@ plat::PixelFormat format_of(const DisplayModeInUse& d) {
 }
 
 void print_surface(const char* what, const pd::Locked& s) {
-  if (verbose_switch)
+  if (entry_state.verbose_switch)
     std::fprintf(stderr, "%s surface created: %dx%dx%d (R=%08x G=%08x B=%08x)\n", what, s.width, s.height,
                  static_cast<int>(s.format.bits), s.format.red_mask, s.format.green_mask, s.format.blue_mask);
 }
@@ -95,13 +95,13 @@ int make_stretch_surface() {
   int32_t w = std::max(ws.game_screen_width, ws.visible_width) + 2;
   int32_t h = std::max(ws.game_screen_height, ws.visible_height) + 2;
   row_shadow_forget();
-  plat::Result r = pd::create_surface(w, h, format_of(current_display_mode), &dd.blit_surface);
+  plat::Result r = pd::create_surface(w, h, format_of(dd.current_display_mode), &dd.blit_surface);
   if (r != plat::ok) {
     dd.blit_surface = pd::no_surface;
     std::fprintf(stderr, "Error creating blit surface: %08x\n", r);
     return 1;
   }
-  dd.blit_surface_desc = {nullptr, 0, w, h, format_of(current_display_mode)};
+  dd.blit_surface_desc = {nullptr, 0, w, h, format_of(dd.current_display_mode)};
   print_surface("Blit", dd.blit_surface_desc);
   return 0;
 }
@@ -109,8 +109,8 @@ int make_stretch_surface() {
 int create_ddraw_palette() {
   pd::PaletteEntry entries[256];
   for (int i = 0; i < 256; ++i)
-    entries[i] = {ddraw_palette_entries[i].red, ddraw_palette_entries[i].green, ddraw_palette_entries[i].blue,
-                  ddraw_palette_entries[i].flags};
+    entries[i] = {window_state.ddraw_palette_entries[i].red, window_state.ddraw_palette_entries[i].green,
+                  window_state.ddraw_palette_entries[i].blue, window_state.ddraw_palette_entries[i].flags};
   plat::Result r = pd::set_palette(entries);
   if (r != plat::ok) {
     std::fprintf(stderr, "Error setting palette: %08x\n", r);
@@ -154,7 +154,7 @@ void clear_surfaces() {
   if (dd.blit_surface != pd::no_surface)
     pd::fill_black(dd.blit_surface, {0, 0, dd.blit_surface_desc.width, dd.blit_surface_desc.height});
   if (!host_options.window)
-    pd::fill_black(target_surface(), whole(current_display_mode));
+    pd::fill_black(target_surface(), whole(dd.current_display_mode));
 }
 
 // ---- frames ----
@@ -174,7 +174,7 @@ void fill_source(BlitJob* job, const Bitmap* bitmap) {
   job->src_y = ws.visible_y;
   job->width = ws.visible_width;
   job->height = ws.visible_height;
-  job->dirty_map = host_options.dirty ? dirty_map : nullptr;
+  job->dirty_map = host_options.dirty ? dirty_map_state.dirty_map : nullptr;
   job->dirty_pitch = dirty_map_pitch;
 }
 
@@ -193,15 +193,15 @@ plat::Rect client_rect() {
     plat::Rect r = pw::get_rect(ws.main_window);
     return {0, 0, plat::rect_width(r), plat::rect_height(r)};
   }
-  return whole(current_display_mode);
+  return whole(dd.current_display_mode);
 }
 
 // The largest rectangle of the picture's shape on the display, centred.
 plat::Rect full_screen_area() {
-  plat::Rect r = whole(current_display_mode);
+  plat::Rect r = whole(dd.current_display_mode);
   aspect_lock_sizing(&r, EDGE_BOTTOM_RIGHT);
   int32_t w = plat::rect_width(r), h = plat::rect_height(r);
-  int32_t left = (current_display_mode.width - w) / 2, top = (current_display_mode.height - h) / 2;
+  int32_t left = (dd.current_display_mode.width - w) / 2, top = (dd.current_display_mode.height - h) / 2;
   return {left, top, left + w, top + h};
 }
 
@@ -238,7 +238,7 @@ int stretch_to_target(pd::Surface target, const plat::Rect& src, plat::Rect dst,
     return 0;
   }
   if (force)
-    fill_borders(target, whole(current_display_mode), dst);
+    fill_borders(target, whole(dd.current_display_mode), dst);
   // The display shows a whole new picture at every present: the flip of
   // every form. The beam wait is the present's own.
   if (vsync)
@@ -338,7 +338,7 @@ int draw_direct_to_target(Bitmap* bitmap, int force, bool all_rows) {
     if (host_options.window && !pd::clip_is_single_rect(picture))
       return 0;
     // the primary covers the display: a window larger than it is painted by the window
-    if (!inside(picture, whole(current_display_mode)))
+    if (!inside(picture, whole(dd.current_display_mode)))
       return 0;
 
     pd::Surface target = *target_ref();
@@ -426,16 +426,16 @@ void compute_color_shifts(const DisplayModeInUse& desc) {
       continue;  // a channel with no bits has no place to shift to
     const int low = std::countr_zero(masks[c]);
     if (desc.bits == 16) {
-      pos16_shift[c] = low;
+      blit_state.pos16_shift[c] = low;
       uint32_t top = (masks[c] >> low) & 0xff;
       int reduce = 0;
       while (!(top & 0x80)) {
         top <<= 1;
         ++reduce;
       }
-      reduce_shift[c] = reduce;
+      blit_state.reduce_shift[c] = reduce;
     } else if (desc.bits == 24 || desc.bits == 32) {
-      pos32_shift[c] = low;
+      blit_state.pos32_shift[c] = low;
     }
   }
 }
@@ -466,7 +466,7 @@ int select_display_mode() {
     for (const plat::DisplayMode& m : list)
       mode_scored(m, with_refresh);
     const BestMode& b = dd.best_mode;
-    if (verbose_switch)
+    if (entry_state.verbose_switch)
       std::fprintf(stderr, "Best mode = %dx%dx%d @ %d Hz\n", b.width, b.height, b.depth, b.refresh);
     if (b.width != 0) {
       plat::Result r = pd::set_mode(b.width, b.height, static_cast<uint32_t>(b.depth + 7) / 8,
@@ -487,12 +487,12 @@ int select_display_mode() {
   // its shape when its width is corrected by the ratio of the two shapes. The
   // desktop's own mode (every window) needs none, and the value follows the
   // mode in use, so none is left over from full screen.
-  display_aspect_correction = 1.0;
+  dd.display_aspect_correction = 1.0;
   plat::DisplayMode desktop;
   if (now.height > 0 && pw::desktop_mode(&desktop) == plat::ok && desktop.width > 0 && desktop.height > 0) {
     double ratio = double(now.width) / now.height;
     if (ratio >= 1.25 && ratio <= 1.6)
-      display_aspect_correction = ratio / (double(desktop.width) / desktop.height);
+      dd.display_aspect_correction = ratio / (double(desktop.width) / desktop.height);
   }
   return 0;
 }
@@ -509,9 +509,9 @@ int create_primary_surface() {
     std::fprintf(stderr, "Error creating primary surface: %08x\n", r);
     return 1;
   }
-  current_display_mode = desc_of(mode);
+  dd.current_display_mode = desc_of(mode);
   if (!host_options.window) {
-    if (current_display_mode.bits == 8 && create_ddraw_palette() != 0) {
+    if (dd.current_display_mode.bits == 8 && create_ddraw_palette() != 0) {
       release_partial();
       return 1;
     }
@@ -526,7 +526,7 @@ int create_primary_surface() {
   }
   dd.clipper = host_options.window != 0;  // the visible part of a window is always its whole client area
   clear_surfaces();
-  compute_color_shifts(current_display_mode);
+  compute_color_shifts(dd.current_display_mode);
   return 0;
 }
 
@@ -583,13 +583,13 @@ int ddraw_draw_frame(Bitmap* bitmap, int force) {
   if (!dd.running || !bitmap || !visible_area_inside(bitmap))
     return 0;
   // New colours may show in rows whose pens did not change.
-  const bool all_rows = force || palette_changed;
+  const bool all_rows = force || window_state.palette_changed;
   if (all_rows) {
     if (dd.palette_set)
       create_ddraw_palette();
     else
       dirty_map_mark_all();  // the pens reach the display through the lookup tables
-    palette_changed = 0;
+    window_state.palette_changed = 0;
   }
   return host_options.hwstretch ? draw_via_blit_surface(bitmap, force, all_rows)
                        : draw_direct_to_target(bitmap, force, all_rows);
@@ -599,7 +599,7 @@ const DisplayModeInUse& display_mode_in_use() {
   if (!dd.running) {
     plat::DisplayMode mode;
     if (pw::desktop_mode(&mode) == plat::ok)
-      current_display_mode = desc_of(mode);
+      dd.current_display_mode = desc_of(mode);
   }
-  return current_display_mode;
+  return dd.current_display_mode;
 }

@@ -84,11 +84,12 @@ struct DdrawState {
   BestMode best_mode;
   bool mode_switched = false;  // the display mode was set and must be restored
   uint32_t recoveries = 0;     // lost surfaces made again
+  DisplayModeInUse current_display_mode = {};
+  double display_aspect_correction = 1.0;  // 1.0 unless the mode's shape asks for a correction
 };
 
-extern DdrawState ddraw_state;
-extern DisplayModeInUse current_display_mode;
-extern double display_aspect_correction;  // 1.0 unless the mode's shape asks for a correction
+extern DdrawState ddraw_state;  // the display surfaces' only mutable state
+void ddraw_state_reset();       // as the program starts: nothing made, no mode switched (nothing released)
 
 int ddraw_startup();    // 0 always; success shows as ddraw_running()
 void ddraw_shutdown();  // the surfaces released and the desktop's mode back; nothing while off

@@ -8,13 +8,16 @@
 
 #include "src/host/blit/blit.h"
 
-uint8_t dirty_map[dirty_map_pitch * dirty_map_rows];
+DirtyMapState dirty_map_state;
+
+void dirty_map_state_reset() { dirty_map_state = DirtyMapState{}; }
+
 // run_blitter keeps the dirty routines inside a map of this shape
 static_assert(dirty_map_pitch == blit_dirty_map_columns && dirty_map_rows == blit_dirty_map_rows);
 
-void dirty_map_mark_all() { std::memset(dirty_map, 1, sizeof dirty_map); }
+void dirty_map_mark_all() { std::memset(dirty_map_state.dirty_map, 1, sizeof dirty_map_state.dirty_map); }
 
-void dirty_map_clear() { std::memset(dirty_map, 0, sizeof dirty_map); }
+void dirty_map_clear() { std::memset(dirty_map_state.dirty_map, 0, sizeof dirty_map_state.dirty_map); }
 
 void dirty_map_mark_rect(int x1, int y1, int x2, int y2, int width, int height) {
   if (y1 >= height || y2 < 0 || x1 >= width || x2 < 0)
@@ -33,25 +36,14 @@ void dirty_map_mark_rect(int x1, int y1, int x2, int y2, int width, int height) 
       int64_t bx = x / 16;
       if (bx >= dirty_map_pitch)
         break;
-      dirty_map[by * dirty_map_pitch + bx] = 1;
+      dirty_map_state.dirty_map[by * dirty_map_pitch + bx] = 1;
     }
   }
 }
 
-RowShadowCounts row_shadow_counts;
-
 namespace {
 
-struct RowShadow {
-  std::vector<uint8_t> rows;  // width bytes a row, height rows
-  BlitJob layout{};           // the last job copied; its dirty map is never set
-  uint32_t buffer = 0;
-  bool has_lookup = false;
-  uint32_t lookup[256] = {};
-  bool valid = false;
-};
-
-RowShadow shadow;
+DirtyMapState::RowShadow& shadow = dirty_map_state.shadow;
 
 bool takes_shadow(const BlitJob& job) {
   // run_blitter refuses the rest; its refusals are its own to report
@@ -130,7 +122,7 @@ int copy_changed_rows(const BlitJob& job) {
       shadow.valid = false;
       return 0;
     }
-    row_shadow_counts.rows += uint64_t(run.height);
+    dirty_map_state.row_shadow_counts.rows += uint64_t(run.height);
   }
   return 1;
 }
@@ -145,8 +137,8 @@ int run_blitter_changed_rows(const BlitJob* job, uint32_t buffer, int force, boo
   const int ran = run_blitter(job, force);
   if (!ran)
     return 0;
-  row_shadow_counts.rows += uint64_t(job->height);
-  ++row_shadow_counts.whole_copies;
+  dirty_map_state.row_shadow_counts.rows += uint64_t(job->height);
+  ++dirty_map_state.row_shadow_counts.whole_copies;
   if (shadowed)
     shadow_take(*job, buffer);
   return 1;

@@ -6,11 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "src/host/blit/blit.h"
 
 constexpr int dirty_map_pitch = 256;  // blocks a row
 constexpr int dirty_map_rows = 75;
-
-extern uint8_t dirty_map[dirty_map_pitch * dirty_map_rows];
 
 void dirty_map_mark_all();  // every block is copied on the next drawn frame
 void dirty_map_clear();     // nothing is copied until marked again
@@ -27,8 +28,6 @@ void dirty_map_mark_rect(int x1, int y1, int x2, int y2, int width, int height);
 // what the shadow holds. Only 8-bit sources take it, their lookup of 256
 // pens compared too; 15/16-bit pens change through tables of up to 65536
 // entries, so those sources, and jobs with a dirty map, are copied whole.
-struct BlitJob;
-
 // run_blitter(job, force), but with the shadow valid for the buffer (its
 // surface handle) only the changed runs of rows. whole: every row, for what
 // the shadow cannot see (a repaint, new colours). 1 when every routine ran;
@@ -42,4 +41,20 @@ struct RowShadowCounts {
   uint64_t rows;          // source rows copied, whole copies included
   uint64_t whole_copies;  // copies of every row of the area
 };
-extern RowShadowCounts row_shadow_counts;
+
+// The module's only mutable state: the map, the shadow and its counts.
+struct DirtyMapState {
+  uint8_t dirty_map[dirty_map_pitch * dirty_map_rows] = {};
+  RowShadowCounts row_shadow_counts = {};
+  struct RowShadow {
+    std::vector<uint8_t> rows;  // width bytes a row, height rows
+    BlitJob layout{};           // the last job copied; its dirty map is never set
+    uint32_t buffer = 0;
+    bool has_lookup = false;
+    uint32_t lookup[256] = {};
+    bool valid = false;
+  };
+  RowShadow shadow;
+};
+extern DirtyMapState dirty_map_state;
+void dirty_map_state_reset();  // as the program starts: nothing marked, no shadow, the counts zero

@@ -12,29 +12,19 @@
 #include "src/machine/term_text.h"
 #include "src/osd.h"
 
-int log_switch = 0;
-int verbose_switch = 0;
+EntryState entry_state;
 
-namespace {
-
-struct HostEntry {
-  FILE* error_log = nullptr;  // null until main opens "error.log"
-  bool run_failed = false;    // see host_run_failed
-};
-
-HostEntry entry;
-
-}  // namespace
+void entry_state_reset() { entry_state = EntryState{}; }
 
 int error_log_open() {
-  entry.error_log = std::fopen("error.log", "w");
-  return entry.error_log ? 0 : -1;
+  entry_state.error_log = std::fopen("error.log", "w");
+  return entry_state.error_log ? 0 : -1;
 }
 
 void error_log_close() {
-  if (entry.error_log) {
-    std::fclose(entry.error_log);
-    entry.error_log = nullptr;
+  if (entry_state.error_log) {
+    std::fclose(entry_state.error_log);
+    entry_state.error_log = nullptr;
   }
 }
 
@@ -43,17 +33,17 @@ int process_start() {
   return plat::input::program_script_check() == plat::ok ? 0 : 1;
 }
 
-void host_run_failed() { entry.run_failed = true; }
-int host_exit_status(int run_status) { return entry.run_failed ? 1 : run_status; }
+void host_run_failed() { entry_state.run_failed = true; }
+int host_exit_status(int run_status) { return entry_state.run_failed ? 1 : run_status; }
 
 int log_to_error_file(const char* format, ...) {
-  if (!log_switch)
+  if (!entry_state.log_switch)
     return 0;
   va_list args;
   va_start(args, format);
   int written;
-  if (entry.error_log) {
-    written = std::vfprintf(entry.error_log, format, args);
+  if (entry_state.error_log) {
+    written = std::vfprintf(entry_state.error_log, format, args);
   } else {
     // Texts logged while the options are still being read, before the file
     // exists, are not lost: each goes to standard error behind its own notice.

@@ -5,8 +5,15 @@
 
 #include <cstdio>
 
-extern int log_switch;      // option log: write "error.log"
-extern int verbose_switch;  // option verbose: extra one-line reports
+// The entry's only mutable state.
+struct EntryState {
+  int log_switch = 0;         // option log: write "error.log"
+  int verbose_switch = 0;     // option verbose: extra one-line reports
+  FILE* error_log = nullptr;  // null until main opens "error.log"
+  bool run_failed = false;    // see host_run_failed
+};
+extern EntryState entry_state;
+void entry_state_reset();  // as the program starts: both switches off, no log (nothing closed)
 
 // Creates "error.log" in the current directory, truncating it; 0, or -1 with
 // errno set when it cannot be opened.

@@ -29,8 +29,6 @@ struct PathList {
   int count = 0;
 };
 
-PathList rom_dirs, sample_dirs, software_dirs;
-
 struct StatCacheEntry {
   std::string path;
   int result = -1;  // 0: the path exists
@@ -45,12 +43,44 @@ struct StatCache {
   std::list<StatCacheEntry> entries;
   std::unordered_map<std::string_view, std::list<StatCacheEntry>::iterator> index;  // keys view entries' paths
 };
-StatCache stat_cache;
 
-// The name osd_set_exists was last given and the directory to go on from.
-std::string set_name;
-bool set_name_known = false;
-int set_next_dir = 0;
+// Why the last image read lookup found nothing: the first place, in the
+// lookup's order, that held what it could not take. Empty places note nothing.
+struct LookupFault {
+  std::string game, file;  // the lookup's
+  bool noted = false;
+  char text[file_path_size + 48] = {};  // the longest: "not read from <path> (not a regular file)"
+  std::string place;                    // the path that gave it
+  bool images = false;                  // an image lookup: large files are streamed, not loaded
+};
+
+// The largest file read whole into memory, as for zip members. A larger
+// image is streamed, so its reader takes only what it needs; a larger ROM
+// cannot be the one asked for.
+constexpr uint64_t whole_load_limit = uint64_t{64} << 20;
+
+// The file layer's only mutable state; file_layer_reset puts it back as the
+// program starts.
+struct FileLayerState {
+  PathList rom_dirs, sample_dirs, software_dirs;
+  bool cache_created = false;
+  StatCache stat_cache;
+  // The name osd_set_exists was last given and the directory to go on from.
+  std::string set_name;
+  bool set_name_known = false;
+  int set_next_dir = 0;
+  LookupFault image_fault;
+};
+FileLayerState file_layer;
+
+PathList &rom_dirs = file_layer.rom_dirs, &sample_dirs = file_layer.sample_dirs,
+         &software_dirs = file_layer.software_dirs;
+bool& cache_created = file_layer.cache_created;
+StatCache& stat_cache = file_layer.stat_cache;
+std::string& set_name = file_layer.set_name;
+bool& set_name_known = file_layer.set_name_known;
+int& set_next_dir = file_layer.set_next_dir;
+LookupFault& image_fault = file_layer.image_fault;
 
 // The open modes by ImageOpenMode, the fifth the fallback that creates for
 // IMG_ACCESS_UPDATE_OR_CREATE.
@@ -203,22 +233,6 @@ bool is_folder(const char* path) {
   return exists(path, &st) && st.is_dir;
 }
 
-// Why the last image read lookup found nothing: the first place, in the
-// lookup's order, that held what it could not take. Empty places note nothing.
-struct LookupFault {
-  std::string game, file;  // the lookup's
-  bool noted = false;
-  char text[file_path_size + 48] = {};  // the longest: "not read from <path> (not a regular file)"
-  std::string place;                    // the path that gave it
-  bool images = false;                  // an image lookup: large files are streamed, not loaded
-};
-
-// The largest file read whole into memory, as for zip members. A larger
-// image is streamed, so its reader takes only what it needs; a larger ROM
-// cannot be the one asked for.
-constexpr uint64_t whole_load_limit = uint64_t{64} << 20;
-
-LookupFault image_fault;
 
 void note_fault(LookupFault* fault, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void note_fault(LookupFault* fault, const char* format, ...) {

@@ -9,16 +9,20 @@
 namespace {
 
 constexpr std::size_t path_size = 260;  // the remembered directory and the paths resolved here
-char remembered[path_size];  // the remembered directory, ending in "/"; empty until first use
-char drive_strings[128];  // the drives' root texts, each terminated, then one more terminator
+// The folder layer's only mutable state.
+struct FolderState {
+  char remembered[path_size];  // the remembered directory, ending in "/"; empty until first use
+  char drive_strings[128];  // the drives' root texts, each terminated, then one more terminator
+};
+FolderState folder;
 
 void init_remembered() {
-  if (remembered[0])
+  if (folder.remembered[0])
     return;
-  bounded_strcpy(remembered, plat::fs::cwd().c_str(), sizeof remembered);
-  size_t n = std::strlen(remembered);
-  if (n == 0 || remembered[n - 1] != '/')
-    bounded_strcat(remembered, "/", sizeof remembered);
+  bounded_strcpy(folder.remembered, plat::fs::cwd().c_str(), sizeof folder.remembered);
+  size_t n = std::strlen(folder.remembered);
+  if (n == 0 || folder.remembered[n - 1] != '/')
+    bounded_strcat(folder.remembered, "/", sizeof folder.remembered);
 }
 
 // Drops the last folder of buffer; the root stays the root, and going above
@@ -44,13 +48,13 @@ const char* resolve_whole(const char* path, char (&buffer)[path_size + 1]) {
 }
 
 int fill_drive_strings() {
-  std::memset(drive_strings, 0, sizeof drive_strings);
+  std::memset(folder.drive_strings, 0, sizeof folder.drive_strings);
   size_t used = 0;
   int count = 0;
   for (const std::string& root : plat::fs::drives()) {
-    if (root.empty() || used + root.size() + 2 > sizeof drive_strings)
+    if (root.empty() || used + root.size() + 2 > sizeof folder.drive_strings)
       break;  // the last terminator must still fit
-    std::memcpy(drive_strings + used, root.c_str(), root.size() + 1);
+    std::memcpy(folder.drive_strings + used, root.c_str(), root.size() + 1);
     used += root.size() + 1;
     ++count;
   }
@@ -62,12 +66,12 @@ int fill_drive_strings() {
 const char* resolve_dir_path(const char* path, char* buffer, std::size_t size) {
   init_remembered();
   if (!path || !path[0] || std::strcmp(path, ".") == 0 || !buffer)
-    return remembered;
+    return folder.remembered;
   if (path[0] == '/') {
     bounded_strcpy(buffer, path, size);
     return buffer;
   }
-  bounded_strcpy(buffer, remembered, size);
+  bounded_strcpy(buffer, folder.remembered, size);
   // Leading "." and ".." components walk from the remembered directory; a
   // name that merely begins with "." is an ordinary (hidden) folder.
   const char* p = path;
@@ -135,7 +139,7 @@ void folder_close(DirListing* listing) {
 void folder_enter(const char* path) {
   char resolved[path_size + 1];
   const char* dir = resolve_whole(path, resolved);
-  if (!dir || dir == remembered)
+  if (!dir || dir == folder.remembered)
     return;
   size_t n = std::strlen(resolved);
   if (n == 0 || resolved[n - 1] != '/') {
@@ -149,15 +153,15 @@ void folder_enter(const char* path) {
   bool named = !listing->entry.name.empty();
   folder_close(listing);
   if (named)
-    bounded_strcpy(remembered, resolved, sizeof remembered);
+    bounded_strcpy(folder.remembered, resolved, sizeof folder.remembered);
 }
 
 const char* folder_current() {
   init_remembered();
-  return remembered;
+  return folder.remembered;
 }
 
-void folder_forget_current() { remembered[0] = '\0'; }
+void folder_forget_current() { folder.remembered[0] = '\0'; }
 
 int drive_count() { return fill_drive_strings(); }
 
@@ -165,7 +169,7 @@ const char* drive_name(int index) {
   int count = fill_drive_strings();
   if (index < 0 || index >= count)
     return "";
-  const char* p = drive_strings;
+  const char* p = folder.drive_strings;
   for (int i = 0; i < index; ++i)
     p += std::strlen(p) + 1;
   return p;
@@ -176,3 +180,5 @@ void drive_change(const char* drive) {
   if (drive)
     folder_enter("/");
 }
+
+void folder_state_reset() { folder = FolderState{}; }

@@ -26,3 +26,5 @@ struct DirListing {
 // size): the buffer, or the remembered directory itself for null, "" and ".".
 const char* resolve_dir_path(const char* path, char* buffer, std::size_t size);
 void folder_forget_current();  // the next use takes the process's directory again
+
+void folder_state_reset();  // as the program starts: no directory remembered

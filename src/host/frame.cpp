@@ -71,20 +71,21 @@ int64_t ticks_between(uint64_t a, uint64_t b) { return static_cast<int64_t>(a - 
 uint64_t frame_ticks(double frames) {
   if (!(pace.host_fps > 0))
     return 0;  // no display opened yet: no frame time to wait for
-  return static_cast<uint64_t>(static_cast<int64_t>(static_cast<double>(ticks_per_second) * frames / pace.host_fps));
+  return static_cast<uint64_t>(
+      static_cast<int64_t>(static_cast<double>(clock_state.ticks_per_second) * frames / pace.host_fps));
 }
 
 // Sleeps until about 2 ms before due, so a waiting frame does not burn a
 // core, then reads the clock in a tight loop for the exact moment.
 void wait_until(uint64_t due) {
-  int64_t left = ticks_between(due, read_ticks());
-  int64_t margin = ticks_per_second / 500;
-  if (ticks_per_second > 0 && left > margin) {
-    int64_t ms = (left - margin) * 1000 / ticks_per_second;
+  int64_t left = ticks_between(due, clock_state.read_ticks());
+  int64_t margin = clock_state.ticks_per_second / 500;
+  if (clock_state.ticks_per_second > 0 && left > margin) {
+    int64_t ms = (left - margin) * 1000 / clock_state.ticks_per_second;
     if (ms > 0)
       plat::clock::sleep_ms(static_cast<uint32_t>(ms > INT32_MAX ? INT32_MAX : ms));
   }
-  while (ticks_between(read_ticks(), due) < 0) {
+  while (ticks_between(clock_state.read_ticks(), due) < 0) {
   }
 }
 
@@ -95,7 +96,7 @@ void measure_speed(uint64_t now) {
   // A cycle too short for the clock to measure: the highest speed it can show.
   if (d < 1)
     d = 1;
-  int64_t speed = (ticks_per_second + d / 2) / d;
+  int64_t speed = (clock_state.ticks_per_second + d / 2) / d;
   pace.speed_percent = speed > INT_MAX ? INT_MAX : static_cast<int>(speed);
   pace.cycle_start_ticks = now;
 }
@@ -150,8 +151,9 @@ void osd_end_display() {
   window_shutdown();
   if (pace.frames_displayed != 0)
     std::printf("Average FPS: %f (%d frames)\n",
-                static_cast<double>(ticks_per_second) /
-                    static_cast<double>(ticks_between(pace.last_frame_ticks, pace.fps_start_ticks)) * pace.frames_displayed,
+                static_cast<double>(clock_state.ticks_per_second) /
+                    static_cast<double>(ticks_between(pace.last_frame_ticks, pace.fps_start_ticks)) *
+                    pace.frames_displayed,
                 pace.frames_displayed);
   pens_close_display();
 }
@@ -190,7 +192,7 @@ void osd_present_frame(Bitmap* bitmap, Bitmap* debug_bitmap, uint32_t led_bits) 
   if (pace.first_frame_pending) {
     pace.first_frame_pending = false;
     // As if the previous cycle had just ended: the first frame does not wait.
-    uint64_t now = read_ticks();
+    uint64_t now = clock_state.read_ticks();
     pace.cycle_start_ticks = now - frame_ticks(frame_cycle);
   }
   if (pace.frame_in_cycle == 0)
@@ -216,7 +218,7 @@ void render_and_throttle(Bitmap* bitmap) {
     wait_until(pace.throttle_base_ticks + frame_ticks(pace.frame_in_cycle));
     profiler_category_switch(PROFILER_END);
   }
-  uint64_t now = read_ticks();
+  uint64_t now = clock_state.read_ticks();
 
   if (pace.fps_start_ticks == 0) {
     if (sched_clock_now() > 1.0)
@@ -225,7 +227,7 @@ void render_and_throttle(Bitmap* bitmap) {
     ++pace.frames_displayed;
     // At or past the count, so that frames_to_run 1 ends the run too.
     if (host_options.frames_to_run > 0 && pace.frames_displayed + 1 >= host_options.frames_to_run)
-      host_quit_requested = 1;
+      window_state.host_quit_requested = 1;
     pace.last_frame_ticks = now;
   }
 

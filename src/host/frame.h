@@ -16,7 +16,7 @@
 // full screen. The speed text is drawn into the frame's UI area, right-aligned
 // on its first line. The average frame rate from the first emulated second on
 // is printed when the display closes; with frames_to_run set, the run is asked
-// to end (host_quit_requested) once that many frames have been drawn since.
+// to end (window_state.host_quit_requested) once that many frames have been drawn since.
 //
 // The window itself (sizing, drawing, events, full screen) belongs to the
 // window layer; this module only calls it.

@@ -119,7 +119,7 @@ plat::Rect work_area_limits() {
 void aspect_lock_sizing(plat::Rect* r, int edge) {
   double a = ws.aspect_ratio;
   if (hardware_stretch())
-    a *= display_aspect_correction;
+    a *= ddraw_state.display_aspect_correction;
   const int64_t vw = ws.visible_width, vh = ws.visible_height;
   const plat::Rect limits = sizing_limits();
   if (vw < 1 || vh < 1 || !(a > 0)) {

@@ -105,15 +105,20 @@ struct HostInput {
   std::vector<HostCodeInfo> joys{{nullptr, 0, 0}};
 };
 
-HostInput in;
-
-// Changes whenever a key's reported state may have changed; outside the
-// record, so that closing and opening the devices never repeats a number.
-uint32_t report_epoch = 1;
+// The host input's only mutable state.
+struct HostInputState {
+  HostInput in;
+  // Changes whenever a key's reported state may have changed; outside the
+  // devices' record, so that closing and opening the devices never repeats
+  // a number.
+  uint32_t report_epoch = 1;
+};
+HostInputState host_input;
+HostInput& in = host_input.in;
 
 void report_changed() {
-  if (++report_epoch == 0)
-    report_epoch = 1;  // 0 means "answers cannot be repeated"
+  if (++host_input.report_epoch == 0)
+    host_input.report_epoch = 1;  // 0 means "answers cannot be repeated"
 }
 
 // Item names live until the program ends; a name seen again is shared.
@@ -254,7 +259,7 @@ int dinput_open_all() {
   reset_state();
   if (pin::open() != plat::ok)
     return 1;
-  if (verbose_switch)
+  if (entry_state.verbose_switch)
     std::fprintf(stderr, "Using DirectInput %d\n", 5);
   in.keyboards = 1;
   if (host_options.mouse)
@@ -267,7 +272,7 @@ int dinput_open_all() {
   build_joy_list();
   input_code_host_lists_changed();
   in.opened = true;
-  if (verbose_switch)
+  if (entry_state.verbose_switch)
     std::fprintf(stderr, "Keyboards=%d  Mice=%d  Joysticks=%d\n", in.keyboards, in.mice, in.joysticks);
   return 0;
 }
@@ -291,7 +296,7 @@ void input_set_released(int released) {
 
 void poll_input_devices() {
   bool focus = plat::window::has_focus();
-  in.last_poll = read_ticks();
+  in.last_poll = clock_state.read_ticks();
   pump_messages_throttled();  // the windows stay alive between frames too
   // One console press per poll, kept until a query takes it: the queries of
   // one poll then never see two keys (say Ctrl and C) from one arrow key.
@@ -333,7 +338,7 @@ void poll_input_devices() {
     }
 }
 
-void input_answers_epoch_set_for_tests(uint32_t epoch) { report_epoch = epoch; }
+void input_answers_epoch_set_for_tests(uint32_t epoch) { host_input.report_epoch = epoch; }
 
 int mouse_grab_active() { return !in.released && in.mouse_capture && in.mice > 0 ? 1 : 0; }
 
@@ -347,11 +352,12 @@ int osd_key_code_pressed(uint32_t host_key) {
   // A run of queries (one frame's port refresh) takes microseconds: its
   // first query's clock reading stands for all of them.
   if (!in.run_clock_read) {
-    if (ticks_per_second == 0 || read_ticks() - in.last_poll > static_cast<uint64_t>(ticks_per_second / 4))
+    if (clock_state.ticks_per_second == 0 ||
+        clock_state.read_ticks() - in.last_poll > static_cast<uint64_t>(clock_state.ticks_per_second / 4))
       poll_input_devices();
     in.run_clock_read = in.query_run;
   }
-  if (scan == 1 && host_quit_requested) {
+  if (scan == 1 && window_state.host_quit_requested) {
     in.esc_toggle ^= 1;
     return in.esc_toggle;
   }
@@ -374,15 +380,15 @@ void osd_key_queries_end() {
 
 uint32_t osd_key_answers_epoch() {
   // A pending quit makes each Esc query flip; a console query takes the key.
-  if (host_quit_requested || !in.window_on_screen)
+  if (window_state.host_quit_requested || !in.window_on_screen)
     return 0;
-  return report_epoch;
+  return host_input.report_epoch;
 }
 
 int osd_key_wait_begin() {
   pump_messages();
   poll_input_devices();
-  return host_quit_requested ? 1 : 0;
+  return window_state.host_quit_requested ? 1 : 0;
 }
 
 int osd_key_wait_idle() {
@@ -393,14 +399,14 @@ int osd_key_wait_idle() {
 int osd_key_wait_unanswerable(const char* waits) {
   if (plat::backend() != plat::Backend::headless || !plat::program_run() || pin::headless::script_keys_to_come())
     return 0;
-  if (!host_quit_requested) {
+  if (!window_state.host_quit_requested) {
     const char* script = std::getenv("PLEN_INPUT_SCRIPT");
     if (script && *script)
       std::fprintf(stderr, "%s, and the input script %s has no more keys: the run ends\n", waits, script);
     else
       std::fprintf(stderr, "%s, and a headless run has no keys without PLEN_INPUT_SCRIPT: the run ends\n", waits);
     host_run_failed();
-    host_quit_requested = 1;
+    window_state.host_quit_requested = 1;
   }
   return 1;
 }
@@ -535,3 +541,5 @@ void osd_axis_setup_open() {}
 void osd_axis_setup_record() {}
 void osd_axis_setup_close() {}
 const char* osd_axis_setup_hint() { return nullptr; }
+
+void host_input_state_reset() { host_input = HostInputState{}; }

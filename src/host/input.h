@@ -32,7 +32,9 @@ void input_answers_epoch_set_for_tests(uint32_t epoch);  // osd_key_answers_epoc
 
 // What the window module reports for key queries: whether the main window
 // exists and is visible (until a report, it is not). While the window
-// module's host_quit_requested is set (the window was destroyed, or the
+// module's window_state.host_quit_requested is set (the window was destroyed, or the
 // frames to run are done), queries of Esc answer 0, 1, 0, 1... so the user
 // interface sees it pressed and released.
 void input_main_window_report(bool on_screen);
+
+void host_input_state_reset();  // as the program starts: no devices open, the answers' number 1 (nothing closed)

@@ -23,11 +23,11 @@ int main(int argc, char** argv) {
 
   int game = configure_and_select_game(argc, argv);
   if (host_options.history_file)
-    history_filename = host_options.history_file;
+    datafile_state.history_filename = host_options.history_file;
   if (host_options.tobuinfo_file)
-    tobuinfo_filename = host_options.tobuinfo_file;
+    datafile_state.tobuinfo_filename = host_options.tobuinfo_file;
 
-  if (log_switch && error_log_open() != 0) {
+  if (entry_state.log_switch && error_log_open() != 0) {
     std::perror("unable to open log file\n");
     std::exit(1);
   }

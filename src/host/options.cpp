@@ -360,7 +360,7 @@ OptionRow root_options[] = {
     boolean("artwork", "art", &run_options.artwork, "0", "use additional game artwork"),
     boolean("cheat", "c", &run_options.cheat, "0", "enable/disable cheat subsystem"),
     boolean("debug", "d", &run_options.debug, "0", "enable/disable debugger (only if available)"),
-    boolean("log", nullptr, &log_switch, "0", "generate error.log"),
+    boolean("log", nullptr, &entry_state.log_switch, "0", "generate error.log"),
 
     separator("PLEN specific options"),
     device("cartridge", "cart", 1, "Attach software to cartridge device"),
@@ -381,7 +381,7 @@ OptionRow root_options[] = {
     set_int("showconfig", "sc", 1, &host_options.showconfig, "display running parameters in rc style"),
     set_int("showusage", "su", 1, &host_options.showusage, "show this help"),
     boolean("readconfig", "rc", &host_options.readconfig, "1", "enable/disable loading of configfiles"),
-    boolean("verbose", "v", &verbose_switch, "0", "display additional diagnostic information"),
+    boolean("verbose", "v", &entry_state.verbose_switch, "0", "display additional diagnostic information"),
 
     end_row(),
 };

@@ -26,16 +26,16 @@ constexpr uint32_t direct15_white = 0x7fff;
 constexpr int darkest_bound = 3 * 255 * 255;
 
 uint32_t pixel16(uint32_t r, uint32_t g, uint32_t b) {
-  uint32_t v = (r >> reduce_shift[CHANNEL_RED]) << pos16_shift[CHANNEL_RED] |
-               (g >> reduce_shift[CHANNEL_GREEN]) << pos16_shift[CHANNEL_GREEN] |
-               (b >> reduce_shift[CHANNEL_BLUE]) << pos16_shift[CHANNEL_BLUE];
+  uint32_t v = (r >> blit_state.reduce_shift[CHANNEL_RED]) << blit_state.pos16_shift[CHANNEL_RED] |
+               (g >> blit_state.reduce_shift[CHANNEL_GREEN]) << blit_state.pos16_shift[CHANNEL_GREEN] |
+               (b >> blit_state.reduce_shift[CHANNEL_BLUE]) << blit_state.pos16_shift[CHANNEL_BLUE];
   // twice, so one 32-bit store writes two equal display pixels
   return v | v << 16;
 }
 
 uint32_t pixel32(uint32_t r, uint32_t g, uint32_t b) {
-  return r << pos32_shift[CHANNEL_RED] | g << pos32_shift[CHANNEL_GREEN] |
-         b << pos32_shift[CHANNEL_BLUE];
+  return r << blit_state.pos32_shift[CHANNEL_RED] | g << blit_state.pos32_shift[CHANNEL_GREEN] |
+         b << blit_state.pos32_shift[CHANNEL_BLUE];
 }
 
 // The display level of an 8-bit channel value under the current gamma,
@@ -222,9 +222,9 @@ void osd_modify_pen(int pen, uint8_t r, uint8_t g, uint8_t b) {
 void osd_query_pen_rgb(int pen, uint8_t* r, uint8_t* g, uint8_t* b) {
   if (s.direct_colour && s.bitmap_depth == 32) {
     uint32_t pixel = static_cast<uint32_t>(pen);
-    *r = pixel >> pos32_shift[CHANNEL_RED] & 0xff;
-    *g = pixel >> pos32_shift[CHANNEL_GREEN] & 0xff;
-    *b = pixel >> pos32_shift[CHANNEL_BLUE] & 0xff;
+    *r = pixel >> blit_state.pos32_shift[CHANNEL_RED] & 0xff;
+    *g = pixel >> blit_state.pos32_shift[CHANNEL_GREEN] & 0xff;
+    *b = pixel >> blit_state.pos32_shift[CHANNEL_BLUE] & 0xff;
     return;
   }
   if (pen < 0 || pen >= s.pen_count) {
@@ -317,7 +317,7 @@ const uint32_t* blit_lookup_for(const BlitJob* job) {
   if (job->src_depth == 8) {
     bool to16 = job->dst_depth == 16;
     for (int i = 0; i < 256; ++i) {
-      const WindowColour& c = window_palette[i];
+      const WindowColour& c = window_state.window_palette[i];
       s.blit_lookup8[i] = to16 ? pixel16(c.red, c.green, c.blue) : pixel32(c.red, c.green, c.blue);
     }
     return s.blit_lookup8;

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "src/host/blit/blit.h"
+
 struct Bitmap;
 struct BlitJob;
 
@@ -45,13 +47,8 @@ struct PenState {
 
 extern PenState pen_state;
 
-// The display's pixel format: per channel (ColourChannel order) the right
-// shift from 8 bits to its 16-bit width, its bit position in a 16-bit pixel
-// and in a 24/32-bit pixel. Until a display says otherwise: 5-5-5 and
-// 0x00RRGGBB. Defined with the blitters (host/blit/blit.h), which read them.
-extern int32_t reduce_shift[3];
-extern int32_t pos16_shift[3];
-extern int32_t pos32_shift[3];
+// The display's pixel format (the colour shifts) lives in blit_state
+// (host/blit/blit.h), with the blitters that read it.
 
 // The display opens: bitmap depth, direct colour from VIDEO_DIRECT_COLOUR,
 // gamma from the option, full brightness, no dimming, gamma table due.

@@ -13,7 +13,9 @@
 #include "src/machine/machine.h"
 #include "src/romsets/roms.h"
 
-int lmr_header_pending = 1;
+ReportsState reports_state;
+
+void reports_state_reset() { reports_state = ReportsState{}; }
 
 namespace {
 
@@ -74,9 +76,9 @@ int report_missing_own_roms(DriverList list, OwnRomsTest all_absent) {
   for (int i = 0; i < total; ++i) {
     const SystemDriver& system = *list[i];
     if (all_absent(&system) == 1) {
-      if (lmr_header_pending) {
+      if (reports_state.lmr_header_pending) {
         std::printf("game      clone of  description\n--------  --------  -----------\n");
-        lmr_header_pending = 0;
+        reports_state.lmr_header_pending = 0;
       }
       std::printf("%-10s%-10s%s\n", text_or_empty(system.name), system.parent ? text_or_empty(system.parent->name) : "",
                   text_or_empty(system.description));

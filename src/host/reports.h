@@ -16,7 +16,11 @@
 // percent on standard error.
 using OwnRomsTest = int (*)(const SystemDriver* system);
 int report_missing_own_roms(DriverList list, OwnRomsTest all_absent = own_roms_all_absent);
-extern int lmr_header_pending;  // 1 until -lmr has printed its header
+struct ReportsState {
+  int lmr_header_pending = 1;  // 1 until -lmr has printed its header
+};
+extern ReportsState reports_state;  // the reports' only mutable state
+void reports_state_reset();          // as the program starts: the -lmr header due
 int report_wrong_orientation(DriverList list);  // -wrongorientation
 int report_wrong_fps(DriverList list);          // -wrongfps
 int report_crcs(DriverList list);               // -listcrc

@@ -35,30 +35,33 @@ int print_verify_output(const char* format, ...) {
 
 // The identification run's state: the list it names owners from, whether
 // it prints, and its verdict so far.
-DriverList ident_list = nullptr;
-int ident_quiet = 0;
-int ident_summary = IDENT_NOTHING;
-// The path the identification was given was there but could not be read:
-// its line is printed and the command fails, rather than say nothing.
-bool ident_path_refused = false;
+struct IdentState {
+  DriverList ident_list = nullptr;
+  int ident_quiet = 0;
+  int ident_summary = IDENT_NOTHING;
+  // The path the identification was given was there but could not be read:
+  // its line is printed and the command fails, rather than say nothing.
+  bool ident_path_refused = false;
+};
+IdentState ident;
 
 void refuse_path(const char* path, const char* why) {
   std::printf("%s: %s\n", path, why);
-  ident_path_refused = true;
+  ident.ident_path_refused = true;
 }
 
 void summary_matched() {
-  if (ident_summary == IDENT_NOTHING)
-    ident_summary = IDENT_ALL_MATCHED;
-  else if (ident_summary == IDENT_NONE_MATCHED)
-    ident_summary = IDENT_SOME_MATCHED;
+  if (ident.ident_summary == IDENT_NOTHING)
+    ident.ident_summary = IDENT_ALL_MATCHED;
+  else if (ident.ident_summary == IDENT_NONE_MATCHED)
+    ident.ident_summary = IDENT_SOME_MATCHED;
 }
 
 void summary_unmatched() {
-  if (ident_summary == IDENT_NOTHING)
-    ident_summary = IDENT_NONE_MATCHED;
-  else if (ident_summary == IDENT_ALL_MATCHED)
-    ident_summary = IDENT_SOME_MATCHED;
+  if (ident.ident_summary == IDENT_NOTHING)
+    ident.ident_summary = IDENT_NONE_MATCHED;
+  else if (ident.ident_summary == IDENT_ALL_MATCHED)
+    ident.ident_summary = IDENT_SOME_MATCHED;
 }
 
 void crc_owner_lookup(const char* name, uint32_t crc, uint32_t size) {
@@ -66,15 +69,15 @@ void crc_owner_lookup(const char* name, uint32_t crc, uint32_t size) {
   for (const char* p = name; *p; ++p)
     if (*p == '/' || *p == '\\')
       shown = p + 1;
-  if (!ident_quiet)
+  if (!ident.ident_quiet)
     term_printf(stdout, "%-12s ", shown);
   int owners = 0;
-  for (DriverList system = ident_list; *system; ++system) {
+  for (DriverList system = ident.ident_list; *system; ++system) {
     romlist_each_file(romlist_region_head(*system), [&](const RomModule& file) {
       const bool same = crc == file.crc_or_value;
       if (!same && ~crc != file.crc_or_value)
         return;
-      if (!ident_quiet) {
+      if (!ident.ident_quiet) {
         if (owners > 0)
           std::printf("%13s", "");
         std::printf(same ? "= %-12s  %s\n" : "= (BAD) %-12s  %s\n", rom_file_name(file),
@@ -92,11 +95,11 @@ void crc_owner_lookup(const char* name, uint32_t crc, uint32_t size) {
   while (odd != 0 && (odd & 1) == 0)
     odd >>= 1;
   if (odd > 1) {
-    if (!ident_quiet)
+    if (!ident.ident_quiet)
       std::printf("NOT A ROM\n");
     return;
   }
-  if (!ident_quiet)
+  if (!ident.ident_quiet)
     std::printf("NO MATCH\n");
   summary_unmatched();
 }
@@ -254,14 +257,16 @@ int verify_sets(DriverList list, const char* pattern, int code) {
 }
 
 int identify_roms(DriverList list, const char* path, int code) {
-  ident_list = list;
-  ident_quiet = code == IDENT_VERDICT ? 1 : 0;
-  ident_summary = IDENT_NOTHING;
-  ident_path_refused = false;
+  ident.ident_list = list;
+  ident.ident_quiet = code == IDENT_VERDICT ? 1 : 0;
+  ident.ident_summary = IDENT_NOTHING;
+  ident.ident_path_refused = false;
   path_crc_report(path, 1);
   if (code == IDENT_VERDICT) {
     static const char* const verdicts[] = {"ERROR     %s\n", "KNOWN     %s\n", "UNKNOWN   %s\n", "PARTKNOWN %s\n"};
-    term_printf(stdout, verdicts[ident_summary], path);
+    term_printf(stdout, verdicts[ident.ident_summary], path);
   }
-  return ident_path_refused ? FRONTEND_FAILED : 0;
+  return ident.ident_path_refused ? FRONTEND_FAILED : 0;
 }
+
+void setcheck_state_reset() { ident = IdentState{}; }

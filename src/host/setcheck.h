@@ -38,3 +38,5 @@ int identify_roms(DriverList list, const char* path, int code);
 
 // The printer the audit gets when its per-ROM lines are not wanted.
 int discard_verify_output(const char* format, ...);
+
+void setcheck_state_reset();  // as the program starts: no identification run

@@ -123,7 +123,7 @@ void stream_start() {
   plat::Result r = plat::audio::open(uint32_t(hs.rate), uint32_t(hs.channels), hs.ring_bytes, &got);
   // The format is read back before the ring is made; a ring size refused
   // before the device was asked has none to show.
-  if (verbose_switch && got.rate != 0)
+  if (entry_state.verbose_switch && got.rate != 0)
     std::fprintf(stderr, "Primary buffer: %d Hz, %d bits, %d channels\n", int(got.rate), int(got.bits),
                  int(got.channels));
   if (r != plat::ok) {
@@ -242,7 +242,7 @@ void osd_sound_close() {
   if (hs.rate != 0 && hs.stream) {
     plat::audio::close();
     hs.stream = false;
-    if (verbose_switch && (hs.overflows != 0 || hs.underflows != 0))
+    if (entry_state.verbose_switch && (hs.overflows != 0 || hs.underflows != 0))
       std::fprintf(stderr, "Sound buffer: overflows=%d underflows=%d\n", hs.overflows, hs.underflows);
   }
   if (hs.wav)

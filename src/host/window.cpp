@@ -23,11 +23,9 @@
 #include "src/osd.h"
 #include "src/ui/debugger.h"
 
-WindowColour window_palette[256];
-int palette_changed = 1;
-SurfacePaletteEntry ddraw_palette_entries[256];
-uint8_t host_quit_requested = 0;
 WindowState window_state;
+
+void window_state_reset() { window_state = WindowState{}; }
 
 namespace {
 
@@ -41,23 +39,6 @@ constexpr int virtual_key_control = 0x11;
 constexpr int debugger_min_width = 640;
 constexpr int debugger_min_height = 480;
 constexpr int debugger_colours = 16;
-
-// The blitters' output, shown one to one; it only grows.
-std::vector<uint8_t> gdi_work_buffer;
-
-// How the last paint laid the work buffer out. The blocks a dirty map leaves
-// out keep what that paint put there, which belongs to this picture only if
-// the layout is the same: a paint at another multiple, area or depth copies
-// the whole area.
-struct WorkLayout {
-  int32_t width, height, mx, my, depth;
-  bool operator==(const WorkLayout&) const = default;
-};
-WorkLayout work_layout{};
-
-// The debugger window's colours: the window palette as the display opened,
-// its first 16 entries the debugger's own when painted.
-pd::PaletteEntry debugger_colours_table[256];
 
 void title_for(char* text, size_t size, const char* format) {
   const SystemDriver* system = Machine->system;
@@ -87,8 +68,8 @@ plat::PixelFormat work_format(int d) {
     return plat::format_indexed8;
   uint32_t mask[3];
   for (int c = 0; c < 3; ++c)
-    mask[c] = d == 16 ? ((0xffu >> (reduce_shift[c] & 0xff)) << (pos16_shift[c] & 0xff)) & 0xffff
-                      : 0xffu << (pos32_shift[c] & 0xff);
+    mask[c] = d == 16 ? ((0xffu >> (blit_state.reduce_shift[c] & 0xff)) << (blit_state.pos16_shift[c] & 0xff)) & 0xffff
+                      : 0xffu << (blit_state.pos32_shift[c] & 0xff);
   return plat::make_format(d / 8, mask[CHANNEL_RED], mask[CHANNEL_GREEN], mask[CHANNEL_BLUE]);
 }
 
@@ -101,7 +82,7 @@ bool visible_area_inside(const Bitmap* b) {
 // The main window is gone: the run ends the normal way.
 void main_window_destroyed() {
   ddraw_shutdown();
-  host_quit_requested = 1;
+  ws.host_quit_requested = 1;
   ws.main_window = pw::no_window;
   report_main_window();
 }
@@ -179,14 +160,14 @@ void paint_debugger_window(Bitmap* bitmap) {
     return;
   if (const uint8_t* rgb = pen_state.debugger_palette)
     for (int i = 0; i < debugger_colours; ++i)
-      debugger_colours_table[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], debugger_colours_table[i].flags};
+      ws.debugger_colours_table[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], ws.debugger_colours_table[i].flags};
   pd::Image image;
   image.base = static_cast<const uint8_t*>(bitmap->line[0]);
   image.pitch = bitmap_row_bytes(bitmap);
   image.width = bitmap->width;
   image.height = bitmap->height;
   image.format = plat::format_indexed8;
-  image.palette = debugger_colours_table;
+  image.palette = ws.debugger_colours_table;
   pd::paint_image(ws.debugger_window, image, 0, 0);
 }
 
@@ -210,7 +191,7 @@ void window_events(const pw::Event& e, void*) {
   if (e.window == pw::no_window) {
     // a quit signal while no window is open: the run ends the same way
     if (e.kind == pw::EventKind::destroyed)
-      host_quit_requested = 1;
+      ws.host_quit_requested = 1;
   } else if (e.window == ws.main_window) {
     main_window_events(e);
   } else if (e.window == ws.debugger_window) {
@@ -256,10 +237,10 @@ void osd_keyboard_lights(uint32_t leds) { plat::console::leds_set(leds); }
 
 void set_window_palette_entry(uint32_t pen, uint8_t red, uint8_t green, uint8_t blue) {
   if (pen <= 255) {
-    window_palette[pen] = {blue, green, red, window_palette[pen].reserved};
-    ddraw_palette_entries[pen] = {red, green, blue, ddraw_palette_entries[pen].flags};
+    ws.window_palette[pen] = {blue, green, red, ws.window_palette[pen].reserved};
+    ws.ddraw_palette_entries[pen] = {red, green, blue, ws.ddraw_palette_entries[pen].flags};
   }
-  palette_changed = 1;
+  ws.palette_changed = 1;
 }
 
 int window_size_for_game(int width, int height, int depth, uint32_t attributes, int orientation) {
@@ -280,11 +261,11 @@ int window_size_for_game(int width, int height, int depth, uint32_t attributes, 
   // A grey ramp until the pens are set; the last entry stays black.
   for (int i = 0; i < 255; ++i) {
     uint8_t v = static_cast<uint8_t>(i);
-    window_palette[i] = {v, v, v, v};
-    ddraw_palette_entries[i] = {v, v, v, ddraw_palette_entries[i].flags};
+    ws.window_palette[i] = {v, v, v, v};
+    ws.ddraw_palette_entries[i] = {v, v, v, ws.ddraw_palette_entries[i].flags};
   }
   for (int i = 0; i < 256; ++i)
-    debugger_colours_table[i] = {window_palette[i].red, window_palette[i].green, window_palette[i].blue, 0};
+    ws.debugger_colours_table[i] = {ws.window_palette[i].red, ws.window_palette[i].green, ws.window_palette[i].blue, 0};
 
   if (host_options.ddraw)
     ddraw_startup();
@@ -356,21 +337,21 @@ void gdi_draw_frame(Bitmap* bitmap, int force) {
   const int32_t pitch = ((mx * vw + 3) & ~3) * (d / 8);
   const int32_t rows = vh * my;
   const size_t need = size_t(pitch) * size_t(rows);
-  if (gdi_work_buffer.size() < need) {
+  if (ws.gdi_work_buffer.size() < need) {
     try {
-      gdi_work_buffer.resize(need);
+      ws.gdi_work_buffer.resize(need);
     } catch (const std::bad_alloc&) {
       return;  // the old picture stays
     }
   }
-  const WorkLayout layout = {vw, vh, mx, my, d};
-  if (layout != work_layout) {
-    work_layout = layout;
+  const WindowState::WorkLayout layout = {vw, vh, mx, my, d};
+  if (layout != ws.work_layout) {
+    ws.work_layout = layout;
     force = 1;
   }
 
   BlitJob job{};
-  job.dst_base = gdi_work_buffer.data();
+  job.dst_base = ws.gdi_work_buffer.data();
   job.dst_pitch = pitch;
   job.dst_depth = d;
   job.x_mult = mx;
@@ -386,35 +367,35 @@ void gdi_draw_frame(Bitmap* bitmap, int force) {
   job.src_y = ws.visible_y;
   job.width = vw;
   job.height = vh;
-  job.dirty_map = host_options.dirty ? dirty_map : nullptr;
+  job.dirty_map = host_options.dirty ? dirty_map_state.dirty_map : nullptr;
   job.dirty_pitch = dirty_map_pitch;
   run_blitter(&job, force);
 
   pd::PaletteEntry colours[256];
   pd::Image image;
-  image.base = gdi_work_buffer.data();
+  image.base = ws.gdi_work_buffer.data();
   image.pitch = pitch;
   image.width = mx * vw;
   image.height = rows;
   image.format = work_format(d);
   if (d == 8) {
     for (int i = 0; i < 256; ++i)
-      colours[i] = {window_palette[i].red, window_palette[i].green, window_palette[i].blue, 0};
+      colours[i] = {ws.window_palette[i].red, ws.window_palette[i].green, ws.window_palette[i].blue, 0};
     image.palette = colours;
   }
   pd::paint_image(ws.main_window, image, (cw - image.width) / 2, (ch - image.height) / 2);
 }
 
 void pump_messages() {
-  ws.last_pump_ticks = read_ticks();
+  ws.last_pump_ticks = clock_state.read_ticks();
   pw::pump(window_events, nullptr);
   // A quit signal ends the run whether or not a window was open.
   if (plat::signals::quit_requested())
-    host_quit_requested = 1;
+    ws.host_quit_requested = 1;
 }
 
 void pump_messages_throttled() {
-  if (read_ticks() - ws.last_pump_ticks >= static_cast<uint64_t>(ticks_per_second / 8))
+  if (clock_state.read_ticks() - ws.last_pump_ticks >= static_cast<uint64_t>(clock_state.ticks_per_second / 8))
     pump_messages();
 }
 

@@ -29,7 +29,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "src/host/platform/display.h"
 #include "src/host/platform/window.h"
 
 struct Bitmap;
@@ -43,9 +45,6 @@ struct WindowColour {
   uint8_t reserved;
 };
 
-extern WindowColour window_palette[256];
-extern int palette_changed;  // set by every palette write; starts at 1
-
 // The window palette's colours in the display surfaces' order, kept equal to it.
 struct SurfacePaletteEntry {
   uint8_t red;
@@ -53,14 +52,8 @@ struct SurfacePaletteEntry {
   uint8_t blue;
   uint8_t flags;  // the surfaces' own; never written here
 };
-extern SurfacePaletteEntry ddraw_palette_entries[256];
 
-// Set when the main window is gone or the frames_to_run count is reached: the
-// key test then answers Esc pressed and released in turn, so the UI ends the
-// run.
-extern uint8_t host_quit_requested;
-
-// The window module's state; tests read and set it here.
+// The window module's only mutable state; tests read and set it here.
 struct WindowState {
   plat::window::Window main_window = plat::window::no_window;      // none before start-up and once destroyed
   plat::window::Window debugger_window = plat::window::no_window;  // none without the option debug
@@ -88,9 +81,33 @@ struct WindowState {
   int32_t game_screen_width = 0;
   int32_t game_screen_height = 0;
   int32_t game_screen_depth = 0;
+
+  WindowColour window_palette[256] = {};
+  int palette_changed = 1;  // set by every palette write; starts at 1
+  SurfacePaletteEntry ddraw_palette_entries[256] = {};  // kept equal to window_palette
+  // Set when the main window is gone or the frames_to_run count is reached: the
+  // key test then answers Esc pressed and released in turn, so the UI ends the
+  // run.
+  uint8_t host_quit_requested = 0;
+
+  // The blitters' output, shown one to one; it only grows.
+  std::vector<uint8_t> gdi_work_buffer;
+  // How the last paint laid the work buffer out. The blocks a dirty map
+  // leaves out keep what that paint put there, which belongs to this picture
+  // only if the layout is the same: a paint at another multiple, area or
+  // depth copies the whole area.
+  struct WorkLayout {
+    int32_t width, height, mx, my, depth;
+    bool operator==(const WorkLayout&) const = default;
+  };
+  WorkLayout work_layout{};
+  // The debugger window's colours: the window palette as the display opened,
+  // its first 16 entries the debugger's own when painted.
+  plat::display::PaletteEntry debugger_colours_table[256] = {};
 };
 
 extern WindowState window_state;
+void window_state_reset();  // as the program starts: no windows, a palette to be sent, no work buffer
 
 int window_startup();                 // 0 ok, 1 failure (no window could be made)
 uint32_t read_keyboard_leds();        // bit 0 Num Lock, bit 1 Caps Lock, bit 2 Scroll Lock

@@ -34,8 +34,12 @@
 
 namespace {
 
-uint32_t led_bits = 0;
-int settings_file_found = 0;
+// The run sequence's only mutable state.
+struct RunSequenceState {
+  uint32_t led_bits = 0;
+  int settings_file_found = 0;
+};
+RunSequenceState seq;
 
 // Only the first failure text of a run reaches the user: it is the most
 // specific one, and the callers' more general texts would only repeat it.
@@ -256,7 +260,7 @@ int vh_open_steps() {
   }
   if (palette_build() != 0)
     return 1;
-  led_bits = 0;
+  seq.led_bits = 0;
   return 0;
 }
 
@@ -387,7 +391,7 @@ int prepare_machine() {
   if (!failure) {
     run_state.spriteram_size = run_state.spriteram_2_size = 0;
     cpu_setup_all();
-    settings_file_found = port_config_load();
+    seq.settings_file_found = port_config_load();
     if (memory_init() == 0)
       failure = "memory_init failed\n";
   }
@@ -464,7 +468,7 @@ int operate_machine() {
   free_regions_after_start();
 
   int cancelled = 0;
-  if (!settings_file_found)
+  if (!seq.settings_file_found)
     cancelled = ui_legal_notice_screen(run_state.presented_bitmap);
   if (!cancelled)
     cancelled = ui_warnings_screen(run_state.presented_bitmap);
@@ -530,16 +534,20 @@ void render_screen() {
 }
 
 void present_frame() {
-  debugger_frame_polls = 0;
-  osd_present_frame(run_state.presented_bitmap, Machine->debug_bitmap, led_bits);
+  debugger_state.debugger_frame_polls = 0;
+  osd_present_frame(run_state.presented_bitmap, Machine->debug_bitmap, seq.led_bits);
 }
 
-int hiscore_saving_allowed() { return !run_state.input_log_writer && !run_state.input_log_reader && !cheat_used; }
+int hiscore_saving_allowed() {
+  return !run_state.input_log_writer && !run_state.input_log_reader && !cheat_state.cheat_used;
+}
 
 void led_bit_set(int led, int on) {
   uint32_t bit = 1u << (led & 31);
   if (on)
-    led_bits |= bit;
+    seq.led_bits |= bit;
   else
-    led_bits &= ~bit;
+    seq.led_bits &= ~bit;
 }
+
+void run_sequence_state_reset() { seq = RunSequenceState{}; }

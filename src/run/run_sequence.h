@@ -25,3 +25,5 @@ void present_frame();          // hands the finished frame to the host
 
 int hiscore_saving_allowed();            // no input log and no cheat used in this run
 void led_bit_set(int led, int on);       // bit (led & 31) of the LED bits shown with every frame
+
+void run_sequence_state_reset();  // as the program starts: no LEDs lit, no settings file found

@@ -15,8 +15,9 @@
 #include "src/sound/sndintrf.h"
 #include "src/systems/system.h"
 
-int coleco_joy_mode = 0;
-int coleco_last_vdp_line = 0;
+ColecoState coleco_state;
+
+void coleco_state_reset() { coleco_state = ColecoState{}; }
 
 namespace {
 
@@ -279,7 +280,7 @@ int coleco_cart_load(int id) {
 
 int coleco_controller_r(uint32_t offset) {
   bool second = offset & 2;
-  if (coleco_joy_mode)
+  if (coleco_state.coleco_joy_mode)
     return second ? input_port_5(0) : input_port_2(0);
   int k1 = second ? input_port_3(0) : input_port_0(0);
   int k2 = second ? input_port_4(0) : input_port_1(0);
@@ -294,9 +295,9 @@ int coleco_controller_r(uint32_t offset) {
   return (k2 & 0x70) | code;
 }
 
-void coleco_keypad_mode_w(uint32_t, int) { coleco_joy_mode = 0; }
+void coleco_keypad_mode_w(uint32_t, int) { coleco_state.coleco_joy_mode = 0; }
 
-void coleco_joystick_mode_w(uint32_t, int) { coleco_joy_mode = 1; }
+void coleco_joystick_mode_w(uint32_t, int) { coleco_state.coleco_joy_mode = 1; }
 
 int coleco_frame_interrupt() {
   tms_vdp_vblank();
@@ -311,7 +312,7 @@ int coleco_display_open() {
 }
 
 void coleco_vdp_line_change(int state) {
-  if (state && !coleco_last_vdp_line)
+  if (state && !coleco_state.coleco_last_vdp_line)
     cpu_nmi_input_schedule(0, PIN_PULSE);
-  coleco_last_vdp_line = state;
+  coleco_state.coleco_last_vdp_line = state;
 }

@@ -36,5 +36,9 @@ int coleco_display_open();                             // video start: 0 ok, 1 f
 void coleco_vdp_line_change(int state);                // the VDP's interrupt line: NMI on a rising edge
 
 // The driver's two variables, as a test sees and sets them (no state save).
-extern int coleco_joy_mode;        // 0 keypad, 1 joystick
-extern int coleco_last_vdp_line;   // the line as last reported
+struct ColecoState {
+  int coleco_joy_mode = 0;       // 0 keypad, 1 joystick
+  int coleco_last_vdp_line = 0;  // the line as last reported
+};
+extern ColecoState coleco_state;
+void coleco_state_reset();  // as the program starts: keypad mode, the line low

@@ -15,8 +15,9 @@
 #include "src/ui/uitext.h"
 #include "src/video/vectorlist.h"
 
-UiAdjusterList ui_adjuster_list = {};
 UiAdjusterState ui_adjuster_state = {};
+
+void ui_adjuster_state_reset() { ui_adjuster_state = UiAdjusterState{}; }
 
 namespace {
 
@@ -51,8 +52,8 @@ T limited(T value, T low, T high) {
 }
 
 void add(void (*adjust)(Bitmap*, int, int), int argument) {
-  if (ui_adjuster_list.count < UI_ADJUSTER_ROOM)
-    ui_adjuster_list.entries[ui_adjuster_list.count++] = {adjust, argument};
+  if (ui_adjuster_state.ui_adjuster_list.count < UI_ADJUSTER_ROOM)
+    ui_adjuster_state.ui_adjuster_list.entries[ui_adjuster_state.ui_adjuster_list.count++] = {adjust, argument};
 }
 
 // The label formatted, then the box.
@@ -98,7 +99,7 @@ void relative_step(int channel, int step) {
 }  // namespace
 
 void ui_adjusters_build() {
-  ui_adjuster_list.count = 0;
+  ui_adjuster_state.ui_adjuster_list.count = 0;
   if (Machine->sample_rate != 0) {
     add(ui_adjust_volume, 0);
     for (int c = 0; c < MIXDOWN_CHANNELS; ++c)

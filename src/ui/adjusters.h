@@ -24,21 +24,23 @@ struct UiAdjusterList {
   UiAdjuster entries[UI_ADJUSTER_ROOM];
   int count;
 };
-extern UiAdjusterList ui_adjuster_list;  // fixed for the run once built
 
 void ui_adjusters_build();  // the list for the running machine, once a run
 
-// The module's state between frames: the levels of channels 0-15 captured by
-// the first Alt step and the machine configuration they belong to (null: no
-// capture), and the label of the box drawn last ("" before any), which tests
-// read instead of the glyphs.
+// The module's only mutable state: the adjuster list (fixed for the run once
+// built); between frames the levels of channels 0-15 captured by the first
+// Alt step and the machine configuration they belong to (null: no capture),
+// and the label of the box drawn last ("" before any), which tests read
+// instead of the glyphs.
 constexpr int UI_ADJUSTER_LABEL_SIZE = 256;
 struct UiAdjusterState {
+  UiAdjusterList ui_adjuster_list;
   int relative_levels[16];
   const MachineSetup* relative_for;
   char label[UI_ADJUSTER_LABEL_SIZE];
 };
 extern UiAdjusterState ui_adjuster_state;
+void ui_adjuster_state_reset();  // as the program starts: no list, no capture, no label
 
 // The adjuster box: label centred under a bar of percent with a mark at the
 // default percent.

@@ -2,11 +2,13 @@
 
 #include "src/machine/standin.h"
 
-int cheat_used = 0;
+CheatState cheat_state;
+
+void cheat_state_reset() { cheat_state = CheatState{}; }
 
 void cheats_begin_run() {
   standin_call("cheats_begin_run");
-  cheat_used = 0;
+  cheat_state.cheat_used = 0;
 }
 
 void cheats_end_run() { standin_call("cheats_end_run"); }

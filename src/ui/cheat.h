@@ -4,7 +4,12 @@
 
 struct Bitmap;
 
-extern int cheat_used;  // a cheat was applied in this run
+// The cheat engine's only mutable state.
+struct CheatState {
+  int cheat_used = 0;  // a cheat was applied in this run
+};
+extern CheatState cheat_state;
+void cheat_state_reset();  // as the program starts: no cheat applied
 
 void cheats_begin_run();  // loads the cheats, clears cheat_used
 void cheats_end_run();    // frees them

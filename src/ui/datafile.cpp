@@ -8,22 +8,13 @@
 #include "src/machine/machine.h"
 #include "src/osd.h"
 
-const char* history_filename = "history.dat";
-const char* tobuinfo_filename = "tobuinfo.dat";
+DatafileState datafile_state;
+
+void datafile_state_reset() { datafile_state = DatafileState{}; }
 
 namespace {
 
-// The one open data file and where its next byte lies; the three readers
-// share it, one call at a time.
-struct Reader {
-  FakeFileHandle* file = nullptr;
-  int position = 0;
-  char token[DATAFILE_TOKEN_SIZE] = {};
-};
-Reader rd;
-
-DatafileDirRow* history_index = nullptr;
-DatafileDirRow* info_index = nullptr;
+DatafileState::Reader& rd = datafile_state.rd;
 
 // A parent chain longer than this is a broken table, not a family.
 constexpr int max_generations = 64;
@@ -262,16 +253,17 @@ int driver_history_text(const SystemDriver* system, char* buffer, int size) {
   if (size < 1)
     return 1;
   buffer[0] = '\0';
-  const bool history = section_from_file(history_filename, history_index, system, buffer, size, "$bio");
+  const bool history =
+      section_from_file(datafile_state.history_filename, datafile_state.history_index, system, buffer, size, "$bio");
   const int used = static_cast<int>(std::strlen(buffer));
-  const bool info =
-      section_from_file(tobuinfo_filename, info_index, system, buffer + used, size - used, "$tobu");
+  const bool info = section_from_file(datafile_state.tobuinfo_filename, datafile_state.info_index, system,
+                                      buffer + used, size - used, "$tobu");
   return history || info ? 0 : 1;
 }
 
 void datafile_indexes_free() {
-  std::free(history_index);
-  std::free(info_index);
-  history_index = nullptr;
-  info_index = nullptr;
+  std::free(datafile_state.history_index);
+  std::free(datafile_state.info_index);
+  datafile_state.history_index = nullptr;
+  datafile_state.info_index = nullptr;
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 struct SystemDriver;
+struct FakeFileHandle;
 
 enum DatafileToken {
   DFT_END = -1,         // end of the file
@@ -40,9 +41,24 @@ struct DatafileDirRow {
 constexpr int DATAFILE_INDEX_ROWS = 3000;  // at most 2999 entries and the end row {0, null}
 constexpr int DATAFILE_TOKEN_SIZE = 256;   // a longer word keeps its first 255 characters
 
-// The names the files are opened by; the host sets them from its options.
-extern const char* history_filename;   // "history.dat" until then
-extern const char* tobuinfo_filename;  // "tobuinfo.dat" until then
+// The data files' only mutable state.
+struct DatafileState {
+  // The names the files are opened by; the host sets them from its options.
+  const char* history_filename = "history.dat";
+  const char* tobuinfo_filename = "tobuinfo.dat";
+  // The one open data file and where its next byte lies; the three readers
+  // share it, one call at a time.
+  struct Reader {
+    FakeFileHandle* file = nullptr;
+    int position = 0;
+    char token[DATAFILE_TOKEN_SIZE] = {};
+  };
+  Reader rd;
+  DatafileDirRow* history_index = nullptr;
+  DatafileDirRow* info_index = nullptr;
+};
+extern DatafileState datafile_state;
+void datafile_state_reset();  // as the program starts: the default names, no file, no indexes (nothing freed)
 
 // On the open data file: the next token, its text (valid until the next call)
 // and the file offset of its first byte; either out may be null.

@@ -5,7 +5,9 @@
 #include "src/drawing/element.h"
 #include "src/machine/standin.h"
 
-int debugger_frame_polls = 0;
+DebuggerState debugger_state;
+
+void debugger_state_reset() { debugger_state = DebuggerState{}; }
 
 // A blank set; answer non-zero: null.
 ElementSet* debugger_font_create() {

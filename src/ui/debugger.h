@@ -4,7 +4,12 @@
 
 struct ElementSet;
 
-extern int debugger_frame_polls;     // frame poll counter; cleared by every presented frame
+// The debugger's only mutable state.
+struct DebuggerState {
+  int debugger_frame_polls = 0;  // frame poll counter; cleared by every presented frame
+};
+extern DebuggerState debugger_state;
+void debugger_state_reset();  // as the program starts: no polls counted
 
 ElementSet* debugger_font_create();  // the debugger font, or null
 void debugger_screen_invalidate();   // every cell of its screen drawn again; nothing before it exists

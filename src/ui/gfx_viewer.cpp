@@ -106,7 +106,7 @@ void draw_palette(Bitmap* bitmap, const Viewer& v) {
 }
 
 void draw(Bitmap* bitmap, Viewer& v, int per_row, int page_count) {
-  bitmap_clear_to_pen(bitmap, ui_font_colortable[0], nullptr);
+  bitmap_clear_to_pen(bitmap, ui_font_state.ui_font_colortable[0], nullptr);
   mark_frame_for_redraw();
   // Elements are flipped back by the difference of the two orientations, so
   // that they look as they do in the machine's picture.

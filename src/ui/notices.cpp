@@ -58,7 +58,7 @@ void present() {
 }
 
 void clear_screen(Bitmap* bitmap) {
-  bitmap_clear_to_pen(bitmap, ui_font_colortable[0], nullptr);
+  bitmap_clear_to_pen(bitmap, ui_font_state.ui_font_colortable[0], nullptr);
   mark_frame_for_redraw();
 }
 

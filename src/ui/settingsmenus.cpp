@@ -16,7 +16,9 @@
 #include "src/ui/uidraw.h"
 #include "src/ui/uitext.h"
 
-int input_record_replace = 1;
+SetupMenuState setup_menu_state;
+
+void setup_menu_state_reset() { setup_menu_state = SetupMenuState{}; }
 
 namespace {
 
@@ -33,18 +35,15 @@ constexpr int text_reverse = 67;
 constexpr int text_sensitivity = 68;
 
 constexpr int dip_room = 47;        // switches
-constexpr int input_room = 400;     // assignable rows, each with a sequence label
-constexpr int label_size = 96;
-constexpr int analog_room = 10;     // controls, three value rows each
-constexpr int analog_text_size = 40;  // 39 characters and the terminator
+constexpr int input_room = SetupMenuState::input_room;
+constexpr int label_size = SetupMenuState::label_size;
+constexpr int analog_room = SetupMenuState::analog_room;
+constexpr int analog_text_size = SetupMenuState::analog_text_size;
 
-// Rows plus the Return row plus the null end of the item list.
-std::array<const char*, input_room + 2> items;
-std::array<const char*, input_room + 2> subitems;
-std::array<uint8_t, input_room + 1> highlight;
-
-// The labels of both input menus share one area: only one menu is shown.
-char labels[input_room][label_size];
+auto& items = setup_menu_state.items;
+auto& subitems = setup_menu_state.subitems;
+auto& highlight = setup_menu_state.highlight;
+auto& labels = setup_menu_state.labels;
 
 constexpr char recording_blanks[] = "    ";  // between both triangles while a key is recorded
 
@@ -146,13 +145,7 @@ void step_setting(InputPort* sw, int step) {
 
 // ---- input assignments -----------------------------------------------------
 
-// What the general and the machine menu differ in.
-struct InputRows {
-  InputCombo* combo[input_room];  // the sequence a recording writes
-  int count;
-  uint32_t cleared;  // a cancelled or empty recording leaves the sequence this code alone
-};
-InputRows input_rows;
+SetupMenuState::InputRows& input_rows = setup_menu_state.input_rows;
 
 // The recording mode of either input menu, one frame: the row shows blanks
 // between both triangles until the recording ends, with the same row
@@ -164,7 +157,7 @@ int record_frame(Bitmap* bitmap, int sel, int count) {
   subitems[row] = recording_blanks;
   ui_menu_render(bitmap, items.data(), subitems.data(), highlight.data(), row, 3);
   InputCombo* combo = input_rows.combo[row];
-  int r = combo_capture_step(combo, input_record_replace);
+  int r = combo_capture_step(combo, setup_menu_state.input_record_replace);
   if (r < 0)
     return sel + 1;
   if (r > 0 || combo->codes[0] == IC_NONE) {  // cancelled, or nothing valid recorded
@@ -172,7 +165,7 @@ int record_frame(Bitmap* bitmap, int sel, int count) {
     r = 1;
   }
   mark_frame_for_redraw();
-  input_record_replace = r != 0 ? 1 : 0;
+  setup_menu_state.input_record_replace = r != 0 ? 1 : 0;
   return row + 1;
 }
 
@@ -185,7 +178,7 @@ int input_menu_frame(Bitmap* bitmap, int state) {
   sel = row_of(state, count);
   ui_menu_render(bitmap, items.data(), subitems.data(), highlight.data(), sel, 0);
   if (move_keys(&sel, count))
-    input_record_replace = 1;
+    setup_menu_state.input_record_replace = 1;
   const bool select = ui_key_hit(IPT_UI_SELECT) != 0;
   if (select && sel < count - 1) {
     combo_capture_begin();
@@ -194,7 +187,7 @@ int input_menu_frame(Bitmap* bitmap, int state) {
   }
   sel = leave_keys(sel, count, select);
   if (sel < 0)
-    input_record_replace = 1;
+    setup_menu_state.input_record_replace = 1;
   return sel + 1;
 }
 
@@ -304,7 +297,7 @@ int ui_analog_menu(Bitmap* bitmap, int state) {
     InputPort* params;
   };
   Control controls[analog_room];
-  static char texts[analog_room * 3][2][analog_text_size];  // each value row's label and value
+  auto& texts = setup_menu_state.analog_texts;
   int controls_found = 0;
   if (Machine->input_ports)
     for (InputPort* row = Machine->input_ports;

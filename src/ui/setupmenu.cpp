@@ -22,7 +22,7 @@ namespace {
 constexpr int mode_bit = 1 << 12;  // in the main menu's selection: an entry's sub-menu is shown
 constexpr int entry_bits = mode_bit - 1;
 constexpr int key_speed = 8;
-constexpr int entry_room = 20;
+constexpr int entry_room = SetupMenuState::entry_room;
 
 using MenuFn = int (*)(Bitmap* bitmap, int state);
 
@@ -43,25 +43,8 @@ enum EntryKind {
   ENTRY_RETURN = 13,
 };
 
-struct MenuEntry {
-  int kind;
-  MenuFn open;  // null: the entry closes the menu
-};
-
-struct SetupMenu {
-  const char* texts[entry_room + 1];  // null-terminated for the renderer
-  MenuEntry entries[entry_room];
-  int count;
-  int remembered;  // the selection the next opening starts from, sub-menu state included
-};
-SetupMenu menu;
-
-// The joystick calibration dialog between frames.
-struct Calibration {
-  bool running;
-  char text[2048];
-};
-Calibration calibration;
+SetupMenuState::SetupMenu& menu = setup_menu_state.menu;
+SetupMenuState::Calibration& calibration = setup_menu_state.calibration;
 
 void add_entry(int text, int kind, MenuFn open) {
   if (menu.count >= entry_room)
@@ -130,7 +113,7 @@ void ui_setup_menu_build() {
   menu.texts[0] = nullptr;
   menu.remembered = 0;
   calibration.running = false;
-  input_record_replace = 1;
+  setup_menu_state.input_record_replace = 1;
 
   add_entry(51, ENTRY_INPUT_GENERAL, ui_input_general_menu);
   add_entry(56, ENTRY_INPUT_MACHINE, ui_input_machine_menu);

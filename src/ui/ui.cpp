@@ -23,20 +23,10 @@
 #include "src/ui/uitools.h"
 #include "src/video/snapshot.h"
 
-int ui_orientation_depth = 0;
-int32_t ui_saved_orientation = 0;
-char popup_text[UI_POPUP_TEXT_SIZE] = "";
-int popup_frames = 0;
+UiState ui_state;
 UiRunHooks ui_run_hooks = {nullptr, nullptr};
-UiFrameState ui_frame_state = {.setup_menu_state = 0,
-                               .osd_state = 0,
-                               .last_adjuster = 0,
-                               .pause_forced = 0,
-                               .pause_stepping = 0,
-                               .keyboard_emulation_partial = 0,
-                               .keyboard_status_frames = 240,
-                               .profiler_shown = 0,
-                               .colour_count_shown = 0};
+
+void ui_state_reset() { ui_state = UiState{}; }
 
 // The cell follows the pixel shape first: tall pixels get a wide cell (a tall
 // one when the screen is turned), so text keeps its proportions on the
@@ -59,8 +49,8 @@ ElementSet* ui_font_create() {
   Machine->ui_char_height = layout->height;
   ElementSet* font = element_set_decode(ui_font_data, layout);
   if (font) {
-    std::memset(ui_font_colortable, 0, sizeof ui_font_colortable);
-    font->colortable = ui_font_colortable;
+    std::memset(ui_font_state.ui_font_colortable, 0, sizeof ui_font_state.ui_font_colortable);
+    font->colortable = ui_font_state.ui_font_colortable;
     font->total_colors = 2;
   }
   ui_orientation_end();
@@ -68,18 +58,18 @@ ElementSet* ui_font_create() {
 }
 
 void ui_orientation_begin() {
-  if (ui_orientation_depth == 0) {
-    ui_saved_orientation = Machine->orientation;
+  if (ui_state.ui_orientation_depth == 0) {
+    ui_state.ui_saved_orientation = Machine->orientation;
     Machine->orientation = Machine->ui_orientation;
     select_pixel_accessors();
   }
-  ++ui_orientation_depth;
+  ++ui_state.ui_orientation_depth;
 }
 
 void ui_orientation_end() {
-  --ui_orientation_depth;
-  if (ui_orientation_depth == 0) {
-    Machine->orientation = ui_saved_orientation;
+  --ui_state.ui_orientation_depth;
+  if (ui_state.ui_orientation_depth == 0) {
+    Machine->orientation = ui_state.ui_saved_orientation;
     select_pixel_accessors();
   }
 }
@@ -87,16 +77,16 @@ void ui_orientation_end() {
 void ui_session_init() {
   snapshot_counter = 0;
   ui_setup_menu_build();
-  ui_frame_state.setup_menu_state = 0;
+  ui_state.ui_frame_state.setup_menu_state = 0;
   ui_adjusters_build();
-  ui_frame_state.osd_state = 0;
-  ui_frame_state.pause_stepping = 0;
-  ui_orientation_depth = 0;
+  ui_state.ui_frame_state.osd_state = 0;
+  ui_state.ui_frame_state.pause_stepping = 0;
+  ui_state.ui_orientation_depth = 0;
 }
 
 namespace {
 
-UiFrameState& fs = ui_frame_state;
+UiFrameState& fs = ui_state.ui_frame_state;
 
 constexpr char full_emulation_text[] =
     "Keyboard Emulation Status\n-------------------------\nMode: FULL Emulation\nUI:   DISABLED\n"
@@ -162,7 +152,7 @@ void adjusters_step(Bitmap* bitmap) {
   }
   if (fs.osd_state == 0)
     return;
-  const int count = ui_adjuster_list.count;
+  const int count = ui_adjuster_state.ui_adjuster_list.count;
   if (count == 0) {  // nothing to adjust: nothing opens
     fs.osd_state = 0;
     return;
@@ -179,7 +169,7 @@ void adjusters_step(Bitmap* bitmap) {
     selected = (selected + 1) % count;
   if (ui_key_hit_repeat(IPT_UI_UP, 8))
     selected = (selected + count - 1) % count;
-  const UiAdjuster& adjuster = ui_adjuster_list.entries[selected];
+  const UiAdjuster& adjuster = ui_adjuster_state.ui_adjuster_list.entries[selected];
   adjuster.adjust(bitmap, increment, adjuster.argument);
   fs.last_adjuster = selected;
   if (ui_key_hit(IPT_UI_ON_SCREEN_DISPLAY)) {
@@ -280,8 +270,8 @@ bool pause_step(Bitmap* bitmap, FrameQueries& queries) {
     if (setup_menu_step(bitmap))
       return true;
     adjusters_step(bitmap);
-    if (popup_frames > 0)
-      ui_message_box(bitmap, popup_text);
+    if (ui_state.popup_frames > 0)
+      ui_message_box(bitmap, ui_state.popup_text);
     present();
     if (fs.setup_menu_state == 0 && fs.pause_forced) {
       fs.pause_forced = 0;
@@ -330,10 +320,10 @@ int ui_frame_handler(Bitmap* bitmap) {
     return 1;
   queries.begin();
 
-  if (popup_frames > 0) {
-    ui_message_box(bitmap, popup_text);
+  if (ui_state.popup_frames > 0) {
+    ui_message_box(bitmap, ui_state.popup_text);
     // The frame after the last one is drawn in full, without the box.
-    if (--popup_frames == 0)
+    if (--ui_state.popup_frames == 0)
       mark_frame_for_redraw();
   }
 
@@ -403,9 +393,9 @@ namespace {
 // Frames are counted at the machine's frame rate, truncated; no machine yet,
 // no frames, so nothing is shown.
 void popup_start(const char* text, float seconds) {
-  std::snprintf(popup_text, sizeof popup_text, "%s", text);
+  std::snprintf(ui_state.popup_text, sizeof ui_state.popup_text, "%s", text);
   const float rate = Machine->config ? Machine->config->frame_rate : 0.0f;
-  popup_frames = static_cast<int>(rate * seconds);
+  ui_state.popup_frames = static_cast<int>(rate * seconds);
   standin_call(text);
 }
 

@@ -20,11 +20,6 @@
 struct Bitmap;
 struct ElementSet;
 
-// Orientation bracket state: nesting depth (0 outside every bracket) and the
-// machine orientation the outermost bracket put aside.
-extern int ui_orientation_depth;
-extern int32_t ui_saved_orientation;
-
 // The UI font decoded for the UI orientation, or null when memory runs out.
 // Sets ui_char_width and ui_char_height: 6 x 16 or 12 x 8 for tall pixels
 // (6 x 16 when the driver's screen is transposed), else 12 x 16 when the UI
@@ -57,7 +52,31 @@ struct UiFrameState {
   int profiler_shown;
   int colour_count_shown;
 };
-extern UiFrameState ui_frame_state;
+
+constexpr int UI_POPUP_TEXT_SIZE = 80;
+
+// The UI's only mutable state besides the hooks above.
+struct UiState {
+  // Orientation bracket state: nesting depth (0 outside every bracket) and
+  // the machine orientation the outermost bracket put aside.
+  int ui_orientation_depth = 0;
+  int32_t ui_saved_orientation = 0;
+  // The pop-up being shown: its text (at most 79 characters) and the frames
+  // left to show it, 0 for none. A new one replaces it and starts again.
+  char popup_text[UI_POPUP_TEXT_SIZE] = "";
+  int popup_frames = 0;
+  UiFrameState ui_frame_state = {.setup_menu_state = 0,
+                                 .osd_state = 0,
+                                 .last_adjuster = 0,
+                                 .pause_forced = 0,
+                                 .pause_stepping = 0,
+                                 .keyboard_emulation_partial = 0,
+                                 .keyboard_status_frames = 240,
+                                 .profiler_shown = 0,
+                                 .colour_count_shown = 0};
+};
+extern UiState ui_state;
+void ui_state_reset();  // as the program starts: no bracket, no pop-up, menus closed
 
 // Before a run's main loop: snapshot numbers from 0, the menu and the
 // adjusters built, both closed, no step pending, the bracket closed. The
@@ -71,12 +90,6 @@ void ui_put_string(Bitmap* bitmap, const char* text, int x, int y);
 // mirrored and transposed into UI coordinates on a raster screen, only
 // transposed on a vector one.
 void ui_area_from_screen(int min_x, int min_y, int max_x, int max_y);
-// The pop-up being shown: its text (at most 79 characters) and the frames
-// left to show it, 0 for none. A new one replaces it and starts again.
-constexpr int UI_POPUP_TEXT_SIZE = 80;
-extern char popup_text[UI_POPUP_TEXT_SIZE];
-extern int popup_frames;
-
 // A one-line text shown on screen for two seconds of emulated frames: the
 // core's pop-up hook (popup_text_hook, src/machine/popup.h). While the
 // machine is paused it stays without counting down.

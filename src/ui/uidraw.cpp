@@ -154,7 +154,7 @@ void ui_draw_text_list(Bitmap* bitmap, const UiTextItem* list) {
 void ui_frame_rect(Bitmap* bitmap, int x, int y, int width, int height) {
   Bracket bracket;
   const Placed b = place(cells(), x, y, width, height);
-  const uint32_t foreground = ui_font_colortable[1], background = ui_font_colortable[0];
+  const uint32_t foreground = ui_font_state.ui_font_colortable[1], background = ui_font_state.ui_font_colortable[0];
   ui_fill_clipped(bitmap, b.bx, b.by, b.width, 1, foreground);
   ui_fill_clipped(bitmap, b.bx, b.by + b.height - 1, b.width, 1, foreground);
   ui_fill_clipped(bitmap, b.bx, b.by, 1, b.height, foreground);
@@ -165,7 +165,7 @@ void ui_frame_rect(Bitmap* bitmap, int x, int y, int width, int height) {
 void ui_draw_bar(Bitmap* bitmap, int x, int y, int width, int height, int percent, int default_percent) {
   Bracket bracket;
   const Placed b = place(cells(), x, y, width, height);
-  const uint32_t pen = ui_font_colortable[1];
+  const uint32_t pen = ui_font_state.ui_font_colortable[1];
   const int m = b.height / 8;
   const int dx = b.bx + (b.width - 1) * default_percent / 100;
   ui_fill_clipped(bitmap, dx, b.by, 1, m, pen);

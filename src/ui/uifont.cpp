@@ -2,7 +2,9 @@
 
 #include "src/drawing/element.h"
 
-uint32_t ui_font_colortable[4];
+UiFontState ui_font_state;
+
+void ui_font_state_reset() { ui_font_state = UiFontState{}; }
 
 namespace {
 

@@ -25,4 +25,8 @@ extern const ElementLayout ui_font_layout_12x16;
 // {background, foreground} (white text on black), colour 1 {foreground,
 // background}. Zeroed when the font is built; the host fills it when it
 // allocates its pens.
-extern uint32_t ui_font_colortable[4];
+struct UiFontState {
+  uint32_t ui_font_colortable[4] = {};
+};
+extern UiFontState ui_font_state;  // the font module's only mutable state
+void ui_font_state_reset();         // as the program starts: the colours zero

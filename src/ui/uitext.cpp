@@ -145,9 +145,13 @@ namespace {
 // among them, and the terminator.
 constexpr int line_size = 255;
 
-// One separately allocated copy per translated number; null = none.
-std::array<std::unique_ptr<char[]>, UI_TEXT_COUNT + 1> ui_text_translated;
-LangInfo language_info;
+// The UI texts' only mutable state.
+struct UiTextState {
+  // One separately allocated copy per translated number; null = none.
+  std::array<std::unique_ptr<char[]>, UI_TEXT_COUNT + 1> ui_text_translated;
+  LangInfo language_info;
+};
+UiTextState uitext;
 
 // Text up to (not including) the first line feed, or the whole text.
 std::string_view up_to_line_end(const char* text) {
@@ -200,13 +204,13 @@ void read_info_line(const char* line) {
   if (value.empty())
     return;
   if (key == "Version")
-    language_info.version = decimal_value(std::string(value));
+    uitext.language_info.version = decimal_value(std::string(value));
   else if (key == "Language")
-    copy_text(language_info.language, value);
+    copy_text(uitext.language_info.language, value);
   else if (key == "Font")
-    copy_text(language_info.font, value);
+    copy_text(uitext.language_info.font, value);
   else if (key == "Author")
-    copy_text(language_info.author, value);
+    copy_text(uitext.language_info.author, value);
 }
 
 // A line equal to a built-in text takes the next line as its translation,
@@ -226,7 +230,7 @@ void read_string_pair(const char* line, FakeFileHandle* file) {
     auto copy = std::make_unique<char[]>(text.size() + 1);
     std::memcpy(copy.get(), text.data(), text.size());
     copy[text.size()] = '\0';
-    ui_text_translated[number] = std::move(copy);
+    uitext.ui_text_translated[number] = std::move(copy);
     return;
   }
 }
@@ -252,22 +256,24 @@ void read_language_file(FakeFileHandle* file) {
 
 int uisting_init(FakeFileHandle* language) {
   ui_text_free();
-  language_info = LangInfo{};
+  uitext.language_info = LangInfo{};
   if (language)
     read_language_file(language);
   return 0;
 }
 
 void ui_text_free() {
-  for (auto& translation : ui_text_translated)
+  for (auto& translation : uitext.ui_text_translated)
     translation.reset();
 }
 
 const char* ui_text_lookup(int number) {
   if (number < 0 || number >= UI_TEXT_COUNT)
     return "";
-  const char* translation = ui_text_translated[static_cast<size_t>(number)].get();
+  const char* translation = uitext.ui_text_translated[static_cast<size_t>(number)].get();
   return translation ? translation : ui_text_table[number];
 }
 
-const LangInfo& ui_language_info() { return language_info; }
+const LangInfo& ui_language_info() { return uitext.language_info; }
+
+void ui_text_state_reset() { uitext = UiTextState{}; }

@@ -35,3 +35,5 @@ int uisting_init(FakeFileHandle* language);  // drops earlier translations, read
 void ui_text_free();                         // frees every translation
 const char* ui_text_lookup(int number);      // translation, else the built-in text; "" outside 0-122
 const LangInfo& ui_language_info();          // cleared by uisting_init, then filled from the file
+
+void ui_text_state_reset();  // as the program starts: no translation, no language information

@@ -152,7 +152,8 @@ class CpuIntf : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();
-    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, log_switch, cpu_table, cpu_intf_state);
+    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, entry_state, cpu_table.active_cpu, cpu_intf_state.slice_budget, cpu_intf_state.watchdog_counter)
+        .keep(cpu_intf_state.irq_enable, cpu_intf_state.irq_vector, cpu_intf_state.irqline_state, cpu_intf_state.irqline_vector, cpu_intf_state.irq_ack_hooks);
     real_row = cpu_intf[CPU_Z80];
     core = TestCore{};
     cpu_intf[CPU_Z80] = test_row(real_row);
@@ -325,7 +326,7 @@ TEST_F(CpuIntf, ACoreWithoutAContextAbortsTheSetUp) {
     setup.cpus[i].clock_hz = 1000000;
   }
   Machine->config = &setup;
-  log_switch = 1;  // no log file is open: the log reaches standard error
+  entry_state.log_switch = 1;  // no log file is open: the log reaches standard error
   cpu_intf[CPU_Z80].copy_context_out = t_context_size_zero;
   EXPECT_EXIT(
       {
@@ -341,7 +342,7 @@ TEST_F(CpuIntf, AContextThatCannotBeAllocatedAbortsTheSetUp) {
   setup.cpus[0].type_word = CPU_Z80;
   setup.cpus[0].clock_hz = 1000000;
   Machine->config = &setup;
-  log_switch = 1;
+  entry_state.log_switch = 1;
   cpu_intf[CPU_Z80].copy_context_out = t_context_size_negative;
   EXPECT_EXIT(
       {
@@ -478,7 +479,7 @@ TEST_F(CpuIntf, LineStatesReachThePinsAndUnknownOnesAreLogged) {
       {"unknown", 4, {}, {}},
   };
   configure(1);
-  log_switch = 1;
+  entry_state.log_switch = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     error_log_close();
@@ -1006,7 +1007,7 @@ TEST_F(CpuIntf, EveryWatchdogHandlerArmsTheWatchdogAndLogsOnlyTheFirstTime) {
   };
   configure(1);
   setup.frame_rate = 59.94f;  // 119.88 frames, truncated
-  log_switch = 1;
+  entry_state.log_switch = 1;
   error_log_close();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -44,7 +44,7 @@ struct FakeContext {
 };
 
 struct Slice {
-  int active;      // active_cpu while the core ran
+  int active;      // cpu_table.active_cpu while the core ran
   int id;          // the context that was in
   uint32_t pc;     // its PC on entry
   int budget;

@@ -55,7 +55,7 @@ class DeviceTest : public testing::Test {
   testsupport::GlobalsGuard globals;
 
   void SetUp() override {
-    globals.keep(*Machine, run_options, log_switch);
+    globals.keep(*Machine, run_options, entry_state);
     forget_everything();
     driver.name = "testsys";
     driver.description = "Test System";

@@ -80,11 +80,11 @@ class ImageTree : public devtest::DeviceTest {
   }
   // image_fopen with the log lines of its attempts.
   FakeFileHandle* open_logged(int kind, int mode, Lines& log) {
-    log_switch = 1;
+    entry_state.log_switch = 1;
     testing::internal::CaptureStderr();
     FakeFileHandle* h = image_fopen(cart, 0, kind, mode);
     std::istringstream text(testing::internal::GetCapturedStderr());
-    log_switch = 0;
+    entry_state.log_switch = 0;
     log.clear();
     for (std::string line; std::getline(text, line);)
       if (line.find("trying") != std::string::npos || line.find("found image") != std::string::npos)

@@ -186,7 +186,7 @@ TEST_F(DeviceTest, ReleaseExitsTheAttachedImagesAndForgetsEveryRecord) {
   console_of([&] { ASSERT_EQ(init_devices(&driver), 0); });
   image_record(cart, 0)->info[0] = strdup("Title");
   events.clear();
-  log_switch = 1;
+  entry_state.log_switch = 1;
   testing::internal::CaptureStderr();
   devices_release_all();
   std::string log = testing::internal::GetCapturedStderr();
@@ -286,7 +286,7 @@ TEST_F(DeviceTest, CrcIsSetOnlyForAnAttachedImage) {
   use_devices({devtest::device(cart, 1)});
   register_quietly({{cart, "a.rom"}});
   ASSERT_EQ(images_assign_to_types(), 0);
-  log_switch = 1;
+  entry_state.log_switch = 1;
   testing::internal::CaptureStderr();
   device_set_crc(13, 0, 1);
   device_set_crc(cart, 1, 2);

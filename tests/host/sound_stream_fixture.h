@@ -28,14 +28,14 @@ namespace ha = plat::audio::headless;
 class SoundStream : public ::testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(*Machine, host_options, verbose_switch).keep_backend();
+    globals.keep(*Machine, host_options.throttle, host_options.volume, entry_state).keep_backend();
     plat::set_backend(plat::Backend::headless);
     ha::reset();
     setup.frame_rate = 60;
     Machine->config = &setup;
     host_options.throttle = 1;
     host_options.volume = 0;
-    verbose_switch = 0;
+    entry_state.verbose_switch = 0;
     wav = std::filesystem::temp_directory_path() / ("plen_sound_" + std::to_string(::getpid()) + ".wav");
     std::filesystem::remove(wav);
     unsetenv("PLEN_AUDIO_OUT");

@@ -66,8 +66,8 @@ TEST(Bitmap, LayoutAtEveryDepth) {
 
 TEST(Bitmap, UnknownDepthIsLoggedAndRefused) {
   testsupport::GlobalsGuard globals;
-  globals.keep(log_switch);
-  log_switch = 1;  // no log file open: the line reaches stderr
+  globals.keep(entry_state);
+  entry_state.log_switch = 1;  // no log file open: the line reaches stderr
   testing::internal::CaptureStderr();
   Bitmap* bitmap = osd_alloc_bitmap(10, 10, 24);
   std::string err = testing::internal::GetCapturedStderr();

@@ -140,16 +140,16 @@ TEST_F(ChangedRows, OneChangedRowWritesOnlyItsRowsAndLeavesTheSurfaceOfAWholeCop
     ASSERT_NO_FATAL_FAILURE(open_display(c));
 
     // Nothing changed: nothing copied.
-    RowShadowCounts before = row_shadow_counts;
+    RowShadowCounts before = dirty_map_state.row_shadow_counts;
     osd_present_frame(screen, nullptr, 0);
-    EXPECT_EQ(row_shadow_counts.rows, before.rows);
+    EXPECT_EQ(dirty_map_state.row_shadow_counts.rows, before.rows);
 
     // The same surface as a whole copy of the new screen.
     change_row(changed, 1);
-    before = row_shadow_counts;
+    before = dirty_map_state.row_shadow_counts;
     osd_present_frame(screen, nullptr, 0);
-    EXPECT_EQ(row_shadow_counts.rows - before.rows, 1u);
-    EXPECT_EQ(row_shadow_counts.whole_copies, before.whole_copies);
+    EXPECT_EQ(dirty_map_state.row_shadow_counts.rows - before.rows, 1u);
+    EXPECT_EQ(dirty_map_state.row_shadow_counts.whole_copies, before.whole_copies);
     const std::vector<uint8_t> by_row = bytes_of(copy_target());
     ASSERT_EQ(ddraw_draw_frame(screen, 1), 1);
     const std::vector<uint8_t> whole = bytes_of(copy_target());
@@ -209,10 +209,10 @@ TEST_F(ChangedRows, SeveralRunsOfRowsLeaveTheSurfaceOfAWholeCopy) {
     for (const Rows& set : sets) {
       SCOPED_TRACE(set.name);
       for (int y : set.rows) advance_row(y);
-      const RowShadowCounts before = row_shadow_counts;
+      const RowShadowCounts before = dirty_map_state.row_shadow_counts;
       osd_present_frame(screen, nullptr, 0);
-      EXPECT_EQ(row_shadow_counts.rows - before.rows, set.rows.size());
-      EXPECT_EQ(row_shadow_counts.whole_copies, before.whole_copies);
+      EXPECT_EQ(dirty_map_state.row_shadow_counts.rows - before.rows, set.rows.size());
+      EXPECT_EQ(dirty_map_state.row_shadow_counts.whole_copies, before.whole_copies);
       const std::vector<uint8_t> by_rows = bytes_of(copy_target());
       ASSERT_EQ(ddraw_draw_frame(screen, 1), 1);
       EXPECT_TRUE(by_rows == bytes_of(copy_target())) << "the surface differs from a whole copy's";
@@ -247,7 +247,7 @@ TEST_F(ChangedRows, EveryChangeBesidesThePixelsCopiesTheWholeArea) {
       {"the gamma", true, false, [](ChangedRows&) { osd_display_gamma_level_set(1.5f); }, Copied::whole},
       {"the brightness", true, false, [](ChangedRows&) { osd_display_brightness_level_set(50); }, Copied::whole},
       {"the pause's dimming", true, false, [](ChangedRows&) { osd_freeze(1); }, Copied::whole},
-      {"the display's pixel layout", true, false, [](ChangedRows&) { pos16_shift[CHANNEL_RED] = 10; },
+      {"the display's pixel layout", true, false, [](ChangedRows&) { blit_state.pos16_shift[CHANNEL_RED] = 10; },
        Copied::whole},
       {"a paint request", true, false,
        [](ChangedRows&) { pw::headless::queue_event({pw::EventKind::expose, window_state.main_window, 0, 0}); },
@@ -294,10 +294,10 @@ TEST_F(ChangedRows, EveryChangeBesidesThePixelsCopiesTheWholeArea) {
       std::memset(watched, poison, 2);
     }
     const pd::Surface surface = ddraw_state.blit_surface;
-    const RowShadowCounts before = row_shadow_counts;
+    const RowShadowCounts before = dirty_map_state.row_shadow_counts;
     c.arrange(*this);
     osd_present_frame(screen, nullptr, 0);
-    const uint64_t rows = row_shadow_counts.rows - before.rows;
+    const uint64_t rows = dirty_map_state.row_shadow_counts.rows - before.rows;
     switch (c.copied) {
       case Copied::nothing:
         EXPECT_EQ(rows, 0u);
@@ -309,7 +309,7 @@ TEST_F(ChangedRows, EveryChangeBesidesThePixelsCopiesTheWholeArea) {
         EXPECT_GE(rows, uint64_t(window_state.visible_height));
         break;
     }
-    EXPECT_EQ(row_shadow_counts.whole_copies > before.whole_copies, c.copied == Copied::whole);
+    EXPECT_EQ(dirty_map_state.row_shadow_counts.whole_copies > before.whole_copies, c.copied == Copied::whole);
     // a surface made again holds no poison to look at
     if (watched && ddraw_state.blit_surface == surface) {
       EXPECT_EQ(watched[0] == poison && watched[1] == poison, c.copied != Copied::whole) << "the watched pixel";

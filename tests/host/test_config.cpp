@@ -86,7 +86,7 @@ TEST_F(ConfigRoad, SettlesTheDebuggerSizeAndTheSampleRateLast) {
 
 TEST_F(ConfigRoad, FirstBareWordNamesTheSystemLaterOnesAreDroppedWithoutAWord) {
   EXPECT_EQ(configure({"coleco", "extra", "-w", "more"}), 0);
-  EXPECT_STREQ(game_name, "coleco");
+  EXPECT_STREQ(config_state.game_name, "coleco");
   EXPECT_EQ(err, "");
   EXPECT_EQ(host_options.window, 1);
 }
@@ -209,12 +209,12 @@ TEST(ConfigRoadFuzzy, KeepsTheTenClosestAndPrintsTheClosestLastLaterTiesFirst) {
       list.push_back(&systems[i]);
     }
     list.push_back(nullptr);
-    game_name = "ab";
+    config_state.game_name = "ab";
     testing::internal::CaptureStderr();
     list_fuzzy_matches(list.data());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
   }
-  game_name = nullptr;
+  config_state.game_name = nullptr;
 }
 
 TEST(ConfigRoadProgram, TheFirstBareWordChoosesTheSystem) {

@@ -203,10 +203,10 @@ TEST_F(Ddraw, TheModeScorePicksTheModeForTheListAndTheOptions) {
         EXPECT_EQ(s.mode.refresh, c.chosen.refresh);
       }
       EXPECT_TRUE(ddraw_state.mode_switched);
-      EXPECT_EQ(current_display_mode.width, c.chosen.width);
-      EXPECT_EQ(current_display_mode.bits, int32_t(c.chosen.format.bits));
+      EXPECT_EQ(ddraw_state.current_display_mode.width, c.chosen.width);
+      EXPECT_EQ(ddraw_state.current_display_mode.bits, int32_t(c.chosen.format.bits));
     }
-    EXPECT_DOUBLE_EQ(display_aspect_correction, c.correction);
+    EXPECT_DOUBLE_EQ(ddraw_state.display_aspect_correction, c.correction);
     window_shutdown();
     EXPECT_FALSE(hd::state().mode_switched) << "the desktop's mode is back";
     EXPECT_FALSE(hd::state().open);
@@ -246,8 +246,8 @@ TEST_F(Ddraw, TheAspectCorrectionIsTheModesShapeOverTheDesktops) {
     if (!c.windowed) hd::set_modes(modes_of({c.offered}));
     ASSERT_NO_FATAL_FAILURE(open_display());
     ASSERT_TRUE(ddraw_running());
-    EXPECT_DOUBLE_EQ(display_aspect_correction, c.correction);
-    Rect r = {0, 0, current_display_mode.width, current_display_mode.height};
+    EXPECT_DOUBLE_EQ(ddraw_state.display_aspect_correction, c.correction);
+    Rect r = {0, 0, ddraw_state.current_display_mode.width, ddraw_state.current_display_mode.height};
     aspect_lock_sizing(&r, EDGE_BOTTOM_RIGHT);
     EXPECT_EQ(plat::rect_width(r), c.picture_w);
     EXPECT_EQ(plat::rect_height(r), c.picture_h);
@@ -255,7 +255,7 @@ TEST_F(Ddraw, TheAspectCorrectionIsTheModesShapeOverTheDesktops) {
       // back in a window, the desktop's mode: nothing is left over
       fullscreen_flip();
       EXPECT_TRUE(ddraw_running());
-      EXPECT_DOUBLE_EQ(display_aspect_correction, 1.0);
+      EXPECT_DOUBLE_EQ(ddraw_state.display_aspect_correction, 1.0);
     }
     osd_end_display();
   }
@@ -277,15 +277,15 @@ TEST_F(Ddraw, ColourShiftsFollowTheFormatsMasks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int i = 0; i < 3; ++i) {
-      reduce_shift[i] = 7;
-      pos16_shift[i] = 9;
-      pos32_shift[i] = i + 1;
+      blit_state.reduce_shift[i] = 7;
+      blit_state.pos16_shift[i] = 9;
+      blit_state.pos32_shift[i] = i + 1;
     }
     compute_color_shifts(c.desc);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(reduce_shift[i], c.reduce[i]) << "channel " << i;
-      EXPECT_EQ(pos16_shift[i], c.pos16[i]) << "channel " << i;
-      EXPECT_EQ(pos32_shift[i], c.pos32[i]) << "channel " << i;
+      EXPECT_EQ(blit_state.reduce_shift[i], c.reduce[i]) << "channel " << i;
+      EXPECT_EQ(blit_state.pos16_shift[i], c.pos16[i]) << "channel " << i;
+      EXPECT_EQ(blit_state.pos32_shift[i], c.pos32[i]) << "channel " << i;
     }
   }
 }
@@ -368,7 +368,7 @@ TEST_F(Ddraw, EveryPathShowsThePictureInEveryDepthWithTheSameColours) {
     ASSERT_NO_FATAL_FAILURE(open_display());
     ASSERT_TRUE(ddraw_running());
     if (c.windowed) pw::headless::set_client_size(window_state.main_window, 640, 480);
-    EXPECT_EQ(current_display_mode.bits, int32_t(c.format.bits));
+    EXPECT_EQ(ddraw_state.current_display_mode.bits, int32_t(c.format.bits));
     EXPECT_EQ(ddraw_state.blit_surface != pd::no_surface, c.hwstretch);
 
     Bitmap* b = picture();
@@ -396,7 +396,7 @@ TEST_F(Ddraw, EveryPathShowsThePictureInEveryDepthWithTheSameColours) {
 }
 
 TEST_F(Ddraw, RecoveryIsReportedWithVerbose) {
-  verbose_switch = 1;
+  entry_state.verbose_switch = 1;
   host_options.hwstretch = 0;
   ASSERT_NO_FATAL_FAILURE(open_display());
   Bitmap* b = picture();
@@ -451,13 +451,13 @@ TEST_F(Ddraw, APaletteChangeReloadsAnEightBitPaletteOrMarksTheWholeDirtyMap) {
     const uint32_t loads = hd::state().palette_calls;
     set_window_palette_entry(pens[1], 1, 2, 3);
     ASSERT_EQ(ddraw_draw_frame(b, 0), 1);
-    EXPECT_EQ(palette_changed, 0);
+    EXPECT_EQ(window_state.palette_changed, 0);
     EXPECT_EQ(hd::state().palette_calls, loads + (c.palette_loaded ? 1u : 0u));
     if (c.palette_loaded) {
       EXPECT_EQ(hd::state().palette[pens[1]].blue, 3);
     }
     int marked = 0;
-    for (uint8_t m : dirty_map) marked += m != 0;
+    for (uint8_t m : dirty_map_state.dirty_map) marked += m != 0;
     EXPECT_EQ(marked, c.palette_loaded ? 0 : dirty_map_pitch * dirty_map_rows);
     osd_end_display();
   }

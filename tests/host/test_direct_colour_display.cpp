@@ -115,7 +115,7 @@ class DirectColourDisplay : public testing::Test {
     ASSERT_TRUE(ddraw_running());
     if (c.windowed)
       pw::headless::set_client_size(window_state.main_window, 640, 480);
-    ASSERT_EQ(current_display_mode.bits, int32_t(c.format.bits));
+    ASSERT_EQ(ddraw_state.current_display_mode.bits, int32_t(c.format.bits));
   }
 
   // The screen holds display pixels at the channel positions the host uses,
@@ -128,9 +128,9 @@ class DirectColourDisplay : public testing::Test {
     for (int y = 0; y < screen_h; ++y)
       for (int x = 0; x < screen_w; ++x) {
         Rgb c = colour_at(x, y, frame);
-        static_cast<uint32_t*>(screen->line[y])[x] = 0xa5000000u | c.r << pos32_shift[CHANNEL_RED] |
-                                                     c.g << pos32_shift[CHANNEL_GREEN] |
-                                                     c.b << pos32_shift[CHANNEL_BLUE];
+        static_cast<uint32_t*>(screen->line[y])[x] = 0xa5000000u | c.r << blit_state.pos32_shift[CHANNEL_RED] |
+                                                     c.g << blit_state.pos32_shift[CHANNEL_GREEN] |
+                                                     c.b << blit_state.pos32_shift[CHANNEL_BLUE];
       }
   }
 

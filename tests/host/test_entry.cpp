@@ -20,11 +20,11 @@ using testsupport::write_file;
 // The log closed again and its switch as it was, after each test.
 struct ErrorLog : testing::Test {
   testsupport::GlobalsGuard globals;
-  void SetUp() override { globals.keep(log_switch).at_restore(error_log_close); }
+  void SetUp() override { globals.keep(entry_state).at_restore(error_log_close); }
 };
 
 TEST_F(ErrorLog, OffWritesNothingAndReturnsZero) {
-  log_switch = 0;
+  entry_state.log_switch = 0;
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   EXPECT_EQ(log_to_error_file("value %d\n", 42), 0);
@@ -33,7 +33,7 @@ TEST_F(ErrorLog, OffWritesNothingAndReturnsZero) {
 }
 
 TEST_F(ErrorLog, BeforeTheFileOpensEachTextGoesToStderrBehindItsOwnNotice) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   testing::internal::CaptureStderr();
   int first = log_to_error_file("first %s\n", "text");
   int second = log_to_error_file("second");
@@ -48,7 +48,7 @@ TEST_F(ErrorLog, OpenFileReceivesTextsExactlyAsFormatted) {
   auto old_cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path);
   write_file(dir.path / "error.log", "a previous run's text\n");
-  log_switch = 1;
+  entry_state.log_switch = 1;
   ASSERT_EQ(error_log_open(), 0);
   testing::internal::CaptureStderr();
   EXPECT_EQ(log_to_error_file("%s=%04x", "pc", 0x1f), 7);

@@ -115,10 +115,10 @@ struct Frames : testing::Test {
   Bitmap* bitmap = nullptr;
 
   void SetUp() override {
-    globals.keep(*Machine, ui_font_colortable, sched, frame_state, host_quit_requested)
+    globals.keep(*Machine, ui_font_state, sched.sched_base_seconds, sched.sched_time, frame_state, window_state)
         .keep(host_options.frameskip, host_options.autoframeskip, host_options.throttle, host_options.syncrefresh, host_options.dirty, host_options.frames_to_run)
-        .keep(pen_state, window_palette, palette_changed, dirty_map)
-        .keep(window_state, geometry_state, reduce_shift, pos16_shift, pos32_shift)
+        .keep(pen_state, dirty_map_state)
+        .keep(geometry_state, host_options.window, host_options.ddraw, blit_state)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);
@@ -134,11 +134,11 @@ struct Frames : testing::Test {
     hclock::set_rate(rate);
     hclock::set_step(1);
     hclock::set_now(5000);
-    read_ticks = read_tsc_ticks;
-    ticks_per_second = rate;
+    clock_state.read_ticks = read_tsc_ticks;
+    clock_state.ticks_per_second = rate;
     plat::reset_frames_presented();
     frame_state = FrameState{};
-    host_quit_requested = 0;
+    window_state.host_quit_requested = 0;
     sched.sched_base_seconds = 0;
     sched.sched_time = 0;
     host_options.frameskip = 0;
@@ -177,7 +177,7 @@ struct Frames : testing::Test {
     ASSERT_EQ(Machine->ui_char_width, cell_width);
     ASSERT_EQ(Machine->ui_char_height, cell_height);
     const uint32_t pens[4] = {text_background_pen, text_pen, text_pen, text_background_pen};
-    std::memcpy(ui_font_colortable, pens, sizeof pens);
+    std::memcpy(ui_font_state.ui_font_colortable, pens, sizeof pens);
   }
 
   void open(uint32_t flags = 0) { ASSERT_EQ(osd_open_display(256, 192, 16, 60, flags, 0), 0); }
@@ -439,7 +439,7 @@ std::set<std::pair<int, int>> marked_blocks() {
   std::set<std::pair<int, int>> blocks;
   for (int by = 0; by < dirty_map_rows; ++by)
     for (int bx = 0; bx < dirty_map_pitch; ++bx)
-      if (dirty_map[by * dirty_map_pitch + bx])
+      if (dirty_map_state.dirty_map[by * dirty_map_pitch + bx])
         blocks.insert({bx, by});
   return blocks;
 }
@@ -577,7 +577,7 @@ TEST_F(Frames, FramesToRunEndsTheRunAfterThatManyDrawnFramesFromTheFirstSecond) 
   host_options.throttle = 0;
   for (const Case& c : cases) {
     frame_state = FrameState{};
-    host_quit_requested = 0;
+    window_state.host_quit_requested = 0;
     host_options.frames_to_run = c.frames_to_run;
     open();
     sched.sched_base_seconds = 0;
@@ -589,7 +589,7 @@ TEST_F(Frames, FramesToRunEndsTheRunAfterThatManyDrawnFramesFromTheFirstSecond) 
     int counted_at_quit = 0;
     for (int i = 0; i < 200 && counted_at_quit == 0; ++i) {
       present();
-      if (host_quit_requested)
+      if (window_state.host_quit_requested)
         counted_at_quit = frame_state.frames_displayed;
     }
     EXPECT_EQ(counted_at_quit, c.counted_at_quit) << "frames_to_run " << c.frames_to_run;

@@ -129,10 +129,10 @@ TEST_F(FrameShot, TheUiPensShowInTheirColoursBesideTheGamePens) {
       {"16-bit: the UI pens are the host's own", 16, 16},
   };
   testsupport::GlobalsGuard globals;
-  globals.keep(pen_state, ui_font_colortable, host_options);
+  globals.keep(pen_state, ui_font_state, host_options.gamma);
   host_options.gamma = 1.0f;
   ElementSet font{};
-  font.colortable = ui_font_colortable;
+  font.colortable = ui_font_state.ui_font_colortable;
   Machine->ui_font = &font;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +151,7 @@ TEST_F(FrameShot, TheUiPensShowInTheirColoursBesideTheGamePens) {
     ASSERT_EQ(osd_setup_colors(c.colours, rgb.data(), pens.data(), 0, nullptr, nullptr), 0);
     Machine->pen_table = pens.data();
     machine.setup.total_colors = c.colours;
-    const uint32_t background = ui_font_colortable[0], foreground = ui_font_colortable[1];
+    const uint32_t background = ui_font_state.ui_font_colortable[0], foreground = ui_font_state.ui_font_colortable[1];
     // left half: game colour x % count by columns; right half: UI text on its background
     for (int y = 0; y < bitmap->height; ++y)
       for (int x = 0; x < bitmap->width; ++x) {

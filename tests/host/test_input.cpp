@@ -40,7 +40,7 @@ class HostInput : public ::testing::Test {
     plat::console::headless::reset();
     plat::clock::headless::reset();
     clock_reset_for_tests();
-    read_ticks();
+    clock_state.read_ticks();
     plat::clock::headless::set_step(0);
     plat::window::Window w;
     ASSERT_EQ(plat::window::create("input", 0, 0, 100, 100, plat::window::Form::windowed, false, &w), plat::ok);
@@ -184,9 +184,9 @@ TEST_F(HostInput, AKeyQueryPollsAgainAfterAQuarterSecond) {
   open(false, 0);
   pin::headless::set_key(0x1e, true);
   EXPECT_EQ(osd_key_code_pressed(0x1e), 0);
-  plat::clock::headless::advance(static_cast<uint64_t>(ticks_per_second / 4) + 1);
+  plat::clock::headless::advance(static_cast<uint64_t>(clock_state.ticks_per_second / 4) + 1);
   osd_key_code_pressed(0x1e);  // the change, seen by a poll of its own
-  plat::clock::headless::advance(static_cast<uint64_t>(ticks_per_second / 4) + 1);
+  plat::clock::headless::advance(static_cast<uint64_t>(clock_state.ticks_per_second / 4) + 1);
   EXPECT_NE(osd_key_code_pressed(0x1e), 0);
 }
 
@@ -263,11 +263,11 @@ TEST_F(HostInput, WithoutAWindowOnScreenKeysComeFromTheConsole) {
   EXPECT_EQ(osd_key_code_pressed(0x1e), 0) << "the keyboard is not asked";
   poll_input_devices();
   EXPECT_EQ(osd_key_code_pressed(0x1e), 1) << "the next byte, at the next poll";
-  host_quit_requested = 1;
+  window_state.host_quit_requested = 1;
   const int esc[] = {0, 1, 0, 1};
   for (int want : esc)
     EXPECT_EQ(osd_key_code_pressed(0x1b1b01), want) << "after the window is gone";
-  host_quit_requested = 0;
+  window_state.host_quit_requested = 0;
 }
 
 // A key wait reads the console at once, sleeps between its looks (the clock
@@ -284,8 +284,8 @@ TEST_F(HostInput, KeyWaitsPollAtOnceSleepAndEndOnAQuitSignal) {
   EXPECT_GE(plat::clock::headless::now() - before, plat::clock::ticks_per_second() / 1000) << "slept";
   plat::signals::headless::request_quit();
   EXPECT_EQ(osd_key_wait_idle(), 1);
-  EXPECT_EQ(host_quit_requested, 1);
-  host_quit_requested = 0;
+  EXPECT_EQ(window_state.host_quit_requested, 1);
+  window_state.host_quit_requested = 0;
   plat::signals::headless::reset();
   plat::window::headless::reset();
 }

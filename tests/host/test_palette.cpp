@@ -91,10 +91,10 @@ class Palette : public testing::Test {
     wiring_install();
     // The display a test opens sets the host's pens, their colour shifts,
     // window palette, display surfaces and mode, frame pacing and skip level.
-    globals.keep(*Machine, direct_color_enabled, run_state, log_switch)
-        .keep(pen_state, reduce_shift, pos16_shift, pos32_shift, window_palette, palette_changed, frame_state)
-        .keep(host_options, ddraw_state, current_display_mode, ddraw_palette_entries, dirty_map)
-        .keep(window_state, geometry_state, host_quit_requested)
+    globals.keep(*Machine, direct_color_enabled, run_state, entry_state)
+        .keep(pen_state, blit_state, window_state, frame_state)
+        .keep(host_options, ddraw_state, dirty_map_state)
+        .keep(geometry_state)
         .keep_standins();
     state_registry_clear();
     standin_record(true);
@@ -264,7 +264,7 @@ TEST_F(Palette, WithoutRunTimeColoursChangesAreRefusedInEveryMode) {
       {"direct 15", {15, 0, 16, 16, 0}},
       {"direct 32", {32, 0, 16, 16, 0}},
   };
-  log_switch = 1;  // no log file open: the lines reach stderr
+  entry_state.log_switch = 1;  // no log file open: the lines reach stderr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     open(c.kind);
@@ -285,7 +285,7 @@ TEST_F(Palette, WithoutRunTimeColoursChangesAreRefusedInEveryMode) {
   testing::internal::CaptureStderr();
   palette_change_color(16, 1, 2, 3);
   std::string err = testing::internal::GetCapturedStderr();
-  log_switch = 0;  // the close logs nothing to read
+  entry_state.log_switch = 0;  // the close logs nothing to read
   EXPECT_NE(err.find("error: palette_change_color() called with color 16, but only 16 allocated.\n"),
             std::string::npos)
       << err;

@@ -56,8 +56,8 @@ struct Pens : testing::Test {
 
   void SetUp() override {
     // An opened display also sets the pacing and the skip level.
-    globals.keep(*Machine, pen_state, reduce_shift, pos16_shift, pos32_shift, window_palette, palette_changed)
-        .keep(host_options, log_switch, dirty_map, frame_state);
+    globals.keep(*Machine, pen_state, blit_state, window_state)
+        .keep(host_options.gamma, host_options.dirty, entry_state, dirty_map_state, frame_state, host_options.frameskip);
     font.colortable = ui_table;
     Machine->ui_font = &font;
     machine_setup.frame_rate = 60;
@@ -224,7 +224,7 @@ const ModifyCase modify_cases[] = {
 };
 
 TEST_F(Pens, ModifyPen) {
-  log_switch = 1;
+  entry_state.log_switch = 1;
   for (const ModifyCase& c : modify_cases) {
     SCOPED_TRACE(c.name);
     grey_palette(4);
@@ -361,8 +361,8 @@ TEST_F(Pens, BlitLookupForEachPairOfDepths) {
     }
   }
   // A 5-6-5 display takes six bits of green.
-  reduce_shift[CHANNEL_GREEN] = 2;
-  pos16_shift[CHANNEL_RED] = 11;
+  blit_state.reduce_shift[CHANNEL_GREEN] = 2;
+  blit_state.pos16_shift[CHANNEL_RED] = 11;
   set_window_palette_entry(5, 255, 255, 0);
   BlitJob job{};
   job.dst_depth = 16;
@@ -389,8 +389,8 @@ TEST_F(Pens, QueryPenAnswersItsColour) {
   ASSERT_EQ(setup(16, 0, false, VIDEO_DIRECT_COLOUR), 0);
   for (bool five_six_five : {false, true}) {
     if (five_six_five) {
-      reduce_shift[CHANNEL_GREEN] = 2;
-      pos16_shift[CHANNEL_RED] = 11;
+      blit_state.reduce_shift[CHANNEL_GREEN] = 2;
+      blit_state.pos16_shift[CHANNEL_RED] = 11;
     }
     for (const auto& row : direct15)
       EXPECT_EQ(queried(row.pen), row.colour) << std::hex << row.pen << (five_six_five ? " 5-6-5" : " 5-5-5");
@@ -409,16 +409,16 @@ TEST_F(Pens, PenChangeReachesTheLookupTablesOnA16BitFrame) {
   host_options.dirty = 1;
   grey_palette(4);
   ASSERT_EQ(setup(16, 4, true), 0);
-  std::memset(dirty_map, 0, sizeof dirty_map);
+  std::memset(dirty_map_state.dirty_map, 0, sizeof dirty_map_state.dirty_map);
   draw_frame(16);
   EXPECT_EQ(pen_state.blit_lookup32[pens[3]], 0x00646464u);
   EXPECT_EQ(pen_state.blit_lookup16[pens[3]], 0x318c318cu);
   EXPECT_EQ(pen_state.blit_lookup16[1], 0x7fff7fffu);
   EXPECT_FALSE(pen_state.pens_changed);
-  EXPECT_EQ(dirty_map[0], 1);
-  EXPECT_EQ(dirty_map[sizeof dirty_map - 1], 1);
+  EXPECT_EQ(dirty_map_state.dirty_map[0], 1);
+  EXPECT_EQ(dirty_map_state.dirty_map[sizeof dirty_map_state.dirty_map - 1], 1);
 
-  std::memset(dirty_map, 0, sizeof dirty_map);
+  std::memset(dirty_map_state.dirty_map, 0, sizeof dirty_map_state.dirty_map);
   osd_modify_pen(pens[3], 255, 0, 0);
   EXPECT_EQ(pen_state.blit_lookup16[pens[3]], 0x318c318cu) << "not before the frame is drawn";
   pen_state.blit_lookup16[pens[2]] = 0x1234;  // clean pens are not recomputed
@@ -426,27 +426,27 @@ TEST_F(Pens, PenChangeReachesTheLookupTablesOnA16BitFrame) {
   EXPECT_EQ(pen_state.blit_lookup16[pens[3]], 0x7c007c00u);
   EXPECT_EQ(pen_state.blit_lookup32[pens[3]], 0x00ff0000u);
   EXPECT_EQ(pen_state.blit_lookup16[pens[2]], 0x1234u);
-  EXPECT_EQ(dirty_map[75 * 256 / 2], 1);
+  EXPECT_EQ(dirty_map_state.dirty_map[75 * 256 / 2], 1);
 }
 
 TEST_F(Pens, PenChangeReachesTheWindowPaletteOnAn8BitFrame) {
   grey_palette(4);
   colour(0, {10, 20, 30});
   ASSERT_EQ(setup(8, 4, true), 0);
-  palette_changed = 0;
+  window_state.palette_changed = 0;
   draw_frame(8);
-  EXPECT_EQ(palette_changed, 1);
-  WindowColour c = window_palette[pens[0]];
+  EXPECT_EQ(window_state.palette_changed, 1);
+  WindowColour c = window_state.window_palette[pens[0]];
   EXPECT_EQ((Rgb{c.red, c.green, c.blue}), (Rgb{10, 20, 30}));
-  c = window_palette[1];
+  c = window_state.window_palette[1];
   EXPECT_EQ((Rgb{c.red, c.green, c.blue}), (Rgb{255, 255, 255}));
 
   osd_modify_pen(pens[0], 0, 255, 0);
-  window_palette[pens[1]] = {};  // clean pens are not pushed again
+  window_state.window_palette[pens[1]] = {};  // clean pens are not pushed again
   draw_frame(8);
-  c = window_palette[pens[0]];
+  c = window_state.window_palette[pens[0]];
   EXPECT_EQ((Rgb{c.red, c.green, c.blue}), (Rgb{0, 255, 0}));
-  c = window_palette[pens[1]];
+  c = window_state.window_palette[pens[1]];
   EXPECT_EQ((Rgb{c.red, c.green, c.blue}), (Rgb{0, 0, 0}));
 }
 

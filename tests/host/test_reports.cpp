@@ -137,7 +137,7 @@ class Reports : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();  // the CPU names
-    globals.keep(lmr_header_pending);
+    globals.keep(reports_state);
   }
   testsupport::GlobalsGuard globals;
   MadeUpList m;
@@ -242,7 +242,7 @@ TEST_F(Reports, LmrPrintsItsHeaderOnceAndNamesEveryParentAndCountsItsProgress) {
       "alphaj    alpha     Alpha (Japan)\n"
       "tall      root      Tall\n"       // the placeholder by its name
       "vec                 Vector\n";  // no parent at all
-  lmr_header_pending = 1;
+  reports_state.lmr_header_pending = 1;
   Printed none = printed([&] { return report_missing_own_roms(m.list.data(), none_absent); });
   EXPECT_EQ(none.result, 0);
   EXPECT_EQ(none.out, "");  // the header waits for a first line

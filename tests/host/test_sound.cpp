@@ -170,7 +170,7 @@ TEST_F(HostSound, AFailedStartUpSaysWhichStepAndRunsSilent) {
     SCOPED_TRACE(c.text);
     ha::reset();
     ha::set_open_fails(true, c.step);
-    verbose_switch = c.verbose;
+    entry_state.verbose_switch = c.verbose;
     Machine->sample_rate = 22050;
     testing::internal::CaptureStderr();
     int first = osd_sound_open(1);
@@ -186,7 +186,7 @@ TEST_F(HostSound, AFailedStartUpSaysWhichStepAndRunsSilent) {
   // A good start says nothing unless verbose, then the format read back.
   for (int verbose : {0, 1}) {
     ha::reset();
-    verbose_switch = verbose;
+    entry_state.verbose_switch = verbose;
     Machine->sample_rate = 44100;
     testing::internal::CaptureStderr();
     osd_sound_open(0);
@@ -197,7 +197,7 @@ TEST_F(HostSound, AFailedStartUpSaysWhichStepAndRunsSilent) {
   // At 1000 Hz the ring rounds down to nothing and is refused before the
   // device is asked: no format was read back, so none is shown.
   ha::reset();
-  verbose_switch = 1;
+  entry_state.verbose_switch = 1;
   Machine->sample_rate = 1000;
   testing::internal::CaptureStderr();
   osd_sound_open(0);

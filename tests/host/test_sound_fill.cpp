@@ -161,7 +161,7 @@ TEST_F(SoundFill, OverflowsAndUnderflowsCountFromTheHundredthPush) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     soundtest::ha::reset();
-    verbose_switch = c.verbose;
+    entry_state.verbose_switch = c.verbose;
     testing::internal::CaptureStderr();
     open_stream(f.rate);
     for (int push = 1; push <= 100; ++push) {
@@ -197,7 +197,7 @@ TEST_F(SoundFill, ADeviceFasterOrSlowerThanTheFramesIsSteeredBetweenTheMarks) {
   for (double speed : {0.99, 0.995, 1.0, 1.005}) {
     SCOPED_TRACE(testing::Message() << "device at " << speed << " times the frame rate");
     soundtest::ha::reset();
-    verbose_switch = 1;
+    entry_state.verbose_switch = 1;
     testing::internal::CaptureStderr();
     open_stream(f.rate);
     uint64_t played = 0;

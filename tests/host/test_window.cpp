@@ -52,9 +52,9 @@ constexpr Rect desktop_1920 = {0, 0, 1920, 1080};
 class Window : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(*Machine, run_options, window_state, geometry_state, window_palette, palette_changed,
-                 ddraw_palette_entries, host_quit_requested, pen_state, reduce_shift, pos16_shift, pos32_shift)
-        .keep(host_options, current_display_mode, dirty_map)
+    globals.keep(*Machine, run_options, window_state, geometry_state, pen_state, blit_state)
+        .keep(host_options.window, host_options.ddraw, host_options.hwstretch, host_options.keepaspect, host_options.maximize, host_options.scanlines, host_options.dirty,
+              host_options.resolution_width, host_options.resolution_height, ddraw_state, dirty_map_state)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);
@@ -63,7 +63,7 @@ class Window : public testing::Test {
     plat::input::headless::reset();
     window_state = WindowState{};
     geometry_state = GeometryState{};
-    host_quit_requested = 0;
+    window_state.host_quit_requested = 0;
     driver.name = "testsys";
     driver.description = "Test System";
     Machine->system = &driver;
@@ -163,18 +163,18 @@ TEST_F(Window, SizingForTheScreenTakesItsSizeAGreyRampAndItsAspect) {
   ASSERT_EQ(window_startup(), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    window_palette[255] = {1, 2, 3, 4};
+    window_state.window_palette[255] = {1, 2, 3, 4};
     geometry_state.window_sized = true;
     ASSERT_EQ(window_size_for_game(c.width, c.height, 8, c.attributes, 0), 0);
     EXPECT_EQ(main_state().rect, (Rect{20, 20, 20 + c.width + 2, 20 + c.height + 2}));
     EXPECT_DOUBLE_EQ(window_state.aspect_ratio, c.aspect);
     EXPECT_FALSE(geometry_state.window_sized);
     for (int i : {0, 1, 128, 254}) {
-      const WindowColour& w = window_palette[i];
+      const WindowColour& w = window_state.window_palette[i];
       EXPECT_TRUE(w.red == i && w.green == i && w.blue == i && w.reserved == i) << "entry " << i;
-      EXPECT_EQ(ddraw_palette_entries[i].green, i);
+      EXPECT_EQ(window_state.ddraw_palette_entries[i].green, i);
     }
-    EXPECT_EQ(window_palette[255].red, 3) << "the last entry is left alone";
+    EXPECT_EQ(window_state.window_palette[255].red, 3) << "the last entry is left alone";
   }
   window_shutdown();
   EXPECT_EQ(window_size_for_game(256, 192, 8, 0, 0), 1) << "no main window";
@@ -241,12 +241,12 @@ TEST_F(Window, ThePictureIsTheVisibleAreaTimesTheMultipleCentredOnBlack) {
     // the display's pixel layout and each pen's colour in it
     if (c.layout == 565) {
       int32_t r[3] = {3, 2, 3}, p[3] = {11, 5, 0};
-      std::copy(r, r + 3, reduce_shift);
-      std::copy(p, p + 3, pos16_shift);
+      std::copy(r, r + 3, blit_state.reduce_shift);
+      std::copy(p, p + 3, blit_state.pos16_shift);
     } else {
       int32_t r[3] = {3, 3, 3}, p[3] = {10, 5, 0};
-      std::copy(r, r + 3, reduce_shift);
-      std::copy(p, p + 3, pos16_shift);
+      std::copy(r, r + 3, blit_state.reduce_shift);
+      std::copy(p, p + 3, blit_state.pos16_shift);
     }
     std::vector<uint32_t> lookup16(65536);
     uint32_t shown_colour[13];
@@ -254,9 +254,10 @@ TEST_F(Window, ThePictureIsTheVisibleAreaTimesTheMultipleCentredOnBlack) {
       const uint8_t* rgb = colour_of[pen];
       set_window_palette_entry(pen, rgb[0], rgb[1], rgb[2]);
       uint32_t v = 0;
-      for (int ch = 0; ch < 3; ++ch) v |= uint32_t(rgb[ch] >> reduce_shift[ch]) << pos16_shift[ch];
+      for (int ch = 0; ch < 3; ++ch)
+        v |= uint32_t(rgb[ch] >> blit_state.reduce_shift[ch]) << blit_state.pos16_shift[ch];
       lookup16[pen] = v | v << 16;
-      auto kept = [&](int ch) { return through_bits(rgb[ch], 8 - reduce_shift[ch]); };
+      auto kept = [&](int ch) { return through_bits(rgb[ch], 8 - blit_state.reduce_shift[ch]); };
       bool exact = c.depth == 8 || c.depth == 32;
       shown_colour[pen] = exact ? xrgb(rgb[0], rgb[1], rgb[2]) : xrgb(kept(0), kept(1), kept(2));
     }
@@ -405,7 +406,7 @@ TEST_F(Window, TheWindowsDestructionEndsTheRun) {
   EXPECT_TRUE(main_state().visible);
   pw::headless::queue_event({pw::EventKind::destroyed, w, 0, 0});
   pump_messages();
-  EXPECT_EQ(host_quit_requested, 1);
+  EXPECT_EQ(window_state.host_quit_requested, 1);
   EXPECT_EQ(window_state.main_window, pw::no_window);
   EXPECT_FALSE(pw::headless::state(w)->alive);
   // the key test then answers Esc pressed and released in turn
@@ -428,7 +429,7 @@ TEST_F(Window, TheDebuggerWindowsDestructionDoesNotEndTheRun) {
   pump_messages();
   EXPECT_EQ(window_state.debugger_window, pw::no_window);
   EXPECT_NE(window_state.main_window, pw::no_window);
-  EXPECT_EQ(host_quit_requested, 0);
+  EXPECT_EQ(window_state.host_quit_requested, 0);
 }
 
 TEST_F(Window, ASizeChangeKeepsTheAspectUnlessCtrlIsHeld) {

@@ -29,7 +29,7 @@ class KeptAnswers : public InputMachine {
   void SetUp() override { InputMachine::start(true); }
   void TearDown() override {
     input_code_keep_answers(1);
-    host_quit_requested = 0;
+    window_state.host_quit_requested = 0;
     InputMachine::TearDown();
   }
 
@@ -89,7 +89,7 @@ class KeptAnswers : public InputMachine {
     rows[13].combo = combo({IC_FROM_ABOVE});
 
     // Both runs start from the same host state (Esc's flips count on across frames).
-    host_quit_requested = 0;
+    window_state.host_quit_requested = 0;
     plat::window::headless::set_focus(true);
     dinput_close_all();
     EXPECT_EQ(dinput_open_all(), 0);
@@ -122,7 +122,7 @@ class KeptAnswers : public InputMachine {
         plat::clock::headless::advance(plat::clock::ticks_per_second() / 2);
       else
         poll_input_devices();  // the frame's poll, as its presentation has
-      host_quit_requested = f.quit ? 1 : 0;
+      window_state.host_quit_requested = f.quit ? 1 : 0;
       if (f.also == Also::profiled) {
         // Each mark reads a clock one tick on: the input's sum counts its queries.
         static uint32_t ticks = 0;

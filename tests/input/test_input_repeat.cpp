@@ -103,7 +103,7 @@ class Repeat : public TableMachine {
     port_analog_init_request();
     pulses = 0;
     input_loop_hooks.reset_pulse = [](int) { ++pulses; };
-    log_switch = 1;  // no log file: the text reaches standard error
+    entry_state.log_switch = 1;  // no log file: the text reaches standard error
     testing::internal::CaptureStderr();
     Run r;
     for (const Frame& f : frames) {
@@ -130,7 +130,7 @@ class Repeat : public TableMachine {
         r.seen.push_back(port_value_get(port));
     }
     r.log = testing::internal::GetCapturedStderr();
-    log_switch = 0;
+    entry_state.log_switch = 0;
     r.pulses = pulses;
     return r;
   }
@@ -324,7 +324,7 @@ TEST_F(Repeat, UserInterfaceTestsGiveWhatAskingEveryTimeGives) {
         s.change(*this);
       set_devices(s.held, {});
       poll_input_devices();
-      host_quit_requested = s.quit ? 1 : 0;
+      window_state.host_quit_requested = s.quit ? 1 : 0;
       for (int pass = 0; pass < 2; ++pass) {  // two runs between the same polls
         input_code_queries_begin();
         for (int type : types) {
@@ -334,7 +334,7 @@ TEST_F(Repeat, UserInterfaceTestsGiveWhatAskingEveryTimeGives) {
         seen.push_back(input_code_down(IC_KEY_ESC));
         input_code_queries_end();
       }
-      host_quit_requested = 0;
+      window_state.host_quit_requested = 0;
     }
     return seen;
   };

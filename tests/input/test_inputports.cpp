@@ -130,11 +130,11 @@ TEST_F(Ports, ColecoControllersReadActiveLowBits) {
 
 TEST_F(Ports, AListThatDoesNotStartAPortLeavesEveryValueZero) {
   use({{0x01, 0x01, IPT_BUTTON_1, T}, end()});
-  log_switch = 1;  // no log file: the text reaches standard error
+  entry_state.log_switch = 1;  // no log file: the text reaches standard error
   testing::internal::CaptureStderr();
   port_values_refresh();
   std::string err = testing::internal::GetCapturedStderr();
-  log_switch = 0;
+  entry_state.log_switch = 0;
   EXPECT_NE(err.find("Error in InputPort definition: expecting PORT_START\n"), std::string::npos) << err;
   EXPECT_EQ(port_value_get(0), 0);
 }
@@ -237,7 +237,7 @@ TEST_F(Ports, ALockedOutCoinSlotTakesNothing) {
 
 TEST_F(Ports, VblankBitsAreInvertedUntilTheBlankEnds) {
   use({port_start(), {0x80, 0x00, IPT_VBLANK, nullptr}, end()});
-  log_switch = 1;
+  entry_state.log_switch = 1;
   testing::internal::CaptureStderr();
   port_values_refresh();
   EXPECT_EQ(port_value_get(0), 0x80);
@@ -247,7 +247,7 @@ TEST_F(Ports, VblankBitsAreInvertedUntilTheBlankEnds) {
   frame();
   frame();
   std::string err = testing::internal::GetCapturedStderr();
-  log_switch = 0;
+  entry_state.log_switch = 0;
   const std::string warning =
       "Warning: you are using IPT_VBLANK with vblank_duration = 0. You need to increase vblank_duration for "
       "IPT_VBLANK to work.\n";

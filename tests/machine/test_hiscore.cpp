@@ -43,7 +43,7 @@ void fake_switch(int cpu) {
 class Hiscore : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(cpu_table, cpu_memory_switch_hook, host_options.hiscore_directory, cheat_used);
+    globals.keep(cpu_table.cpu_total, cpu_table.cpu_slots, cpu_table.active_cpu, cpu_memory_switch_hook, host_options.hiscore_directory, cheat_state);
     old_cwd = fs::current_path();
     fs::current_path(dir.path);
     folder = dir.path.string();
@@ -177,7 +177,7 @@ TEST_F(Hiscore, WhatIsNeverReadyOrRefusedIsNeitherLoadedNorSaved) {
     fs::remove(score_file());
     if (!c.file_before.empty())
       testsupport::write_file(score_file(), c.file_before);
-    cheat_used = c.cheat;
+    cheat_state.cheat_used = c.cheat;
     database("coleco:\n0:7000:2:a5:5a\n");
     hiscore_read_definitions("coleco");
     hiscore_mark_memory();

@@ -413,7 +413,7 @@ TEST_F(Roms, ThePromptWaitsForAKeyAndCtrlCAbandons) {
     plat::input::headless::reset();
     plat::signals::headless::reset();
     plat::window::headless::reset();
-    host_quit_requested = 0;
+    window_state.host_quit_requested = 0;
   }
 }
 

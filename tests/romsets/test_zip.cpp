@@ -106,8 +106,8 @@ class Zip : public testing::Test {
   void SetUp() override {
     archive_mru_clear();
     error_log_close();
-    globals.keep(log_switch);
-    log_switch = 1;
+    globals.keep(entry_state);
+    entry_state.log_switch = 1;
     fs::create_directories(dir.path / "in" / "roms");
     write_file(dir.path / "in" / "roms" / "rom1.bin", rom1_data());
     write_file(dir.path / "in" / "other.bin", other_data);

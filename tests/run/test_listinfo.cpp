@@ -196,12 +196,12 @@ TEST_F(ListInfo, AMachineRecordHasItsLinesInOrder) {
 // files, quoted, after the maker and before the ROM lines; none without text.
 TEST_F(ListInfo, TheHistoryLineQuotesTheDataFilesTextsForTheSystem) {
   testsupport::GlobalsGuard globals;
-  globals.keep(history_filename, tobuinfo_filename);
+  globals.keep(datafile_state);
   testsupport::TempDir dir;
   const std::string history_path = (dir.path / "history.dat").string();
   const std::string info_path = (dir.path / "tobuinfo.dat").string();
-  history_filename = history_path.c_str();
-  tobuinfo_filename = info_path.c_str();
+  datafile_state.history_filename = history_path.c_str();
+  datafile_state.tobuinfo_filename = info_path.c_str();
   std::string many_words;
   for (int i = 0; i < 3000; ++i) many_words += "word" + std::to_string(i) + " ";
   struct Case {

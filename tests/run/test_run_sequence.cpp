@@ -123,10 +123,11 @@ class RunSequence : public testing::Test {
     // A run sets the whole machine record, the run state, the drawing's
     // colour mode, the display's pacing and skip level and the dirty map, and
     // logs as the options say.
-    globals.keep(system_list[0], *Machine, run_options, run_state, log_switch)
+    globals.keep(system_list[0], *Machine, run_options, run_state, entry_state)
         .keep(direct_color_enabled, alpha_src_row, alpha_dst_row)
-        .keep(frame_state, host_options, dirty_map)
-        .keep(window_state, geometry_state, host_quit_requested)
+        .keep(frame_state, host_options.frameskip, host_options.autoframeskip, host_options.throttle, host_options.dirty, dirty_map_state)
+        .keep(window_state, geometry_state, host_options.window)
+        .keep(host_options.cfg_directory)
         .keep_backend()
         .keep_standins();
     setup.frame_rate = 60.0f;
@@ -331,7 +332,7 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
   EXPECT_EQ(window_state.visible_height, 192);
   EXPECT_TRUE(geometry_state.window_sized);
   EXPECT_EQ(window_state.main_window, plat::window::no_window);
-  EXPECT_EQ(host_quit_requested, 1);
+  EXPECT_EQ(window_state.host_quit_requested, 1);
   // The real video-open steps took place: the UI area is the default visible
   // area, the font's cell was chosen for it, and the bracket is closed.
   EXPECT_EQ(Machine->ui_x, 0);
@@ -340,7 +341,7 @@ TEST_F(RunSequence, ANormalRunTakesEveryStepInOrderAndUndoesThemInReverse) {
   EXPECT_EQ(Machine->ui_height, 192);
   EXPECT_EQ(Machine->ui_char_width, 6);
   EXPECT_EQ(Machine->ui_char_height, 8);
-  EXPECT_EQ(ui_orientation_depth, 0);
+  EXPECT_EQ(ui_state.ui_orientation_depth, 0);
   // What the real steps built is gone again, and the host stopped.
   EXPECT_EQ(Machine->ui_font, nullptr);
   EXPECT_EQ(input_code_count(), 0u);
@@ -433,7 +434,7 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
   const MachineSetup plain = setup;
   const SystemDriver plain_driver = driver;
   const SoundChipEntry psg_row = sound_chip_table[SOUND_SN76496];
-  log_switch = 1;  // before the log file exists, its texts go to standard error
+  entry_state.log_switch = 1;  // before the log file exists, its texts go to standard error
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     if (c.arrange == huge_bank && under_asan)
@@ -478,7 +479,7 @@ TEST_F(RunSequence, AMissingRomEndsPreparationWithTheReportAlone) {
   const RomModule roms[] = {rom_region(0x2000, 0x81, 0), rom_load("nothere.rom", 0, 0x2000, 0x12345678),
                             rom_end()};
   driver.rom_list = roms;
-  log_switch = 1;  // before the log file exists, its texts go to standard error
+  entry_state.log_switch = 1;  // before the log file exists, its texts go to standard error
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(out, "loading nothere.rom \r" + std::string(20, ' ') +
                      "\rnothere.rom  NOT FOUND\n"
@@ -666,7 +667,7 @@ TEST_F(FrameRefresh, ARedrawRequestMarksTheUiAreaAndReachesOnlyTheNextFrame) {
   // The UI area's 16 x 12 blocks and the map's spill row and column, nothing beyond.
   for (int by = 0; by < 14; ++by)
     for (int bx = 0; bx < 18; ++bx)
-      EXPECT_EQ(dirty_map[by * dirty_map_pitch + bx] != 0, bx <= 16 && by <= 12) << bx << "," << by;
+      EXPECT_EQ(dirty_map_state.dirty_map[by * dirty_map_pitch + bx] != 0, bx <= 16 && by <= 12) << bx << "," << by;
 }
 
 }  // namespace

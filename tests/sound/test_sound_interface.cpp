@@ -33,7 +33,7 @@ class SoundInterface : public SoundFixture {
  protected:
   void SetUp() override {
     SoundFixture::SetUp();
-    globals.keep(sound_chip_table, log_switch);
+    globals.keep(sound_chip_table, entry_state);
     real_row = sound_chip_table[SOUND_SN76496];
     calls.clear();
   }
@@ -73,7 +73,7 @@ TEST_F(SoundInterface, TheTableAnswersNameCountAndClockOfAnEntry) {
 
 TEST_F(SoundInterface, ARowWithTheWrongIdIsLoggedAndFailsTheStart) {
   sound_chip_table[SOUND_SN76496].id = 2;
-  log_switch = 1;  // no log file: the texts go to standard error
+  entry_state.log_switch = 1;  // no log file: the texts go to standard error
   testing::internal::CaptureStderr();
   EXPECT_EQ(start(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

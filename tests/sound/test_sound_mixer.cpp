@@ -280,11 +280,11 @@ TEST_F(Mixer, ASeventeenthChannelEndsTheProgram) {
   ASSERT_EQ(start(), 0);
   for (int c = 0; c < 15; ++c)
     mixdown_take_channel(mixdown_level_spec(100, 0, 0));
-  log_switch = 1;
+  entry_state.log_switch = 1;
   const uint32_t two[] = {mixdown_level_spec(100, 0, 0), mixdown_level_spec(100, 0, 0)};
   EXPECT_EXIT(mixdown_take_channels(2, two), testing::ExitedWithCode(1),
               "Too many mixer channels \\(requested 17, available 16\\)");
-  log_switch = 0;
+  entry_state.log_switch = 0;
   EXPECT_EQ(mixdown_take_channel(mixdown_level_spec(100, 0, 0)), 15);
 }
 

@@ -14,8 +14,8 @@
 struct LogCapture {
   testsupport::GlobalsGuard globals;
   LogCapture() {
-    globals.keep(log_switch);
-    log_switch = 1;
+    globals.keep(entry_state);
+    entry_state.log_switch = 1;
     testing::internal::CaptureStderr();
   }
   std::string stop() {

@@ -19,7 +19,7 @@ inline void fake_cpu_write(uint32_t address, int data) {
   fake_cpu_memory[fake_cpu_context][address & 0xffff] = static_cast<uint8_t>(data);
 }
 
-// The row to put in cpu_slots[n].intf: byte access and a 16-bit address space.
+// The row to put in cpu_table.cpu_slots[n].intf: byte access and a 16-bit address space.
 inline const CpuIntfEntry fake_cpu_row = [] {
   CpuIntfEntry row{};
   row.read_byte = fake_cpu_read;

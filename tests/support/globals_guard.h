@@ -1,8 +1,9 @@
-// The module globals a fixture changes, copied when it starts and put back
-// when it ends, so that each test leaves the program's state as it found it
-// and the tests pass in any order. A fixture holds one guard as a member and
-// names what it touches in SetUp, before changing any of it:
-//   globals.keep(*Machine, run_options, log_switch).keep_standins();
+// The module records a fixture changes (and the few globals that stand
+// outside a record), copied when it starts and put back when it ends, so
+// that each test leaves the program's state as it found it and the tests pass
+// in any order. A fixture holds one guard as a member and names the records
+// it touches in SetUp, before changing any of it:
+//   globals.keep(*Machine, run_options, entry_state).keep_standins();
 // The guard puts everything back when the fixture object goes, after
 // TearDown has freed what the test made. The last thing kept is put back
 // first, so a value kept twice (a table row's fresh start) ends as it was
@@ -29,7 +30,7 @@ class GlobalsGuard {
   GlobalsGuard& operator=(const GlobalsGuard&) = delete;
   ~GlobalsGuard() { restore(); }
 
-  // Copies each global (a variable, an array or a plain record) as it is now.
+  // Copies each global (a variable, an array or a module's record) as it is now.
   template <typename... T>
   GlobalsGuard& keep(T&... globals) {
     (keep_one(globals), ...);
@@ -70,12 +71,18 @@ class GlobalsGuard {
  private:
   template <typename T>
   void keep_one(T& global) {
-    // Byte copies: arrays and records of pointers and numbers come back
-    // whole, the pointers as pointers (what they point to is the test's).
-    static_assert(std::is_trivially_copyable_v<T>, "keep takes plain variables, arrays and records");
-    std::vector<unsigned char> bytes(sizeof(T));
-    std::memcpy(bytes.data(), &global, sizeof(T));
-    undo_.push_back([&global, bytes = std::move(bytes)] { std::memcpy(&global, bytes.data(), sizeof(T)); });
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      // Byte copies: arrays and records of pointers and numbers come back
+      // whole, the pointers as pointers (what they point to is the test's).
+      std::vector<unsigned char> bytes(sizeof(T));
+      std::memcpy(bytes.data(), &global, sizeof(T));
+      undo_.push_back([&global, bytes = std::move(bytes)] { std::memcpy(&global, bytes.data(), sizeof(T)); });
+    } else {
+      // A record that owns buffers (strings, vectors) comes back by
+      // assignment, its buffers' contents with it.
+      static_assert(std::is_copy_assignable_v<T>, "keep takes variables, arrays and records that can be copied");
+      undo_.push_back([&global, saved = global] { global = saved; });
+    }
   }
 
   std::vector<std::function<void()>> undo_;

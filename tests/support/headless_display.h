@@ -33,15 +33,17 @@ namespace testsupport {
 // switching allowed. The window, stretch, scan-line and resolution options
 // are each case's (use_display_path).
 inline void start_display_test(GlobalsGuard& globals) {
-  globals.keep(run_options, window_state, geometry_state, window_palette, palette_changed, ddraw_palette_entries,
-               host_quit_requested, pen_state, reduce_shift, pos16_shift, pos32_shift, ddraw_state,
-               current_display_mode, display_aspect_correction, dirty_map, frame_state, verbose_switch)
-      .keep(host_options)
+  globals.keep(run_options, window_state, geometry_state, pen_state, blit_state, ddraw_state, dirty_map_state,
+               frame_state, entry_state)
+      .keep(host_options.window, host_options.ddraw, host_options.hwstretch, host_options.keepaspect, host_options.maximize, host_options.scanlines, host_options.dirty,
+            host_options.throttle, host_options.frameskip, host_options.autoframeskip, host_options.waitvsync, host_options.syncrefresh, host_options.triplebuffer,
+            host_options.switchres, host_options.switchbpp, host_options.refresh, host_options.matchrefresh, host_options.full_screen_brightness,
+            host_options.resolution_width, host_options.resolution_height, host_options.resolution_depth)
       .keep_backend()
       .keep_standins();
   plat::set_backend(plat::Backend::headless);
   run_options = RunOptions{};
-  display_aspect_correction = 1.0;
+  ddraw_state.display_aspect_correction = 1.0;
   host_options.ddraw = 1;
   host_options.keepaspect = 1;
   host_options.maximize = 0;
@@ -53,7 +55,7 @@ inline void start_display_test(GlobalsGuard& globals) {
   host_options.switchres = host_options.switchbpp = 1;
   host_options.refresh = host_options.matchrefresh = 0;
   host_options.full_screen_brightness = 0.0f;
-  verbose_switch = 0;
+  entry_state.verbose_switch = 0;
 }
 
 // No windows, displays or surfaces, and the host's display records as at
@@ -64,7 +66,7 @@ inline void fresh_display_state() {
   window_state = WindowState{};
   geometry_state = GeometryState{};
   ddraw_state = DdrawState{};
-  display_aspect_correction = 1.0;
+  ddraw_state.display_aspect_correction = 1.0;
 }
 
 // A way the frames reach the display: full screen or windowed, through the

@@ -43,14 +43,14 @@ class InputMachine : public ::testing::Test {
   void SetUp() override { start(false); }
 
   void start(bool with_joystick) {
-    globals.keep(*Machine, host_options.joystick, coin_state, log_switch).keep_backend();
+    globals.keep(*Machine, host_options.joystick, coin_state.coin_lockout, entry_state).keep_backend();
     plat::set_backend(plat::Backend::headless);
     plat::input::headless::reset();
     plat::window::headless::reset();
     plat::console::headless::reset();
     plat::clock::headless::reset();
     clock_reset_for_tests();
-    read_ticks();  // calibrated while the clock still moves
+    clock_state.read_ticks();  // calibrated while the clock still moves
     plat::clock::headless::set_step(0);
     plat::window::Window w;
     ASSERT_EQ(plat::window::create("input", 0, 0, 100, 100, plat::window::Form::windowed, false, &w), plat::ok);

@@ -13,13 +13,13 @@
 #include "src/machine/machine.h"
 #include "src/osd.h"
 
-int log_switch = 0;
+EntryState entry_state;
 OsdStubState osd_stub;
 
 void osd_stub_reset() { osd_stub = OsdStubState{}; }
 
 int log_to_error_file(const char* format, ...) {
-  if (!log_switch)
+  if (!entry_state.log_switch)
     return 0;
   // as the host does before "error.log" exists: the line behind a notice
   std::fputs("oops no log file yet\n", stderr);

@@ -5,15 +5,16 @@
 // real, pens are their own index with the colours kept for queries, sound
 // frames are counted as the host counts them and the last one is kept, the
 // display and input answer as an idle host would, and the log writes
-// to standard error while log_switch is on, as the host's does before
+// to standard error while entry_state.log_switch is on, as the host's does before
 // "error.log" exists. A test sets what an answer shall be in osd_stub and
 // keeps the record in its fixture.
 #pragma once
 
 #include <cstdint>
 
-// The host's log switch (option log), which the stub keeps too.
-extern int log_switch;
+// The host's entry record (the log switch of the option log), which the stub
+// keeps too: the tests name it as they do with the host.
+#include "src/host/entry.h"
 
 struct OsdStubState {
   char folder[260];         // osd_fopen opens "<folder>/<filename>"; "" = every open fails

@@ -72,9 +72,8 @@ class UiDrawTest : public DrawingTest {
  protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    globals.keep(ui_orientation_depth, ui_saved_orientation, ui_font_colortable, popup_text, popup_frames,
-                 run_state);
-    ui_orientation_depth = 0;
+    globals.keep(ui_state, ui_font_state, run_state);
+    ui_state.ui_orientation_depth = 0;
     Machine->orientation = 0;
     Machine->ui_orientation = 0;
     use(depth_pens[0]);
@@ -111,10 +110,10 @@ class UiDrawTest : public DrawingTest {
     font = element_set_decode(data, &layout);
     ui_orientation_end();
     ASSERT_NE(font, nullptr);
-    font->colortable = ui_font_colortable;
+    font->colortable = ui_font_state.ui_font_colortable;
     font->total_colors = 2;
-    ui_font_colortable[0] = ui_font_colortable[3] = p.background;
-    ui_font_colortable[1] = ui_font_colortable[2] = p.foreground;
+    ui_font_state.ui_font_colortable[0] = ui_font_state.ui_font_colortable[3] = p.background;
+    ui_font_state.ui_font_colortable[1] = ui_font_state.ui_font_colortable[2] = p.foreground;
     Machine->ui_font = font;
     Machine->ui_char_width = CW;
     Machine->ui_char_height = CH;

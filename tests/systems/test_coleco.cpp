@@ -34,7 +34,7 @@ class ColecoControllers : public InputMachine {
  protected:
   void SetUp() override {
     InputMachine::SetUp();
-    globals.keep(coleco_joy_mode);
+    globals.keep(coleco_state);
     Machine->input_ports = port_rows_expand(coleco_input_ports);
     ASSERT_NE(Machine->input_ports, nullptr);
   }
@@ -283,8 +283,8 @@ class ColecoCpu : public z80test::Z80Machine {
     Z80Machine::SetUp();
     restart(CPU_Z80, nullptr, {coleco_readmem, coleco_writemem, coleco_readport, coleco_writeport});
     cpu_wait_reasons_update(0, 0, WAIT_ANY_REASON);
-    globals.keep(coleco_last_vdp_line);
-    coleco_last_vdp_line = 0;
+    globals.keep(coleco_state);
+    coleco_state.coleco_last_vdp_line = 0;
   }
   // One scheduling point: the due timers fire; no slice is run.
   static void fire() {
@@ -311,7 +311,7 @@ TEST_F(ColecoCpu, TheVdpLineGivesOneNmiPerRisingEdge) {
       {"three rises", {1, 0, 1, 0, 1}, 3},
   };
   for (const Case& c : cases) {
-    coleco_last_vdp_line = 0;
+    coleco_state.coleco_last_vdp_line = 0;
     row().register_poke(Z80_SP, 0x7F00);
     row().register_poke(Z80_PC, 0x6000);
     for (int state : c.line) {
@@ -323,7 +323,7 @@ TEST_F(ColecoCpu, TheVdpLineGivesOneNmiPerRisingEdge) {
     if (c.nmis) {
       EXPECT_EQ(row().register_peek(Z80_PC), 0x0066u) << c.name;
     }
-    EXPECT_EQ(coleco_last_vdp_line, c.line.back()) << c.name;
+    EXPECT_EQ(coleco_state.coleco_last_vdp_line, c.line.back()) << c.name;
   }
 }
 

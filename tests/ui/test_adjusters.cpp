@@ -56,14 +56,15 @@ class Adjusters : public inputtest::InputMachine {
 
   void SetUp() override {
     InputMachine::SetUp();
-    globals.keep(run_options, host_options.volume, pen_state, ui_adjuster_list, ui_adjuster_state, vector_list, cpu_table, sched,
-                 pen_put, pen_get, box_fill, dirty_rect_report, dirty_rect_sink, ui_orientation_depth,
-                 ui_saved_orientation, ui_font_colortable);
+    globals.keep(run_options, host_options.volume, pen_state, ui_adjuster_state, vector_list.beam_intensity_scale,
+                 vector_list.beam_flicker_level, vector_list.beam_flicker_amount, cpu_table.cpu_total, sched.sched_base_seconds, sched.sched_time, pen_put, pen_get,
+                 box_fill, dirty_rect_report, dirty_rect_sink, ui_state,
+                 ui_font_state);
     ui_adjuster_state = {};
     pen_state.pen_count = 0;  // no display: nothing for the gamma and brightness setters to mark
     pen_state.pen_dirty = nullptr;
     dirty_rect_sink = nullptr;
-    ui_orientation_depth = 0;
+    ui_state.ui_orientation_depth = 0;
     Machine->orientation = Machine->ui_orientation = 0;
     Machine->colour_depth = 8;
     select_pixel_accessors();
@@ -73,8 +74,8 @@ class Adjusters : public inputtest::InputMachine {
     Machine->ui_height = H;
     Machine->ui_char_width = CW;
     Machine->ui_char_height = CH;
-    ui_font_colortable[0] = background;
-    ui_font_colortable[1] = foreground;
+    ui_font_state.ui_font_colortable[0] = background;
+    ui_font_state.ui_font_colortable[1] = foreground;
 
     setup.cpus[0].type_word = CPU_Z80;
     setup.cpus[0].clock_hz = 3579545;
@@ -180,8 +181,8 @@ std::string name_of(const UiAdjuster& a) {
 
 std::string list_text() {
   std::string text;
-  for (int i = 0; i < ui_adjuster_list.count; ++i)
-    text += (i ? ", " : "") + name_of(ui_adjuster_list.entries[i]);
+  for (int i = 0; i < ui_adjuster_state.ui_adjuster_list.count; ++i)
+    text += (i ? ", " : "") + name_of(ui_adjuster_state.ui_adjuster_list.entries[i]);
   return text;
 }
 

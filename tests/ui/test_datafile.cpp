@@ -21,15 +21,15 @@ class Datafile : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();  // the system list
-    globals.keep(history_filename, tobuinfo_filename);
+    globals.keep(datafile_state);
     // one pair of files per process: ctest runs these cases side by side
     const std::string stem = testing::TempDir() + "datafile_" + std::to_string(getpid());
     history_path = stem + "_history.dat";
     info_path = stem + "_info.dat";
     std::remove(history_path.c_str());
     std::remove(info_path.c_str());
-    history_filename = history_path.c_str();
-    tobuinfo_filename = info_path.c_str();
+    datafile_state.history_filename = history_path.c_str();
+    datafile_state.tobuinfo_filename = info_path.c_str();
     datafile_indexes_free();
   }
   void TearDown() override { datafile_indexes_free(); }

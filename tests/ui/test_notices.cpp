@@ -20,7 +20,7 @@ class Notices : public UiDrawTest {
  protected:
   void SetUp() override {
     UiDrawTest::SetUp();
-    globals.keep(history_filename, tobuinfo_filename);
+    globals.keep(datafile_state);
     Machine->system = &coleco;
     Machine->config = coleco.config;
     Machine->visible_rect = coleco.config->default_visible_rect;
@@ -89,8 +89,8 @@ TEST_F(Notices, TheLegalNoticeAndTheSystemInformationOfTheColecoVision) {
 // With no history file the screen shows the text for a missing history and
 // the way back, as a wrapped box.
 TEST_F(Notices, TheHistoryScreenWithoutAHistoryShowsThatItIsMissing) {
-  history_filename = "/nonexistent/history.dat";
-  tobuinfo_filename = "/nonexistent/tobuinfo.dat";
+  datafile_state.history_filename = "/nonexistent/history.dat";
+  datafile_state.tobuinfo_filename = "/nonexistent/tobuinfo.dat";
   datafile_indexes_free();
   TestBitmap& expected = area(200, 60);
   ui_wrapped_text_box(expected.ptr(), "\tSystem Info not available\n\n\t\x1A Return to Main Menu \x1B");

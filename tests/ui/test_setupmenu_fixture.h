@@ -71,10 +71,10 @@ class MenuMachine : public InputMachine {
     prepare();
   }
   void prepare() {
-    globals.keep(run_options, run_state, default_input_table, input_record_replace, ui_font_colortable)
-        .keep(ui_orientation_depth);
+    globals.keep(run_options, run_state, default_input_table, setup_menu_state, ui_font_state)
+        .keep(ui_state);
     run_options.cheat = 0;
-    input_record_replace = 1;
+    setup_menu_state.input_record_replace = 1;
     setup.screen_width = 256;
     setup.screen_height = 192;
     setup.default_visible_rect = {0, 255, 0, 191};
@@ -85,12 +85,12 @@ class MenuMachine : public InputMachine {
     Machine->visible_rect = setup.default_visible_rect;
     Machine->orientation = Machine->ui_orientation = 0;
     Machine->colour_depth = 8;
-    ui_orientation_depth = 0;
+    ui_state.ui_orientation_depth = 0;
     ui_area_from_screen(0, 0, 255, 191);
     Machine->ui_font = ui_font_create();
     ASSERT_NE(Machine->ui_font, nullptr);
-    ui_font_colortable[0] = ui_font_colortable[3] = 0;  // background
-    ui_font_colortable[1] = ui_font_colortable[2] = 1;  // foreground
+    ui_font_state.ui_font_colortable[0] = ui_font_state.ui_font_colortable[3] = 0;  // background
+    ui_font_state.ui_font_colortable[1] = ui_font_state.ui_font_colortable[2] = 1;  // foreground
     bitmap = osd_alloc_bitmap(256, 192, 8);
     ASSERT_NE(bitmap, nullptr);
   }

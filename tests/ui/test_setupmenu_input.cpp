@@ -183,7 +183,7 @@ TEST_F(InputMenus, RecordingReplacesThenAddsAlternativesAndCancelsToTheDefault) 
       SCOPED_TRACE(std::string(m.name) + ": " + c.name);
       std::copy(table_before.begin(), table_before.end(), default_input_table);
       use(coleco_ports());
-      input_record_replace = 1;
+      setup_menu_state.input_record_replace = 1;
       InputCombo* sequence = m.menu == ui_input_general_menu ? &default_input_table[m.row].combo
                                                              : &Machine->input_ports[17].combo;
       int state = m.row + 1;
@@ -201,10 +201,10 @@ TEST_F(InputMenus, RecordingReplacesThenAddsAlternativesAndCancelsToTheDefault) 
       if (want.codes[0] == IC_FROM_TABLE)
         want.codes[0] = m.cleared;
       EXPECT_EQ(combo_compare(sequence, &want), 0) << label(*sequence);
-      EXPECT_EQ(input_record_replace, c.replace);
+      EXPECT_EQ(setup_menu_state.input_record_replace, c.replace);
       // Esc in the menu now only goes back, the recording over
       EXPECT_EQ(run_last(m.menu, state, {{}, {key::esc}}), 0);
-      EXPECT_EQ(input_record_replace, 1) << "leaving the menu: the next recording replaces";
+      EXPECT_EQ(setup_menu_state.input_record_replace, 1) << "leaving the menu: the next recording replaces";
     }
   }
 }
@@ -246,7 +246,7 @@ TEST_F(InputMenusWithJoystick, EveryColecoPlayerRowTakesANewKeyOrButtonThroughTh
     for (const NewInput& in : inputs) {
       SCOPED_TRACE(std::string(row.title) + " to " + in.name);
       use(coleco_ports());
-      input_record_replace = 1;
+      setup_menu_state.input_record_replace = 1;
       const InputPort* port_row = Machine->input_ports;
       while (port_row->type != IPT_TERMINATOR && !(port_row_title(port_row) &&
                                                    std::string(port_row_title(port_row)) == row.title))

@@ -50,7 +50,7 @@ using Calls = std::vector<std::string>;
 // the UI's own loops (pause, state prompt), the machine standing still.
 std::string presented;
 std::string menu_shown;         // after each presented frame: 'o' the setup menu open, '-' closed
-std::vector<int> popups_seen;  // popup_frames after each presented frame
+std::vector<int> popups_seen;  // ui_state.popup_frames after each presented frame
 uint32_t raise_popup_at = 0;    // a pop-up raised once that frame is presented (0: none)
 
 // The display colour of one pen after each presented frame: 'f' full,
@@ -62,12 +62,12 @@ std::string pen_shown;
 void present(char kind) {
   presented += kind;
   present_frame();
-  menu_shown += ui_frame_state.setup_menu_state != 0 ? 'o' : '-';
+  menu_shown += ui_state.ui_frame_state.setup_menu_state != 0 ? 'o' : '-';
   if (watched_pen)
     pen_shown += *watched_pen == full_colour ? 'f' : *watched_pen == dimmed_colour ? 'd' : '?';
   if (plat::frames_presented() == raise_popup_at)
     ui_popup_show("HI");
-  popups_seen.push_back(popup_frames);
+  popups_seen.push_back(ui_state.popup_frames);
 }
 
 // A UI loop still running when the run should end is left with Esc, and
@@ -94,14 +94,14 @@ class UiKeys : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();
-    globals.keep(*Machine, run_options, run_state, ui_frame_state, ui_run_hooks, popup_text, popup_frames)
-        .keep(ui_orientation_depth, ui_font_colortable, profiler, snapshot_counter)
+    globals.keep(*Machine, run_options, run_state, ui_state, ui_run_hooks)
+        .keep(ui_font_state, profiler.profiler_on, snapshot_counter)
         .keep(host_options.snapshot_directory, host_options.state_directory, frame_state, host_options.frameskip, host_options.autoframeskip, host_options.throttle)
-        .keep(window_state, host_quit_requested, ui_adjuster_list)
+        .keep(window_state, ui_adjuster_state)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);
-    host_quit_requested = 0;  // a closed window reads as Esc pressed
+    window_state.host_quit_requested = 0;  // a closed window reads as Esc pressed
     run_options = RunOptions{};
     setup.frame_rate = 60.0f;
     setup.screen_width = 256;
@@ -131,10 +131,10 @@ class UiKeys : public testing::Test {
     ASSERT_NE(Machine->ui_font, nullptr);
 
     ui_run_hooks.present_frame = ui_loop_present;
-    ui_frame_state = UiFrameState{};
-    ui_frame_state.keyboard_status_frames = 240;
-    popup_text[0] = '\0';
-    popup_frames = 0;
+    ui_state.ui_frame_state = UiFrameState{};
+    ui_state.ui_frame_state.keyboard_status_frames = 240;
+    ui_state.popup_text[0] = '\0';
+    ui_state.popup_frames = 0;
     profiler.profiler_on = 0;
   }
   void TearDown() override {
@@ -162,8 +162,8 @@ class UiKeys : public testing::Test {
     // the last case's keys go up: the host reports a change one read later
     poll_input_devices();
     poll_input_devices();
-    ui_frame_state = UiFrameState{};
-    ui_frame_state.keyboard_status_frames = 240;
+    ui_state.ui_frame_state = UiFrameState{};
+    ui_state.ui_frame_state.keyboard_status_frames = 240;
     ui_session_init();
     standin_reset();
     standin_record(true);
@@ -214,9 +214,9 @@ void recorded_adjuster(Bitmap*, int increment, int argument) {
 }
 
 void install_recorded_adjusters(int count) {
-  ui_adjuster_list.count = count;
+  ui_adjuster_state.ui_adjuster_list.count = count;
   for (int i = 0; i < count; ++i)
-    ui_adjuster_list.entries[i] = {recorded_adjuster, i};
+    ui_adjuster_state.ui_adjuster_list.entries[i] = {recorded_adjuster, i};
 }
 
 Calls repeated_call(const std::string& call, int times) { return Calls(static_cast<size_t>(times), call); }
@@ -347,7 +347,7 @@ TEST_F(UiKeys, TheStatePromptTakesLettersAndDigitsOnly) {
     // the prompt stands from the press to the position's, or Esc
     EXPECT_EQ(presented, taken || esc ? "MMMuuuu" + repeated("M", 9) : "MMM" + repeated("u", 8) + repeated("M", 5));
     EXPECT_EQ(calls_of(c.popup[0] == 'S' ? "Save" : "Load"), Calls{c.popup});
-    EXPECT_EQ(popup_frames, 120 - static_cast<int>(presented.size() - presented.rfind('u') - 1));
+    EXPECT_EQ(ui_state.popup_frames, 120 - static_cast<int>(presented.size() - presented.rfind('u') - 1));
     // the request reaches the main loop: a save writes the system's state file
     fs::remove(dir / "testsys.sta");
     machine_state_request_service();
@@ -417,7 +417,7 @@ TEST_F(UiKeys, ResetSnapshotAndTheToolsKeys) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     start(c.keys);
-    ui_frame_state.profiler_shown = ui_frame_state.colour_count_shown = 0;
+    ui_state.ui_frame_state.profiler_shown = ui_state.ui_frame_state.colour_count_shown = 0;
     profiler.profiler_on = 0;
     EXPECT_EQ(run_to(10), 0);
     EXPECT_EQ(presented, repeated("M", 10));
@@ -425,8 +425,8 @@ TEST_F(UiKeys, ResetSnapshotAndTheToolsKeys) {
     const auto files = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
     EXPECT_EQ(files, c.snapshots);
     EXPECT_EQ(profiler.profiler_on, c.profiler);
-    EXPECT_EQ(ui_frame_state.profiler_shown, c.profiler);
-    EXPECT_EQ(ui_frame_state.colour_count_shown, c.colours);
+    EXPECT_EQ(ui_state.ui_frame_state.profiler_shown, c.profiler);
+    EXPECT_EQ(ui_state.ui_frame_state.colour_count_shown, c.colours);
   }
 }
 
@@ -448,14 +448,14 @@ TEST_F(UiKeys, AComputerTakesNoUiKeyButScrollLockUntilPartialEmulation) {
       << "the full-emulation box";
   osd_release_bitmap(expected);
   EXPECT_EQ(run_to(239), 0);
-  EXPECT_EQ(ui_frame_state.keyboard_status_frames, 1);
+  EXPECT_EQ(ui_state.ui_frame_state.keyboard_status_frames, 1);
   run_state.full_refresh_pending = 0;
   EXPECT_EQ(run_to(240), 0);
-  EXPECT_EQ(ui_frame_state.keyboard_status_frames, 0);
+  EXPECT_EQ(ui_state.ui_frame_state.keyboard_status_frames, 0);
   EXPECT_EQ(run_state.full_refresh_pending, 1) << "the box's last frame asks for a redraw";
   EXPECT_EQ(run_to(252), 0);
-  EXPECT_EQ(ui_frame_state.keyboard_emulation_partial, 1);
-  EXPECT_EQ(ui_frame_state.keyboard_status_frames, 240 - 1);
+  EXPECT_EQ(ui_state.ui_frame_state.keyboard_emulation_partial, 1);
+  EXPECT_EQ(ui_state.ui_frame_state.keyboard_status_frames, 240 - 1);
   EXPECT_EQ(presented, repeated("M", 252)) << "P paused nothing";
   EXPECT_TRUE(calls_of("hiscore_finish").empty()) << "F3 asked for no restart";
   EXPECT_EQ(run_to(300), 1) << "Esc ends the run";

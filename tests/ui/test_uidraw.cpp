@@ -374,7 +374,7 @@ TEST_F(UiDraw, ElementsDrawTheirPicturesAtEveryDepth) {
       c.draw(b.ptr());
       EXPECT_EQ(joined(picture(b)), joined(c.picture));
       EXPECT_EQ(dirty_reports, std::vector<DirtyReport>(c.area_reports, DirtyReport{1, 1, c.width, c.height}));
-      EXPECT_EQ(ui_orientation_depth, 0);
+      EXPECT_EQ(ui_state.ui_orientation_depth, 0);
       EXPECT_EQ(Machine->orientation, 0);
     }
 }
@@ -454,7 +454,7 @@ TEST_F(UiDraw, DrawingHappensInsideOneBracketInTheUiOrientation) {
   };
   static std::vector<Seen> seen;
   seen.clear();
-  dirty_rect_sink = [](int, int, int, int) { seen.push_back({ui_orientation_depth, Machine->orientation}); };
+  dirty_rect_sink = [](int, int, int, int) { seen.push_back({ui_state.ui_orientation_depth, Machine->orientation}); };
   const char* const items[] = {"A", nullptr};
   const Picture message_upright = [&] {
     TestBitmap& b = area(24, 20);
@@ -480,7 +480,7 @@ TEST_F(UiDraw, DrawingHappensInsideOneBracketInTheUiOrientation) {
     EXPECT_EQ(s.depth, 2);
     EXPECT_EQ(s.orientation, ui);
   }
-  EXPECT_EQ(ui_orientation_depth, 0);
+  EXPECT_EQ(ui_state.ui_orientation_depth, 0);
   EXPECT_EQ(Machine->orientation, machine);
   EXPECT_EQ(box_fill, pixel_accessor_tables.box_fill[4][machine]);
   EXPECT_EQ(pen_put, pixel_accessor_tables.pen_put[4][machine]);

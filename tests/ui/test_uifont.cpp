@@ -34,8 +34,8 @@ class UiFrame : public DrawingTest {
  protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    globals.keep(ui_orientation_depth, ui_saved_orientation, ui_font_colortable);
-    ui_orientation_depth = 0;
+    globals.keep(ui_state, ui_font_state);
+    ui_state.ui_orientation_depth = 0;
     driver.config = &setup;
     Machine->system = &driver;
     Machine->colour_depth = 8;
@@ -97,7 +97,7 @@ TEST_F(UiFrame, CellFollowsPixelShapeAndAreaSize) {
     SCOPED_TRACE(c.name);
     setup.video_flags = c.video_flags;
     driver.flags = c.driver_flags;
-    for (auto& pen : ui_font_colortable)
+    for (auto& pen : ui_font_state.ui_font_colortable)
       pen = 0x5a5a5a5a;  // left over from an earlier run
     ElementSet* set = create(c.area_width, c.area_height);
     ASSERT_NE(set, nullptr);
@@ -106,9 +106,9 @@ TEST_F(UiFrame, CellFollowsPixelShapeAndAreaSize) {
     EXPECT_EQ(set->width, c.cell_width);
     EXPECT_EQ(set->height, c.cell_height);
     EXPECT_EQ(set->element_count, 256);
-    EXPECT_EQ(set->colortable, ui_font_colortable);
+    EXPECT_EQ(set->colortable, ui_font_state.ui_font_colortable);
     EXPECT_EQ(set->total_colors, 2u);
-    for (uint32_t pen : ui_font_colortable)
+    for (uint32_t pen : ui_font_state.ui_font_colortable)
       EXPECT_EQ(pen, 0u);
     // Every glyph pixel, the doubled columns and rows included.
     const int xs = c.cell_width / 6, ys = c.cell_height / 8;
@@ -131,7 +131,7 @@ TEST_F(UiFrame, FontIsDecodedForTheUiOrientationAndTheMachineKeepsItsOwn) {
   EXPECT_EQ(set->height, 6);
   EXPECT_TRUE(set->pixel_data['A' * set->element_stride + 3 * set->row_stride + 4] == font_bit('A', 3, 4));
   EXPECT_EQ(Machine->orientation, ORIENT_MIRROR_Y);
-  EXPECT_EQ(ui_orientation_depth, 0);
+  EXPECT_EQ(ui_state.ui_orientation_depth, 0);
   EXPECT_EQ(pen_put, pixel_accessor_tables.pen_put[0][ORIENT_MIRROR_Y]);
 }
 
@@ -180,7 +180,7 @@ TEST_F(UiFrame, OnlyTheOutermostBracketSwitches) {
   Machine->ui_orientation = ui;
   select_pixel_accessors();
   auto expect = [&](int depth, int orientation, const char* step) {
-    EXPECT_EQ(ui_orientation_depth, depth) << step;
+    EXPECT_EQ(ui_state.ui_orientation_depth, depth) << step;
     EXPECT_EQ(Machine->orientation, orientation) << step;
     EXPECT_EQ(pen_put, pixel_accessor_tables.pen_put[0][orientation]) << step << ": accessors";
   };
@@ -193,7 +193,7 @@ TEST_F(UiFrame, OnlyTheOutermostBracketSwitches) {
   expect(1, ui, "inner end");
   ui_orientation_end();
   expect(0, machine, "outer end");
-  EXPECT_EQ(ui_saved_orientation, machine);
+  EXPECT_EQ(ui_state.ui_saved_orientation, machine);
 
   // An end too many: the depth goes below 0 and nothing switches until the
   // session is reset.
@@ -203,7 +203,7 @@ TEST_F(UiFrame, OnlyTheOutermostBracketSwitches) {
   ui_orientation_begin();
   expect(0, machine, "begin after it");
   ui_session_init();
-  EXPECT_EQ(ui_orientation_depth, 0);
+  EXPECT_EQ(ui_state.ui_orientation_depth, 0);
   ui_orientation_begin();
   expect(1, ui, "begin after the session reset");
   ui_orientation_end();
@@ -228,10 +228,10 @@ TEST_F(UiFrame, StringIsDrawnUprightInTheUiArea) {
     Machine->ui_orientation = c.ui;
     select_pixel_accessors();
     ASSERT_NE(create(256, 192), nullptr);
-    ui_font_colortable[0] = background;
-    ui_font_colortable[1] = foreground;
-    ui_font_colortable[2] = 99;  // colour 1: must not be used
-    ui_font_colortable[3] = 98;
+    ui_font_state.ui_font_colortable[0] = background;
+    ui_font_state.ui_font_colortable[1] = foreground;
+    ui_font_state.ui_font_colortable[2] = 99;  // colour 1: must not be used
+    ui_font_state.ui_font_colortable[3] = 98;
     Machine->ui_x = 3;
     Machine->ui_y = 2;
 
@@ -248,7 +248,7 @@ TEST_F(UiFrame, StringIsDrawnUprightInTheUiArea) {
     ui_put_string(bitmap.ptr(), text, x, y);
     EXPECT_EQ(bitmap.diff(expected), "");
     EXPECT_EQ(Machine->orientation, c.machine);
-    EXPECT_EQ(ui_orientation_depth, 0);
+    EXPECT_EQ(ui_state.ui_orientation_depth, 0);
     EXPECT_TRUE(dirty_reports.empty());
     EXPECT_TRUE(standin_calls().empty());  // no pop-up, nothing recorded
   }

@@ -340,7 +340,7 @@ TEST_F(UiMenu, MenusDrawTheirPicturesAtEveryDepth) {
       EXPECT_EQ(joined(picture(b)), joined(c.picture));
       const std::vector<DirtyReport> area_report = {{1, 1, c.width, c.height}};
       EXPECT_EQ(dirty_reports, area_report);
-      EXPECT_EQ(ui_orientation_depth, 0);
+      EXPECT_EQ(ui_state.ui_orientation_depth, 0);
     }
 }
 

@@ -19,8 +19,8 @@ class UiPopup : public UiDrawTest {
  protected:
   void SetUp() override {
     UiDrawTest::SetUp();
-    popup_text[0] = '\0';
-    popup_frames = 0;
+    ui_state.popup_text[0] = '\0';
+    ui_state.popup_frames = 0;
     run_state.full_refresh_pending = 0;
   }
 };
@@ -53,11 +53,11 @@ TEST_F(UiPopup, LastsItsSecondsOfFramesAndKeeps79Characters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setup.frame_rate = c.rate;
-    popup_frames = 5;  // one being shown: replaced, its count started again
-    std::snprintf(popup_text, sizeof popup_text, "%s", "older");
+    ui_state.popup_frames = 5;  // one being shown: replaced, its count started again
+    std::snprintf(ui_state.popup_text, sizeof ui_state.popup_text, "%s", "older");
     c.raise(c.text ? c.text : long_text);
-    EXPECT_EQ(std::string(popup_text), c.shown);
-    EXPECT_EQ(popup_frames, c.frames);
+    EXPECT_EQ(std::string(ui_state.popup_text), c.shown);
+    EXPECT_EQ(ui_state.popup_frames, c.frames);
   }
   // Every text raised reaches the record whole, for the tests of its callers.
   standin_reset();
@@ -83,7 +83,7 @@ TEST_F(UiPopup, FrameHandlerShowsTheMessageBoxWhileItLasts) {
       EXPECT_EQ(ui_frame_handler(b.ptr()), 0);
       const bool shown = frame < 3;
       EXPECT_EQ(joined(picture(b)), joined(shown ? with_box : untouched)) << "frame " << frame;
-      EXPECT_EQ(popup_frames, shown ? 2 - frame : 0) << "frame " << frame;
+      EXPECT_EQ(ui_state.popup_frames, shown ? 2 - frame : 0) << "frame " << frame;
       EXPECT_EQ(run_state.full_refresh_pending, frame >= 2 ? 1 : 0) << "frame " << frame << ": a full redraw";
     }
   }

@@ -75,7 +75,7 @@ class UiTools : public UiDrawTest {
     element_set_free(font);
     font = element_set_decode(font_data.data(), &layout);
     ASSERT_NE(font, nullptr);
-    font->colortable = ui_font_colortable;
+    font->colortable = ui_font_state.ui_font_colortable;
     font->total_colors = 2;
     Machine->ui_font = font;
   }
@@ -118,7 +118,7 @@ class ColourCount : public UiTools {
  protected:
   void SetUp() override {
     UiTools::SetUp();
-    globals.keep(pen_state, reduce_shift, pos16_shift, pos32_shift, window_palette, palette_changed, frame_state);
+    globals.keep(pen_state, blit_state, window_state, frame_state);
     setup.frame_rate = 60;
     setup.screen_width = 64;
     setup.screen_height = 16;
@@ -165,8 +165,8 @@ TEST_F(ColourCount, CountsColoursOfSixBitsAComponentAndWarnsAbove256) {
     }
     // The UI's own pens, for reading the text back.
     pens_now = c.depth == 8 ? depth_pens[0] : depth_pens[2];
-    ui_font_colortable[0] = ui_font_colortable[3] = pens_now.background;
-    ui_font_colortable[1] = ui_font_colortable[2] = pens_now.foreground;
+    ui_font_state.ui_font_colortable[0] = ui_font_state.ui_font_colortable[3] = pens_now.background;
+    ui_font_state.ui_font_colortable[1] = ui_font_state.ui_font_colortable[2] = pens_now.foreground;
     // The frame: the UI area is the bitmap's top left, 12 cells across.
     Machine->ui_x = Machine->ui_y = 1;
     Machine->ui_width = 12 * CW;
@@ -220,7 +220,7 @@ class GfxViewer : public UiTools {
       set = nullptr;
     gfx = element_set_decode(ui_font_data, &ui_font_layout_6x8);
     ASSERT_NE(gfx, nullptr);
-    gfx->colortable = ui_font_colortable;
+    gfx->colortable = ui_font_state.ui_font_colortable;
     gfx->total_colors = 2;
     Machine->ui_x = Machine->ui_y = 1;
     Machine->ui_width = 48;
@@ -408,7 +408,7 @@ TEST_F(GfxViewer, UsageFlagsFollowTheViewAndAreRestoredOnLeaving) {
   uint16_t colortable[8] = {1, 2, 3, 4, 9, 299, 5, 5};
   uint32_t pen_colortable[8] = {};
   for (int i = 0; i < 8; ++i)
-    pen_colortable[i] = ui_font_colortable[i % 2];
+    pen_colortable[i] = ui_font_state.ui_font_colortable[i % 2];
   Machine->colortable = colortable;
   Machine->pen_colortable = pen_colortable;
   gfx->colortable = pen_colortable + 4;

@@ -4,7 +4,7 @@
 // - A routine (a blitter) exists for every source pixel size, display pixel
 //   size, x multiplier 1 to 3, y multiplier 1 to 4, scan-line mode and update
 //   mode, so that no parameter is tested inside its loops. It takes nothing
-//   but the blitter globals below, which run_blitter sets.
+//   but the blitter state below, which run_blitter sets.
 // - Filled groups: pens of 8-bit sources to 1- to 4-byte displays, pens of
 //   15/16-bit sources to 2- to 4-byte displays, and 32-bit direct-colour
 //   sources to 2-byte displays (repacked by the colour shifts below), 3-byte
@@ -51,34 +51,40 @@ using blitter = void (*)();
 using BlitTable = blitter[4][4][4][4][3][2];
 extern const BlitTable& blit_table;
 
-// The blitter globals: set by run_blitter, read by the routines.
-extern uint32_t blit_width;          // source pixels a row, at least 16
-extern int32_t blit_rows;            // source rows, at least 1; counted down to 0
-extern const uint8_t* blit_src;      // the area's first source pixel
-extern int32_t blit_src_pitch;
-extern uint8_t* blit_dst;            // the first display pixel to write
-extern int32_t blit_dst_pitch;
-extern const uint32_t* blit_lut;     // read by every pen group but 8 to 8
-extern const uint8_t* blit_dirty_map;
-extern int32_t blit_dirty_pitch;
-extern uint8_t blit_band_countdown;  // dirty routines: source rows left in the 16-row band
+// The blitters' only mutable state. The first group is set by run_blitter
+// and read by the routines.
+struct BlitState {
+  uint32_t blit_width;          // source pixels a row, at least 16
+  int32_t blit_rows;            // source rows, at least 1; counted down to 0
+  const uint8_t* blit_src;      // the area's first source pixel
+  int32_t blit_src_pitch;
+  uint8_t* blit_dst;            // the first display pixel to write
+  int32_t blit_dst_pitch;
+  const uint32_t* blit_lut;     // read by every pen group but 8 to 8
+  const uint8_t* blit_dirty_map;
+  int32_t blit_dirty_pitch;
+  uint8_t blit_band_countdown;  // dirty routines: source rows left in the 16-row band
 
-// The display's pixel format, per channel (red, green, blue): the right shift
-// from 8 bits to the channel's width in a 16-bit pixel, its bit position there,
-// and its bit position in a 24/32-bit pixel. Until a display says otherwise:
-// 5-5-5 and 0x00RRGGBB. The host sets them from the display's channel masks
-// and builds its pen tables with them; the 32-bit to 2-byte routines read
-// them at every call, through the low byte of each.
-extern int32_t reduce_shift[3];
-extern int32_t pos16_shift[3];
-extern int32_t pos32_shift[3];
+  // The display's pixel format, per channel (red, green, blue): the right
+  // shift from 8 bits to the channel's width in a 16-bit pixel, its bit
+  // position there, and its bit position in a 24/32-bit pixel. Until a
+  // display says otherwise: 5-5-5 and 0x00RRGGBB. The host sets them from the
+  // display's channel masks and builds its pen tables with them; the 32-bit
+  // to 2-byte routines read them at every call, through the low byte of each.
+  int32_t reduce_shift[3] = {3, 3, 3};
+  int32_t pos16_shift[3] = {10, 5, 0};
+  int32_t pos32_shift[3] = {16, 8, 0};
 
-extern int32_t blit_report_armed;  // 1 until the first job without a routine is reported
+  int32_t blit_report_armed = 1;  // 1 until the first job without a routine is reported
 
-// 1 (the default): routines with a fast path take it where the host has the
-// instructions for it; 0 keeps every routine on its plain path, the
-// reference the fast ones are tested against. Read at each call.
-extern int32_t blit_fast_paths;
+  // 1 (the default): routines with a fast path take it where the host has
+  // the instructions for it; 0 keeps every routine on its plain path, the
+  // reference the fast ones are tested against. Read at each call.
+  int32_t blit_fast_paths = 1;
+};
+
+extern BlitState blit_state;
+void blit_state_reset();  // as the program starts: no job, 5-5-5 shifts, report armed, fast paths on
 
 // Copies the job's area, the whole of it when force is non-zero (scan rows
 // black, no dirty map) or when the map cannot hold the area's blocks. 1 when

@@ -1,4 +1,4 @@
-// run_blitter: a BlitJob to the blitter globals and one routine of
+// run_blitter: a BlitJob to the blitter state and one routine of
 // blit_table. The table's subscripts are checked, and a job the routines
 // cannot take safely is refused with nothing drawn.
 #include <cstdint>
@@ -7,23 +7,9 @@
 #include "src/host/blit/blit.h"
 #include "src/host/blit/frame.h"
 
-uint32_t blit_width;
-int32_t blit_rows;
-const uint8_t* blit_src;
-int32_t blit_src_pitch;
-uint8_t* blit_dst;
-int32_t blit_dst_pitch;
-const uint32_t* blit_lut;
-const uint8_t* blit_dirty_map;
-int32_t blit_dirty_pitch;
-uint8_t blit_band_countdown;
+BlitState blit_state;
 
-int32_t reduce_shift[3] = {3, 3, 3};
-int32_t pos16_shift[3] = {10, 5, 0};
-int32_t pos32_shift[3] = {16, 8, 0};
-
-int32_t blit_report_armed = 1;
-int32_t blit_fast_paths = 1;
+void blit_state_reset() { blit_state = BlitState{}; }
 
 namespace blit {
 
@@ -82,24 +68,24 @@ int run_blitter(const BlitJob* job, int force) {
   // be made, and the map is not read past its end.
   const int update = job->dirty_map && !force && map_covers(job) ? 1 : 0;
 
-  blit_src = advanced(job->src_base, int64_t{job->src_y} * job->src_pitch + job->src_x * src_bytes);
-  blit_src_pitch = job->src_pitch;
-  blit_width = static_cast<uint32_t>(job->width);
-  blit_rows = job->height;
-  blit_lut = job->lookup;
-  blit_dst = advanced(job->dst_base, int64_t{job->dst_y} * job->dst_pitch + job->dst_x * dst_bytes);
-  blit_dst_pitch = job->dst_pitch;
-  blit_dirty_map = job->dirty_map;
-  blit_dirty_pitch = job->dirty_pitch;
+  blit_state.blit_src = advanced(job->src_base, int64_t{job->src_y} * job->src_pitch + job->src_x * src_bytes);
+  blit_state.blit_src_pitch = job->src_pitch;
+  blit_state.blit_width = static_cast<uint32_t>(job->width);
+  blit_state.blit_rows = job->height;
+  blit_state.blit_lut = job->lookup;
+  blit_state.blit_dst = advanced(job->dst_base, int64_t{job->dst_y} * job->dst_pitch + job->dst_x * dst_bytes);
+  blit_state.blit_dst_pitch = job->dst_pitch;
+  blit_state.blit_dirty_map = job->dirty_map;
+  blit_state.blit_dirty_pitch = job->dirty_pitch;
 
   blitter routine = nullptr;
   if (in_1_to_4(src_bytes) && in_1_to_4(dst_bytes) && in_1_to_4(job->x_mult) && in_1_to_4(job->y_mult))
     routine = blit_table[src_bytes - 1][dst_bytes - 1][job->x_mult - 1][job->y_mult - 1][scan][update];
   if (!routine) {
-    if (blit_report_armed)
+    if (blit_state.blit_report_armed)
       std::fprintf(stderr, "blit_table[%d][%d][%d][%d][%d][%d]\n", from_0(src_bytes), from_0(dst_bytes),
                    from_0(job->x_mult), from_0(job->y_mult), scan, update);
-    blit_report_armed = 0;
+    blit_state.blit_report_armed = 0;
     return 0;
   }
   // Below the routines' preconditions: refused quietly, the slot is not at fault.

@@ -108,17 +108,17 @@ void walk() {
   constexpr ptrdiff_t group_src = 16 * Path::src_bytes;
   constexpr ptrdiff_t group_dst = 16 * X * Path::dst_bytes;
   auto ctx = Path::context();  // a fast path may keep state of its own there
-  const uint32_t groups = blit_width >> 4;
-  const uint32_t tail = blit_width & 15;
-  const ptrdiff_t src_pitch = blit_src_pitch;
-  const ptrdiff_t dst_pitch = blit_dst_pitch;
-  const uint8_t* src = blit_src;
-  uint8_t* dst = blit_dst;
-  const uint8_t* map = blit_dirty_map;
-  const ptrdiff_t map_pitch = blit_dirty_pitch;
+  const uint32_t groups = blit_state.blit_width >> 4;
+  const uint32_t tail = blit_state.blit_width & 15;
+  const ptrdiff_t src_pitch = blit_state.blit_src_pitch;
+  const ptrdiff_t dst_pitch = blit_state.blit_dst_pitch;
+  const uint8_t* src = blit_state.blit_src;
+  uint8_t* dst = blit_state.blit_dst;
+  const uint8_t* map = blit_state.blit_dirty_map;
+  const ptrdiff_t map_pitch = blit_state.blit_dirty_pitch;
   uint8_t band = 16;  // the bands start at the area's first row on every call
 
-  for (int32_t rows = blit_rows; rows > 0; --rows) {
+  for (int32_t rows = blit_state.blit_rows; rows > 0; --rows) {
     const uint8_t* s = src;
     uint8_t* d = dst;
     for (uint32_t g = 0; g < groups; ++g) {
@@ -144,9 +144,9 @@ void walk() {
       }
     }
   }
-  blit_rows = 0;
+  blit_state.blit_rows = 0;
   if constexpr (Dirty)
-    blit_band_countdown = band;
+    blit_state.blit_band_countdown = band;
 }
 
 // A member: its path's walk, or the walk of the path's Fast form when the

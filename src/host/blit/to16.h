@@ -1,7 +1,7 @@
 // Pixel path to 2-byte displays (5-5-5 and 5-6-5 alike). For pens the layout
 // lives in the lookup; a 4-byte source is direct colour, and each of its
 // pixels is repacked channel by channel by the display's colour shifts
-// (reduce_shift, pos16_shift, pos32_shift), read once a call. Either way an
+// (reduce_shift, pos16_shift, pos32_shift of blit_state), read once a call. Either way an
 // entry holds the display pixel in both halves, so x2 and x3 store whole
 // entries: the low half lands on the left pixel, the high half on the one
 // after it. x1 and the tail store low halves only; direct colour's x1 puts
@@ -80,9 +80,9 @@ struct PenTo16 {
   using Context = std::conditional_t<SrcBytes == 4, Repack16, const uint32_t*>;
   static Context context() {
     if constexpr (SrcBytes == 4)
-      return repack16_of(reduce_shift, pos16_shift, pos32_shift);
+      return repack16_of(blit_state.reduce_shift, blit_state.pos16_shift, blit_state.pos32_shift);
     else
-      return blit_lut;
+      return blit_state.blit_lut;
   }
 
   [[gnu::always_inline]] static uint32_t entry(const uint8_t* s, const Context& ctx) {
@@ -173,9 +173,9 @@ struct PenWindowTo16 {
     __m128i first;    // the window's first pen, in every byte
     __m128i byte[4];  // byte k of the window's 16 entries
   };
-  static bool usable() { return blit_fast_paths && host_has_ssse3(); }
+  static bool usable() { return blit_state.blit_fast_paths && host_has_ssse3(); }
   static Context context() {
-    Context ctx{blit_lut, {}, {}};
+    Context ctx{blit_state.blit_lut, {}, {}};
     move_window(ctx, 0);
     return ctx;
   }

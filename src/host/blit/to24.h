@@ -25,7 +25,7 @@ struct PenTo24 {
   static constexpr int src_bytes = SrcBytes;
   static constexpr int dst_bytes = 3;
   using Context = const uint32_t*;
-  static Context context() { return blit_lut; }
+  static Context context() { return blit_state.blit_lut; }
 
   // the entry of the group's source pixel i
   [[gnu::always_inline]] static uint32_t entry(const uint8_t* s, int i, Context lut) {

@@ -12,7 +12,7 @@ struct PenTo32 {
   static constexpr int src_bytes = SrcBytes;
   static constexpr int dst_bytes = 4;
   using Context = const uint32_t*;
-  static Context context() { return blit_lut; }
+  static Context context() { return blit_state.blit_lut; }
 
   [[gnu::always_inline]] static uint32_t entry(const uint8_t* s, Context lut) {
     if constexpr (SrcBytes == 4)

@@ -21,7 +21,12 @@ struct DirSearch {
 
 namespace {
 
-uint64_t stat_count = 0;
+// The service's only mutable state; reset_stat_queries puts it back as the
+// program starts.
+struct FsService {
+  uint64_t stat_count = 0;
+};
+FsService service;
 
 // Case-insensitive order, ties broken by bytes, so a listing is the same on
 // every file system.
@@ -131,7 +136,7 @@ bool missing(int err) { return err == ENOENT || err == ENOTDIR; }
 }  // namespace
 
 Stat stat(const char* path) {
-  ++stat_count;
+  ++service.stat_count;
   if (!path) return {};
   struct stat st;
   if (::stat(path, &st) == 0) return to_stat(st);
@@ -216,7 +221,7 @@ int make_dir(const char* path) {
   return ::mkdir(path, 0777) == 0 ? 0 : -1;
 }
 
-uint64_t stat_queries() { return stat_count; }
-void reset_stat_queries() { stat_count = 0; }
+uint64_t stat_queries() { return service.stat_count; }
+void reset_stat_queries() { service.stat_count = 0; }
 
 }  // namespace plat::fs

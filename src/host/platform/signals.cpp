@@ -10,8 +10,13 @@ namespace {
 // lands on (SDL's audio thread included) and the main thread sees it.
 std::atomic<int> quit_flag{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-bool installed = false;
-struct sigaction old_int, old_term;
+// The rest of the module's state: what install put aside, for reset to put
+// back. The flag above stays alone: the handler touches nothing else.
+struct SignalsState {
+  bool installed = false;
+  struct sigaction old_int = {}, old_term = {};
+};
+SignalsState sigs;
 
 void on_quit_signal(int sig) {
   if (quit_flag.load()) {
@@ -26,7 +31,7 @@ void on_quit_signal(int sig) {
 }  // namespace
 
 void install() {
-  if (installed) return;
+  if (sigs.installed) return;
   struct sigaction sa = {};
   sa.sa_handler = on_quit_signal;
   sigemptyset(&sa.sa_mask);
@@ -34,9 +39,9 @@ void install() {
   sigaddset(&sa.sa_mask, SIGINT);
   sigaddset(&sa.sa_mask, SIGTERM);
   // No SA_RESTART: a blocking call in a wait returns at once with EINTR.
-  sigaction(SIGINT, &sa, &old_int);
-  sigaction(SIGTERM, &sa, &old_term);
-  installed = true;
+  sigaction(SIGINT, &sa, &sigs.old_int);
+  sigaction(SIGTERM, &sa, &sigs.old_term);
+  sigs.installed = true;
 }
 
 bool quit_requested() { return quit_flag.load() != 0; }
@@ -46,10 +51,10 @@ namespace headless {
 void request_quit() { quit_flag.store(1); }
 
 void reset() {
-  if (installed) {
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGTERM, &old_term, nullptr);
-    installed = false;
+  if (sigs.installed) {
+    sigaction(SIGINT, &sigs.old_int, nullptr);
+    sigaction(SIGTERM, &sigs.old_term, nullptr);
+    sigs.installed = false;
   }
   quit_flag.store(0);
 }

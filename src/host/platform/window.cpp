@@ -11,12 +11,16 @@ namespace {
 
 const Ops& ops() { return *backends().window; }
 
-// A quit signal reaches the sink once, as a destroyed event.
-bool quit_delivered = false;
+// The service's only mutable state; rearm_quit puts it back as the program
+// starts.
+struct WindowService {
+  bool quit_delivered = false;  // a quit signal reaches the sink once, as a destroyed event
+};
+WindowService service;
 
 }  // namespace
 
-void rearm_quit() { quit_delivered = false; }
+void rearm_quit() { service.quit_delivered = false; }
 
 Result create(const char* title, int32_t x, int32_t y, int32_t w, int32_t h, Form form, bool hidden,
               Window* out) {
@@ -55,8 +59,8 @@ void pump(EventSink sink, void* context) {
   // Only what was pending before this pump: a sink that queues more waits for the next.
   std::vector<Event> events;
   ops().take_events(&events);
-  if (plat::signals::quit_requested() && !quit_delivered) {
-    quit_delivered = true;
+  if (plat::signals::quit_requested() && !service.quit_delivered) {
+    service.quit_delivered = true;
     // With no window open the run still ends the same way: the event names none.
     events.push_back({EventKind::destroyed, ops().quit_window(), 0, 0});
   }

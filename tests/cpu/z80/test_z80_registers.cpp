@@ -239,7 +239,7 @@ TEST_F(Z80Registers, UndefinedPrefixedOpcodesLogOneLineAndGoOn) {
   }
   // with the log off nothing is written
   row().pc_poke(0x1000);
-  log_switch = 0;
+  entry_state.log_switch = 0;
   testing::internal::CaptureStderr();
   run(0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -92,7 +92,7 @@ inline std::string hex(unsigned v, int digits = 4) {
 class Z80Machine : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(*Machine, run_state, log_switch, debugger_hooks).keep_standins();
+    globals.keep(*Machine, run_state, entry_state, debugger_hooks).keep_standins();
     // what the program's wiring installs: the CPU rows, and a debugger whose
     // instruction hook reports itself as the UI's stand-in does
     cpu_intf[CPU_DUMMY] = dummy_cpu_row;

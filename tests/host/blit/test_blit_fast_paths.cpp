@@ -71,9 +71,9 @@ Display drawn(const BlitJob& base, int x, int y, int scan, bool force, bool fast
   job.x_mult = x;
   job.y_mult = y;
   job.scanlines = scan;
-  blit_fast_paths = fast ? 1 : 0;
+  blit_state.blit_fast_paths = fast ? 1 : 0;
   EXPECT_EQ(run_blitter(&job, force ? 1 : 0), 1);
-  blit_fast_paths = 1;
+  blit_state.blit_fast_paths = 1;
   return d;
 }
 

@@ -232,21 +232,21 @@ std::string first_difference(const std::vector<uint8_t>& got, const std::vector<
 struct KeptShifts {
   int32_t reduce[3], pos16[3], pos32[3];
   KeptShifts() {
-    std::copy(reduce_shift, reduce_shift + 3, reduce);
-    std::copy(pos16_shift, pos16_shift + 3, pos16);
-    std::copy(pos32_shift, pos32_shift + 3, pos32);
+    std::copy(blit_state.reduce_shift, blit_state.reduce_shift + 3, reduce);
+    std::copy(blit_state.pos16_shift, blit_state.pos16_shift + 3, pos16);
+    std::copy(blit_state.pos32_shift, blit_state.pos32_shift + 3, pos32);
   }
   ~KeptShifts() {
-    std::copy(reduce, reduce + 3, reduce_shift);
-    std::copy(pos16, pos16 + 3, pos16_shift);
-    std::copy(pos32, pos32 + 3, pos32_shift);
+    std::copy(reduce, reduce + 3, blit_state.reduce_shift);
+    std::copy(pos16, pos16 + 3, blit_state.pos16_shift);
+    std::copy(pos32, pos32 + 3, blit_state.pos32_shift);
   }
 };
 
 void use_shifts(const Shifts& s) {
-  std::copy(s.reduce, s.reduce + 3, reduce_shift);
-  std::copy(s.pos16, s.pos16 + 3, pos16_shift);
-  std::copy(s.pos32, s.pos32 + 3, pos32_shift);
+  std::copy(s.reduce, s.reduce + 3, blit_state.reduce_shift);
+  std::copy(s.pos16, s.pos16 + 3, blit_state.pos16_shift);
+  std::copy(s.pos32, s.pos32 + 3, blit_state.pos32_shift);
 }
 
 TEST(BlitMembers, EveryFilledSlotMatchesThePixelModel) {
@@ -271,25 +271,25 @@ TEST(BlitMembers, EveryFilledSlotMatchesThePixelModel) {
               model(want, d, src, pic, lut, map, g, x, y, scan, update);
               use_shifts(*g.shifts);
 
-              blit_width = static_cast<uint32_t>(pic.width);
-              blit_rows = pic.rows;
-              blit_src = src.area();
-              blit_src_pitch = src.pitch;
-              blit_dst = d.first();
-              blit_dst_pitch = d.pitch;
-              blit_lut = g.dst_bytes == 1 || g.src_bytes == 4 ? nullptr : lut.data();
-              blit_dirty_map = map.data();
-              blit_dirty_pitch = map_pitch;
-              blit_band_countdown = countdown_sentinel;
+              blit_state.blit_width = static_cast<uint32_t>(pic.width);
+              blit_state.blit_rows = pic.rows;
+              blit_state.blit_src = src.area();
+              blit_state.blit_src_pitch = src.pitch;
+              blit_state.blit_dst = d.first();
+              blit_state.blit_dst_pitch = d.pitch;
+              blit_state.blit_lut = g.dst_bytes == 1 || g.src_bytes == 4 ? nullptr : lut.data();
+              blit_state.blit_dirty_map = map.data();
+              blit_state.blit_dirty_pitch = map_pitch;
+              blit_state.blit_band_countdown = countdown_sentinel;
               routine();
               ++members_run;
 
               // full routines leave the countdown alone
               int band_end = update ? 16 - pic.rows % 16 : countdown_sentinel;
               std::string difference = first_difference(d.bytes, want, d);
-              if (!difference.empty() || blit_rows != 0 || blit_band_countdown != band_end) {
-                ADD_FAILURE() << name << ": " << difference << "; rows left " << blit_rows << ", countdown "
-                              << int(blit_band_countdown) << " (want " << band_end << ")";
+              if (!difference.empty() || blit_state.blit_rows != 0 || blit_state.blit_band_countdown != band_end) {
+                ADD_FAILURE() << name << ": " << difference << "; rows left " << blit_state.blit_rows << ", countdown "
+                              << int(blit_state.blit_band_countdown) << " (want " << band_end << ")";
                 if (++failed_members == 10)
                   return;
               }
@@ -320,13 +320,13 @@ TEST(BlitMembers, DirectColourReachesTwoByteDisplaysRepacked) {
     use_shifts(*c.display);
     std::vector<uint32_t> row(16, c.source);
     std::vector<uint16_t> display(18, 0xbeef);
-    blit_width = 16;
-    blit_rows = 1;
-    blit_src = reinterpret_cast<const uint8_t*>(row.data());
-    blit_src_pitch = 64;
-    blit_dst = reinterpret_cast<uint8_t*>(display.data() + 1);
-    blit_dst_pitch = 32;
-    blit_lut = nullptr;
+    blit_state.blit_width = 16;
+    blit_state.blit_rows = 1;
+    blit_state.blit_src = reinterpret_cast<const uint8_t*>(row.data());
+    blit_state.blit_src_pitch = 64;
+    blit_state.blit_dst = reinterpret_cast<uint8_t*>(display.data() + 1);
+    blit_state.blit_dst_pitch = 32;
+    blit_state.blit_lut = nullptr;
     blit_table[3][1][0][0][0][0]();
     std::vector<uint16_t> want(18, c.want);
     want.front() = want.back() = 0xbeef;

@@ -38,7 +38,7 @@ class RunBlitter : public testing::Test {
     map[0] = 0;
     map[blit_dirty_map_columns + 2] = 0;
     display = fresh_display();
-    blit_report_armed = 1;
+    blit_state.blit_report_armed = 1;
   }
 
   static std::vector<uint8_t> fresh_display() {
@@ -76,15 +76,15 @@ class RunBlitter : public testing::Test {
   // What the routine in slot s draws for the job, the globals set by hand.
   std::vector<uint8_t> drawn_by(const BlitJob& j, Subscripts s) {
     std::vector<uint8_t> d = fresh_display();
-    blit_src = j.src_base + j.src_y * j.src_pitch + j.src_x * (s.sb + 1);
-    blit_src_pitch = j.src_pitch;
-    blit_width = j.width;
-    blit_rows = j.height;
-    blit_lut = j.lookup;
-    blit_dst = d.data() + j.dst_y * j.dst_pitch + j.dst_x * (s.db + 1);
-    blit_dst_pitch = j.dst_pitch;
-    blit_dirty_map = j.dirty_map;
-    blit_dirty_pitch = j.dirty_pitch;
+    blit_state.blit_src = j.src_base + j.src_y * j.src_pitch + j.src_x * (s.sb + 1);
+    blit_state.blit_src_pitch = j.src_pitch;
+    blit_state.blit_width = j.width;
+    blit_state.blit_rows = j.height;
+    blit_state.blit_lut = j.lookup;
+    blit_state.blit_dst = d.data() + j.dst_y * j.dst_pitch + j.dst_x * (s.db + 1);
+    blit_state.blit_dst_pitch = j.dst_pitch;
+    blit_state.blit_dirty_map = j.dirty_map;
+    blit_state.blit_dirty_pitch = j.dirty_pitch;
     blitter routine = blit_table[s.sb][s.db][s.x][s.y][s.scan][s.update];
     EXPECT_NE(routine, nullptr);
     if (routine)
@@ -156,24 +156,24 @@ TEST_F(RunBlitter, SetsTheGlobalsFromTheJob) {
     BlitJob j = job(depth, 32, 2, 1, 0, true);
     ASSERT_EQ(run_blitter(&j, 0), 1);
     int bytes = depth / 8;
-    EXPECT_EQ(blit_src, j.src_base + 3 * bitmap_width * bytes + 5 * bytes);
-    EXPECT_EQ(blit_src_pitch, bitmap_width * bytes);
-    EXPECT_EQ(blit_width, 40u);
-    EXPECT_EQ(blit_rows, 0) << "counted down";
-    EXPECT_EQ(blit_lut, lookup.data());
-    EXPECT_EQ(blit_dst, display.data() + display_pitch + 2 * 4);
-    EXPECT_EQ(blit_dst_pitch, display_pitch);
-    EXPECT_EQ(blit_dirty_map, map.data());
-    EXPECT_EQ(blit_dirty_pitch, blit_dirty_map_columns);
+    EXPECT_EQ(blit_state.blit_src, j.src_base + 3 * bitmap_width * bytes + 5 * bytes);
+    EXPECT_EQ(blit_state.blit_src_pitch, bitmap_width * bytes);
+    EXPECT_EQ(blit_state.blit_width, 40u);
+    EXPECT_EQ(blit_state.blit_rows, 0) << "counted down";
+    EXPECT_EQ(blit_state.blit_lut, lookup.data());
+    EXPECT_EQ(blit_state.blit_dst, display.data() + display_pitch + 2 * 4);
+    EXPECT_EQ(blit_state.blit_dst_pitch, display_pitch);
+    EXPECT_EQ(blit_state.blit_dirty_map, map.data());
+    EXPECT_EQ(blit_state.blit_dirty_pitch, blit_dirty_map_columns);
   }
   // also for an empty slot, and the map also for a full update
   BlitJob j = job(8, 32, 4, 1, 0, true);
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_blitter(&j, 1), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "blit_table[0][3][3][0][0][0]\n");
-  EXPECT_EQ(blit_rows, 20);
-  EXPECT_EQ(blit_dirty_map, map.data());
-  EXPECT_EQ(blit_src, bitmap8.data() + 3 * bitmap_width + 5);
+  EXPECT_EQ(blit_state.blit_rows, 20);
+  EXPECT_EQ(blit_state.blit_dirty_map, map.data());
+  EXPECT_EQ(blit_state.blit_src, bitmap8.data() + 3 * bitmap_width + 5);
 }
 
 TEST_F(RunBlitter, ReportsTheFirstEmptySlotOnce) {
@@ -181,7 +181,7 @@ TEST_F(RunBlitter, ReportsTheFirstEmptySlotOnce) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_blitter(&j, 0), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "blit_table[1][0][1][0][1][1]\n");
-  EXPECT_EQ(blit_report_armed, 0);
+  EXPECT_EQ(blit_state.blit_report_armed, 0);
   EXPECT_EQ(display, fresh_display());
 
   // x multiplier 4 is empty in every group, and nothing more is printed
@@ -258,12 +258,12 @@ TEST_F(RunBlitter, RefusesJobsTheRoutinesCannotTake) {
     SCOPED_TRACE(r.name);
     BlitJob j = job(8, 32, 1, 1, 0, true);
     r.change(j);
-    blit_report_armed = 1;
+    blit_state.blit_report_armed = 1;
     testing::internal::CaptureStderr();
     EXPECT_EQ(run_blitter(&j, 0), 0);
     EXPECT_EQ(run_blitter(&j, 0), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), r.report) << "once";
-    EXPECT_EQ(blit_report_armed, *r.report ? 0 : 1) << "a quiet refusal keeps the report for an empty slot";
+    EXPECT_EQ(blit_state.blit_report_armed, *r.report ? 0 : 1) << "a quiet refusal keeps the report for an empty slot";
     EXPECT_EQ(display, fresh_display()) << "nothing drawn";
   }
   // an 8-bit display and a direct-colour source need no lookup
