@@ -63,7 +63,6 @@ constexpr uint64_t whole_load_limit = uint64_t{64} << 20;
 // program starts.
 struct FileLayerState {
   PathList rom_dirs, sample_dirs, software_dirs;
-  bool cache_created = false;
   StatCache stat_cache;
   // The name osd_set_exists was last given and the directory to go on from.
   std::string set_name;
@@ -75,7 +74,6 @@ FileLayerState file_layer;
 
 PathList &rom_dirs = file_layer.rom_dirs, &sample_dirs = file_layer.sample_dirs,
          &software_dirs = file_layer.software_dirs;
-bool& cache_created = file_layer.cache_created;
 StatCache& stat_cache = file_layer.stat_cache;
 std::string& set_name = file_layer.set_name;
 bool& set_name_known = file_layer.set_name_known;
