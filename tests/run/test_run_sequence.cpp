@@ -123,7 +123,7 @@ class RunSequence : public testing::Test {
     // colour mode, the display's pacing and skip level and the dirty map, and
     // logs as the options say.
     globals.keep(system_list[0], *Machine, run_options, run_state, log_switch)
-        .keep(direct_color_enabled, alpha_src_row, alpha_dst_row)
+        .keep(drawgfx_state)
         .keep(frame_state, opt_frameskip, opt_autoframeskip, opt_throttle, opt_dirty, dirty_map)
         .keep(window_state, geometry_state, host_quit_requested, opt_window)
         .keep(opt_cfg_directory)
@@ -256,11 +256,11 @@ TEST_F(RunSequence, ColourDepthFromTheDriverAndTheBppOption) {
     driver.flags = c.driver_flags;
     run_options.bpp = c.bpp;
     start_recording();
-    alpha_src_row = nullptr;
+    drawgfx_state.alpha_src_row = nullptr;
     EXPECT_EQ(run(), 0) << out;
     EXPECT_EQ(Machine->colour_depth, c.depth);
-    EXPECT_EQ(direct_color_enabled, c.direct);
-    EXPECT_EQ(alpha_src_row == alpha_table[256], c.direct == 1) << "blend tables built";
+    EXPECT_EQ(drawgfx_state.direct_color_enabled, c.direct);
+    EXPECT_EQ(drawgfx_state.alpha_src_row == alpha_table[256], c.direct == 1) << "blend tables built";
   }
 }
 
