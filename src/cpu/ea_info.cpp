@@ -4,23 +4,20 @@
 
 #include "src/cpu/cpuintrf.h"
 
-EaRecord ea_records[MAX_CPU];
-bool ea_branches_relative = false;
+EaInfoState ea_info;
+
+void ea_info_reset() { ea_info = EaInfoState{}; }
 
 namespace {
 
-// A listing line holds several operands, so the texts rotate.
-char ea_texts[8][64];
-int ea_text_last = 0;
-
 char* next_text() {
-  ea_text_last = (ea_text_last + 1) & 7;
-  return ea_texts[ea_text_last];
+  ea_info.ea_text_last = (ea_info.ea_text_last + 1) & 7;
+  return ea_info.ea_texts[ea_info.ea_text_last];
 }
 
 const char* hex_text(const char* sign, uint32_t value, int digits) {
   char* text = next_text();
-  std::snprintf(text, sizeof ea_texts[0], "%s$%0*X", sign, digits, static_cast<unsigned>(value));
+  std::snprintf(text, sizeof ea_info.ea_texts[0], "%s$%0*X", sign, digits, static_cast<unsigned>(value));
   return text;
 }
 
@@ -59,7 +56,7 @@ const char* relative_text(int distance) {
     return "$";
   char* text = next_text();
   long long magnitude = distance < 0 ? -static_cast<long long>(distance) : distance;
-  std::snprintf(text, sizeof ea_texts[0], "$%c%lld", distance < 0 ? '-' : '+', magnitude);
+  std::snprintf(text, sizeof ea_info.ea_texts[0], "$%c%lld", distance < 0 ? '-' : '+', magnitude);
   return text;
 }
 
@@ -71,15 +68,15 @@ const char* set_ea_info(int which, uint32_t value, int size, int kind) {
   uint32_t mask = slice_cpu_addr_mask();
   if (kind == ACCESS_BRANCH)
     value += static_cast<uint32_t>(size);  // the target
-  ea_records[slice_cpu_index()].operand[which] = {value, size, static_cast<uint8_t>(kind), true};
+  ea_info.ea_records[slice_cpu_index()].operand[which] = {value, size, static_cast<uint8_t>(kind), true};
   switch (kind) {
     case ACCESS_VALUE: return value_text(value, size);
     case ACCESS_JUMP: return hex_text("", value & mask, jump_digits(size));
     case ACCESS_BRANCH:
-      return ea_branches_relative ? relative_text(size) : hex_text("", value & mask, address_digits());
+      return ea_info.ea_branches_relative ? relative_text(size) : hex_text("", value & mask, address_digits());
     case 4: case 5: case 6: return hex_text("", value & 0xFF, 2);
     default: return hex_text("", value & mask, address_digits());
   }
 }
 
-void ea_info_clear() { ea_records[slice_cpu_index()] = EaRecord{}; }
+void ea_info_clear() { ea_info.ea_records[slice_cpu_index()] = EaRecord{}; }

@@ -34,11 +34,18 @@ struct EaOperand {
 struct EaRecord {
   EaOperand operand[2];
 };
-extern EaRecord ea_records[MAX_CPU];
 
-// The debugger's choice: branch targets as "$+n" / "$-n" (distance in decimal)
-// instead of addresses.
-extern bool ea_branches_relative;
+struct EaInfoState {
+  EaRecord ea_records[MAX_CPU] = {};
+  // The debugger's choice: branch targets as "$+n" / "$-n" (distance in
+  // decimal) instead of addresses.
+  bool ea_branches_relative = false;
+  // A listing line holds several operands, so the texts rotate.
+  char ea_texts[8][64] = {};
+  int ea_text_last = 0;
+};
+extern EaInfoState ea_info;
+void ea_info_reset();  // nothing recorded, branches as addresses, as at program start
 
 // Records the operand for the active CPU (which 0 destination, 1 source) and
 // answers it as "$" and upper-case hex digits; the text lives for 7 further calls.

@@ -141,7 +141,7 @@ struct RozWriter {
   void at(Bitmap* dest, int y) {
     row = static_cast<P*>(dest->line[y]);
     if constexpr (Pri)
-      rank = static_cast<uint8_t*>(pixel_rank_map->line[y]);
+      rank = static_cast<uint8_t*>(drawgfx_state.pixel_rank_map->line[y]);
   }
   void put(int x, P v) const {
     if (v == pen)
@@ -279,7 +279,7 @@ void copyrozbitmap_core(Bitmap* dest, const Bitmap* src, uint32_t startx, uint32
   }
   // The priority bytes lie under the destination's pixels: without a map
   // that covers the rectangle there is nowhere to mark, so nothing is drawn.
-  const Bitmap* map = pixel_rank_map;
+  const Bitmap* map = drawgfx_state.pixel_rank_map;
   if (!map || map->width <= k.right || map->height <= k.bottom)
     return;
   roz_paths<P, true>(dest, src, k, wrap, pen, static_cast<uint8_t>(priority));

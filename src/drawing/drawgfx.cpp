@@ -14,20 +14,17 @@
 #include "src/machine/profiler.h"
 #include "src/machine/popup.h"
 
-int direct_color_enabled = 0;
-uint8_t pen_draw_kind_table[256];
-uint16_t* shade_lookup = nullptr;
-Bitmap* pixel_rank_map = nullptr;
 uint8_t alpha_table[257][256];
-const uint8_t* alpha_src_row = alpha_table[256];
-const uint8_t* alpha_dst_row = alpha_table[0];
+DrawGfxState drawgfx_state;
+
+void drawgfx_state_reset() { drawgfx_state = DrawGfxState{}; }
 
 void blend_tables_build() {
   for (int level = 0; level <= 256; ++level)
     for (int v = 0; v < 256; ++v)
       alpha_table[level][v] = static_cast<uint8_t>((v * level) >> 8);
-  alpha_src_row = alpha_table[256];
-  alpha_dst_row = alpha_table[0];
+  drawgfx_state.alpha_src_row = alpha_table[256];
+  drawgfx_state.alpha_dst_row = alpha_table[0];
 }
 
 namespace {
@@ -59,7 +56,7 @@ void draw_oriented(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t 
   if (!raw)
     color %= gfx->total_colors;
 
-  if (!direct_color_enabled) {
+  if (!drawgfx_state.direct_color_enabled) {
     if (mode == PXMODE_BLEND_PEN && (cpu_frame_number() & 1)) {
       // Odd frames hide the blended pen as well: it shows every other frame.
       mode = PXMODE_KEYSET;
@@ -100,7 +97,7 @@ void drawgfx(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color,
 void pdrawgfx(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy, int sx,
               int sy, const Rect* clip, int mode, int pen, uint32_t priority_mask) {
   profiler_category_switch(PROFILER_DRAWGFX);
-  draw_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, pixel_rank_map,
+  draw_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, drawgfx_state.pixel_rank_map,
                 priority_mask | 0x80000000u);
   profiler_category_switch(PROFILER_END);
 }
@@ -108,7 +105,8 @@ void pdrawgfx(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color
 void pdrawgfx_overdraw(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy,
                        int sx, int sy, const Rect* clip, int mode, int pen, uint32_t priority_mask) {
   profiler_category_switch(PROFILER_DRAWGFX);
-  draw_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, pixel_rank_map, priority_mask);
+  draw_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, drawgfx_state.pixel_rank_map,
+                priority_mask);
   profiler_category_switch(PROFILER_END);
 }
 

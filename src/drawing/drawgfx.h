@@ -25,24 +25,28 @@ struct Bitmap;
 struct ElementSet;
 struct Rect;
 
-extern int direct_color_enabled;  // drawing in direct RGB colour (depth 15 or 32)
-
-// Per pixel value for PXMODE_PER_PEN(_RAW): 1 draw, 2 shade the destination
-// through shade_lookup, anything else leave it. All 0 at start.
-extern uint8_t pen_draw_kind_table[256];
-
-// The tables the drawing reads and the video side fills: the shade of every
-// pen (256 entries at depth 8, else 65536; made by the palette, identity) and
-// the priority byte of every screen pixel (an 8-bit bitmap of the screen's
-// size, made by the tile map manager; null while it has not made one).
-extern uint16_t* shade_lookup;
-extern Bitmap* pixel_rank_map;
-
-// Row L, entry v = (v * L) >> 8. A blended pixel is alpha_src_row[] of the
-// pen's components plus alpha_dst_row[] of the destination's.
+// Row L, entry v = (v * L) >> 8, computed once by blend_tables_build.
 extern uint8_t alpha_table[257][256];
-extern const uint8_t* alpha_src_row;
-extern const uint8_t* alpha_dst_row;
+
+struct DrawGfxState {
+  int direct_color_enabled = 0;  // drawing in direct RGB colour (depth 15 or 32)
+  // Per pixel value for PXMODE_PER_PEN(_RAW): 1 draw, 2 shade the destination
+  // through shade_lookup, anything else leave it. All 0 at start.
+  uint8_t pen_draw_kind_table[256] = {};
+  // The tables the drawing reads and the video side fills: the shade of every
+  // pen (256 entries at depth 8, else 65536; made by the palette, identity)
+  // and the priority byte of every screen pixel (an 8-bit bitmap of the
+  // screen's size, made by the tile map manager; null while it has not made
+  // one).
+  uint16_t* shade_lookup = nullptr;
+  Bitmap* pixel_rank_map = nullptr;
+  // A blended pixel is alpha_src_row[] of the pen's components plus
+  // alpha_dst_row[] of the destination's.
+  const uint8_t* alpha_src_row = alpha_table[256];
+  const uint8_t* alpha_dst_row = alpha_table[0];
+};
+extern DrawGfxState drawgfx_state;
+void drawgfx_state_reset();  // as at program start: direct colour off, no tables, full-strength blend rows
 
 // Fills alpha_table; the source row becomes row 256, the destination row 0.
 void blend_tables_build();

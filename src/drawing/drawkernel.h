@@ -87,7 +87,7 @@ inline P shaded(P d) {
     if (d > 0xffffu)
       return d;
   }
-  return static_cast<P>(shade_lookup[d]);
+  return static_cast<P>(drawgfx_state.shade_lookup[d]);
 }
 
 template <bool Pri>
@@ -112,7 +112,7 @@ inline void plot(P* d, uint8_t* q, unsigned p, KernelColour<Raw> colour, uint32_
   } else if constexpr (K == DrawKind::PenTable) {
     if (static_cast<int>(p) == a.transparent_pen)
       return;
-    const uint8_t kind = pen_draw_kind_table[p];
+    const uint8_t kind = drawgfx_state.pen_draw_kind_table[p];
     if (kind == 1) {
       if (claims<Pri>(q, mask))
         *d = pen_of<P, Raw>(colour, p);

@@ -8,8 +8,10 @@
 #include "src/machine/regions.h"
 #include "src/osd.h"
 
-uint32_t dispensed_tickets = 0;
+PortConfigState port_config;
 SettingsFileHooks settings_file_hooks;
+
+void port_config_reset() { port_config = PortConfigState{}; }
 
 namespace {
 
@@ -20,9 +22,6 @@ constexpr uint8_t defaults_format_written = 7;  // sequence format 8
 constexpr uint8_t system_format_written = 8;
 
 constexpr int max_codes = 16;
-
-// The built-in default table, kept while the user's sequences are in it.
-DefaultInputRow defaults_backup[DEFAULT_INPUT_ROWS];
 
 bool read_exact(FakeFileHandle* f, void* out, int n) { return osd_handle_read(f, out, n) == n; }
 
@@ -144,15 +143,6 @@ int legacy_code(const LegacyCodes& t, uint32_t word) {
 
 const char* system_name() { return Machine && Machine->system ? Machine->system->name : nullptr; }
 
-// Whether each file, when the run found it, was read whole: every part read and
-// matched and nothing after them. A file that was not (another program's, a
-// damaged one, one for another port list or with more than this reads) would
-// lose what it held when the run's settings are written over it, so a copy
-// of it is kept first as "<name>.old" beside it (or under the next free
-// numbered name, when an earlier run kept one).
-bool default_file_whole = true;
-bool system_file_whole = true;
-
 bool at_file_end(FakeFileHandle* f) {
   const int b = osd_handle_next_byte(f);
   if (b < 0)
@@ -224,11 +214,11 @@ bool read_system_file(FakeFileHandle* f) {
     coin_state.coin_last_state[c] = 0;
     coin_state.coin_lockout[c] = 0;
   }
-  dispensed_tickets = 0;
+  port_config.dispensed_tickets = 0;
   for (uint32_t& c : coin_state.coin_counters)
     if (!read_u32(f, &c))
       return false;
-  if (!read_u32(f, &dispensed_tickets))
+  if (!read_u32(f, &port_config.dispensed_tickets))
     return false;
   if (settings_file_hooks.levels_load)
     settings_file_hooks.levels_load(f);
@@ -326,19 +316,19 @@ void port_row_store(FakeFileHandle* f, const InputPort* row) {
 
 void input_defaults_load() {
   osd_hotrod_remap(default_input_table);
-  std::memcpy(defaults_backup, default_input_table, sizeof defaults_backup);
-  default_file_whole = true;
+  std::memcpy(port_config.defaults_backup, default_input_table, sizeof port_config.defaults_backup);
+  port_config.default_file_whole = true;
   FakeFileHandle* f = osd_fopen("default", nullptr, FK_SETTINGS, 0);
   if (!f)
     return;
   const int format = format_of_head(f, defaults_magic, 4);
-  default_file_whole = format != 0;
+  port_config.default_file_whole = format != 0;
   while (format != 0 && !at_file_end(f)) {
     uint32_t type;
     InputCombo built_in, user;
     if (!read_u32(f, &type) || combo_read_stored(f, &built_in, format) != 0 ||
         combo_read_stored(f, &user, format) != 0) {
-      default_file_whole = false;
+      port_config.default_file_whole = false;
       break;
     }
     // A record finds its row by type and built-in sequence: one whose
@@ -350,33 +340,34 @@ void input_defaults_load() {
         row->combo = user;
         found = true;
       }
-    default_file_whole = default_file_whole && found;
+    port_config.default_file_whole = port_config.default_file_whole && found;
   }
   osd_handle_close(f);
 }
 
 void input_defaults_save() {
-  FakeFileHandle* f = default_file_whole || keep_old_copy("default") ? osd_fopen("default", nullptr, FK_SETTINGS, 1)
-                                                                      : nullptr;
+  FakeFileHandle* f = port_config.default_file_whole || keep_old_copy("default")
+                          ? osd_fopen("default", nullptr, FK_SETTINGS, 1)
+                          : nullptr;
   if (f) {
     osd_handle_write(f, defaults_magic, sizeof defaults_magic);
     osd_handle_write(f, &defaults_format_written, 1);
     for (int i = 0; i < DEFAULT_INPUT_ROWS && default_input_table[i].type != IPT_TERMINATOR; ++i) {
       write_u32(f, default_input_table[i].type);
-      combo_store(f, &defaults_backup[i].combo);
+      combo_store(f, &port_config.defaults_backup[i].combo);
       combo_store(f, &default_input_table[i].combo);
     }
     osd_handle_close(f);
   }
-  std::memcpy(default_input_table, defaults_backup, sizeof defaults_backup);
+  std::memcpy(default_input_table, port_config.defaults_backup, sizeof port_config.defaults_backup);
 }
 
 int port_config_load() {
   input_defaults_load();
   FakeFileHandle* f = system_name() ? osd_fopen(system_name(), nullptr, FK_SETTINGS, 0) : nullptr;
-  system_file_whole = true;
+  port_config.system_file_whole = true;
   if (f) {
-    system_file_whole = read_system_file(f);
+    port_config.system_file_whole = read_system_file(f);
     osd_handle_close(f);
   }
   port_analog_init_request();
@@ -386,7 +377,7 @@ int port_config_load() {
 
 void port_config_save() {
   input_defaults_save();
-  if (!system_name() || (!system_file_whole && !keep_old_copy(system_name())))
+  if (!system_name() || (!port_config.system_file_whole && !keep_old_copy(system_name())))
     return;
   FakeFileHandle* f = osd_fopen(system_name(), nullptr, FK_SETTINGS, 1);
   if (!f)
@@ -402,7 +393,7 @@ void port_config_save() {
   for (int i = 0; rows && rows[i].type != IPT_TERMINATOR; ++i)
     port_row_store(f, &rows[i]);
   for (uint32_t c : coin_state.coin_counters) write_u32(f, c);
-  write_u32(f, dispensed_tickets);
+  write_u32(f, port_config.dispensed_tickets);
   if (settings_file_hooks.levels_save)
     settings_file_hooks.levels_save(f);
   osd_handle_close(f);

@@ -28,7 +28,21 @@
 
 struct FakeFileHandle;
 
-extern uint32_t dispensed_tickets;  // tickets paid out; kept with the coin counters
+struct PortConfigState {
+  uint32_t dispensed_tickets = 0;  // tickets paid out; kept with the coin counters
+  // The built-in default table, kept while the user's sequences are in it.
+  DefaultInputRow defaults_backup[DEFAULT_INPUT_ROWS] = {};
+  // Whether each file, when the run found it, was read whole: every part read
+  // and matched and nothing after them. A file that was not (another
+  // program's, a damaged one, one for another port list or with more than
+  // this reads) would lose what it held when the run's settings are written
+  // over it, so a copy of it is kept first as "<name>.old" beside it (or
+  // under the next free numbered name, when an earlier run kept one).
+  bool default_file_whole = true;
+  bool system_file_whole = true;
+};
+extern PortConfigState port_config;
+void port_config_reset();  // no tickets, no backup, both files whole, as at program start
 
 // The mixer's levels in the per-system file, filled in from above
 // (src/run/wiring.h). Null: the levels are neither read nor written.

@@ -314,8 +314,8 @@ int emulate_system(int game) {
 
   // 15 and 32 bits are only ever chosen for a direct-colour driver.
   int depth = colour_depth_for(driver, *driver.config);
-  direct_color_enabled = depth == 15 || depth == 32;
-  if (direct_color_enabled)
+  drawgfx_state.direct_color_enabled = depth == 15 || depth == 32;
+  if (drawgfx_state.direct_color_enabled)
     blend_tables_build();
   Machine->colour_depth = depth;
 

@@ -28,15 +28,14 @@ struct Mixer {
   int32_t left[MIXDOWN_RING];
   int32_t right[MIXDOWN_RING];
   int16_t out[output_values];
+  // From the settings file; they outlive a run, and a channel whose default
+  // no longer matches voids them for every channel.
+  uint8_t stored_default_levels[MIXDOWN_CHANNELS];
+  uint8_t stored_levels[MIXDOWN_CHANNELS];
+  int stored_levels_void;
 };
 
-Mixer mix;  // the mixer's only mutable state besides the stored levels below
-
-// From the settings file; they outlive a run, and a channel whose default no
-// longer matches voids them for every channel.
-uint8_t stored_default_levels[MIXDOWN_CHANNELS];
-uint8_t stored_levels[MIXDOWN_CHANNELS];
-int stored_levels_void = 0;
+Mixer mix;  // the mixer's only mutable state
 
 bool sound_on() { return Machine->sample_rate != 0; }
 
@@ -248,14 +247,16 @@ void frame_take(int pos, int count, int16_t* out) {
 
 }  // namespace
 
+void mixdown_state_reset() { mix = Mixer{}; }
+
 int mixdown_start() {
   for (int c = 0; c < MIXDOWN_CHANNELS; ++c) {
     lowpass_taps_free(mix.channels[c].filter);
     MixdownChannel& ch = mix.channels[c];
     ch = MixdownChannel{};
     ch.level = ch.default_level = 255;
-    ch.stored_level = stored_levels[c];
-    ch.stored_default_level = stored_default_levels[c];
+    ch.stored_level = mix.stored_levels[c];
+    ch.stored_default_level = mix.stored_default_levels[c];
     mix.left_histories[c] = LowpassHistory{};
     mix.right_histories[c] = LowpassHistory{};
     ch.left_history = &mix.left_histories[c];
@@ -298,11 +299,11 @@ int mixdown_take_channels(int count, const uint32_t* level_specs) {
     ch.gain = (level_specs[k] >> 10) & 3;
     ch.left_volume = ch.right_volume = 100;
     ch.level = level;
-    if (!stored_levels_void) {
+    if (!mix.stored_levels_void) {
       if (ch.default_level == ch.stored_default_level) {
         ch.level = ch.stored_level;
       } else {
-        stored_levels_void = 1;
+        mix.stored_levels_void = 1;
         for (int j = 0; j < c; ++j)
           mixdown_level_set(j, mix.channels[j].default_level);
       }
@@ -395,9 +396,9 @@ void mixdown_levels_load(FakeFileHandle* file) {
   if (got < 0)
     got = 0;
   std::memset(bytes + got, 255, sizeof bytes - size_t(got));
-  std::memcpy(stored_default_levels, bytes, MIXDOWN_CHANNELS);
-  std::memcpy(stored_levels, bytes + MIXDOWN_CHANNELS, MIXDOWN_CHANNELS);
-  stored_levels_void = 0;
+  std::memcpy(mix.stored_default_levels, bytes, MIXDOWN_CHANNELS);
+  std::memcpy(mix.stored_levels, bytes + MIXDOWN_CHANNELS, MIXDOWN_CHANNELS);
+  mix.stored_levels_void = 0;
 }
 
 void mixdown_levels_save(FakeFileHandle* file) {

@@ -71,6 +71,7 @@ struct MixdownChannel {
 
 int mixdown_start();  // 0; opens the host's sound stream
 void mixdown_stop();  // closes it, frees every filter
+void mixdown_state_reset();  // every channel free, no stored levels, as at program start
 
 int mixdown_take_channels(int count, const uint32_t* level_specs);  // the first channel
 int mixdown_take_channel(uint32_t level_spec);

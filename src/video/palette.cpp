@@ -264,7 +264,7 @@ int palette_open() {
     palette.prerender_count = palette.counter_block + count;
   }
 
-  if (direct_color_enabled) {
+  if (drawgfx_state.direct_color_enabled) {
     palette.own_just_remapped = alloc_zeroed<uint8_t>(n);
     if (!palette.own_just_remapped) {
       palette_close();
@@ -274,13 +274,12 @@ int palette_open() {
   }
 
   size_t entries = Machine->colour_depth == 8 ? 256 : 65536;
-  shade_lookup = alloc_zeroed<uint16_t>(entries);
-  if (!shade_lookup) {
+  drawgfx_state.shade_lookup = alloc_zeroed<uint16_t>(entries);
+  if (!drawgfx_state.shade_lookup) {
     palette_close();
     return 1;
   }
-  for (size_t i = 0; i < entries; ++i)
-    shade_lookup[i] = static_cast<uint16_t>(i);
+  for (size_t i = 0; i < entries; ++i) drawgfx_state.shade_lookup[i] = static_cast<uint16_t>(i);
 
   if (failed) {
     palette_close();
@@ -304,11 +303,11 @@ void palette_close() {
   std::free(palette.pen_rgb);
   std::free(Machine->pen_table);
   std::free(Machine->debug_pen_table);
-  std::free(shade_lookup);
+  std::free(drawgfx_state.shade_lookup);
   palette = PaletteState{};
   colour_use_flags = nullptr;
   just_remapped = nullptr;
-  shade_lookup = nullptr;
+  drawgfx_state.shade_lookup = nullptr;
   host_pens = nullptr;
   Machine->colortable = nullptr;
   Machine->pen_colortable = nullptr;

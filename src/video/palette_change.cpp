@@ -154,7 +154,7 @@ uint8_t* palette_update() {
   }
   if (result) {
     tilelayer_dirty_palette(result);
-    if (!direct_color_enabled)
+    if (!drawgfx_state.direct_color_enabled)
       artwork_pens_refresh();
   }
   return result;

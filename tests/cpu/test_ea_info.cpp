@@ -15,10 +15,10 @@ namespace {
 class EaInfo : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(cpu_table, ea_records, ea_branches_relative);
+    globals.keep(cpu_table, ea_info);
     for (int cpu = 0; cpu < 2; ++cpu) cpu_table.cpu_slots[cpu].intf = &rows[cpu];
     use_cpu(0, 16);
-    ea_branches_relative = false;
+    ea_info.ea_branches_relative = false;
   }
   // cpu becomes the active CPU, with that many address lines.
   void use_cpu(int cpu, int addr_bits) {
@@ -78,7 +78,7 @@ TEST_F(EaInfo, EachKindAndSizeHasItsText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     use_cpu(0, c.addr_bits);
-    ea_branches_relative = c.relative;
+    ea_info.ea_branches_relative = c.relative;
     EXPECT_STREQ(set_ea_info(c.which, c.value, c.size, c.kind), c.text);
   }
 }
@@ -87,7 +87,7 @@ TEST_F(EaInfo, TheActiveCpusRecordKeepsEachRole) {
   ea_info_clear();
   set_ea_info(1, 0x12, 2, ACCESS_VALUE);
   set_ea_info(0, 0x1000, -126, ACCESS_BRANCH);
-  const EaRecord& r = ea_records[0];
+  const EaRecord& r = ea_info.ea_records[0];
   EXPECT_TRUE(r.operand[1].reported);
   EXPECT_EQ(r.operand[1].value, 0x12u);
   EXPECT_EQ(r.operand[1].size, 2);
@@ -109,13 +109,13 @@ TEST_F(EaInfo, TheActiveCpusRecordKeepsEachRole) {
   use_cpu(1, 16);
   ea_info_clear();
   set_ea_info(0, 0x4000, 4, ACCESS_MEM_READ);
-  EXPECT_EQ(ea_records[1].operand[0].value, 0x4000u);
-  EXPECT_EQ(ea_records[0].operand[0].value, 0xC000u);
+  EXPECT_EQ(ea_info.ea_records[1].operand[0].value, 0x4000u);
+  EXPECT_EQ(ea_info.ea_records[0].operand[0].value, 0xC000u);
   use_cpu(0, 16);
   ea_info_clear();
-  EXPECT_FALSE(ea_records[0].operand[0].reported);
-  EXPECT_FALSE(ea_records[0].operand[1].reported);
-  EXPECT_TRUE(ea_records[1].operand[0].reported);
+  EXPECT_FALSE(ea_info.ea_records[0].operand[0].reported);
+  EXPECT_FALSE(ea_info.ea_records[0].operand[1].reported);
+  EXPECT_TRUE(ea_info.ea_records[1].operand[0].reported);
 }
 
 TEST_F(EaInfo, EightTextsStayValidAtOnce) {

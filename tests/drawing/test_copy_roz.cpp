@@ -23,7 +23,7 @@ class RozCopies : public DrawingTest {
  protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    globals.keep(pixel_rank_map);
+    globals.keep(drawgfx_state);
   }
 };
 
@@ -126,7 +126,7 @@ TEST_F(RozCopies, EveryPathMatchesThePerPixelModel) {
             src.fill_noise(0x1f * (depth_mask(depth) / 0xff) & depth_mask(depth), 6);
             for (int x = 0; x < 16; x += 3)
               src.set(x, x % 12, pen);
-            pixel_rank_map = rank.ptr();
+            drawgfx_state.pixel_rank_map = rank.ptr();
             const Rect* clip = a.has_clip ? &a.clip : nullptr;
 
             TestBitmap expected = dest, expected_rank = rank;
@@ -225,7 +225,7 @@ TEST_F(RozCopies, APriorityWithoutAMapThatCoversTheRectangleDrawsNothing) {
       TestBitmap dest(t ? 20 : 24, t ? 24 : 20, 8, 1), src(16, 16, 8, 2);
       TestBitmap map(t ? c.map_h : c.map_w, t ? c.map_w : c.map_h, 8, 3);
       const TestBitmap before = dest, map_before = map;
-      pixel_rank_map = c.map_w ? map.ptr() : nullptr;
+      drawgfx_state.pixel_rank_map = c.map_w ? map.ptr() : nullptr;
       copyrozbitmap(dest.ptr(), src.ptr(), 0, 0, 0x10000, 0, 0, 0x10000, 1, nullptr, PXMODE_COPY, 0, 0x10);
       EXPECT_EQ(dest.diff(before), "") << c.name << ", orientation " << o;
       EXPECT_EQ(map.diff(map_before), "") << c.name << ", orientation " << o;

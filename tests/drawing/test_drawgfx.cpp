@@ -19,8 +19,8 @@ class DrawGfx : public ElementDrawingTest {
  protected:
   void SetUp() override {
     ElementDrawingTest::SetUp();
-    globals.keep(direct_color_enabled);
-    direct_color_enabled = 0;
+    globals.keep(drawgfx_state);
+    drawgfx_state.direct_color_enabled = 0;
     elements.set.colortable = pens.data();
     elements.set.total_colors = 8;
   }
@@ -132,7 +132,7 @@ TEST_F(DrawGfx, EveryOrientationPlacesFlipsAndClipsInGameCoordinates) {
         for (int y = 0; y < 20; ++y)
           for (int x = 0; x < 28; ++x)
             rank.set(x, y, rng() % 3 ? 0 : 31);
-        pixel_rank_map = rank.ptr();
+        drawgfx_state.pixel_rank_map = rank.ptr();
         const int gw = game_width(o, &dest.bitmap), gh = game_height(o, &dest.bitmap);
         const int sx = static_cast<int>(rng() % (gw + 12)) - 8, sy = static_cast<int>(rng() % (gh + 12)) - 8;
         const int flipx = rng() % 2, flipy = rng() % 2;
@@ -197,7 +197,7 @@ TEST_F(DrawGfx, BlendModesWithoutDirectColourDrawAsPenModes) {
 }
 
 TEST_F(DrawGfx, BlendModesWithDirectColourWaitForTheirKernels) {
-  direct_color_enabled = 1;
+  drawgfx_state.direct_color_enabled = 1;
   struct Case {
     int depth;
     bool popup;
@@ -278,7 +278,7 @@ TEST_F(DrawGfx, PdrawgfxKeepsClaimedPixelsOverdrawDoesNot) {
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x)
         rank.set(x, y, c.rank_value);
-    pixel_rank_map = rank.ptr();
+    drawgfx_state.pixel_rank_map = rank.ptr();
     TestBitmap want = dest;
     if (c.drawn)
       model_core({&elements, 0, 0, 0, 0, 4, 4, nullptr, PXMODE_COPY, 0, 0}, want, nullptr, 16);
@@ -296,7 +296,7 @@ TEST_F(DrawGfx, PdrawgfxKeepsClaimedPixelsOverdrawDoesNot) {
 // entry are shaded, the others stay (the table is exactly 65536 entries, so a
 // sanitizer sees any read past it).
 TEST_F(DrawGfx, ShadingA32BitPixelStaysInsideTheShadeTable) {
-  std::fill(std::begin(pen_draw_kind_table), std::end(pen_draw_kind_table), 2);
+  std::fill(std::begin(drawgfx_state.pen_draw_kind_table), std::end(drawgfx_state.pen_draw_kind_table), 2);
   struct Case {
     const char* name;
     uint32_t under;
@@ -326,8 +326,8 @@ TEST_F(DrawGfx, BlendTablesScaleByTheirRowAndStartAtIdentityAndZero) {
   };
   for (const Case& c : {Case{0, 255, 0}, Case{128, 255, 127}, Case{256, 200, 200}, Case{64, 3, 0}, Case{255, 255, 254}})
     EXPECT_EQ(alpha_table[c.row][c.v], c.value) << "row " << c.row << " entry " << c.v;
-  EXPECT_EQ(alpha_src_row, alpha_table[256]);
-  EXPECT_EQ(alpha_dst_row, alpha_table[0]);
+  EXPECT_EQ(drawgfx_state.alpha_src_row, alpha_table[256]);
+  EXPECT_EQ(drawgfx_state.alpha_dst_row, alpha_table[0]);
 }
 
 TEST_F(DrawGfx, CrossMarkerPlotsArmsInsideTheClipOnly) {

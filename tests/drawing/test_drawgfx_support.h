@@ -65,19 +65,19 @@ class ElementDrawingTest : public DrawingTest {
  protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    globals.keep(shade_lookup, pen_draw_kind_table, pixel_rank_map);
+    globals.keep(drawgfx_state);
     std::mt19937 noise(5);
     for (auto& c : game_colours)
       c = static_cast<uint16_t>(noise() % 4);  // few values: the colour key hits often
     for (size_t i = 0; i < shade.size(); ++i)
       shade[i] = static_cast<uint16_t>(i * 40503u + 7);
-    for (auto& k : pen_draw_kind_table)
+    for (auto& k : drawgfx_state.pen_draw_kind_table)
       k = static_cast<uint8_t>(noise() % 4);  // draw, shade, and two that leave
     Machine->pen_colortable = pens.data();
     Machine->colortable = game_colours.data();
     Machine->orientation = 0;
     Machine->colour_depth = 8;
-    shade_lookup = shade.data();
+    drawgfx_state.shade_lookup = shade.data();
     select_pixel_accessors();
   }
   std::vector<uint16_t> game_colours = std::vector<uint16_t>(4096);
@@ -130,9 +130,9 @@ inline void model_core(const ModelDraw& m, TestBitmap& dest, TestBitmap* pri, in
         case PXMODE_PER_PEN_RAW: {
           if (static_cast<int>(p) == m.pen)
             continue;
-          const uint8_t kind = pen_draw_kind_table[p];
+          const uint8_t kind = drawgfx_state.pen_draw_kind_table[p];
           if (kind == 2)
-            result = d <= 0xffff ? shade_lookup[d] & dmask : d;  // no entry: the value stays
+            result = d <= 0xffff ? drawgfx_state.shade_lookup[d] & dmask : d;  // no entry: the value stays
           else if (kind != 1)
             continue;
           break;

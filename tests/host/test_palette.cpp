@@ -91,7 +91,7 @@ class Palette : public testing::Test {
     wiring_install();
     // The display a test opens sets the host's pens, their colour shifts,
     // window palette, display surfaces and mode, frame pacing and skip level.
-    globals.keep(*Machine, direct_color_enabled, run_state, entry_state)
+    globals.keep(*Machine, drawgfx_state, run_state, entry_state)
         .keep(pen_state, blit_state, window_state, frame_state)
         .keep(host_options, ddraw_state, dirty_map_state)
         .keep(geometry_state)
@@ -124,8 +124,8 @@ class Palette : public testing::Test {
     Machine->config = &setup;
     Machine->colour_depth = kind.depth;
     Machine->sample_rate = 44100;
-    direct_color_enabled = kind.depth == 15 || kind.depth == 32;
-    uint32_t display_flags = direct_color_enabled ? VIDEO_DIRECT_COLOUR : 0;
+    drawgfx_state.direct_color_enabled = kind.depth == 15 || kind.depth == 32;
+    uint32_t display_flags = drawgfx_state.direct_color_enabled ? VIDEO_DIRECT_COLOUR : 0;
     ASSERT_EQ(window_startup(), 0);
     ASSERT_EQ(osd_open_display(256, 192, kind.depth, 60, display_flags, 0), 0);
     osd_display_gamma_level_set(1.0f);
@@ -339,8 +339,7 @@ TEST_F(Palette, ShadeLookupIsMadeAsTheIdentity) {
     open({depth, 0, 16, 0, 0});
     int entries = depth == 8 ? 256 : 65536;
     int wrong = 0;
-    for (int i = 0; i < entries; ++i)
-      wrong += shade_lookup[i] != i;
+    for (int i = 0; i < entries; ++i) wrong += drawgfx_state.shade_lookup[i] != i;
     EXPECT_EQ(wrong, 0);
   }
 }

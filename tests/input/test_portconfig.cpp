@@ -100,7 +100,7 @@ class PortConfig : public inputtest::InputMachine {
  protected:
   void SetUp() override {
     InputMachine::SetUp();
-    globals.keep(host_options.cfg_directory, coin_state, dispensed_tickets, default_input_table, settings_file_hooks);
+    globals.keep(host_options, coin_state, port_config, default_input_table, settings_file_hooks);
     wiring_install();
     settings_file_hooks.levels_load = counted_levels_load;
     levels_reads = 0;
@@ -132,7 +132,7 @@ class PortConfig : public inputtest::InputMachine {
     Machine->input_ports_default = port_rows_expand(test_ports);
     ASSERT_NE(Machine->input_ports, nullptr);
     for (int c = 0; c < 4; ++c) coin_state.coin_counters[c] = 0;
-    dispensed_tickets = 0;
+    port_config.dispensed_tickets = 0;
   }
 
   // The mixer as a run starts it, with one channel of default level 50.
@@ -160,7 +160,7 @@ class PortConfig : public inputtest::InputMachine {
     port_values_refresh();
     ASSERT_EQ(rows()[flip_row].default_value, 0x02);
     for (int c = 0; c < 4; ++c) coin_state.coin_counters[c] = 10u + c;
-    dispensed_tickets = 77;
+    port_config.dispensed_tickets = 77;
     mixdown_level_set(0, 30);
     port_config_save();
   }
@@ -193,7 +193,7 @@ TEST_F(PortConfig, ASaveAndALoadCarryEverySettingToTheNextRun) {
       {"flip-flop state", rows()[flip_row].default_value, 0x02},
       {"coin counter 1", coin_state.coin_counters[0], 10},
       {"coin counter 4", coin_state.coin_counters[3], 13},
-      {"tickets", dispensed_tickets, 77},
+      {"tickets", port_config.dispensed_tickets, 77},
       {"mixer level", uint32_t(mixdown_level(0)), 30},
       {"driver's rows untouched", Machine->input_ports_default[key_row].combo.codes[0], key('A')},
       // the load's refresh already shows them: switch bits and the flip-flop
@@ -242,7 +242,8 @@ TEST_F(PortConfig, AFileThatDoesNotMatchOrReadChangesOnlyWhatCameBeforeTheDamage
     write_bytes(system_file(), b);
     new_machine();
     uint32_t* const counters[5] = {&coin_state.coin_counters[0], &coin_state.coin_counters[1],
-                                   &coin_state.coin_counters[2], &coin_state.coin_counters[3], &dispensed_tickets};
+                                   &coin_state.coin_counters[2], &coin_state.coin_counters[3],
+                                   &port_config.dispensed_tickets};
     const uint32_t written[5] = {10, 11, 12, 13, 77};
     for (uint32_t* counter : counters)
       *counter = 999;  // kept unless the counters' part is reached

@@ -124,10 +124,9 @@ class RunSequence : public testing::Test {
     // colour mode, the display's pacing and skip level and the dirty map, and
     // logs as the options say.
     globals.keep(system_list[0], *Machine, run_options, run_state, entry_state)
-        .keep(direct_color_enabled, alpha_src_row, alpha_dst_row)
-        .keep(frame_state, host_options.frameskip, host_options.autoframeskip, host_options.throttle, host_options.dirty, dirty_map_state)
-        .keep(window_state, geometry_state, host_options.window)
-        .keep(host_options.cfg_directory)
+        .keep(drawgfx_state)
+        .keep(frame_state, host_options, dirty_map_state)
+        .keep(window_state, geometry_state)
         .keep_backend()
         .keep_standins();
     setup.frame_rate = 60.0f;
@@ -257,11 +256,11 @@ TEST_F(RunSequence, ColourDepthFromTheDriverAndTheBppOption) {
     driver.flags = c.driver_flags;
     run_options.bpp = c.bpp;
     start_recording();
-    alpha_src_row = nullptr;
+    drawgfx_state.alpha_src_row = nullptr;
     EXPECT_EQ(run(), 0) << out;
     EXPECT_EQ(Machine->colour_depth, c.depth);
-    EXPECT_EQ(direct_color_enabled, c.direct);
-    EXPECT_EQ(alpha_src_row == alpha_table[256], c.direct == 1) << "blend tables built";
+    EXPECT_EQ(drawgfx_state.direct_color_enabled, c.direct);
+    EXPECT_EQ(drawgfx_state.alpha_src_row == alpha_table[256], c.direct == 1) << "blend tables built";
   }
 }
 

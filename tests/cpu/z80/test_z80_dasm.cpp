@@ -336,8 +336,8 @@ class Z80Dasm : public Z80Machine {
 
   void SetUp() override {
     Z80Machine::SetUp();
-    globals.keep(ea_records, ea_branches_relative);
-    ea_branches_relative = false;
+    globals.keep(ea_info);
+    ea_info.ea_branches_relative = false;
     set(Z80_IX, 0x2000);
     set(Z80_IY, 0x3000);
   }
@@ -379,7 +379,7 @@ TEST_F(Z80Dasm, EveryOpcodeOfEverySetListsAsTheTablesSay) {
       EXPECT_EQ(length, want.length);
       EXPECT_LT(got.size(), Z80_LISTING_SIZE);
       uint8_t kind = want.paren_kind && text.find('(') != std::string::npos ? want.paren_kind : want.kind;
-      const EaOperand& destination = ea_records[0].operand[0];
+      const EaOperand& destination = ea_info.ea_records[0].operand[0];
       if (kind == ACCESS_NONE) {
         EXPECT_FALSE(destination.reported) << "kind " << int(destination.kind);
       } else if (std::strchr(want.text, ' ')) {  // instructions without operands report nothing

@@ -34,8 +34,8 @@ class Z80DasmOperands : public Z80Machine {
  protected:
   void SetUp() override {
     Z80Machine::SetUp();
-    globals.keep(ea_records, ea_branches_relative);
-    ea_branches_relative = false;
+    globals.keep(ea_info);
+    ea_info.ea_branches_relative = false;
   }
 
   // The text and length of the instruction at address; the bytes go in first.
@@ -49,7 +49,7 @@ class Z80DasmOperands : public Z80Machine {
   }
 
   void expect_report(int which, const Report& want) {
-    const EaOperand& got = ea_records[0].operand[which];
+    const EaOperand& got = ea_info.ea_records[0].operand[which];
     const char* role = which == 0 ? "destination" : "source";
     EXPECT_EQ(got.reported, want.reported) << role;
     if (!want.reported || !got.reported)
@@ -152,7 +152,7 @@ TEST_F(Z80DasmOperands, EachOperandIsReportedWithItsKind) {
 }
 
 TEST_F(Z80DasmOperands, BranchesListAsDistancesWhenTheDebuggerAsks) {
-  ea_branches_relative = true;
+  ea_info.ea_branches_relative = true;
   EXPECT_EQ(list(0x1000, 0x1000, {0x18, 0xFE}).first, "jr   $");
   EXPECT_EQ(list(0x1000, 0x1000, {0x20, 0x10}).first, "jr   nz,$+18");
   EXPECT_EQ(list(0x1000, 0x1000, {0x10, 0x80}).first, "djnz $-126");
