@@ -200,7 +200,7 @@ void machine_state_seeds() {
   for (int sample_rate : {44100, 0}) {
     run.sample_rate = sample_rate;
     register_device(DEVICE_TYPE_CARTRIDGE, "demo.rom");
-    const std::string saved = folder + "/coleco.sta";
+    const std::string saved = folder + "/coleco-1.sta";
     std::filesystem::remove(saved);
     if (fuzz::coleco_run(run) != 0 || !std::filesystem::exists(saved)) {
       std::fprintf(stderr, "the demo cartridge in %s did not run: no saved state\n", PLEN_DEMO_DIR);

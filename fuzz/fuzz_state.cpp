@@ -99,13 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.on_frame = load_from_memory;
     return r;
   }();
-  fuzz::write_file(folder + "/coleco.sta", data, size);
+  fuzz::write_file(folder + "/coleco-1.sta", data, size);
   host_options.state_directory = folder.data();
   input = data;
   input_size = size;
   machine_state_request(STATE_REQUEST_LOAD, '1');
   fuzz::coleco_run(run);
 
-  type_walk_load(folder + "/coleco.sta", data, size);
+  type_walk_load(folder + "/coleco-1.sta", data, size);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "src/sound/sndintrf.h"
 #include "src/machine/state.h"
 #include "src/machine/timer.h"
+#include "src/machine/popup.h"
 #include "src/machine/profiler.h"
 
 int (*frame_refresh_hook)() = nullptr;
@@ -277,8 +278,11 @@ void save_now() {
 
 void load_now() {
   FakeFileHandle* file = open_state_file(0);
-  if (!file)
+  if (!file) {
+    // the machine goes on as it was; the user hears why nothing happened
+    ui_popup_message("No state saved in position %c", loop.state_request_slot);
     return;
+  }
   if (state_load_open(file) == 0) {
     copy_all_items(state_load_copy_items, true);
     state_load_end();

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -688,8 +689,18 @@ FakeFileHandle* lookup(FakeFileHandle* h, const char* game, const char* file, in
       return open_first(h, formats, host_options.cfg_directory, game, rw);
     }
     case FK_SAVED_STATE: {
+      // One file per position, "<system>-<position>.sta": a single file for
+      // every position would hand back whichever position was saved last.
+      // A position is a letter or a digit, so it cannot reach another folder;
+      // without one the system's own name is used.
       static constexpr const char* formats[3] = {"%s/%s.sta", "%s.zip/%s.sta", "%s.zif/%s.sta"};
-      return open_first(h, formats, host_options.state_directory, game, rw);
+      if (!file || !*file)
+        return open_first(h, formats, host_options.state_directory, game, rw);
+      for (const char* c = file; *c; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)))
+          return nullptr;
+      const std::string named = std::string(game) + "-" + file;
+      return open_first(h, formats, host_options.state_directory, named.c_str(), rw);
     }
     case FK_INPUT_LOG:
       return find_input_log(h, game, w);

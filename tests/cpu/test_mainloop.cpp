@@ -557,7 +557,7 @@ TEST_F(MainLoop, ASaveAndALoadBetweenSlicesSwitchEachCpuInAndBringItsStateBack) 
   };
   events.quit_at_draw = 6;
   run();
-  EXPECT_TRUE(fs::exists(dir / "testsys.sta"));
+  EXPECT_TRUE(fs::exists(dir / "testsys-1.sta"));
   EXPECT_EQ(cpu_table.active_cpu, -1);
 
   // Each CPU's items were copied with that CPU active, its memory and context

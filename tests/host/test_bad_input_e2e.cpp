@@ -260,13 +260,13 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
          hiscore_cartridge(f);
        },
        {"-cart", "hiscore.rom"}, 0, err, "warning: couldn't read file: hi/coleco.hi (not a regular file)\n"},
-      {"sta/coleco.sta a pipe, loaded from",
+      {"sta/coleco-a.sta a pipe, loaded from",
        [](RunFolder& f) {
-         pipe_in("sta", "coleco.sta")(f);
+         pipe_in("sta", "coleco-a.sta")(f);
          f.put("keys.txt", testsupport::after_startup("5 F7 down\n8 A down\n10 F7 up\n10 A up\n"));
        },
        {"-cart", "e2e.rom", "-frames_to_run", "40"}, 0, err,
-       "warning: couldn't read file: sta/coleco.sta (not a regular file)\n"},
+       "warning: couldn't read file: sta/coleco-a.sta (not a regular file)\n"},
       {"a file in cfg's place", [](RunFolder& f) { f.put("cfg", "not a folder"); }, {"-cart", "e2e.rom"}, 0, err,
        "warning: couldn't write file: cfg/default.cfg (Not a directory)\n", false, nullptr,
        "warning: couldn't write file: cfg/coleco.cfg (Not a directory)\n"},
@@ -296,7 +296,7 @@ TEST(BadInputE2e, EachGivesItsOneLineAndStatusAndChangesNoFileOfTheUsers) {
                                                       "10 Left Shift up\n10 A up\n"));
        },
        {"-cart", "e2e.rom", "-frames_to_run", "40"}, 0, err,
-       "warning: couldn't write file: sta/coleco.sta (Not a directory)\n"},
+       "warning: couldn't write file: sta/coleco-a.sta (Not a directory)\n"},
       {"a snapshot folder name too long for a path",
        [](RunFolder& f) { f.put("keys.txt", testsupport::after_startup("5 F12 down\n7 F12 up\n")); },
        {"-cart", "e2e.rom", "-frames_to_run", "20", "-snapshot_directory", std::string(300, 's')}, 0, err,

@@ -448,7 +448,8 @@ TEST_F(FileTree, PerGameKindsReadTheirPlaces) {
       {"nvram in a .zif folder", FK_NVRAM, "coleco", nullptr, "nvram.zif/coleco.nv"},
       {"high scores", FK_SCORES, "coleco", nullptr, "hi/coleco.hi"},
       {"settings", FK_SETTINGS, "default", nullptr, "cfg/default.cfg"},
-      {"saved state", FK_SAVED_STATE, "coleco", "ignored", "sta/coleco.sta"},
+      {"saved state", FK_SAVED_STATE, "coleco", nullptr, "sta/coleco.sta"},
+      {"saved state of position a", FK_SAVED_STATE, "coleco", "a", "sta/coleco-a.sta"},
       {"input log", FK_INPUT_LOG, "coleco", nullptr, "inp/coleco.inp"},
       {"input log in a .zip folder", FK_INPUT_LOG, "coleco", nullptr, "inp.zip/coleco.inp"},
       {"artwork", FK_ARTWORK, "coleco", "back.png", "artwork/back.png"},
@@ -478,6 +479,7 @@ TEST_F(FileTree, PerGameKindsWriteTheirFirstPlace) {
       {"settings", FK_SETTINGS, "coleco", nullptr, "cfg/coleco.cfg"},
       {"input log", FK_INPUT_LOG, "coleco", nullptr, "inp/coleco.inp"},
       {"saved state", FK_SAVED_STATE, "coleco", nullptr, "sta/coleco.sta"},
+      {"saved state of position 7", FK_SAVED_STATE, "coleco", "7", "sta/coleco-7.sta"},
       {"memory card", FK_MEMCARD, "coleco", "card1", "memcard/card1"},
       {"snapshot", FK_SNAPSHOT, "coleco", "coleco0000", "snap/coleco0000.png"},
   };

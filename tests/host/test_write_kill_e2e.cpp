@@ -111,7 +111,7 @@ TEST_F(WriteKillE2e, EveryFileIsTheOldOneOrAWholeNewOneAfterAKill) {
          return bytes.size() == 4 && bytes[0] == '\xa5' && bytes[2] == '\0' && bytes[3] == '\x5a';
        }},
       // each save holds another moment: a whole one has the length and head of any other
-      {"saved states", with({"-cart", "demo.rom", "-frames_to_run", "110"}), repeated_saves(8), {"sta/coleco.sta"},
+      {"saved states", with({"-cart", "demo.rom", "-frames_to_run", "110"}), repeated_saves(8), {"sta/coleco-a.sta"},
        [](const std::string& bytes, const std::string& whole) {
          return bytes.size() == whole.size() && bytes.compare(0, 8, whole, 0, 8) == 0;
        }},

@@ -527,7 +527,7 @@ TEST_F(StateRequest, ASaveAndALoadGoThroughTheSystemsStateFileTagByTag) {
 
   machine_state_request(STATE_REQUEST_SAVE, '1');
   machine_state_request_service();
-  Bytes file = read_file((dir / "coleco.sta").string());
+  Bytes file = read_file((dir / "coleco-1.sta").string());
   ASSERT_EQ(file.size(), 27u);
   EXPECT_EQ(Bytes(file.begin() + 24, file.end()), (Bytes{0x10, 0x20, 0x30}));
   EXPECT_EQ(active_during_save[0], 0);
@@ -570,14 +570,57 @@ TEST_F(StateRequest, AFileThatCannotBeOpenedDropsTheRequest) {
   machine_state_request(STATE_REQUEST_SAVE, '1');
   machine_state_request_service();
   EXPECT_FALSE(fs::exists(dir / "blocker" / "missing"));
-  EXPECT_TRUE(standin_calls().empty());
+  // the load said why nothing happened; the save's failure is the file layer's line
+  EXPECT_EQ(standin_calls(), std::vector<std::string>{"No state saved in position 1"});
+}
+
+// Each position keeps its own state: a load brings back what that position
+// saved, whatever was saved in another since; a position never saved leaves
+// the machine as it is and says so.
+TEST_F(StateRequest, EachPositionKeepsItsOwnStateAndAnEmptyOneSaysSo) {
+  uint8_t byte = 0;
+  state_registry_tag_set(1);
+  state_item_u8("z80", 0, "b", &byte, 1);
+  state_registry_tag_set(0);
+  for (const char position : {'a', 'b'}) {
+    byte = position == 'a' ? 0x11 : 0x22;
+    machine_state_request(STATE_REQUEST_SAVE, position);
+    machine_state_request_service();
+  }
+  EXPECT_TRUE(fs::exists(dir / "coleco-a.sta"));
+  EXPECT_TRUE(fs::exists(dir / "coleco-b.sta"));
+  EXPECT_FALSE(fs::exists(dir / "coleco.sta"));
+  struct Case {
+    char position;
+    uint8_t expected;
+    std::vector<std::string> popups;
+  };
+  const Case cases[] = {
+      {'a', 0x11, {}},
+      {'b', 0x22, {}},
+      {'c', 0x5A, {"No state saved in position c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("position ") + c.position);
+    byte = 0x5A;
+    standin_reset();
+    standin_record(true);
+    machine_state_request(STATE_REQUEST_LOAD, c.position);
+    machine_state_request_service();
+    EXPECT_EQ(byte, c.expected);
+    std::vector<std::string> said;
+    for (const std::string& call : standin_calls())
+      if (call.rfind("No state", 0) == 0 || call.rfind("Error:", 0) == 0)
+        said.push_back(call);
+    EXPECT_EQ(said, c.popups);
+  }
 }
 
 TEST_F(StateRequest, ARefusedLoadCopiesNothingIntoAnyCpu) {
   uint8_t byte = 5;
   state_registry_tag_set(1);
   state_item_u8("z80", 0, "b", &byte, 1);
-  write_file((dir / "coleco.sta").string(), Bytes(10, 0));
+  write_file((dir / "coleco-1.sta").string(), Bytes(10, 0));
   machine_state_request(STATE_REQUEST_LOAD, '1');
   machine_state_request_service();
   EXPECT_EQ(byte, 5);

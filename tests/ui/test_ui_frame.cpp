@@ -348,10 +348,11 @@ TEST_F(UiKeys, TheStatePromptTakesLettersAndDigitsOnly) {
     EXPECT_EQ(presented, taken || esc ? "MMMuuuu" + repeated("M", 9) : "MMM" + repeated("u", 8) + repeated("M", 5));
     EXPECT_EQ(calls_of(c.popup[0] == 'S' ? "Save" : "Load"), Calls{c.popup});
     EXPECT_EQ(ui_state.popup_frames, 120 - static_cast<int>(presented.size() - presented.rfind('u') - 1));
-    // the request reaches the main loop: a save writes the system's state file
-    fs::remove(dir / "testsys.sta");
+    // the request reaches the main loop: a save writes the position's state file
+    const std::string file = "testsys-" + std::string(1, c.popup[std::strlen(c.popup) - 1]) + ".sta";
+    fs::remove(dir / file);
     machine_state_request_service();
-    EXPECT_EQ(fs::exists(dir / "testsys.sta"), taken && c.shift);
+    EXPECT_EQ(fs::exists(dir / file), taken && c.shift);
   }
 }
 
