@@ -174,42 +174,8 @@ int osd_handle_read_strided(FakeFileHandle* h, void* buffer, int count, int step
   return done;
 }
 
-// Bitmaps as the contract has them: rows -16 to height + 15, 16 spare pixels
-// either side, zeroed.
-namespace {
-
-constexpr int margin = 16;
-
-}  // namespace
-
-Bitmap* osd_alloc_bitmap(int width, int height, int depth) {
-  int bpp = depth == 8 ? 1 : depth == 15 || depth == 16 ? 2 : depth == 32 ? 4 : 0;
-  if (bpp == 0 || width < 0 || height < 0)
-    return nullptr;
-  size_t stride = static_cast<size_t>(width) + 2 * margin;
-  size_t rows = static_cast<size_t>(height) + 2 * margin;
-  auto* bitmap = static_cast<Bitmap*>(std::calloc(1, sizeof(Bitmap)));
-  auto* base = static_cast<unsigned char*>(std::calloc(rows * stride, bpp));
-  auto* lines = static_cast<void**>(std::calloc(rows, sizeof(void*)));
-  if (!bitmap || !base || !lines) {
-    std::free(bitmap);
-    std::free(base);
-    std::free(lines);
-    return nullptr;
-  }
-  for (size_t r = 0; r < rows; ++r)
-    lines[r] = base + (r * stride + margin) * bpp;
-  *bitmap = {width, height, depth, base, lines + margin};
-  return bitmap;
-}
-
-void osd_release_bitmap(Bitmap* bitmap) {
-  if (!bitmap)
-    return;
-  std::free(bitmap->base);
-  std::free(bitmap->line - margin);
-  std::free(bitmap);
-}
+// Bitmaps: the host's own allocation (src/host/bitmap.cpp, built into this
+// library), so the tests draw into the layout the program draws into.
 
 // Pens: each colour's pen is its index; the debugger's pens follow.
 int osd_setup_colors(int count, const uint8_t* rgb, uint32_t* pens, int modifiable, const uint8_t*,
