@@ -1,7 +1,8 @@
 // The osd_ services of src/osd.h for the lower layers' tests (see
-// osd_stub.h). Handles are the file layer's own record, so that a test's
-// handle made from a stream or over bytes in memory (kinds 1 and 2) reads and
-// closes here as it would in the program; the stub itself opens only streams.
+// osd_stub.h). Handles are the file layer's own record and operations, so
+// that a test's handle made from a stream or over bytes in memory (kinds 1
+// and 2) reads and closes here as it does in the program; the stub itself
+// opens only streams.
 #include "tests/support/osd_stub.h"
 
 #include <cstdarg>
@@ -66,113 +67,10 @@ int osd_fchecksum(const char*, const char*, unsigned int*, unsigned int*) { retu
 int osd_image_fault(const char*, const char*, char*, int) { return 0; }
 int osd_show_loading_message(const char*) { return 0; }
 
-namespace {
-
-bool is_memory(const FakeFileHandle* h) { return h && !h->file && (h->kind == 1 || h->kind == 2); }
-
-}  // namespace
-
-int osd_handle_read(FakeFileHandle* h, void* buffer, int length) {
-  if (length <= 0 || !h)
-    return 0;
-  if (h->file)
-    return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(length), h->file));
-  if (!is_memory(h) || !h->data)
-    return 0;
-  int64_t left = h->offset >= 0 && h->offset < h->length ? int64_t{h->length} - h->offset : 0;
-  h->eof = int64_t{h->offset} + length > h->length ? 1 : 0;  // only a read past the end sets it
-  int count = static_cast<int>(length < left ? length : left);
-  if (count > 0) {
-    std::memcpy(buffer, h->data + h->offset, static_cast<size_t>(count));
-    h->offset += count;
-  }
-  return count;
-}
-int osd_handle_write(FakeFileHandle* h, const void* data, int length) {
-  return h && h->file && length > 0 ? static_cast<int>(std::fwrite(data, 1, static_cast<size_t>(length), h->file)) : 0;
-}
-int osd_handle_seek(FakeFileHandle* h, int offset, int whence) {
-  static constexpr int origins[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
-  if (!h || whence < 0 || whence > 2)
-    return -1;
-  if (is_memory(h)) {
-    int64_t base = whence == 0 ? 0 : whence == 1 ? h->offset : h->length;
-    int64_t position = base + offset;
-    h->offset = static_cast<int32_t>(position < INT32_MIN ? INT32_MIN : position > INT32_MAX ? INT32_MAX : position);
-    return 0;
-  }
-  if (!h->file)
-    return -1;
-  return std::fseek(h->file, offset, origins[whence]);
-}
-void osd_handle_close(FakeFileHandle* h) {
-  if (!h)
-    return;
-  if (h->file)
-    std::fclose(h->file);
-  std::free(h->data);
-  std::free(h->replaces);
-  std::free(h);
-}
-int osd_handle_length(FakeFileHandle* h) {
-  if (is_memory(h))
-    return h->length;
-  if (!h || !h->file)
-    return 0;
-  long here = std::ftell(h->file);
-  if (here < 0 || std::fseek(h->file, 0, SEEK_END) != 0)
-    return 0;
-  long end = std::ftell(h->file);
-  std::fseek(h->file, here, SEEK_SET);
-  return end < 0 ? 0 : static_cast<int>(end);
-}
-uint32_t osd_handle_crc(FakeFileHandle* h) { return h ? h->crc : 0; }
-int osd_handle_next_byte(FakeFileHandle* h) { return h && h->file ? std::fgetc(h->file) : -1; }
-int osd_handle_push_back(int byte, FakeFileHandle* h) { return h && h->file ? std::ungetc(byte, h->file) : -1; }
-char* osd_handle_line(char* buffer, int size, FakeFileHandle* h) {
-  return h && h->file && size > 0 ? std::fgets(buffer, size, h->file) : nullptr;
-}
-int osd_handle_at_end(FakeFileHandle* h) {
-  if (is_memory(h) && h->data)
-    return h->eof;
-  return h && h->file ? std::feof(h->file) : 1;
-}
-int osd_handle_offset(FakeFileHandle* h) { return h && h->file ? static_cast<int>(std::ftell(h->file)) : -1; }
-
-namespace {
-
-void swap_pairs(uint8_t* bytes, int length) {
-  for (int i = 0; i + 1 < length; i += 2) {
-    uint8_t t = bytes[i];
-    bytes[i] = bytes[i + 1];
-    bytes[i + 1] = t;
-  }
-}
-
-}  // namespace
-
-int osd_handle_read_swapped(FakeFileHandle* h, void* buffer, int length) {
-  int count = osd_handle_read(h, buffer, length);
-  if (length > 0)
-    swap_pairs(static_cast<uint8_t*>(buffer), length);
-  return count;
-}
-int osd_handle_write_swapped(FakeFileHandle* h, void* data, int length) {
-  if (length <= 0)
-    return 0;
-  uint8_t* bytes = static_cast<uint8_t*>(data);
-  swap_pairs(bytes, length);
-  int count = osd_handle_write(h, bytes, length);
-  swap_pairs(bytes, length);
-  return count;
-}
-int osd_handle_read_strided(FakeFileHandle* h, void* buffer, int count, int step) {
-  uint8_t* out = static_cast<uint8_t*>(buffer);
-  int done = 0;
-  for (uint8_t byte; done < count && osd_handle_read(h, &byte, 1) == 1; ++done)
-    out[static_cast<size_t>(done) * step] = byte;
-  return done;
-}
+// Handles: the host's own operations (src/host/handle.cpp, built into this
+// library). The stub opens only plain streams, never a replacing write, so
+// finishing one is closing it.
+int replacing_write_finish(FakeFileHandle* h) { return std::fclose(h->file) == 0 ? 0 : -1; }
 
 // Bitmaps: the host's own allocation (src/host/bitmap.cpp, built into this
 // library), so the tests draw into the layout the program draws into.
