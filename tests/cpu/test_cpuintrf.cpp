@@ -152,8 +152,7 @@ class CpuIntf : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();
-    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, entry_state, cpu_table.active_cpu, cpu_intf_state.slice_budget, cpu_intf_state.watchdog_counter)
-        .keep(cpu_intf_state.irq_enable, cpu_intf_state.irq_vector, cpu_intf_state.irqline_state, cpu_intf_state.irqline_vector, cpu_intf_state.irq_ack_hooks);
+    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, entry_state, cpu_table, cpu_intf_state);
     real_row = cpu_intf[CPU_Z80];
     core = TestCore{};
     cpu_intf[CPU_Z80] = test_row(real_row);

@@ -249,7 +249,7 @@ class MainLoop : public testing::Test {
     // and the watchdog; its frames are presented to the host, which counts
     // them.
     globals
-        .keep(*Machine, cpu_intf[CPU_Z80], run_state, cpu_table, host_options.state_directory, frame_state, frame_refresh_hook)
+        .keep(*Machine, cpu_intf[CPU_Z80], run_state, cpu_table, host_options, frame_state, frame_refresh_hook)
         .keep(cpu_intf_state)
         .keep_standins();
     cpu_intf[CPU_Z80] = fake_row();

@@ -28,7 +28,7 @@ namespace ha = plat::audio::headless;
 class SoundStream : public ::testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(*Machine, host_options.throttle, host_options.volume, entry_state).keep_backend();
+    globals.keep(*Machine, host_options, entry_state).keep_backend();
     plat::set_backend(plat::Backend::headless);
     ha::reset();
     setup.frame_rate = 60;

@@ -115,10 +115,10 @@ struct Frames : testing::Test {
   Bitmap* bitmap = nullptr;
 
   void SetUp() override {
-    globals.keep(*Machine, ui_font_state, sched.sched_base_seconds, sched.sched_time, frame_state, window_state)
-        .keep(host_options.frameskip, host_options.autoframeskip, host_options.throttle, host_options.syncrefresh, host_options.dirty, host_options.frames_to_run)
+    globals.keep(*Machine, ui_font_state, sched, frame_state, window_state)
+        .keep(host_options)
         .keep(pen_state, dirty_map_state)
-        .keep(geometry_state, host_options.window, host_options.ddraw, blit_state)
+        .keep(geometry_state, blit_state)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);

@@ -129,7 +129,7 @@ TEST_F(FrameShot, TheUiPensShowInTheirColoursBesideTheGamePens) {
       {"16-bit: the UI pens are the host's own", 16, 16},
   };
   testsupport::GlobalsGuard globals;
-  globals.keep(pen_state, ui_font_state, host_options.gamma);
+  globals.keep(pen_state, ui_font_state, host_options);
   host_options.gamma = 1.0f;
   ElementSet font{};
   font.colortable = ui_font_state.ui_font_colortable;

@@ -57,7 +57,7 @@ struct Pens : testing::Test {
   void SetUp() override {
     // An opened display also sets the pacing and the skip level.
     globals.keep(*Machine, pen_state, blit_state, window_state)
-        .keep(host_options.gamma, host_options.dirty, entry_state, dirty_map_state, frame_state, host_options.frameskip);
+        .keep(host_options, entry_state, dirty_map_state, frame_state);
     font.colortable = ui_table;
     Machine->ui_font = &font;
     machine_setup.frame_rate = 60;

@@ -53,8 +53,7 @@ class Window : public testing::Test {
  protected:
   void SetUp() override {
     globals.keep(*Machine, run_options, window_state, geometry_state, pen_state, blit_state)
-        .keep(host_options.window, host_options.ddraw, host_options.hwstretch, host_options.keepaspect, host_options.maximize, host_options.scanlines, host_options.dirty,
-              host_options.resolution_width, host_options.resolution_height, ddraw_state, dirty_map_state)
+        .keep(host_options, ddraw_state, dirty_map_state)
         .keep_backend()
         .keep_standins();
     plat::set_backend(plat::Backend::headless);

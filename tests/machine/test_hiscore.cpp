@@ -43,7 +43,7 @@ void fake_switch(int cpu) {
 class Hiscore : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(cpu_table.cpu_total, cpu_table.cpu_slots, cpu_table.active_cpu, cpu_memory_switch_hook, host_options.hiscore_directory, cheat_state);
+    globals.keep(cpu_table, cpu_memory_switch_hook, host_options, cheat_state);
     old_cwd = fs::current_path();
     fs::current_path(dir.path);
     folder = dir.path.string();

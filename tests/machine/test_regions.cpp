@@ -58,7 +58,7 @@ class MachineServices : public testing::Test {
   void SetUp() override {
     // the visible area reaches the host's window too
     globals.keep(*Machine, screen_mirror, coin_state)
-        .keep(frame_state, window_state, geometry_state, host_options.window)
+        .keep(frame_state, window_state, geometry_state, host_options)
         .keep_standins();
     *Machine = MachineState{};
     setup.screen_width = 256;

@@ -486,7 +486,7 @@ class StateRequest : public StateSave {
  protected:
   void SetUp() override {
     StateSave::SetUp();
-    globals.keep(host_options.state_directory, cpu_table);
+    globals.keep(host_options, cpu_table);
     host_options.state_directory = const_cast<char*>(dir_text.assign(dir.string()).c_str());
     setup.cpus[0] = {CPU_Z80, 3579545, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, nullptr};
     setup.cpus[1] = {CPU_Z80, 3579545, nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, 0, nullptr};

@@ -81,7 +81,7 @@ class MemoryTest : public testing::Test {
  protected:
   void SetUp() override {
     wiring_install();
-    globals.keep(*Machine, cpu_intf, cpu_table.cpu_total, cpu_table.active_cpu, cpu_table.cpu_slots, entry_state);
+    globals.keep(*Machine, cpu_intf, cpu_table, entry_state);
     for (int c = 0; c < MAX_CPU; ++c)
       cpu_table.cpu_slots[c].intf = nullptr;  // the static handlers read the Dummy row's address bits
     cpu_table.active_cpu = -1;

@@ -35,10 +35,7 @@ namespace testsupport {
 inline void start_display_test(GlobalsGuard& globals) {
   globals.keep(run_options, window_state, geometry_state, pen_state, blit_state, ddraw_state, dirty_map_state,
                frame_state, entry_state)
-      .keep(host_options.window, host_options.ddraw, host_options.hwstretch, host_options.keepaspect, host_options.maximize, host_options.scanlines, host_options.dirty,
-            host_options.throttle, host_options.frameskip, host_options.autoframeskip, host_options.waitvsync, host_options.syncrefresh, host_options.triplebuffer,
-            host_options.switchres, host_options.switchbpp, host_options.refresh, host_options.matchrefresh, host_options.full_screen_brightness,
-            host_options.resolution_width, host_options.resolution_height, host_options.resolution_depth)
+      .keep(host_options)
       .keep_backend()
       .keep_standins();
   plat::set_backend(plat::Backend::headless);

@@ -43,7 +43,7 @@ class InputMachine : public ::testing::Test {
   void SetUp() override { start(false); }
 
   void start(bool with_joystick) {
-    globals.keep(*Machine, host_options.joystick, coin_state.coin_lockout, entry_state).keep_backend();
+    globals.keep(*Machine, host_options, coin_state, entry_state).keep_backend();
     plat::set_backend(plat::Backend::headless);
     plat::input::headless::reset();
     plat::window::headless::reset();

@@ -56,10 +56,8 @@ class Adjusters : public inputtest::InputMachine {
 
   void SetUp() override {
     InputMachine::SetUp();
-    globals.keep(run_options, host_options.volume, pen_state, ui_adjuster_state, vector_list.beam_intensity_scale,
-                 vector_list.beam_flicker_level, vector_list.beam_flicker_amount, cpu_table.cpu_total, sched.sched_base_seconds, sched.sched_time, pen_put, pen_get,
-                 box_fill, dirty_rect_report, dirty_rect_sink, ui_state,
-                 ui_font_state);
+    globals.keep(run_options, host_options, pen_state, ui_adjuster_state, vector_list, cpu_table, sched, pen_put,
+                 pen_get, box_fill, dirty_rect_report, dirty_rect_sink, ui_state, ui_font_state);
     ui_adjuster_state = {};
     pen_state.pen_count = 0;  // no display: nothing for the gamma and brightness setters to mark
     pen_state.pen_dirty = nullptr;

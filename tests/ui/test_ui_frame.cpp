@@ -95,8 +95,8 @@ class UiKeys : public testing::Test {
   void SetUp() override {
     wiring_install();
     globals.keep(*Machine, run_options, run_state, ui_state, ui_run_hooks)
-        .keep(ui_font_state, profiler.profiler_on, snapshot_counter)
-        .keep(host_options.snapshot_directory, host_options.state_directory, frame_state, host_options.frameskip, host_options.autoframeskip, host_options.throttle)
+        .keep(ui_font_state, profiler, snapshot_counter)
+        .keep(host_options, frame_state)
         .keep(window_state, ui_adjuster_state)
         .keep_backend()
         .keep_standins();
