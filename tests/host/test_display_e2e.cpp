@@ -101,7 +101,7 @@ class DisplayE2e : public testing::Test {
     run = testsupport::spawn_program(PLEN_EXE, a, dir.path,
                                      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                                       "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT", "COLUMNS",
-                                      "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
+                                      testsupport::x11_leak_check_env()},
                                      testsupport::StdinKind::dev_null);  // at its end: the prompt's answer
     if (run.pid <= 0) return "";
     std::string window = testsupport::wait_for_window(x, run);

@@ -73,7 +73,7 @@ class JoystickE2e : public testing::Test {
          "PLEN_INPUT_SCRIPT", "COLUMNS", "PLEN_VIRTUAL_JOYSTICK=" + (dir.path / "pad.txt").string(),
          "PLEN_FRAME_SHOT=" + std::to_string(shot_at) + ":" + (dir.path / "shot.png").string(),
          "PLEN_AUDIO_OUT=" + (dir.path / "sound.wav").string(),
-         "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
+         testsupport::x11_leak_check_env()},
         testsupport::StdinKind::pipe);
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(testsupport::wait_for_output(run, "Press any key", 20000)) << testsupport::read_file(run.out_path);

@@ -107,7 +107,7 @@ class SoundE2e : public testing::Test {
         {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
          "SDL_DISKAUDIOFILE=" + disk.string(), "SDL_DISKAUDIODELAY", audio_out, "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT",
          "PLEN_FRAME_SHOT", "COLUMNS",
-         "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
+         testsupport::x11_leak_check_env()},
         testsupport::StdinKind::pipe);
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(testsupport::wait_for_output(run, "Press any key", 20000)) << testsupport::read_file(run.out_path);
@@ -205,7 +205,7 @@ TEST_F(SoundE2e, WithoutAUsableDeviceTheRunIsSilentAfterOneLineAndItsReason) {
     std::vector<std::string> env = {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "PLEN_PLATFORM",
                                     "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT", "COLUMNS",
                                     "PLEN_AUDIO_OUT=" + (dir.path / "given.wav").string(),
-                                    "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"};
+                                    testsupport::x11_leak_check_env()};
     env.insert(env.end(), c.env.begin(), c.env.end());
     // stdin at its end answers the ROM report's prompt
     testsupport::forget_saved_settings(dir.path);

@@ -159,7 +159,7 @@ TEST_F(StopE2e, ASignalEndsTheRunAtThePromptAndWhileRunning) {
       std::vector<std::string> extra;
       if (typed) {
         env.insert(env.end(), {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11",
-                               "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"});
+                               testsupport::x11_leak_check_env()});
         extra = {"-window", "-nohwstretch"};
       }
       testsupport::forget_saved_settings(dir.path);
@@ -206,7 +206,7 @@ TEST_F(StopE2e, ThePromptIsAnsweredFromAnyStdin) {
   if (testsupport::find_on_path("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed, the SDL runs skipped";
   std::vector<std::string> env = backend_env(Backend::sdl);
   env.insert(env.end(), {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11",
-                         "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"});
+                         testsupport::x11_leak_check_env()});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::forget_saved_settings(dir.path);

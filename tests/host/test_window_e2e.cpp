@@ -131,7 +131,7 @@ class WindowE2e : public testing::Test {
     run = testsupport::spawn_program(PLEN_EXE, a, dir.path,
                                      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                                       "PLEN_PLATFORM", "PLEN_INPUT_SCRIPT", "PLEN_FRAME_SHOT", "COLUMNS",
-                                      "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLEN_SOURCE_DIR "/tests/support/lsan_x11.supp"},
+                                      testsupport::x11_leak_check_env()},
                                      testsupport::StdinKind::pipe);
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(testsupport::wait_for_output(run, "Press any key", 20000)) << testsupport::read_file(run.out_path);

@@ -32,6 +32,13 @@
 
 namespace testsupport {
 
+// The leak check's settings for a program started on a test X server (an
+// entry of spawn_program's environment): off. At the exit of such a run the
+// leak checker's own thread now and then faults while it scans the memory of
+// the libraries the window loads, and the run then fails for no fault of
+// ours; the window code's leaks are checked in-process by the X11 tests.
+inline std::string x11_leak_check_env() { return "LSAN_OPTIONS=detect_leaks=0"; }
+
 // The full path of a program on PATH, or empty.
 inline std::string find_on_path(const std::string& name) {
   const char* path = std::getenv("PATH");

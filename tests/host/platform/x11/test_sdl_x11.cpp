@@ -27,8 +27,8 @@
 #include <SDL_events.h>
 #include <SDL_keyboard.h>
 
-// The leak check's list for this binary, as tests/support/lsan_x11.supp has
-// it for the program: SDL's video start leaves D-Bus buffers behind.
+// The leak check's list for this binary: SDL's video start connects through
+// the system's D-Bus library, whose buffers stay until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
