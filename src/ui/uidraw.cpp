@@ -261,7 +261,16 @@ void ui_menu_render(Bitmap* bitmap, const char* const* items, const char* const*
       list.add(items[k], 0, left + (3 * c.cw) / 2, y);
       const char* shown = shown_sub(k);
       const int s = length(shown);
-      list.add(shown, highlight && highlight[k] ? 1 : 0, left + (wc - s - 1) * c.cw - c.cw / 2, y);
+      const int x = left + (wc - s - 1) * c.cw - c.cw / 2;
+      const bool inverse = highlight && highlight[k];
+      if (inverse && s > 0) {
+        // The glyphs reach their cell's left column and top row: a one-pixel
+        // light edge there keeps them readable against the box's dark.
+        const uint32_t light = ui_font_state.ui_font_colortable[1];
+        ui_fill_clipped(bitmap, Machine->ui_x + x - 1, Machine->ui_y + y - 1, s * c.cw + 1, 1, light);
+        ui_fill_clipped(bitmap, Machine->ui_x + x - 1, Machine->ui_y + y, 1, c.ch, light);
+      }
+      list.add(shown, inverse ? 1 : 0, x, y);
     } else {
       list.add(items[k], 0, centred(items[k]), y);
     }

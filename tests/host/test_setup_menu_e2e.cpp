@@ -131,6 +131,44 @@ TEST_F(SetupMenuE2e, KeysReassignedInTheMenuAreWhatTheNextRunAnswers) {
   EXPECT_EQ(difference(old_keys.shot, idle.shot), "") << "5 and Up after the menu";
 }
 
+// A row given its own key shows it in the inverse colour, and a digit there
+// stays readable: the light cell has a light edge on every side, so no
+// stroke of the glyph runs into the dark around it. Row 0 (keypad 0 of pad
+// 1) is recorded as 5; the shot is taken while the menu still shows it.
+TEST_F(SetupMenuE2e, AKeyOfARowsOwnIsShownReadableInTheInverseColour) {
+  KeyScript menu(40);
+  menu.tap("Tab").tap("Down").tap("Return");
+  menu.tap("Return").wait(4).tap("5").wait(recording_over);
+  const int shot_at = menu.frame();
+  menu.tap("Escape").tap("Escape");
+  const MenuRun r = run(dir.path, testsupport::startup_keys + menu.text(), shot_at, true);
+  ASSERT_EQ(r.result.status, 0) << r.result.out << r.result.err;
+  ASSERT_TRUE(r.shot_written) << r.result.err;
+  ASSERT_EQ(r.shot.error, "");
+
+  // The 5 with its light edge ('.'), in the dark of the menu ('#').
+  const char* const five[] = {
+      "#########", "#.......#", "#.#####.#", "#.#.....#", "#.####..#", "#.....#.#",
+      "#.....#.#", "#.#...#.#", "#..###..#", "#.......#", "#########",
+  };
+  const int w = 9, h = 11;
+  auto matches_at = [&](uint32_t x0, uint32_t y0) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const png_check::Rgb& p = r.shot.pixels[(y0 + y) * r.shot.width + x0 + x];
+        const bool light = p.r > 128 && p.g > 128 && p.b > 128;
+        if (light != (five[y][x] == '.'))
+          return false;
+      }
+    return true;
+  };
+  int found = 0;
+  for (uint32_t y = 0; y + h <= r.shot.height; ++y)
+    for (uint32_t x = 0; x + w <= r.shot.width; ++x)
+      found += matches_at(x, y) ? 1 : 0;
+  EXPECT_EQ(found, 1) << "the recorded 5 of row 0, inverse with its light edge";
+}
+
 // Tab, "File Manager" (the fifth entry: no analog controls, calibration or
 // tape here), Select on the cartridge row opens the file selector on the run's
 // folder; its rows: "Quit Fileselector", a rule, the folder, a rule, the
