@@ -197,6 +197,10 @@ void osd_mouse_delta(int player, int* dx, int* dy);  // that mouse's movement re
 // takes in the window's events and polls again. Both answer 1 once the run
 // must end (the window closed, SIGINT or SIGTERM), else 0.
 int osd_key_wait_begin();
+// 1 once the run must end, as the key waits answer, without polling: for
+// prompts that read the keys more than once a pass, where the Esc answers
+// a pending quit gives may never line up with their cancel test.
+int osd_quit_pending();
 int osd_key_wait_idle();
 // A start-up screen waiting for keys (waits: what it waits for, "the legal
 // notice waits for O, then K"): 1 once no key can ever come, in a headless

@@ -391,6 +391,8 @@ int osd_key_wait_begin() {
   return window_state.host_quit_requested ? 1 : 0;
 }
 
+int osd_quit_pending() { return window_state.host_quit_requested ? 1 : 0; }
+
 int osd_key_wait_idle() {
   plat::clock::sleep_ms(key_wait_sleep_ms);
   return osd_key_wait_begin();

@@ -1,6 +1,7 @@
 // End-to-end runs of the real program headless, where nobody can press a key
 // but the input script: a start-up screen that the script (or its absence)
-// leaves waiting ends the run with one line and status 1, instead of
+// (or the setup menu, the pause or the state position prompt) leaves waiting
+// ends the run with one line and status 1, instead of
 // waiting for ever; a frame shot the run never reaches says so at the end;
 // a key name the script gets wrong is named with its line.
 #include <gtest/gtest.h>
@@ -96,6 +97,28 @@ TEST_F(HeadlessRunE2e, AStartUpScreenNoKeyCanAnswerEndsTheRun) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("Average FPS"), std::string::npos) << r.out;
+  }
+}
+
+// The modal screens of a running machine wait for keys as the start-up
+// screens do: once the script has given its last key, each ends the run
+// with its line.
+TEST_F(HeadlessRunE2e, AMenuThePauseOrTheStatePromptNoKeyCanAnswerEndsTheRun) {
+  struct Case {
+    const char* keys;  // after the start-up screens
+    const char* waits;
+  };
+  const Case cases[] = {
+      {"40 Tab down\n42 Tab up\n", "the setup menu waits for a key"},
+      {"40 P down\n42 P up\n", "the paused machine waits for a key"},
+      {"40 Left Shift down\n40 F7 down\n42 F7 up\n42 Left Shift up\n", "the state position prompt waits for a key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.waits);
+    testsupport::forget_saved_settings(dir.path);
+    testsupport::RunResult r = run(std::string(testsupport::startup_keys) + c.keys, {}, 600);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(c.waits) + ", and the input script " + script_path() + " has no more keys: the run ends\n");
   }
 }
 

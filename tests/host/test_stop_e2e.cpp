@@ -100,7 +100,7 @@ bool wait_past_first_second(const testsupport::XServer& x, const std::string& wi
 }
 
 TEST_F(StopE2e, ASignalEndsTheRunAtThePromptAndWhileRunning) {
-  enum class Where { prompt, notice, info, running };
+  enum class Where { prompt, notice, info, running, state_prompt, paused };
   struct Case {
     const char* name;
     int sig;
@@ -118,6 +118,9 @@ TEST_F(StopE2e, ASignalEndsTheRunAtThePromptAndWhileRunning) {
       {"SIGTERM at the system information", SIGTERM, Where::info, 0, false},
       {"SIGTERM while running", SIGTERM, Where::running, 0, true},
       {"SIGINT while running", SIGINT, Where::running, 0, true},
+      // The modal screens of a running machine end as the machine does.
+      {"SIGTERM at the state position prompt", SIGTERM, Where::state_prompt, 0, false},
+      {"SIGINT while paused", SIGINT, Where::paused, 0, false},
   };
   testsupport::XServer x;  // where keys can be typed into the SDL backend's window
   for (Backend backend : {Backend::headless, Backend::sdl}) {
@@ -127,6 +130,8 @@ TEST_F(StopE2e, ASignalEndsTheRunAtThePromptAndWhileRunning) {
       // The SDL backend's dummy driver has no keyboard: past a screen it
       // runs in a window on the X server, typed into.
       const bool typed = sdl && (c.where == Where::info || c.where == Where::running);
+      const bool modal = c.where == Where::state_prompt || c.where == Where::paused;
+      if (sdl && modal) continue;  // the same loops as headless, where the script opens them
       if (typed && (!x.running() || testsupport::find_on_path("xdotool").empty())) {
         std::cout << "[ SKIPPED  ] " << c.name << " on SDL: no X server with xdotool\n";
         continue;
@@ -145,6 +150,11 @@ TEST_F(StopE2e, ASignalEndsTheRunAtThePromptAndWhileRunning) {
           script = script_of("0 Space down\n1 Space up\n3 O down\n6 K down\n8 O up\n8 K up\n" + still_to_come);
           break;
         case Where::running: script = script_of(testsupport::startup_keys); break;
+        case Where::state_prompt:
+          script = script_of(std::string(testsupport::startup_keys) +
+                             "40 Left Shift down\n40 F7 down\n42 F7 up\n42 Left Shift up\n" + still_to_come);
+          break;
+        case Where::paused: script = script_of(std::string(testsupport::startup_keys) + "40 P down\n42 P up\n" + still_to_come); break;
       }
       std::vector<std::string> env = backend_env(backend, script);
       // Headless, frame 3 shows the notice and frame 11 the system
@@ -154,6 +164,7 @@ TEST_F(StopE2e, ASignalEndsTheRunAtThePromptAndWhileRunning) {
       std::filesystem::remove(shot);
       const int shot_frame = c.where == Where::notice  ? 3
                              : c.where == Where::info ? 11
+                             : modal                  ? 60
                                                       : 200 + testsupport::startup_frames;
       if (!typed) env.push_back("PLEN_FRAME_SHOT=" + std::to_string(shot_frame) + ":" + shot.string());
       std::vector<std::string> extra;

@@ -162,6 +162,7 @@ int osd_joy_code_pressed(uint32_t) { return 0; }
 void osd_stick_axes(int, int* x, int* y) { *x = *y = 0; }
 void osd_mouse_delta(int, int* dx, int* dy) { *dx = *dy = 0; }
 int osd_key_wait_begin() { return 1; }
+int osd_quit_pending() { return 0; }
 int osd_key_wait_idle() { return 1; }
 uint32_t osd_clock_ms() { return 0; }
 void osd_hotrod_remap(DefaultInputRow*) {}
