@@ -200,8 +200,9 @@ void state_prompt(Bitmap* bitmap, int kind) {
   for (;;) {
     ui_message_box(bitmap, save ? "Select position to save to" : "Select position to load from");
     present();
-    // A run nothing can answer any more ends, and so does one told to end.
-    osd_key_wait_unanswerable("the state position prompt waits for a key");
+    // A run told to end ends here too: the Esc answers of a pending quit
+    // need not line up with the cancel test, as the new-press poll reads
+    // Esc as well.
     if (osd_quit_pending() || ui_key_hit(IPT_UI_CANCEL))
       break;
     position = position_of(input_code_poll_new_press());
@@ -275,10 +276,6 @@ bool pause_step(Bitmap* bitmap, FrameQueries& queries) {
     if (ui_state.popup_frames > 0)
       ui_message_box(bitmap, ui_state.popup_text);
     present();
-    // A run nothing can answer any more ends: the host's Esc then closes the
-    // menu and the pause.
-    osd_key_wait_unanswerable(fs.setup_menu_state != 0 ? "the setup menu waits for a key"
-                                                       : "the paused machine waits for a key");
     if (fs.setup_menu_state == 0 && fs.pause_forced) {
       fs.pause_forced = 0;
       break;

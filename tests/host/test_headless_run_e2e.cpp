@@ -1,7 +1,6 @@
 // End-to-end runs of the real program headless, where nobody can press a key
 // but the input script: a start-up screen that the script (or its absence)
-// (or the setup menu, the pause or the state position prompt) leaves waiting
-// ends the run with one line and status 1, instead of
+// leaves waiting ends the run with one line and status 1, instead of
 // waiting for ever; a frame shot the run never reaches says so at the end;
 // a key name the script gets wrong is named with its line.
 #include <gtest/gtest.h>
@@ -100,26 +99,15 @@ TEST_F(HeadlessRunE2e, AStartUpScreenNoKeyCanAnswerEndsTheRun) {
   }
 }
 
-// The modal screens of a running machine wait for keys as the start-up
-// screens do: once the script has given its last key, each ends the run
-// with its line.
-TEST_F(HeadlessRunE2e, AMenuThePauseOrTheStatePromptNoKeyCanAnswerEndsTheRun) {
-  struct Case {
-    const char* keys;  // after the start-up screens
-    const char* waits;
-  };
-  const Case cases[] = {
-      {"40 Tab down\n42 Tab up\n", "the setup menu waits for a key"},
-      {"40 P down\n42 P up\n", "the paused machine waits for a key"},
-      {"40 Left Shift down\n40 F7 down\n42 F7 up\n42 Left Shift up\n", "the state position prompt waits for a key"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.waits);
-    testsupport::forget_saved_settings(dir.path);
-    testsupport::RunResult r = run(std::string(testsupport::startup_keys) + c.keys, {}, 600);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(c.waits) + ", and the input script " + script_path() + " has no more keys: the run ends\n");
-  }
+// -frames_to_run ends a run at the state position prompt too, as it ends
+// one in the pause: the prompt reads Esc in more than one query a pass, so
+// the quit's Esc answers alone may never cancel it.
+TEST_F(HeadlessRunE2e, TheFramesToRunEndARunAtTheStatePrompt) {
+  const std::string keys = std::string(testsupport::startup_keys) +
+                           "80 Left Shift down\n80 F7 down\n82 F7 up\n82 Left Shift up\n" + "1000000 Space up\n";
+  testsupport::RunResult r = run(keys, {}, 120);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Average FPS"), std::string::npos) << r.out;
 }
 
 // A frame shot at a frame the run does not reach is named at the run's end;
