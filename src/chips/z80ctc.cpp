@@ -94,10 +94,12 @@ void after_load() {
       if (!(period >= chip.invclock16 && period <= 256 * chip.invclock256))
         continue;  // no timer ran (0), or not one of this chip's
       start_timer(w, c, period);
-      if (ch.timer) {
-        const double left = ch.timer_left;
-        sched_rearm(ch.timer, left > 0 && left <= period ? left : left > period ? period : 0.0);
-      }
+      // A save between slices may find a timer overdue by the CPU's last
+      // instruction: it fires that late again, so the later ones keep their
+      // times. More than a period either way is no state of this chip.
+      const double left = ch.timer_left;
+      if (ch.timer)
+        sched_rearm(ch.timer, left >= -period && left <= period ? left : period);
     }
   }
 }

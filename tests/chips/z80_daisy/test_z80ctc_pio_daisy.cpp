@@ -4,9 +4,9 @@
 // 00-03 (clocked at 4 MHz: a step of 16 is 16 CPU cycles) and the PIO at
 // 10-13 on the daisy chain (the PIO device 0, the CTC device 1, so the CTC
 // comes first); every interrupt service routine reports itself with an OUT
-// to port 30 + its number. Channel 2's zero count clocks channel 3 (a
-// counter), channel 1's hands the PIO's port A a new byte (an input
-// handshake). Covered: the programmed modes, the requests taken in priority
+// to port 30 + its number (34 and 35 for ports A and B). Channel 2's zero
+// count clocks channel 3 (a counter); channel 1's hands the PIO's port A a
+// new byte (an input handshake) and takes port B's (an output handshake). Covered: the programmed modes, the requests taken in priority
 // order with RETI ending each, timers and counters expiring at their cycles,
 // the service starting a fixed number of cycles after each, and a state
 // saved mid-count resuming with the next interrupts at the same cycles.
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "src/chips/z80ctc.h"
@@ -62,7 +63,8 @@ struct Record {
   std::vector<Out> outs;
   std::vector<double> zc0, zc2;  // channel 0's and 2's zero counts
   std::vector<int> ready_a;      // the PIO's port A ready line
-  int peripheral_byte = 0;       // the next byte handed to port A
+  int peripheral_byte = 0;       // the last byte handed to port A
+  std::vector<int> port_b_bytes;  // what the peripheral took from port B
   int frames = 0;
   int save_frame = -1, load_frame = -1;  // state requests at these frames
   double saved_at = -1, loaded_at = -1;
@@ -115,10 +117,12 @@ const Z80CtcInterface ctc_intf = {
       if (data)
         rec.zc0.push_back(sched_clock_now());
     }},
-    // channel 1's zero count hands port A its next byte
+    // channel 1's zero count hands port A its next byte and takes port B's
     .zc1 = {[](int, int data) {
-      if (data)
-        z80pio_p_w(0, PIO_PORT_A, ++rec.peripheral_byte);
+      if (!data)
+        return;
+      z80pio_p_w(0, PIO_PORT_A, ++rec.peripheral_byte);
+      rec.port_b_bytes.push_back(z80pio_p_r(0, PIO_PORT_B));
     }},
     // channel 2's zero count is channel 3's clock
     .zc2 = {[](int, int data) {
@@ -150,30 +154,36 @@ const std::vector<uint8_t> program = {
     0xD3, 0x11,        // 0014 OUT (11),A   PIO A input mode
     0x3E, 0x87,        // 0016 LD A,87
     0xD3, 0x11,        // 0018 OUT (11),A   PIO A interrupts on (ready is low: a request)
-    0x3E, 0x05,        // 001A LD A,05
-    0xD3, 0x02,        // 001C OUT (02),A   ch2: timer, prescaler 16, constant follows
-    0x3E, 0x64,        // 001E LD A,100
-    0xD3, 0x02,        // 0020 OUT (02),A   every 1600 cycles
-    0x3E, 0xD5,        // 0022 LD A,D5
-    0xD3, 0x03,        // 0024 OUT (03),A   ch3: counter, rising edge, interrupts
-    0x3E, 0x05,        // 0026 LD A,5
-    0xD3, 0x03,        // 0028 OUT (03),A   every 5 counts: 8000 cycles
-    0x3E, 0x25,        // 002A LD A,25
-    0xD3, 0x01,        // 002C OUT (01),A   ch1: timer, prescaler 256, no interrupts
-    0x3E, 0x7F,        // 002E LD A,127
-    0xD3, 0x01,        // 0030 OUT (01),A   every 32512 cycles, clear of channel 0's
-    0x3E, 0x85,        // 0032 LD A,85
-    0xD3, 0x00,        // 0034 OUT (00),A   ch0: timer, prescaler 16, interrupts
-    0x3E, 0xFA,        // 0036 LD A,250
-    0xD3, 0x00,        // 0038 OUT (00),A   every 4000 cycles
-    0x01, 0xF4, 0x01,  // 003A LD BC,500    about 13000 cycles with interrupts off
-    0x0B,              // 003D DEC BC
-    0x78,              // 003E LD A,B
-    0xB1,              // 003F OR C
-    0x20, 0xFB,        // 0040 JR NZ,003D
-    0xFB,              // 0042 EI
-    0x76,              // 0043 HALT
-    0x18, 0xFD,        // 0044 JR 0043
+    0x3E, 0x12,        // 001A LD A,12
+    0xD3, 0x13,        // 001C OUT (13),A   PIO B vector 12
+    0x3E, 0x0F,        // 001E LD A,0F
+    0xD3, 0x13,        // 0020 OUT (13),A   PIO B output mode
+    0x3E, 0x87,        // 0022 LD A,87
+    0xD3, 0x13,        // 0024 OUT (13),A   PIO B interrupts on (nothing written yet: a request)
+    0x3E, 0x05,        // 0026 LD A,05
+    0xD3, 0x02,        // 0028 OUT (02),A   ch2: timer, prescaler 16, constant follows
+    0x3E, 0x64,        // 002A LD A,100
+    0xD3, 0x02,        // 002C OUT (02),A   every 1600 cycles
+    0x3E, 0xD5,        // 002E LD A,D5
+    0xD3, 0x03,        // 0030 OUT (03),A   ch3: counter, rising edge, interrupts
+    0x3E, 0x05,        // 0032 LD A,5
+    0xD3, 0x03,        // 0034 OUT (03),A   every 5 counts: 8000 cycles
+    0x3E, 0x25,        // 0036 LD A,25
+    0xD3, 0x01,        // 0038 OUT (01),A   ch1: timer, prescaler 256, no interrupts
+    0x3E, 0x7F,        // 003A LD A,127
+    0xD3, 0x01,        // 003C OUT (01),A   every 32512 cycles, clear of channel 0's
+    0x3E, 0x85,        // 003E LD A,85
+    0xD3, 0x00,        // 0040 OUT (00),A   ch0: timer, prescaler 16, interrupts
+    0x3E, 0xFA,        // 0042 LD A,250
+    0xD3, 0x00,        // 0044 OUT (00),A   every 4000 cycles
+    0x01, 0xF4, 0x01,  // 0046 LD BC,500    some 10000 cycles with interrupts off
+    0x0B,              // 0049 DEC BC
+    0x78,              // 004A LD A,B
+    0xB1,              // 004B OR C
+    0x20, 0xFB,        // 004C JR NZ,0049
+    0xFB,              // 004E EI
+    0x76,              // 004F HALT
+    0x18, 0xFD,        // 0050 JR 004F
 };
 // Service routines: channel n at 0100 + 10n, port A at 0140.
 constexpr uint8_t ctc_service(int n) { return static_cast<uint8_t>(0x30 + n); }
@@ -184,11 +194,17 @@ void lay_out_services(uint8_t* mem) {
     mem[0x8000 + 2 * n] = static_cast<uint8_t>(0x10 * n);
     mem[0x8001 + 2 * n] = 0x01;
   }
-  // IN A,(10); OUT (34),A; EI; RETI: the read ends the handshake
-  const uint8_t pio_routine[] = {0xDB, 0x10, 0xD3, 0x34, 0xFB, 0xED, 0x4D};
-  std::memcpy(mem + 0x140, pio_routine, sizeof pio_routine);
+  // port A, IN A,(10); OUT (34),A; EI; RETI: the read ends the handshake
+  const uint8_t port_a_routine[] = {0xDB, 0x10, 0xD3, 0x34, 0xFB, 0xED, 0x4D};
+  std::memcpy(mem + 0x140, port_a_routine, sizeof port_a_routine);
   mem[0x8010] = 0x40;
   mem[0x8011] = 0x01;
+  // port B, INC E; LD A,E; OUT (12),A; OUT (35),A; EI; RETI: the next byte
+  // out ends it
+  const uint8_t port_b_routine[] = {0x1C, 0x7B, 0xD3, 0x12, 0xD3, 0x35, 0xFB, 0xED, 0x4D};
+  std::memcpy(mem + 0x150, port_b_routine, sizeof port_b_routine);
+  mem[0x8012] = 0x50;
+  mem[0x8013] = 0x01;
 }
 
 void note_save() { rec.saved_at = sched_clock_now(); }
@@ -298,13 +314,15 @@ class Z80DaisyMachine : public testing::Test {
 TEST_F(Z80DaisyMachine, InterruptsComeInPriorityOrderAtTheirCycles) {
   ASSERT_EQ(run(10), 0) << out;
   ASSERT_GE(rec.frames, 8);
-  ASSERT_GE(rec.outs.size(), 3u);
+  ASSERT_GE(rec.outs.size(), 4u);
   // Pending together when EI runs: channel 0, channel 3 (same chip, lower
-  // priority), port A (the device after it). Each RETI lets the next in.
+  // priority), port A (the device after it), port B (after port A). Each
+  // RETI lets the next in.
   EXPECT_EQ(rec.outs[0].port, 0x30);
   EXPECT_EQ(rec.outs[1].port, 0x33);
   EXPECT_EQ(rec.outs[2].port, 0x34);
   EXPECT_EQ(rec.outs[2].data, 0) << "no byte handed to port A yet";
+  EXPECT_EQ(rec.outs[3].port, 0x35);
 
   // Channel 0: 250 x 16 cycles a period, exactly.
   ASSERT_GE(rec.zc0.size(), 100u);
@@ -344,6 +362,9 @@ TEST_F(Z80DaisyMachine, InterruptsComeInPriorityOrderAtTheirCycles) {
   ASSERT_GE(static_cast<int>(pio.size()), rec.peripheral_byte);
   ASSERT_LE(static_cast<int>(pio.size()), rec.peripheral_byte + 1);
   for (size_t k = 0; k < pio.size(); ++k) EXPECT_EQ(pio[k].data, static_cast<int>(k));
+  // Port B: the peripheral takes each byte the service wrote, once.
+  ASSERT_EQ(static_cast<int>(rec.port_b_bytes.size()), rec.peripheral_byte);
+  for (size_t k = 0; k < rec.port_b_bytes.size(); ++k) EXPECT_EQ(rec.port_b_bytes[k], static_cast<int>(k + 1));
   // The handshake: low after the set-up and the CPU's reset, then up at
   // each read and down at each byte.
   ASSERT_GE(rec.ready_a.size(), 6u);
@@ -353,6 +374,7 @@ TEST_F(Z80DaisyMachine, InterruptsComeInPriorityOrderAtTheirCycles) {
   // Nothing is left in service: every RETI reached its chip.
   for (const CtcChannel& ch : z80ctc.chips[0].channel) EXPECT_EQ(ch.int_state & 2, 0);
   EXPECT_EQ(z80pio.chips[0].port[0].int_state & 2, 0);
+  EXPECT_EQ(z80pio.chips[0].port[1].int_state & 2, 0);
 }
 
 TEST_F(Z80DaisyMachine, AStateSavedMidCountResumesWithTheSameInterrupts) {
@@ -361,35 +383,35 @@ TEST_F(Z80DaisyMachine, AStateSavedMidCountResumesWithTheSameInterrupts) {
   ASSERT_EQ(run(16), 0) << out;
   ASSERT_GT(rec.saved_at, 0) << out;
   ASSERT_GT(rec.loaded_at, rec.saved_at + 0.05);
-  constexpr double window = 0.04;  // 10 periods of channel 0
-  std::vector<Out> after_save, after_load;
-  for (const Out& o : rec.outs) {
-    if (o.at > rec.saved_at && o.at < rec.saved_at + window)
-      after_save.push_back(o);
-    if (o.at > rec.loaded_at && o.at < rec.loaded_at + window)
-      after_load.push_back(o);
-  }
+  // The first events after each, relative to it.
+  auto first_after = [](const auto& events, double from, size_t n, auto at) {
+    std::vector<std::decay_t<decltype(events[0])>> found;
+    for (const auto& e : events)
+      if (at(e) > from && found.size() < n)
+        found.push_back(e);
+    return found;
+  };
+  auto out_at = [](const Out& o) { return o.at; };
+  auto time_at = [](double t) { return t; };
   // the same services in the same order, each at its moment (a write
   // inside a slice is placed to within a few cycles, and the slices fall
   // differently around the frame timers after the load)
-  ASSERT_GE(after_save.size(), 20u);
-  ASSERT_EQ(after_load.size(), after_save.size());
+  const std::vector<Out> after_save = first_after(rec.outs, rec.saved_at, 40, out_at);
+  const std::vector<Out> after_load = first_after(rec.outs, rec.loaded_at, 40, out_at);
+  ASSERT_EQ(after_save.size(), 40u);
+  ASSERT_EQ(after_load.size(), 40u);
   for (size_t k = 0; k < after_save.size(); ++k) {
     EXPECT_EQ(after_load[k].port, after_save[k].port) << k;
     EXPECT_NEAR(cycles(after_load[k].at - rec.loaded_at), cycles(after_save[k].at - rec.saved_at), 6) << k;
   }
   // the zero counts, and so the requests, at exactly the same cycles
   for (const std::vector<double>* zc : {&rec.zc0, &rec.zc2}) {
-    std::vector<double> save_side, load_side;
-    for (double t : *zc) {
-      if (t > rec.saved_at && t < rec.saved_at + window)
-        save_side.push_back(cycles(t - rec.saved_at));
-      if (t > rec.loaded_at && t < rec.loaded_at + window)
-        load_side.push_back(cycles(t - rec.loaded_at));
-    }
-    ASSERT_GE(save_side.size(), 10u);
-    ASSERT_EQ(load_side.size(), save_side.size());
-    for (size_t k = 0; k < save_side.size(); ++k) EXPECT_NEAR(load_side[k], save_side[k], 1e-3) << k;
+    const std::vector<double> save_side = first_after(*zc, rec.saved_at, 20, time_at);
+    const std::vector<double> load_side = first_after(*zc, rec.loaded_at, 20, time_at);
+    ASSERT_EQ(save_side.size(), 20u);
+    ASSERT_EQ(load_side.size(), 20u);
+    for (size_t k = 0; k < save_side.size(); ++k)
+      EXPECT_NEAR(cycles(load_side[k] - rec.loaded_at), cycles(save_side[k] - rec.saved_at), 1e-3) << k;
   }
 }
 
