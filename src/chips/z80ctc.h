@@ -1,9 +1,9 @@
 // Z80 CTC: up to two chips of four counter/timer channels each. A channel
 // runs as a timer (the clock divided by 16 or 256, times the time constant)
 // or as a counter of edges on its trigger input; at zero it requests an
-// interrupt (when enabled), pulses its zero-count output and reloads. Left
-// out: the zero-count output of channel 3 (the chip has none) and the
-// prescaler's phase within one step.
+// interrupt (when enabled), pulses its zero-count output (channels 0-2; the
+// chip has none for channel 3) and reloads. Left out: the prescaler's phase
+// within one step (a timer starts at the write of its constant).
 //
 // Ports: offset bits 0-1 name the channel. A write is a time constant when
 // the channel's last control word asked for one, else a control word (bit 0

@@ -177,6 +177,11 @@ TEST_F(Z80Pio, DataPathsOfEachMode) {
   z80pio_p_w(0, 0, 0x11);
   EXPECT_EQ(z80pio_d_r(0, 0), 0x11);
   EXPECT_EQ(ready[0][1], (std::vector<int>{0, 1}));
+  // port B has no bidirectional mode of its own: a read says so
+  start();
+  control(0, 1, {0x8F});
+  z80pio_p_w(0, 1, 0x66);
+  EXPECT_EQ(error_log_of([] { EXPECT_EQ(z80pio_d_r(0, 1), 0x66); }), "PIO-B mode 2 \n");
   // a port waiting for its select word takes no data
   start();
   control(0, 1, {0xCF});
