@@ -76,7 +76,7 @@ struct Z80CtcState {
 extern Z80CtcState z80ctc;  // the chips' only mutable state
 void z80ctc_state_reset();   // no chips, as at program start
 
-void z80ctc_init(const Z80CtcInterface* intf);  // at machine start: chips cleared, set up, reset
+void z80ctc_init(const Z80CtcInterface* intf);  // once a run, at machine start: chips cleared, set up, reset, registered
 void z80ctc_reset(int which);                   // also the chip's daisy-chain reset
 
 void z80ctc_w(int which, int offset, int data);  // channel offset & 3

@@ -69,7 +69,7 @@ struct Z80PioState {
 extern Z80PioState z80pio;  // the chips' only mutable state
 void z80pio_state_reset();   // no chips, as at program start
 
-void z80pio_init(const Z80PioInterface* intf);  // at machine start: chips cleared, set up, reset
+void z80pio_init(const Z80PioInterface* intf);  // once a run, at machine start: chips cleared, set up, reset, registered
 void z80pio_reset(int which);                   // also the chip's daisy-chain reset
 
 void pio_control_write(int which, int port, int data);  // a control word
