@@ -4,6 +4,7 @@
 // round trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -161,12 +162,21 @@ TEST_F(Ppi, UnmappedChipsInvalidRegistersAndMissingHandlersAreTold) {
        "8255 chip 1: Port B is being written to but has no handler.  PC: 00000000 - FF\n"},
       {"chip 1 C without a handler reads FF", [] { return ppi_read(1, 2); }, 0xFF, ""},
   };
+  ppi_write(0, 3, 0x80);
+  ppi_write(0, 0, 0x11);
+  const PpiChip chip0 = ppi_state.chips[0];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int result = -1;
     EXPECT_EQ(error_log_of([&] { result = c.op(); }), c.log);
     EXPECT_EQ(hex(result), hex(c.result));
+    const PpiChip& now = ppi_state.chips[0];
+    EXPECT_TRUE(std::equal(now.latch, now.latch + 3, chip0.latch) && now.control == chip0.control &&
+                std::equal(now.in_mask, now.in_mask + 3, chip0.in_mask))
+        << "chip 0 is left alone";
   }
+  EXPECT_EQ(ppi_state.chips[2].control, 0) << "no chip past the count is touched";
+  calls.clear();
   // a mode set tells nothing of a missing C handler
   EXPECT_EQ(error_log_of([] { ppi_write(1, 3, 0x80); }), "");
   EXPECT_EQ(calls, std::vector<std::string>{"chip 1 A 0"});
