@@ -251,6 +251,34 @@ TEST_F(Pia, Ca2AndCb2OutputModesAndStrobes) {
   EXPECT_TRUE(calls.empty());
 }
 
+// A 16-bit bus: a chip on the low or the high data byte, a write whose mask
+// keeps that byte skipped.
+TEST_F(Pia, SixteenBitBusFormsTakeTheirOwnByteLane) {
+  struct Case {
+    const char* name;
+    void (*write)(uint32_t, uint32_t, uint32_t);
+    uint32_t data, mem_mask;
+    int ddr_a;  // DDR A after the write
+  };
+  const Case cases[] = {
+      {"low lane, both written", pia_lsb_w<0>, 0x1234, 0x0000, 0x34},
+      {"low lane, low written", pia_lsb_w<0>, 0x1234, 0xFF00, 0x34},
+      {"low lane, high written", pia_lsb_w<0>, 0x1234, 0x00FF, 0x00},
+      {"high lane, both written", pia_msb_w<0>, 0x1234, 0x0000, 0x12},
+      {"high lane, high written", pia_msb_w<0>, 0x1234, 0x00FF, 0x12},
+      {"high lane, low written", pia_msb_w<0>, 0x1234, 0xFF00, 0x00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pia_reset_all();
+    c.write(0, c.data, c.mem_mask);
+    EXPECT_EQ(hex(pia_state.chips[0].ddr_a), hex(c.ddr_a));
+  }
+  pia_state.chips[0].ddr_a = 0x5A;
+  EXPECT_EQ(pia_lsb_r<0>(0, 0), 0x5Au);
+  EXPECT_EQ(pia_msb_r<0>(0, 0), 0x5A00u);
+}
+
 TEST_F(Pia, ChipsOutsideTheEightAreIgnored) {
   pia_setup(8, 0, &intf);
   pia_reg_store(8, 0, 0xFF);

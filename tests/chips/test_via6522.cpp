@@ -356,6 +356,54 @@ TEST_F(Via, PortAccessesClearTheirFlagsAndDriveTheHandshake) {
   }
 }
 
+// Every CA2 and CB2 control mode: which input edge sets the flag, whether a
+// port read clears it, and the output line after the PCR write and after
+// the port access (a read for port A, a write for port B), starting high.
+TEST_F(Via, EveryCa2AndCb2ControlMode) {
+  intf.irq_func = nullptr;
+  struct Case {
+    int control;  // PCR bits 1-3, or 5-7 shifted down by 4
+    bool flag_on_rise, flag_on_fall, cleared_by_read;
+    int line_after_pcr, line_after_access;
+  };
+  const Case cases[] = {
+      {0x00, false, true, true, 1, 1},    // input, falling edge
+      {0x02, false, true, false, 1, 1},   // independent, falling edge
+      {0x04, true, false, true, 1, 1},    // input, rising edge
+      {0x06, true, false, false, 1, 1},   // independent, rising edge
+      {0x08, false, false, true, 1, 0},   // handshake output
+      {0x0A, false, false, true, 1, 0},   // pulse output, as the handshake
+      {0x0C, false, false, true, 0, 0},   // low by hand
+      {0x0E, false, false, true, 1, 1},   // high by hand
+  };
+  for (const bool a : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(a ? "CA2 " : "CB2 ") + hex(c.control));
+      const int shift = a ? 0 : 4;
+      const uint8_t flag = a ? VIA_INT_CA2 : VIA_INT_CB2;
+      void (*set)(int, int) = a ? via_ca2_set : via_cb2_set;
+      const uint8_t& line = a ? via_state.chips[0].out_ca2 : via_state.chips[0].out_cb2;
+      via_reset_all();
+      w(12, 0x0E << shift);  // the output high to begin with
+      w(12, c.control << shift);
+      EXPECT_EQ(line, c.line_after_pcr);
+      set(0, 1);
+      EXPECT_EQ((r(13) & flag) != 0, c.flag_on_rise);
+      w(13, 0x7F);
+      set(0, 0);
+      EXPECT_EQ((r(13) & flag) != 0, c.flag_on_fall);
+      via_state.chips[0].ifr = flag;
+      r(a ? 1 : 0);
+      EXPECT_EQ((r(13) & flag) == 0, c.cleared_by_read);
+      if (a)
+        r(1);
+      else
+        w(0, 0);
+      EXPECT_EQ(line, c.line_after_access);
+    }
+  }
+}
+
 TEST_F(Via, LatchingKeepsThePortsAsTheirCa1AndCb1EdgesFoundThem) {
   w(11, 0x03);
   port_a_pins = 0x11;
