@@ -208,6 +208,45 @@ TEST_F(Via, Timer1FreeRunningReloadsAndTogglesPb7) {
   EXPECT_EQ(hex(r(0) & 0x80), hex(0x80)) << "PB7 read from the timer's output";
 }
 
+// Timer 1's four ACR modes: PB7 after the ACR write, after the T1C-H write
+// and after each of the next two periods of 19 cycles; the interrupts (each
+// acknowledged at once).
+TEST_F(Via, Timer1ModesAndPb7) {
+  struct Case {
+    int acr;
+    int pb7_after_acr, pb7_after_start, pb7_at_19, pb7_at_38;
+    std::vector<long> rises;
+  };
+  const Case cases[] = {
+      {0x00, 0, 0, 0, 0, {19}},          // one-shot
+      {0x80, 1, 0, 1, 1, {19}},          // one-shot, PB7 low while it counts
+      {0x40, 0, 0, 0, 0, {19, 38}},      // free-running
+      {0xC0, 1, 0, 1, 0, {19, 38}},      // free-running, PB7 a square wave
+  };
+  acknowledge = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(hex(c.acr));
+    sched_reset_all();
+    via_state_clear();
+    state_registry_clear();
+    via_setup(0, &intf);
+    irq_rises.clear();
+    const uint8_t& out_b = via_state.chips[0].out_b;
+    w(14, 0x80 | VIA_INT_T1);
+    w(11, c.acr);
+    EXPECT_EQ(out_b >> 7, c.pb7_after_acr);
+    w(6, 0x10);
+    w(5, 0x00);
+    EXPECT_EQ(out_b >> 7, c.pb7_after_start);
+    run_until(19);
+    EXPECT_EQ(out_b >> 7, c.pb7_at_19);
+    run_until(38);
+    EXPECT_EQ(out_b >> 7, c.pb7_at_38);
+    run_until(40);
+    EXPECT_EQ(irq_rises, c.rises);
+  }
+}
+
 TEST_F(Via, Timer1CountWithoutATimerInFreeRunningMode) {
   ViaChip& c = via_state.chips[0];
   c.acr = 0x40;  // free-running, as a loaded state could leave it with no timer
