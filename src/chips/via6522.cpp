@@ -256,21 +256,28 @@ void before_save(int chip) {
   c.t2_age = now - c.time2;
 }
 
+// A state file is outside input: a time that is no number or below 0 stops
+// the timer, and a clock that is no positive number keeps the one in use.
 void timer_restore(ViaChip& c, SchedTimer*& timer, double left, void (*expired)(int)) {
   if (timer)
     sched_discard(timer);
-  timer = left >= 0 ? sched_oneshot_new(left, index_of(c), expired) : nullptr;
+  const bool running = std::isfinite(left) && left >= 0;
+  timer = running ? sched_oneshot_new(left, index_of(c), expired) : nullptr;
 }
+
+double start_of(double now, double age) { return std::isfinite(age) ? now - age : now; }
 
 void after_load(int chip) {
   ViaChip& c = via.chips[chip];
   const double now = sched_clock_now();
-  c.time1 = now - c.t1_age;
-  c.time2 = now - c.t2_age;
+  c.time1 = start_of(now, c.t1_age);
+  c.time2 = start_of(now, c.t2_age);
   timer_restore(c, c.t1, c.t1_left, via_timer1_expired);
   timer_restore(c, c.t2, c.t2_left, via_timer2_expired);
-  if (c.sec_to_cycles > 0)
+  if (std::isfinite(c.sec_to_cycles) && c.sec_to_cycles > 0)
     c.cycles_to_sec = 1.0 / c.sec_to_cycles;
+  else
+    c.sec_to_cycles = 1.0 / c.cycles_to_sec;
 }
 
 template <int Chip> void before_save_of() { before_save(Chip); }

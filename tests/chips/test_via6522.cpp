@@ -531,4 +531,24 @@ TEST_F(Via, AStateSavedMidCountFiresAtTheSameCyclesOnceLoaded) {
   EXPECT_EQ(via_state.chips[0].t1l, 97);
 }
 
+TEST_F(Via, ALoadedStateWithTimesOrAClockThatAreNoNumbersIsTamed) {
+  chiptest::StateFile file("plen_via_bad_");
+  ViaChip& c = via_state.chips[0];
+  c.time1 = std::nan("");          // an age that is no number
+  c.sec_to_cycles = -std::nan("");  // nor a clock
+  file.save();
+  c.sec_to_cycles = CLOCK;
+  c.time1 = 0;
+  run_until(10);
+  file.load();
+  EXPECT_EQ(c.sec_to_cycles, CLOCK) << "the clock in use kept";
+  EXPECT_EQ(c.t1, nullptr);
+  EXPECT_EQ(hex(t1_count()), hex(0xFFFF)) << "timer 1 counts from the load";
+  w(6, 0x10);
+  w(5, 0x00);
+  run_until(29);
+  EXPECT_EQ(irq_rises.size(), 0u);  // not enabled
+  EXPECT_EQ(hex(r(13)), hex(VIA_INT_T1)) << "and runs as before";
+}
+
 }  // namespace
