@@ -231,27 +231,38 @@ inline void run(const uint8_t* row, unsigned s0, int n, P* d, uint8_t* q, ptrdif
     plot<P, K, Keyed, Raw, Pri>(d + k * step, Pri ? q + k * step : nullptr, p, c);
   };
   if constexpr (S == DrawSrc::Byte && runs_in_units(K)) {
+    // Cursors moved by constant steps: the alignment stretch, aligned units
+    // of four source bytes, the tail.
     const uint8_t* s = row + s0;
-    int i = 0;
-    for (; i < n && (reinterpret_cast<uintptr_t>(s + i) & 3) != 0; ++i)
-      put(i, s[i]);
-    for (; i + 4 <= n; i += 4) {
+    const uint8_t* const end = s + n;
+    auto one = [&](unsigned p) {
+      plot<P, K, Keyed, Raw, Pri>(d, q, p, c);
+      d += step;
+      if constexpr (Pri)
+        q += step;
+    };
+    while (s != end && (reinterpret_cast<uintptr_t>(s) & 3) != 0)
+      one(*s++);
+    for (; end - s >= 4; s += 4) {
       uint32_t unit;
-      std::memcpy(&unit, s + i, 4);
+      std::memcpy(&unit, s, 4);
       if constexpr (K != DrawKind::PenMask && Keyed) {
-        if (unit == c.unit_pen)
-          continue;
-        const uint32_t differs = unit ^ c.unit_pen;
-        for (int k = 0; k < 4; ++k)
-          if (unit_byte(differs, k) != 0)
-            draw<P, K, Raw, Pri>(d + (i + k) * step, Pri ? q + (i + k) * step : nullptr, unit_byte(unit, k), c);
+        if (unit != c.unit_pen) {
+          // A byte of the unit that equals the pen's is a transparent pixel.
+          for (int k = 0; k < 4; ++k)
+            if (s[k] != (c.unit_pen & 0xff))
+              draw<P, K, Raw, Pri>(d + k * step, Pri ? q + k * step : nullptr, s[k], c);
+        }
       } else {
         for (int k = 0; k < 4; ++k)
-          put(i + k, unit_byte(unit, k));
+          plot<P, K, Keyed, Raw, Pri>(d + k * step, Pri ? q + k * step : nullptr, unit_byte(unit, k), c);
       }
+      d += 4 * step;
+      if constexpr (Pri)
+        q += 4 * step;
     }
-    for (; i < n; ++i)
-      put(i, s[i]);
+    while (s != end)
+      one(*s++);
   } else if constexpr (S == DrawSrc::Byte) {
     // Passes of 8 pixels, then the tail.
     const uint8_t* s = row + s0;
