@@ -248,7 +248,7 @@ TEST_F(DrawGfx, BlendModesWithDirectColourBlendAt16And32BitsOnly) {
 
 TEST_F(DrawGfx, UsedPensSkipHiddenElementsAndOpaqueOnesTakeTheCopy) {
   setup.video_flags = VIDEO_DIRTY_MARKING;
-  // Byte elements: the pen-keyed modes draw them only through the shortcut.
+  // Byte elements of pens 5 and 9 alone.
   TestSet ts(8, 8, 1, 16, 0, 4);
   for (auto& p : ts.pixels)
     p = static_cast<uint8_t>(p % 2 ? 5 : 9);
