@@ -177,9 +177,8 @@ TEST_F(DrawKernels, EveryMemberMatchesTheModel) {
   std::mt19937 rng(7);
   for (const KernelRow& row : kernel_rows)
     for (int w : sizes)
-      for (int flip = 0; flip < 4; ++flip) {
-          const int heights[] = {1, 8, 9, 16, 17};
-          const int h = heights[rng() % std::size(heights)];
+      for (int h : {1, 8, 9, 16, 17})
+        for (int flip = 0; flip < 4; ++flip) {
           const uint8_t flags = (row.packed ? ELEMENT_PACKED4 : 0) | (row.cols ? ELEMENT_TRANSPOSED : 0);
           // Byte sources now and then hold every byte value, 255 included.
           const int colours = !row.packed && rng() % 4 == 0 ? 256 : 16;
