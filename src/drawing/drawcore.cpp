@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 
 #include "src/drawing/accessors.h"
 #include "src/drawing/drawkernel.h"
@@ -22,9 +23,9 @@ void not_supported(const Bitmap* pri) {
   ui_popup_message(pri ? "pdrawgfx pen mode not supported" : "drawgfx pen mode not supported");
 }
 
-// A loop of the core's own, chosen by walk and priority.
+// A loop of the core's own, chosen by source form, walk and priority.
 template <typename P, DrawKind K, bool Raw, DrawSrc S>
-void own_loop(const DrawFrame<P, Raw>& f, const DrawKindArgs& a, bool cols, bool pri) {
+void own_loop_of(const DrawFrame<P, Raw>& f, const DrawKindArgs& a, bool cols, bool pri) {
   if (cols) {
     if (pri)
       draw_element<P, K, Raw, S, DrawWalk::Cols, true>(f, a);
@@ -38,40 +39,80 @@ void own_loop(const DrawFrame<P, Raw>& f, const DrawKindArgs& a, bool cols, bool
   }
 }
 
-template <typename P, bool Raw>
-void call_kernel(DrawKernelFn<P, Raw> kernel, const DrawFrame<P, Raw>& f) {
-  kernel(f.src_data, f.src_width, f.src_height, f.src_modulo, f.left_skip, f.top_skip, f.flipx, f.flipy, f.dst_data,
-         f.dst_width, f.dst_height, f.dst_modulo, f.colour);
+template <typename P, DrawKind K, bool Raw>
+void own_loop(const DrawFrame<P, Raw>& f, const DrawKindArgs& a, bool packed, bool cols, bool pri) {
+  if constexpr (reads_packed(K)) {
+    if (packed) {
+      own_loop_of<P, K, Raw, DrawSrc::Packed>(f, a, cols, pri);
+      return;
+    }
+  }
+  own_loop_of<P, K, Raw, DrawSrc::Byte>(f, a, cols, pri);
 }
 
-template <typename P, bool Raw>
-void call_kernel_pri(DrawKernelPriFn<P, Raw> kernel, const DrawFrame<P, Raw>& f) {
-  kernel(f.src_data, f.src_width, f.src_height, f.src_modulo, f.left_skip, f.top_skip, f.flipx, f.flipy, f.dst_data,
-         f.dst_width, f.dst_height, f.dst_modulo, f.colour, f.pri_data, f.pri_mask);
+// The kind's own arguments after the frame's, in the members' order.
+template <DrawKind K>
+auto own_args(const DrawKindArgs& a) {
+  if constexpr (K == DrawKind::Opaque)
+    return std::tuple<>();
+  else if constexpr (K == DrawKind::PenMask)
+    return std::tuple(a.pen_mask);
+  else if constexpr (K == DrawKind::Color)
+    return std::tuple(a.game_colortable, a.transparent_colour);
+  else if constexpr (K == DrawKind::AlphaPen)
+    return std::tuple(a.transparent_pen, a.blend_pen);
+  else
+    return std::tuple(a.transparent_pen);
 }
 
-// The most frequent case, byte elements without priority, runs here (at 8
-// bits in both walks, else in the rows walk); the rest through the kernels.
-template <typename P, bool Raw>
-void draw_opaque(const DrawFrame<P, Raw>& f, bool packed, bool cols, bool pri) {
-  if (!packed && !pri && (!cols || sizeof(P) == 1)) {
-    own_loop<P, DrawKind::Opaque, Raw, DrawSrc::Byte>(f, DrawKindArgs{}, cols, false);
-    return;
+// The member of the combination, from its kind's table.
+template <typename P, DrawKind K, bool Raw>
+void call_kernel(const DrawFrame<P, Raw>& f, const DrawKindArgs& a, bool packed, bool cols, bool pri) {
+  const auto& table = draw_kernel_table<P, K, Raw>;
+  const size_t form = reads_packed(K) && packed;
+  std::apply(
+      [&](auto... own) {
+        if (pri)
+          table.pri[form][cols](f.src_data, f.src_width, f.src_height, f.src_modulo, f.left_skip, f.top_skip, f.flipx,
+                                f.flipy, f.dst_data, f.dst_width, f.dst_height, f.dst_modulo, f.colour, f.pri_data,
+                                f.pri_mask, own...);
+        else
+          table.plain[form][cols](f.src_data, f.src_width, f.src_height, f.src_modulo, f.left_skip, f.top_skip,
+                                  f.flipx, f.flipy, f.dst_data, f.dst_width, f.dst_height, f.dst_modulo, f.colour,
+                                  own...);
+      },
+      own_args<K>(a));
+}
+
+// The combinations the cores draw in loops of their own, the most frequent
+// ones, which spares them a call of fifteen and more arguments: opaque byte
+// elements without priority (at 8 bits in both walks, else in the rows
+// walk), packed pen-keyed elements without priority, the colour key but for
+// packed elements with priority (at 8 bits: in the cols walk), and the
+// per-pen kinds. Every other combination calls its member.
+template <typename P, DrawKind K>
+bool own_loop_draws(bool packed, bool cols, bool pri) {
+  switch (K) {
+    case DrawKind::Opaque:
+      return !packed && !pri && (!cols || sizeof(P) == 1);
+    case DrawKind::Pen:
+      return packed && !pri;
+    case DrawKind::Color:
+      return !(packed && pri && (cols || sizeof(P) != 1));
+    case DrawKind::PenTable:
+      return true;
+    default:
+      return false;
   }
-  using S = DrawSrc;
-  using W = DrawWalk;
-  if (pri) {
-    call_kernel_pri<P, Raw>(packed ? (cols ? opaque_kernel_pri<P, Raw, S::Packed, W::Cols>
-                                           : opaque_kernel_pri<P, Raw, S::Packed, W::Rows>)
-                                   : (cols ? opaque_kernel_pri<P, Raw, S::Byte, W::Cols>
-                                           : opaque_kernel_pri<P, Raw, S::Byte, W::Rows>),
-                            f);
-  } else {
-    call_kernel<P, Raw>(packed ? (cols ? opaque_kernel<P, Raw, S::Packed, W::Cols>
-                                       : opaque_kernel<P, Raw, S::Packed, W::Rows>)
-                               : opaque_kernel<P, Raw, S::Byte, W::Cols>,
-                        f);
-  }
+}
+
+template <typename P, DrawKind K, bool Raw>
+void draw_kind(const DrawFrame<P, Raw>& f, const DrawKindArgs& a, bool packed, bool cols, bool pri) {
+  packed = packed && reads_packed(K);
+  if (own_loop_draws<P, K>(packed, cols, pri))
+    own_loop<P, K, Raw>(f, a, packed, cols, pri);
+  else
+    call_kernel<P, K, Raw>(f, a, packed, cols, pri);
 }
 
 template <typename P>
@@ -124,57 +165,63 @@ void drawgfx_core(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t c
                                pens, rank, mask};
   };
 
+  const uint32_t key = static_cast<uint32_t>(pen);
   unsigned m = static_cast<unsigned>(mode);
   if (m > PXMODE_BLEND)
     m = PXMODE_OR_REMAP;
+  using K = DrawKind;
   switch (m) {
     case PXMODE_COPY:
-      draw_opaque<P, false>(remapped(), packed, cols, with_pri);
+      draw_kind<P, K::Opaque, false>(remapped(), DrawKindArgs{}, packed, cols, with_pri);
       return;
     case PXMODE_COPY_RAW:
-      draw_opaque<P, true>(raw, packed, cols, with_pri);
+      draw_kind<P, K::Opaque, true>(raw, DrawKindArgs{}, packed, cols, with_pri);
       return;
     case PXMODE_KEYED:
+      draw_kind<P, K::Pen, false>(remapped(), DrawKindArgs{.transparent_pen = key}, packed, cols, with_pri);
+      return;
     case PXMODE_KEYED_RAW:
-      // Packed elements without priority are drawn here; the pen-keyed
-      // kernels that draw the rest are not built yet.
-      if (!packed || with_pri)
-        break;
-      if (m == PXMODE_KEYED)
-        own_loop<P, DrawKind::Pen, false, DrawSrc::Packed>(remapped(), DrawKindArgs{pen, nullptr, 0}, cols, false);
-      else
-        own_loop<P, DrawKind::Pen, true, DrawSrc::Packed>(raw, DrawKindArgs{pen, nullptr, 0}, cols, false);
+      draw_kind<P, K::Pen, true>(raw, DrawKindArgs{.transparent_pen = key}, packed, cols, with_pri);
+      return;
+    case PXMODE_KEYSET:
+      draw_kind<P, K::PenMask, false>(remapped(), DrawKindArgs{.pen_mask = key}, packed, cols, with_pri);
+      return;
+    case PXMODE_KEYSET_RAW:
+      draw_kind<P, K::PenMask, true>(raw, DrawKindArgs{.pen_mask = key}, packed, cols, with_pri);
       return;
     case PXMODE_COLOUR_KEY: {
-      // Packed elements with priority need the colour-keyed kernels (at 8
-      // bits only in the cols walk), which are not built yet.
-      if (packed && with_pri && (cols || sizeof(P) != 1))
-        break;
       const DrawFrame<P, false> f = remapped();
       // The set's pens lie inside pen_colortable: the game colour of pen p
       // sits at the same index of the game colour table.
-      const DrawKindArgs a{0, Machine->colortable + (f.colour - Machine->pen_colortable), pen};
-      if (packed)
-        own_loop<P, DrawKind::Color, false, DrawSrc::Packed>(f, a, cols, with_pri);
-      else
-        own_loop<P, DrawKind::Color, false, DrawSrc::Byte>(f, a, cols, with_pri);
+      const DrawKindArgs a{.game_colortable = Machine->colortable + (f.colour - Machine->pen_colortable),
+                           .transparent_colour = key};
+      draw_kind<P, K::Color, false>(f, a, packed, cols, with_pri);
       return;
     }
     case PXMODE_PER_PEN:
-      own_loop<P, DrawKind::PenTable, false, DrawSrc::Byte>(remapped(), DrawKindArgs{pen, nullptr, 0}, cols,
-                                                            with_pri);
+      draw_kind<P, K::PenTable, false>(remapped(), DrawKindArgs{.transparent_pen = key}, packed, cols, with_pri);
       return;
     case PXMODE_PER_PEN_RAW:
-      own_loop<P, DrawKind::PenTable, true, DrawSrc::Byte>(raw, DrawKindArgs{pen, nullptr, 0}, cols, with_pri);
+      draw_kind<P, K::PenTable, true>(raw, DrawKindArgs{.transparent_pen = key}, packed, cols, with_pri);
+      return;
+    case PXMODE_OR_RAW:
+      draw_kind<P, K::Or, true>(raw, DrawKindArgs{.transparent_pen = key}, packed, cols, with_pri);
       return;
     case PXMODE_BLEND_PEN:
     case PXMODE_BLEND:
-      // No blending in 8-bit pens; the deeper blend kernels are not built yet.
-      if (sizeof(P) == 1)
+      // No blending in 8-bit pens: nothing is drawn, and nothing shown.
+      if constexpr (sizeof(P) == 1) {
         return;
-      break;
+      } else {
+        if (m == PXMODE_BLEND)
+          draw_kind<P, K::Alpha, false>(remapped(), DrawKindArgs{.transparent_pen = key}, packed, cols, with_pri);
+        else
+          draw_kind<P, K::AlphaPen, false>(
+              remapped(), DrawKindArgs{.transparent_pen = key & 0xff, .blend_pen = (key >> 8) & 0xff}, packed, cols,
+              with_pri);
+        return;
+      }
     default:
-      // PXMODE_KEYSET(_RAW) and PXMODE_OR_RAW wait for their kernels;
       // PXMODE_OR_REMAP belongs to the bitmap copies.
       break;
   }

@@ -10,14 +10,15 @@
 // walked with the destination's pitch) the priority rule of the kernels
 // applies under mask; a null pri draws as without priority.
 //
-// Modes drawn: PXMODE_COPY(_RAW) always; PXMODE_KEYED(_RAW) for packed
-// elements without priority; PXMODE_COLOUR_KEY (pens whose game colour, of
-// Machine->colortable, equals pen skipped) except packed elements with
-// priority (at 8 bits: in the cols walk); PXMODE_PER_PEN(_RAW), one byte per
-// pixel whatever the packing. At 8 bits the blend modes draw nothing, and
-// show nothing. Every other combination, PXMODE_OR_REMAP and any mode above 12
-// shows "drawgfx pen mode not supported" ("pdrawgfx pen mode not supported"
-// with pri) and draws nothing.
+// Modes: PXMODE_COPY(_RAW), PXMODE_KEYED(_RAW) and PXMODE_COLOUR_KEY read
+// packed elements by nibbles; PXMODE_KEYSET(_RAW) (pen as a mask of hidden
+// pens), PXMODE_PER_PEN(_RAW), PXMODE_OR_RAW and the blend modes read one byte
+// a pixel whatever the packing. PXMODE_COLOUR_KEY hides the pens whose game
+// colour, of Machine->colortable, equals pen; PXMODE_BLEND_PEN takes the
+// transparent pen from bits 0-7 of pen and the blended pen from bits 8-15.
+// At 8 bits the blend modes draw nothing, and show nothing. PXMODE_OR_REMAP
+// and any mode above 12 show "drawgfx pen mode not supported" ("pdrawgfx pen
+// mode not supported" with pri) and draw nothing.
 #pragma once
 
 #include <cstdint>

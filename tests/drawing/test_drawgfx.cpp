@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "src/drawing/drawgfx.h"
 #include "src/cpu/mainloop.h"
@@ -196,29 +197,58 @@ TEST_F(DrawGfx, BlendModesWithoutDirectColourDrawAsPenModes) {
   }
 }
 
-TEST_F(DrawGfx, BlendModesWithDirectColourWaitForTheirKernels) {
+TEST_F(DrawGfx, BlendModesWithDirectColourBlendAt16And32BitsOnly) {
   drawgfx_state.direct_color_enabled = 1;
+  blend_tables_build();
   struct Case {
-    int depth;
-    bool popup;
+    const char* name;
+    int depth, mode, pen;
+    int src_row, dst_row;
+    uint8_t pixel;
+    uint32_t colour, under, after;
   };
-  for (const Case& c : {Case{8, false}, Case{16, true}, Case{32, true}})
-    for (int mode : {PXMODE_BLEND_PEN, PXMODE_BLEND}) {
-      SCOPED_TRACE("depth " + std::to_string(c.depth) + " mode " + std::to_string(mode));
-      standin_reset();
-      standin_record(true);
-      TestBitmap dest(16, 16, c.depth, 8);
-      const TestBitmap before = dest;
-      drawgfx(dest.ptr(), elements.ptr(), 0, 0, 0, 0, 0, 0, nullptr, mode, 0x0102);
-      EXPECT_EQ(dest.diff(before), "");
-      EXPECT_EQ(popup_shown("drawgfx pen mode not supported"), c.popup);
-      EXPECT_EQ(standin_calls().empty(), !c.popup);
-    }
+  const Case cases[] = {
+      {"blend pen: bit 15 dropped, destination not mixed in", 16, PXMODE_BLEND_PEN, 0x0500, 256, 0, 5, 0xffff, 0x7c00,
+       0x7fff},
+      {"another pen drawn opaque, bit 15 kept", 16, PXMODE_BLEND_PEN, 0x0500, 256, 0, 7, 0x8000, 0x7c00, 0x8000},
+      {"transparent pen", 16, PXMODE_BLEND_PEN, 0x0500, 256, 0, 0, 0x1234, 0x7c00, 0x7c00},
+      {"both pens 3: skipped, not blended", 16, PXMODE_BLEND_PEN, 0x0303, 256, 0, 3, 0x001f, 0x7c00, 0x7c00},
+      {"32 bits: bits 24-31 dropped", 32, PXMODE_BLEND, 0, 256, 0, 1, 0xffffffff, 0xff000000, 0x00ffffff},
+      {"32 bits: transparent pen", 32, PXMODE_BLEND, 1, 256, 0, 1, 0xffffffff, 0xff000000, 0xff000000},
+      {"no clamp: the low component carries", 16, PXMODE_BLEND, 0, 256, 256, 1, 0x001f, 0x001f, 0x003e},
+      {"no clamp: the top component carries into bit 15", 16, PXMODE_BLEND, 0, 256, 256, 1, 0x7c00, 0x7c00, 0xf800},
+      {"destination bit 15 unread", 16, PXMODE_BLEND, 0, 256, 256, 1, 0x0001, 0x8001, 0x0002},
+      {"32 bits: the top component carries into bit 24", 32, PXMODE_BLEND, 0, 256, 256, 1, 0xff0000, 0xff0000,
+       0x01fe0000},
+      {"halves of both", 32, PXMODE_BLEND, 0, 128, 128, 1, 0x00ff4020, 0x00204080, 0x008f4050},
+      {"8 bits: nothing drawn, nothing shown", 8, PXMODE_BLEND, 0, 256, 0, 1, 0xff, 0x12, 0x12},
+      {"8 bits, blend pen: nothing drawn", 8, PXMODE_BLEND_PEN, 0x0100, 256, 0, 1, 0xff, 0x12, 0x12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin_reset();
+    standin_record(true);
+    drawgfx_state.alpha_src_row = alpha_table[c.src_row];
+    drawgfx_state.alpha_dst_row = alpha_table[c.dst_row];
+    TestSet one(1, 1, 1, 16, 0, 1);
+    one.pixels[0] = c.pixel;
+    std::vector<uint32_t> colours(16, 0x5555);
+    colours[c.pixel] = c.colour;
+    one.set.colortable = colours.data();
+    one.set.total_colors = 1;
+    TestBitmap dest(4, 4, c.depth, 8);
+    dest.set(1, 2, c.under);
+    TestBitmap want = dest;
+    want.set(1, 2, c.after);
+    drawgfx(dest.ptr(), one.ptr(), 0, 0, 0, 0, 1, 2, nullptr, c.mode, c.pen);
+    EXPECT_EQ(dest.diff(want), "");
+    EXPECT_TRUE(standin_calls().empty());
+  }
 }
 
 TEST_F(DrawGfx, UsedPensSkipHiddenElementsAndOpaqueOnesTakeTheCopy) {
   setup.video_flags = VIDEO_DIRTY_MARKING;
-  // Byte elements: the pen-keyed modes draw them only through the shortcut.
+  // Byte elements of pens 5 and 9 alone.
   TestSet ts(8, 8, 1, 16, 0, 4);
   for (auto& p : ts.pixels)
     p = static_cast<uint8_t>(p % 2 ? 5 : 9);

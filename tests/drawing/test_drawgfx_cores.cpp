@@ -66,14 +66,18 @@ TEST_F(DrawCores, EveryModeAndCombinationMatchesTheModel) {
               int pen = static_cast<int>(rng() % 16);
               if (mode == PXMODE_COLOUR_KEY)
                 pen = static_cast<int>(rng() % 4);
+              else if (mode == PXMODE_KEYSET || mode == PXMODE_KEYSET_RAW)
+                pen = static_cast<int>(rng());  // a mask of hidden pens
               else if (trial == 2)
-                pen = rng() % 2 ? -1 : 300;  // a pen no pixel equals
+                pen = rng() % 2 ? -1 : 300;  // a pen no pixel equals (-1: mode 11 hides and blends 255)
+              else if (mode == PXMODE_BLEND_PEN)
+                pen |= static_cast<int>(rng() % 16) << 8;  // the blended pen
               uint32_t mask = static_cast<uint32_t>(rng()) | (rng() % 2 ? 0x80000000u : 0);
               const ModelDraw m{&ts, static_cast<uint32_t>(rng() % 3), static_cast<uint32_t>(rng() % 180),
                                 flip & 1, flip >> 1, sx, sy, c, mode, pen, mask};
 
               TestBitmap want = dest, want_rank = rank;
-              const bool draws = core_draws(depth, mode, packed, cols, with_pri);
+              const bool draws = core_draws(depth, mode);
               if (draws)
                 model_core(m, want, with_pri ? &want_rank : nullptr, depth);
               const auto rect = footprint(ts.set, sx, sy, c, &dest.bitmap);
@@ -107,80 +111,94 @@ TEST_F(DrawCores, ANullPriorityBitmapDrawsAsWithoutOneWhateverTheMask) {
   EXPECT_EQ(dest.diff(want), "");
 }
 
-// Calls one named kernel on the rectangle (x, y, w, h) of dest.
+// Calls one member on the rectangle (x, y, w, h) of dest with the rule's
+// own arguments.
 struct KernelCall {
   const TestSet* ts;
   int ls, ts_, flipx, flipy, x, y, w, h;
   const uint32_t* pens;
   uint32_t base;
   uint32_t mask;
+  ModelRule rule;
 };
 
-template <auto Kernel, typename P, bool Raw, bool Pri>
+template <auto Kernel, typename P, DrawKind K, bool Raw, bool Pri>
 void invoke(const KernelCall& k, TestBitmap& dest, TestBitmap& rank) {
   const ElementSet& s = k.ts->set;
   P* d = static_cast<P*>(dest.bitmap.line[k.y]) + k.x;
+  uint8_t* q = static_cast<uint8_t*>(rank.bitmap.line[k.y]) + k.x;
   KernelColour<Raw> colour;
   if constexpr (Raw)
     colour = k.base;
   else
     colour = k.pens;
-  if constexpr (Pri)
-    Kernel(s.pixel_data, s.width, s.height, s.row_stride, k.ls, k.ts_, k.flipx, k.flipy, d, k.w, k.h, dest.pitch,
-           colour, static_cast<uint8_t*>(rank.bitmap.line[k.y]) + k.x, k.mask);
+  auto call = [&](auto... own) {
+    if constexpr (Pri)
+      Kernel(s.pixel_data, s.width, s.height, s.row_stride, k.ls, k.ts_, k.flipx, k.flipy, d, k.w, k.h, dest.pitch,
+             colour, q, k.mask, own...);
+    else
+      Kernel(s.pixel_data, s.width, s.height, s.row_stride, k.ls, k.ts_, k.flipx, k.flipy, d, k.w, k.h, dest.pitch,
+             colour, own...);
+  };
+  if constexpr (K == DrawKind::Opaque)
+    call();
+  else if constexpr (K == DrawKind::PenMask)
+    call(k.rule.pen_mask);
+  else if constexpr (K == DrawKind::Color)
+    call(k.rule.keys, k.rule.key);
+  else if constexpr (K == DrawKind::AlphaPen)
+    call(k.rule.pen, k.rule.blend_pen);
   else
-    Kernel(s.pixel_data, s.width, s.height, s.row_stride, k.ls, k.ts_, k.flipx, k.flipy, d, k.w, k.h, dest.pitch,
-           colour);
+    call(k.rule.pen);
 }
 
 struct KernelRow {
   const char* name;
   int depth;
+  DrawKind kind;
   bool raw, packed, cols, pri;
   void (*call)(const KernelCall&, TestBitmap&, TestBitmap&);
 };
 
-#define ROW(D, P, RAW, SRC, WALK, PRI, NAME) \
-  {#NAME, D, RAW, DrawSrc::SRC == DrawSrc::Packed, DrawWalk::WALK == DrawWalk::Cols, PRI, invoke<NAME, P, RAW, PRI>}
-#define ROWS(D, P)                                                                                   \
-  ROW(D, P, false, Packed, Rows, false, kernel##D##_opaque_packed_rows),                             \
-  ROW(D, P, false, Packed, Cols, false, kernel##D##_opaque_packed_cols),                             \
-  ROW(D, P, false, Byte, Rows, false, kernel##D##_opaque_byte_rows),                                 \
-  ROW(D, P, false, Byte, Cols, false, kernel##D##_opaque_byte_cols),                                 \
-  ROW(D, P, false, Packed, Rows, true, kernel##D##_opaque_packed_rows_pri),                          \
-  ROW(D, P, false, Packed, Cols, true, kernel##D##_opaque_packed_cols_pri),                          \
-  ROW(D, P, false, Byte, Rows, true, kernel##D##_opaque_byte_rows_pri),                              \
-  ROW(D, P, false, Byte, Cols, true, kernel##D##_opaque_byte_cols_pri),                              \
-  ROW(D, P, true, Packed, Rows, false, kernel##D##_opaque_raw_packed_rows),                          \
-  ROW(D, P, true, Packed, Cols, false, kernel##D##_opaque_raw_packed_cols),                          \
-  ROW(D, P, true, Byte, Rows, false, kernel##D##_opaque_raw_byte_rows),                              \
-  ROW(D, P, true, Byte, Cols, false, kernel##D##_opaque_raw_byte_cols),                              \
-  ROW(D, P, true, Packed, Rows, true, kernel##D##_opaque_raw_packed_rows_pri),                       \
-  ROW(D, P, true, Packed, Cols, true, kernel##D##_opaque_raw_packed_cols_pri),                       \
-  ROW(D, P, true, Byte, Rows, true, kernel##D##_opaque_raw_byte_rows_pri),                           \
-  ROW(D, P, true, Byte, Cols, true, kernel##D##_opaque_raw_byte_cols_pri)
+// Every member, from the list that names them.
+#define KERNEL_ROW(NAME, D, K, R, S, W, PRI) \
+  {#NAME, D, K, R, S == DrawSrc::Packed, W == DrawWalk::Cols, PRI, invoke<NAME, DrawPixel<D>, K, R, PRI>},
+const KernelRow kernel_rows[] = {DRAW_KERNEL_MEMBERS(KERNEL_ROW)};
+#undef KERNEL_ROW
 
-const KernelRow kernel_rows[] = {ROWS(8, uint8_t), ROWS(16, uint16_t), ROWS(32, uint32_t)};
-#undef ROWS
-#undef ROW
+class DrawKernels : public ElementDrawingTest {};
 
-class OpaqueKernels : public ElementDrawingTest {};
-
-// Every opaque member on every clipped sub-rectangle shape of elements of
-// several sizes (square or not), both mirrors, against the model of the
-// same draw clipped to that rectangle.
-TEST_F(OpaqueKernels, EveryMemberMatchesTheModel) {
-  static_assert(std::size(kernel_rows) == 48);
+// Every member on every clipped sub-rectangle shape of elements of several
+// sizes (square or not), both mirrors, against the model of the same draw
+// clipped to that rectangle: its own kind's rule, with pens that hit, pens
+// no pixel equals and, for the packed members, pens past the nibbles.
+TEST_F(DrawKernels, EveryMemberMatchesTheModel) {
+  static_assert(std::size(kernel_rows) == 248);
   std::mt19937 rng(7);
   for (const KernelRow& row : kernel_rows)
     for (int w : sizes)
       for (int h : {1, 8, 9, 16, 17})
         for (int flip = 0; flip < 4; ++flip) {
           const uint8_t flags = (row.packed ? ELEMENT_PACKED4 : 0) | (row.cols ? ELEMENT_TRANSPOSED : 0);
-          TestSet ts(w, h, 1, 16, flags, rng());
+          // Byte sources now and then hold every byte value, 255 included.
+          const int colours = !row.packed && rng() % 4 == 0 ? 256 : 16;
+          TestSet ts(w, h, 1, colours, flags, rng());
           TestBitmap dest(24, 24, row.depth, rng()), rank(24, 24, 8, rng());
-          KernelCall k{&ts, 0, 0, flip & 1, flip >> 1, 0, 0, 0, 0, pens.data() + 32, static_cast<uint32_t>(rng()),
-                       static_cast<uint32_t>(rng())};
+          if (row.depth == 32)
+            dest.fill_noise(0x1ffff, rng());  // values with and without a shade entry
+          uint32_t pen = static_cast<uint32_t>(rng() % 17);  // 16: past every nibble
+          if (rng() % 8 == 0)
+            pen = rng() % 2 ? 0xffffffffu : 300;  // a pen no pixel equals
+          const ModelRule rule{row.kind,
+                               row.raw,
+                               true,
+                               pen,
+                               static_cast<uint32_t>(rng() % 16),
+                               static_cast<uint32_t>(rng()),
+                               game_colours.data() + rng() % 64,
+                               static_cast<uint32_t>(rng() % 5)};  // 4: no game colour equals it
+          KernelCall k{&ts, 0, 0, flip & 1, flip >> 1, 0, 0, 0, 0, pens.data() + 2 * colours, static_cast<uint32_t>(rng()),
+                       static_cast<uint32_t>(rng()), rule};
           if (row.depth == 8)
             k.base = 250;  // wraps past 255 at once
           k.ls = static_cast<int>(rng() % w);
@@ -191,14 +209,13 @@ TEST_F(OpaqueKernels, EveryMemberMatchesTheModel) {
           k.y = static_cast<int>(rng() % (24 - k.h + 1));
           ts.set.colortable = pens.data();
           const Rect clip{k.x, k.x + k.w - 1, k.y, k.y + k.h - 1};
-          const int mode = row.raw ? PXMODE_COPY_RAW : PXMODE_COPY;
           TestBitmap want = dest, want_rank = rank;
-          model_core({&ts, 0, row.raw ? k.base : 2, k.flipx, k.flipy, k.x - k.ls, k.y - k.ts_, &clip, mode, 0, k.mask},
-                     want, row.pri ? &want_rank : nullptr, row.depth);
+          model_draw({&ts, 0, row.raw ? k.base : 2, k.flipx, k.flipy, k.x - k.ls, k.y - k.ts_, &clip, 0, 0, k.mask},
+                     rule, want, row.pri ? &want_rank : nullptr, row.depth);
           row.call(k, dest, rank);
           SCOPED_TRACE(std::string(row.name) + " " + std::to_string(w) + "x" + std::to_string(h) + " flip " +
                        std::to_string(flip) + " skips " + std::to_string(k.ls) + "," + std::to_string(k.ts_) +
-                       " rect " + std::to_string(k.w) + "x" + std::to_string(k.h));
+                       " rect " + std::to_string(k.w) + "x" + std::to_string(k.h) + " pen " + std::to_string(pen));
           ASSERT_EQ(dest.diff(want), "");
           ASSERT_EQ(rank.diff(want_rank), "");
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/drawing/drawgfx.h"
+#include "src/drawing/drawkernel.h"
 #include "src/drawing/element.h"
 #include "src/drawing/pixelmode.h"
 #include "src/machine/machine.h"
@@ -78,6 +79,10 @@ class ElementDrawingTest : public DrawingTest {
     Machine->orientation = 0;
     Machine->colour_depth = 8;
     drawgfx_state.shade_lookup = shade.data();
+    // Rows that mix both sides, so a blend that leaves one out shows.
+    blend_tables_build();
+    drawgfx_state.alpha_src_row = alpha_table[160];
+    drawgfx_state.alpha_dst_row = alpha_table[200];
     select_pixel_accessors();
   }
   std::vector<uint16_t> game_colours = std::vector<uint16_t>(4096);
@@ -85,8 +90,6 @@ class ElementDrawingTest : public DrawingTest {
 };
 
 // What one core call draws, by the rules of each kind, into dest and pri.
-// `packed_walk` tells whether a packed element is read by nibbles (the kinds
-// whose walk honours packing) or one byte per pixel.
 struct ModelDraw {
   const TestSet* ts;
   uint32_t code, color;
@@ -96,13 +99,67 @@ struct ModelDraw {
   uint32_t mask;
 };
 
-inline void model_core(const ModelDraw& m, TestBitmap& dest, TestBitmap* pri, int depth) {
+// A kind's rule as the model applies it: whether the colour is raw, whether
+// a packed element is read by nibbles (else one byte a pixel), and the
+// kind's own arguments.
+struct ModelRule {
+  DrawKind kind;
+  bool raw, nibbles;
+  uint32_t pen = 0, blend_pen = 0, pen_mask = 0;
+  const uint16_t* keys = nullptr;  // color: the game colour of each pen
+  uint32_t key = 0;
+};
+
+// The rule a core applies for a mode (modes it does not draw: none).
+inline ModelRule rule_of(const ModelDraw& m) {
+  const bool packed = m.ts->set.flags & ELEMENT_PACKED4;
+  const uint32_t pen = static_cast<uint32_t>(m.pen);
+  switch (m.mode) {
+    case PXMODE_COPY:
+    case PXMODE_COPY_RAW:
+      return {DrawKind::Opaque, m.mode == PXMODE_COPY_RAW, packed};
+    case PXMODE_KEYED:
+    case PXMODE_KEYED_RAW:
+      return {DrawKind::Pen, m.mode == PXMODE_KEYED_RAW, packed, pen};
+    case PXMODE_KEYSET:
+    case PXMODE_KEYSET_RAW:
+      return {DrawKind::PenMask, m.mode == PXMODE_KEYSET_RAW, false, 0, 0, pen};
+    case PXMODE_COLOUR_KEY: {
+      const uint32_t* colour_pens = m.ts->set.colortable + m.color * m.ts->set.colours_per_code;
+      return {DrawKind::Color, false, packed, 0, 0, 0, Machine->colortable + (colour_pens - Machine->pen_colortable),
+              pen};
+    }
+    case PXMODE_PER_PEN:
+    case PXMODE_PER_PEN_RAW:
+      return {DrawKind::PenTable, m.mode == PXMODE_PER_PEN_RAW, false, pen};
+    case PXMODE_OR_RAW:
+      return {DrawKind::Or, true, false, pen};
+    case PXMODE_BLEND_PEN:
+      return {DrawKind::AlphaPen, false, false, pen & 0xff, (pen >> 8) & 0xff};
+    default:
+      return {DrawKind::Alpha, false, false, pen};
+  }
+}
+
+// Three components of 5 bits (16 bits) or 8 bits (32 bits), each through
+// its alpha row, summed as plain numbers at their places.
+inline uint32_t model_blend(uint32_t colour, uint32_t d, int depth) {
+  const int bits = depth == 32 ? 8 : 5;
+  const uint32_t top = (1u << bits) - 1;
+  uint32_t sum = 0;
+  for (int i = 0; i < 3; ++i) {
+    sum += static_cast<uint32_t>(drawgfx_state.alpha_src_row[(colour >> (bits * i)) & top]) << (bits * i);
+    sum += static_cast<uint32_t>(drawgfx_state.alpha_dst_row[(d >> (bits * i)) & top]) << (bits * i);
+  }
+  return sum & depth_mask(depth);
+}
+
+inline void model_draw(const ModelDraw& m, const ModelRule& rule, TestBitmap& dest, TestBitmap* pri, int depth) {
   const ElementSet& s = m.ts->set;
   const uint32_t dmask = depth_mask(depth);
-  const bool raw = m.mode == PXMODE_COPY_RAW || m.mode == PXMODE_KEYED_RAW || m.mode == PXMODE_PER_PEN_RAW;
-  const bool per_pen = m.mode == PXMODE_PER_PEN || m.mode == PXMODE_PER_PEN_RAW;
-  const bool packed = (s.flags & ELEMENT_PACKED4) && !per_pen;
-  const uint32_t* colour_pens = raw ? nullptr : s.colortable + m.color * s.colours_per_code;
+  const bool packed = (s.flags & ELEMENT_PACKED4) && rule.nibbles;
+  const uint32_t* colour_pens = rule.raw ? nullptr : s.colortable + m.color * s.colours_per_code;
+  auto colour_of = [&](unsigned p) { return rule.raw ? m.color + p : colour_pens[p]; };
   for (int y = 0; y < dest.height(); ++y)
     for (int x = 0; x < dest.width(); ++x) {
       const int u = x - m.sx, v = y - m.sy;
@@ -113,22 +170,30 @@ inline void model_core(const ModelDraw& m, TestBitmap& dest, TestBitmap* pri, in
       const int c = m.flipx ? s.width - 1 - u : u;
       const int r = m.flipy ? s.height - 1 - v : v;
       const unsigned p = m.ts->drawn(m.code, c, r, packed);
-      const uint32_t pen_value = (raw ? m.color + p : colour_pens[p]) & dmask;
       const uint32_t d = dest.get(x, y);
-      uint32_t result = pen_value;
-      switch (m.mode) {
-        case PXMODE_KEYED:
-        case PXMODE_KEYED_RAW:
-          if (static_cast<int>(p) == m.pen)
+      uint32_t result = colour_of(p) & dmask;
+      switch (rule.kind) {
+        case DrawKind::Opaque:
+          break;
+        case DrawKind::Pen:
+          if (p == rule.pen)
             continue;
           break;
-        case PXMODE_COLOUR_KEY:
-          if (Machine->colortable[colour_pens - Machine->pen_colortable + p] == m.pen)
+        case DrawKind::PenMask:
+          if ((rule.pen_mask >> (p % 32)) & 1)
             continue;
           break;
-        case PXMODE_PER_PEN:
-        case PXMODE_PER_PEN_RAW: {
-          if (static_cast<int>(p) == m.pen)
+        case DrawKind::Or:
+          if (p == rule.pen)
+            continue;
+          result |= d;
+          break;
+        case DrawKind::Color:
+          if (rule.keys[p] == rule.key)
+            continue;
+          break;
+        case DrawKind::PenTable: {
+          if (p == rule.pen)
             continue;
           const uint8_t kind = drawgfx_state.pen_draw_kind_table[p];
           if (kind == 2)
@@ -137,7 +202,16 @@ inline void model_core(const ModelDraw& m, TestBitmap& dest, TestBitmap* pri, in
             continue;
           break;
         }
-        default:
+        case DrawKind::AlphaPen:
+          if (p == rule.pen)
+            continue;
+          if (p == rule.blend_pen)
+            result = model_blend(colour_of(rule.blend_pen), d, depth);
+          break;
+        case DrawKind::Alpha:
+          if (p == rule.pen)
+            continue;
+          result = model_blend(colour_of(p), d, depth);
           break;
       }
       if (pri) {
@@ -150,21 +224,14 @@ inline void model_core(const ModelDraw& m, TestBitmap& dest, TestBitmap* pri, in
     }
 }
 
-// Whether a core draws the combination now; the rest shows "not supported",
-// except the blend modes at 8 bits, which draw nothing silently.
-inline bool core_draws(int depth, int mode, bool packed, bool cols, bool pri) {
-  switch (mode) {
-    case PXMODE_COPY:
-    case PXMODE_COPY_RAW:
-    case PXMODE_PER_PEN:
-    case PXMODE_PER_PEN_RAW:
-      return true;
-    case PXMODE_KEYED:
-    case PXMODE_KEYED_RAW:
-      return packed && !pri;
-    case PXMODE_COLOUR_KEY:
-      return !(packed && pri && (cols || depth != 8));
-    default:
-      return false;
-  }
+inline void model_core(const ModelDraw& m, TestBitmap& dest, TestBitmap* pri, int depth) {
+  model_draw(m, rule_of(m), dest, pri, depth);
+}
+
+// Whether a core draws the mode; the others show "not supported", except
+// the blend modes at 8 bits, which draw nothing silently.
+inline bool core_draws(int depth, int mode) {
+  if (mode < 0 || mode > PXMODE_BLEND || mode == PXMODE_OR_REMAP)
+    return false;
+  return depth != 8 || (mode != PXMODE_BLEND_PEN && mode != PXMODE_BLEND);
 }
