@@ -91,6 +91,11 @@ void shadow_take(const BlitJob& job, uint32_t buffer) {
   shadow.valid = true;
 }
 
+// After a frame whose every row changed, the frames copied whole before the
+// shadow is taken again: a scrolling screen changes every row of most frames,
+// and comparing and keeping its rows then only adds to the copy.
+constexpr int moving_screen_frames = 3;
+
 // The runs of rows that differ from their shadow, each copied by one call;
 // the shadow follows every row copied. The loops step two pointers, so a
 // row that matches its shadow costs its comparison and little more.
@@ -117,6 +122,8 @@ int copy_changed_rows(const BlitJob& job) {
       from += src_pitch;
       to += width;
     } while (r < height && std::memcmp(from, to, width) != 0);
+    if (first == 0 && r == height)
+      shadow.unshadowed_frames = moving_screen_frames;
     BlitJob run = job;
     run.src_y = job.src_y + first;
     run.height = r - first;
@@ -133,7 +140,7 @@ int copy_changed_rows(const BlitJob& job) {
 
 int run_blitter_changed_rows(const BlitJob* job, uint32_t buffer, int force, bool whole) {
   const bool shadowed = takes_shadow(*job);
-  if (shadowed && !force && !whole && shadow_holds(*job, buffer))
+  if (shadowed && !force && !whole && shadow.unshadowed_frames == 0 && shadow_holds(*job, buffer))
     return copy_changed_rows(*job);
   shadow.valid = false;
   const int ran = run_blitter(job, force);
@@ -141,9 +148,16 @@ int run_blitter_changed_rows(const BlitJob* job, uint32_t buffer, int force, boo
     return 0;
   dirty_map_state.row_shadow_counts.rows += uint64_t(job->height);
   ++dirty_map_state.row_shadow_counts.whole_copies;
-  if (shadowed)
-    shadow_take(*job, buffer);
+  if (shadowed) {
+    if (shadow.unshadowed_frames > 0)
+      --shadow.unshadowed_frames;
+    else
+      shadow_take(*job, buffer);
+  }
   return 1;
 }
 
-void row_shadow_forget() { shadow.valid = false; }
+void row_shadow_forget() {
+  shadow.valid = false;
+  shadow.unshadowed_frames = 0;
+}
