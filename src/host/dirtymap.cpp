@@ -91,47 +91,56 @@ void shadow_take(const BlitJob& job, uint32_t buffer) {
   shadow.valid = true;
 }
 
+// After a frame whose every row changed, the frames copied whole before the
+// shadow is taken again: a scrolling screen changes every row of most frames,
+// and comparing and keeping its rows then only adds to the copy.
+constexpr int moving_screen_frames = 3;
+
 // The runs of rows that differ from their shadow, each copied by one call;
-// the shadow follows every row copied.
+// the shadow follows every row copied. The loops step two pointers, so a
+// row that matches its shadow costs its comparison and little more.
 int copy_changed_rows(const BlitJob& job) {
   const size_t width = size_t(job.width);
   const ptrdiff_t src_pitch = job.src_pitch;
   const int64_t display_rows_per_row = int64_t{job.y_mult} + (job.scanlines ? 1 : 0);
-  const uint8_t* const src = source_row(job, 0);
-  uint8_t* const kept = shadow.rows.data();
-  int32_t first = -1;  // the first row of the run being gathered, -1: none
-  for (int32_t r = 0; r <= job.height; ++r) {
-    if (r < job.height) {
-      const uint8_t* from = src + r * src_pitch;
-      uint8_t* to = kept + r * width;
-      if (std::memcmp(from, to, width) != 0) {
-        std::memcpy(to, from, width);
-        if (first < 0)
-          first = r;
-        continue;
-      }
+  const int32_t height = job.height;
+  const uint8_t* from = source_row(job, 0);
+  uint8_t* to = shadow.rows.data();
+  int32_t r = 0;
+  for (;;) {
+    while (r < height && std::memcmp(from, to, width) == 0) {
+      ++r;
+      from += src_pitch;
+      to += width;
     }
-    if (first < 0)
-      continue;
+    if (r == height)
+      return 1;
+    const int32_t first = r;
+    do {
+      std::memcpy(to, from, width);
+      ++r;
+      from += src_pitch;
+      to += width;
+    } while (r < height && std::memcmp(from, to, width) != 0);
+    if (first == 0 && r == height)
+      shadow.unshadowed_frames = moving_screen_frames;
     BlitJob run = job;
     run.src_y = job.src_y + first;
     run.height = r - first;
     run.dst_y = static_cast<int32_t>(job.dst_y + first * display_rows_per_row);
-    first = -1;
     if (!run_blitter(&run, 0)) {
       shadow.valid = false;
       return 0;
     }
     dirty_map_state.row_shadow_counts.rows += uint64_t(run.height);
   }
-  return 1;
 }
 
 }  // namespace
 
 int run_blitter_changed_rows(const BlitJob* job, uint32_t buffer, int force, bool whole) {
   const bool shadowed = takes_shadow(*job);
-  if (shadowed && !force && !whole && shadow_holds(*job, buffer))
+  if (shadowed && !force && !whole && shadow.unshadowed_frames == 0 && shadow_holds(*job, buffer))
     return copy_changed_rows(*job);
   shadow.valid = false;
   const int ran = run_blitter(job, force);
@@ -139,9 +148,16 @@ int run_blitter_changed_rows(const BlitJob* job, uint32_t buffer, int force, boo
     return 0;
   dirty_map_state.row_shadow_counts.rows += uint64_t(job->height);
   ++dirty_map_state.row_shadow_counts.whole_copies;
-  if (shadowed)
-    shadow_take(*job, buffer);
+  if (shadowed) {
+    if (shadow.unshadowed_frames > 0)
+      --shadow.unshadowed_frames;
+    else
+      shadow_take(*job, buffer);
+  }
   return 1;
 }
 
-void row_shadow_forget() { shadow.valid = false; }
+void row_shadow_forget() {
+  shadow.valid = false;
+  shadow.unshadowed_frames = 0;
+}

@@ -28,6 +28,9 @@ void dirty_map_mark_rect(int x1, int y1, int x2, int y2, int width, int height);
 // what the shadow holds. Only 8-bit sources take it, their lookup of 256
 // pens compared too; 15/16-bit pens change through tables of up to 65536
 // entries, so those sources, and jobs with a dirty map, are copied whole.
+// A screen that moves as a whole (every row changed) is copied whole for
+// the next few frames without comparing or keeping rows; the copy after them
+// takes the shadow again.
 // run_blitter(job, force), but with the shadow valid for the buffer (its
 // surface handle) only the changed runs of rows. whole: every row, for what
 // the shadow cannot see (a repaint, new colours). 1 when every routine ran;
@@ -53,6 +56,7 @@ struct DirtyMapState {
     bool has_lookup = false;
     uint32_t lookup[256] = {};
     bool valid = false;
+    int unshadowed_frames = 0;  // whole copies still to make without comparing or keeping rows
   };
   RowShadow shadow;
 };

@@ -75,15 +75,17 @@ uint64_t frame_ticks(double frames) {
       static_cast<int64_t>(static_cast<double>(clock_state.ticks_per_second) * frames / pace.host_fps));
 }
 
-// Sleeps until about 2 ms before due, so a waiting frame does not burn a
-// core, then reads the clock in a tight loop for the exact moment.
+// Sleeps precisely to a fifth of a millisecond before due, so that a waiting
+// frame neither burns a core nor wakes late, then reads the clock in a tight
+// loop for the exact moment. A millisecond clock has no fraction to spin for.
 void wait_until(uint64_t due) {
+  const int64_t tps = clock_state.ticks_per_second;
   int64_t left = ticks_between(due, clock_state.read_ticks());
-  int64_t margin = clock_state.ticks_per_second / 500;
-  if (clock_state.ticks_per_second > 0 && left > margin) {
-    int64_t ms = (left - margin) * 1000 / clock_state.ticks_per_second;
-    if (ms > 0)
-      plat::clock::sleep_ms(static_cast<uint32_t>(ms > INT32_MAX ? INT32_MAX : ms));
+  int64_t margin = tps / 5000;
+  if (tps > 0 && left > margin) {
+    auto us = static_cast<uint64_t>(static_cast<__int128>(left - margin) * 1000000 / tps);
+    if (us > 0)
+      plat::clock::sleep_us(us);
   }
   while (ticks_between(clock_state.read_ticks(), due) < 0) {
   }

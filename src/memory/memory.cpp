@@ -427,6 +427,7 @@ int port_maps_apply() {
         if (!map_row_is_marker(map[i]) && !port_range_install(space, write, map[i].start, map[i].end, map[i].handler))
           return 0;
     }
+    port_routes_build(c);
   }
   return 1;
 }

@@ -111,6 +111,16 @@ static_assert(low_bits_mask(16) == 0xFFFF && low_bits_mask(32) == 0xFFFFFFFFu &&
 int memory_init();  // 1 ok, 0 failure (reported on standard output)
 void memory_release();
 
+// A port of a space of at most 256 ports, resolved once: the function its
+// code leads to and the start of that function's range. Port RAM routes
+// through the full accessor itself (start 0), which serves it.
+struct PortRoute {
+  MemRead8 read;
+  uint32_t read_start;
+  MemWrite8 write;
+  uint32_t write_start;
+};
+
 // The active memory state (the active CPU's context), one record so that the
 // cores still reach each field at a fixed address.
 struct ActiveMemory {
@@ -123,6 +133,7 @@ struct ActiveMemory {
   uint8_t* mem_write_lookup = nullptr;
   uint8_t* port_read_lookup = nullptr;
   uint8_t* port_write_lookup = nullptr;
+  const PortRoute* port_routes = nullptr;  // 256 rows; null when the port space is wider
   uint32_t mem_addr_mask = 0;
   uint32_t port_addr_mask = 0;
   int memory_current_cpu = 0;  // the CPU whose context is active
@@ -201,9 +212,31 @@ PLEN_MEM_BUS32(a32_le32)
 #undef PLEN_MEM_BUS32
 
 // Port accessors (port spaces have 16 address bits; a24_le32 has the table
-// geometry of 24).
-int port_load_u8_a16(uint32_t port);
-void port_store_u8_a16(uint32_t port, int data);
+// geometry of 24). The 8-bit ones: the full path, marks and both table
+// levels, and the accessors the cores call, which take a port of a space of
+// 256 straight from its route while the profiler is off; the handler and
+// its offset are the same either way.
+int port_load_u8_a16_full(uint32_t port);
+void port_store_u8_a16_full(uint32_t port, int data);
+[[gnu::always_inline]] inline int port_load_u8_a16(uint32_t port) {
+  const PortRoute* routes = active_mem.port_routes;
+  if (routes && !profiler.profiler_on) [[likely]] {
+    uint32_t p = port & active_mem.port_addr_mask;
+    const PortRoute& r = routes[p];
+    return r.read(p - r.read_start) & 0xFF;
+  }
+  return port_load_u8_a16_full(port);
+}
+[[gnu::always_inline]] inline void port_store_u8_a16(uint32_t port, int data) {
+  const PortRoute* routes = active_mem.port_routes;
+  if (routes && !profiler.profiler_on) [[likely]] {
+    uint32_t p = port & active_mem.port_addr_mask;
+    const PortRoute& r = routes[p];
+    r.write(p - r.write_start, data & 0xFF);
+  } else {
+    port_store_u8_a16_full(port, data);
+  }
+}
 uint32_t port_load_u16_a16_be16(uint32_t port);  // no byte load on this bus
 void port_store_u8_a16_be16(uint32_t port, int data);
 void port_store_u16_a16_be16(uint32_t port, uint32_t data);

@@ -264,8 +264,37 @@ PLEN_MEM_BUS32(a26_le32, 26, false)
 PLEN_MEM_BUS32(a29_le32, 29, false)
 PLEN_MEM_BUS32(a32_le32, 32, false)
 
-int port_load_u8_a16(uint32_t p) { return load_bus8<true, Geometry<16, 8>>(p); }
-void port_store_u8_a16(uint32_t p, int d) { store_bus8<true, Geometry<16, 8>>(p, d); }
+int port_load_u8_a16_full(uint32_t p) { return load_bus8<true, Geometry<16, 8>>(p); }
+void port_store_u8_a16_full(uint32_t p, int d) { store_bus8<true, Geometry<16, 8>>(p, d); }
+
+// A port's code leads to a fixed row: port rows are only ever added, and
+// bank redirection rewrites memory rows alone. RAM is served by the full
+// path, which takes the masked port as it stands.
+void port_routes_build(int cpu) {
+  CpuMemoryContext& ctx = mem_tables.memory_contexts[cpu];
+  const MemSpace& space = ctx.port;
+  ctx.port_routes_valid = space.data_bits == 8 && space.addr_mask <= 0xFF && space.read.entries && space.write.entries;
+  if (!ctx.port_routes_valid)
+    return;
+  for (uint32_t p = 0; p < 256; ++p) {
+    PortRoute& r = ctx.port_routes[p];
+    unsigned read = lookup_code(space, space.read, p), write = lookup_code(space, space.write, p);
+    if (read == HANDLER_RAM) {
+      r.read = port_load_u8_a16_full;
+      r.read_start = 0;
+    } else {
+      r.read = reinterpret_cast<MemRead8>(mem_tables.port_read8_handlers[read].function);
+      r.read_start = mem_tables.port_read8_handlers[read].start;
+    }
+    if (write == HANDLER_RAM) {
+      r.write = port_store_u8_a16_full;
+      r.write_start = 0;
+    } else {
+      r.write = reinterpret_cast<MemWrite8>(mem_tables.port_write8_handlers[write].function);
+      r.write_start = mem_tables.port_write8_handlers[write].start;
+    }
+  }
+}
 
 uint32_t port_load_u16_a16_be16(uint32_t p) { return load_wide<true, Geometry<16, 16>, true, 2>(p); }
 void port_store_u8_a16_be16(uint32_t p, int d) {
@@ -325,6 +354,7 @@ void memory_switch_cpu(int cpu) {
   active_mem.mem_write_lookup = ctx.memory.write.entries;
   active_mem.port_read_lookup = ctx.port.read.entries;
   active_mem.port_write_lookup = ctx.port.write.entries;
+  active_mem.port_routes = ctx.port_routes_valid ? ctx.port_routes : nullptr;
   active_mem.mem_addr_mask = ctx.memory.addr_mask;
   active_mem.port_addr_mask = ctx.port.addr_mask;
   active_mem.opbase_handler = ctx.opbase_handler;
@@ -340,6 +370,7 @@ void memory_refresh_active(int cpu) {
   active_mem.mem_write_lookup = ctx.memory.write.entries;
   active_mem.port_read_lookup = ctx.port.read.entries;
   active_mem.port_write_lookup = ctx.port.write.entries;
+  active_mem.port_routes = ctx.port_routes_valid ? ctx.port_routes : nullptr;
 }
 
 void memory_active_clear() {
@@ -348,6 +379,7 @@ void memory_active_clear() {
   active_mem.opbase_handler = nullptr;
   active_mem.mem_read_lookup = active_mem.mem_write_lookup = active_mem.port_read_lookup =
       active_mem.port_write_lookup = nullptr;
+  active_mem.port_routes = nullptr;
   active_mem.mem_addr_mask = active_mem.port_addr_mask = 0;
   active_mem.active_ram_length = 0;
   active_mem.context_active = false;

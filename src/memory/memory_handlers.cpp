@@ -186,6 +186,8 @@ uint8_t* install(const char* name, int cpu, uint32_t start, uint32_t end, uintpt
                   : port_range_install(*space, Write, start, end, handler);
   if (!ok)
     std::exit(1);  // the limit's text is out; the tables cannot hold the range
+  if (!Memory)
+    port_routes_build(cpu);
   memory_refresh_active(cpu);
   return Memory ? address_to_pointer(cpu, start) : nullptr;
 }

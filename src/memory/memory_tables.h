@@ -53,6 +53,8 @@ struct CpuMemoryContext {
   OpbaseHook opbase_handler;
   MemSpace memory;
   MemSpace port;
+  PortRoute port_routes[256];  // valid when the port space has at most 256 ports
+  bool port_routes_valid;
 };
 
 struct AutoBank {
@@ -92,6 +94,8 @@ void memory_tables_reset();  // all empty, as at program start
 
 void memory_active_clear();          // no context active (set-up and release)
 void memory_refresh_active(int cpu);  // the active lookups again, after cpu's tables moved
+// CPU cpu's port routes from its port tables, after they were built or changed.
+void port_routes_build(int cpu);
 
 // Address bits of each memory read-byte accessor.
 struct ReadmemBits {

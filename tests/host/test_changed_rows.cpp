@@ -221,6 +221,52 @@ TEST_F(ChangedRows, SeveralRunsOfRowsLeaveTheSurfaceOfAWholeCopy) {
   }
 }
 
+// A screen that moves as a whole: after a frame whose every row changed, the
+// next frames are copied whole without the shadow, the one after them takes
+// it again, and from then on a single changed row is copied alone. Every
+// frame's surface is a whole copy's.
+TEST_F(ChangedRows, AFrameWhoseEveryRowChangedIsFollowedByWholeCopiesThenTheShadowAgain) {
+  struct Step {
+    const char* name;
+    bool every_row;  // else row 20 alone
+    uint64_t rows;
+    uint64_t whole_copies;
+  };
+  const uint64_t h = screen_h;
+  const Step steps[] = {
+      {"every row changed, by rows", true, h, 0},
+      {"moving: whole, no shadow", true, h, 1},
+      {"moving: whole, no shadow", true, h, 1},
+      {"one row changed, still whole", false, h, 1},
+      {"whole again, the shadow taken", false, h, 1},
+      {"one row changed: that row alone", false, 1, 0},
+  };
+  for (const PathCase& c : path_cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(open_display(c));
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      if (step.every_row)
+        for (int y = 0; y < screen_h; ++y) advance_row(y);
+      else
+        advance_row(20);
+      const RowShadowCounts before = dirty_map_state.row_shadow_counts;
+      osd_present_frame(screen, nullptr, 0);
+      EXPECT_EQ(dirty_map_state.row_shadow_counts.rows - before.rows, step.rows);
+      EXPECT_EQ(dirty_map_state.row_shadow_counts.whole_copies - before.whole_copies, step.whole_copies);
+      const std::vector<uint8_t> shown = bytes_of(copy_target());
+      RowShadowCounts kept = dirty_map_state.row_shadow_counts;
+      DirtyMapState::RowShadow shadow = dirty_map_state.shadow;
+      ASSERT_EQ(ddraw_draw_frame(screen, 1), 1);
+      EXPECT_TRUE(shown == bytes_of(copy_target())) << "the surface differs from a whole copy's";
+      // the reference copy above must not move the sequence on
+      dirty_map_state.row_shadow_counts = kept;
+      dirty_map_state.shadow = shadow;
+    }
+    osd_end_display();
+  }
+}
+
 // A pen's colour, as a machine with a changeable palette sets it.
 void modify_pen(uint32_t pen, uint8_t r, uint8_t g, uint8_t b) {
   pen_state.modifiable_palette = true;

@@ -300,6 +300,20 @@ TEST_F(Frames, DrawnFramesWaitForTheirSlotsCountedFromTheCycleStart) {
   }
 }
 
+// A waiting frame sleeps all but the last fifth of a millisecond, so the
+// spin on the clock that makes its moment exact stays short.
+TEST_F(Frames, AWaitingFrameSleepsAndSpinsAtMostAFewTenthsOfAMillisecond) {
+  open();
+  present();
+  for (int pos = 1; pos < frame_cycle; ++pos) {
+    uint64_t before = hclock::now(), slept_before = hclock::slept_ticks();
+    present();
+    uint64_t waited = hclock::now() - before, slept = hclock::slept_ticks() - slept_before;
+    ASSERT_GT(waited, 16000u) << "frame " << pos << " waited for its slot";
+    EXPECT_LE(waited - slept, 300u) << "frame " << pos << ": ticks spun (" << slept << " slept)";
+  }
+}
+
 TEST_F(Frames, ALateCycleDoesNotCatchUp) {
   open();
   present();

@@ -153,6 +153,68 @@ TEST_F(Access, TheInlineAccessorsDoWhatTheFullPathDoes) {
   EXPECT_NE(full_paths.log, "") << "and the unmapped space";
 }
 
+// The cores' port accessors take a port of a 256-port space from its route;
+// random ports (high bits included) and data (bits above 8 included) must
+// reach the same handlers with the same offsets and data as the full path,
+// over port RAM, NOP, handlers whose ranges start past 0, unmapped ports and
+// a range installed after the start.
+TEST_F(Access, ThePortRoutesDoWhatTheFullPortPathDoes) {
+  uint8_t* ram = region(0, 0x10000);
+  coleco();
+  const ReadMapRow read_ports[] = {MEMPORT_READ_START(IO8),     {0x40, 0x4F, HANDLER_RAM},
+                                   {0x50, 0x57, HANDLER_NOP},   {0x60, 0x7F, map_fn(traced_r)},
+                                   {0xE0, 0xE0, map_fn(traced_r)}, MEMPORT_END()};
+  const ReadMapRow write_ports[] = {MEMPORT_WRITE_START<ReadMapRow>(IO8), {0x40, 0x4F, HANDLER_RAM},
+                                    {0x50, 0x57, HANDLER_NOP},            {0x68, 0x7F, map_fn(traced_w)},
+                                    {0xBE, 0xBF, map_fn(traced_w)},       MEMPORT_END()};
+  setup.cpus[0].port_read_map = read_ports;
+  setup.cpus[0].port_write_map = write_ports;
+  ASSERT_EQ(init(), 1) << out;
+  install_port_write_handler(0, 0x90, 0x9F, map_fn(traced_w));
+  install_port_read_handler(0, 0x98, 0x98, map_fn(traced_r));
+  memory_switch_cpu(0);
+  ASSERT_NE(active_mem.port_routes, nullptr);
+
+  struct Sweep {
+    std::vector<int> loads;
+    std::string log;
+    std::vector<std::string> calls;
+    std::vector<uint8_t> memory;
+  };
+  auto sweep = [&](int (*load)(uint32_t), void (*store)(uint32_t, int)) {
+    for (uint32_t a = 0; a < 0x10000; ++a) ram[a] = tag(a);
+    calls.clear();
+    Sweep s;
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    s.log = error_log_of([&] {
+      for (int i = 0; i < 6000; ++i) {
+        uint32_t port = next() & 0x1FFFF;
+        int data = static_cast<int>(next() & 0x3FF);
+        if (next() & 1)
+          s.loads.push_back(load(port));
+        else
+          store(port, data);
+      }
+    });
+    s.calls = calls;
+    s.memory.assign(ram, ram + 0x10000);
+    return s;
+  };
+  Sweep routed = sweep([](uint32_t p) { return port_load_u8_a16(p); },
+                       [](uint32_t p, int d) { port_store_u8_a16(p, d); });
+  Sweep full = sweep(port_load_u8_a16_full, port_store_u8_a16_full);
+  EXPECT_TRUE(routed.loads == full.loads);
+  EXPECT_EQ(routed.log, full.log);
+  EXPECT_TRUE(routed.calls == full.calls);
+  EXPECT_TRUE(routed.memory == full.memory);
+  EXPECT_GT(full.calls.size(), 600u) << "the handlers were reached";
+  EXPECT_NE(full.log, "") << "and the unmapped ports";
+  int ram_changed = 0;
+  for (uint32_t a = 0x40; a < 0x50; ++a) ram_changed += full.memory[a] != tag(a);
+  EXPECT_GT(ram_changed, 0) << "and the port RAM";
+}
+
 uint32_t hook_calls;
 uint32_t hook_answer;
 uint32_t opbase_hook(uint32_t address) {

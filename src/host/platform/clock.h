@@ -5,11 +5,13 @@
 // SDL backend: the performance counter (CLOCK_MONOTONIC on Linux, 1e9 ticks
 // per second), SDL's millisecond clock truncated to 32 bits (it wraps like a
 // 32-bit ms clock), SDL_SetThreadPriority (failures without privileges are
-// harmless and ignored) and SDL_Delay. No SDL_Init is needed for any of them.
+// harmless and ignored) and SDL_Delay; the precise sleep is clock_nanosleep
+// on the monotonic clock to an absolute end, which wakes within the kernel's
+// timer slack (tens of microseconds). No SDL_Init is needed for any of them.
 //
 // Headless backend: a deterministic fake. Every reading of ticks() or
 // millis32() advances the fake counter by a fixed step, so busy-waits end;
-// sleep_ms() advances it by that many milliseconds; millis32() is derived
+// sleep_ms() and sleep_us() advance it by that long; millis32() is derived
 // from the counter. Defaults: 1,000,000 ticks per second, step 10 ticks.
 // The program's own headless run (plat::program_run) counts real time at the
 // fake's rate instead, and sleeps for real, so it can measure and pace itself.
@@ -27,6 +29,7 @@ uint32_t millis32();                  // milliseconds, wrapping at 2^32
 bool has_high_resolution_counter();   // true on SDL; headless unless a test says otherwise
 void raise_priority(bool raise);      // true: time-critical; false: back to normal
 void sleep_ms(uint32_t ms);           // headless: advances the fake clock instead
+void sleep_us(uint64_t us);           // precise: wakes within tens of microseconds; headless as sleep_ms
 
 namespace headless {
 
@@ -42,6 +45,7 @@ void reset();                              // count 0, default rate and step, co
 void set_high_resolution(bool present);    // false: report no high-resolution counter (until reset)
 uint32_t raise_priority_calls();           // raise_priority calls since reset, either way
 bool priority_raised();                    // the last raise_priority argument (false after reset)
+uint64_t slept_ticks();                    // ticks the sleeps advanced the clock by since reset
 
 }  // namespace headless
 

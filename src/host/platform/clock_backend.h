@@ -13,7 +13,12 @@ struct Ops {
   bool (*has_high_resolution_counter)();
   void (*raise_priority)(bool raise);
   void (*sleep_ms)(uint32_t ms);
+  void (*sleep_us)(uint64_t us);
 };
+
+// The real precise sleep both backends use: to an absolute end on the
+// monotonic clock, resumed after a signal.
+void monotonic_sleep_us(uint64_t us);
 
 extern const Ops headless_ops;
 extern const Ops sdl_ops;  // plen_platform_sdl

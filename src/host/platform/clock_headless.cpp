@@ -20,6 +20,7 @@ struct FakeClock {
   uint32_t raise_calls = 0;
   bool raised = false;
   uint64_t last_real_micros = 0;  // program runs only
+  uint64_t slept = 0;  // ticks the sleeps advanced the count by
 };
 
 FakeClock fake;
@@ -72,9 +73,19 @@ void fake_raise_priority(bool raise) {
   fake.raised = raise;
 }
 
+void fake_advance_slept(uint64_t ticks) {
+  fake.now += ticks;
+  fake.slept += ticks;
+}
+
 void fake_sleep_ms(uint32_t ms) {
   if (plat::program_run()) real_sleep_ms(ms);
-  else fake.now += ms_to_ticks(ms, fake.rate);
+  else fake_advance_slept(ms_to_ticks(ms, fake.rate));
+}
+
+void fake_sleep_us(uint64_t us) {
+  if (plat::program_run()) monotonic_sleep_us(us);
+  else fake_advance_slept(static_cast<uint64_t>(static_cast<unsigned __int128>(us) * fake.rate / 1000000u));
 }
 
 }  // namespace
@@ -86,6 +97,7 @@ const Ops headless_ops = {
     .has_high_resolution_counter = fake_high_resolution,
     .raise_priority = fake_raise_priority,
     .sleep_ms = fake_sleep_ms,
+    .sleep_us = fake_sleep_us,
 };
 
 namespace headless {
@@ -101,6 +113,7 @@ void reset() { fake = FakeClock{}; }
 void set_high_resolution(bool present) { fake.high_resolution = present; }
 uint32_t raise_priority_calls() { return fake.raise_calls; }
 bool priority_raised() { return fake.raised; }
+uint64_t slept_ticks() { return fake.slept; }
 
 }  // namespace headless
 

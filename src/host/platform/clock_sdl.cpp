@@ -17,6 +17,7 @@ void sdl_raise_priority(bool raise) {
 }
 
 void sdl_sleep_ms(uint32_t ms) { SDL_Delay(ms); }
+void sdl_sleep_us(uint64_t us) { monotonic_sleep_us(us); }
 
 }  // namespace
 
@@ -27,6 +28,7 @@ const Ops sdl_ops = {
     .has_high_resolution_counter = sdl_high_resolution,
     .raise_priority = sdl_raise_priority,
     .sleep_ms = sdl_sleep_ms,
+    .sleep_us = sdl_sleep_us,
 };
 
 }  // namespace plat::clock

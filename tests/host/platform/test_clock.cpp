@@ -94,6 +94,30 @@ TEST_F(HeadlessClock, SleepAdvancesTheClockByThatManyMilliseconds) {
   }
 }
 
+TEST_F(HeadlessClock, PreciseSleepAdvancesTheClockByThatManyMicroseconds) {
+  struct Row {
+    const char* name;
+    uint64_t rate;
+    uint64_t us;
+    uint64_t ticks;
+  };
+  const Row rows[] = {
+      {"default rate", 1000000, 16467, 16467},
+      {"zero", 1000000, 0, 0},
+      {"below one tick", 3000, 300, 0},
+      {"at 1 GHz", 1000000000, 16467, 16467000},
+      {"an hour at 1 GHz", 1000000000, 3600000000ull, 3600000000000ull},
+  };
+  for (const Row& r : rows) {
+    hc::set_rate(r.rate);
+    hc::set_now(1000);
+    uint64_t slept = hc::slept_ticks();
+    plat::clock::sleep_us(r.us);
+    EXPECT_EQ(hc::now() - 1000, r.ticks) << r.name << " (rate " << r.rate << ", us " << r.us << ")";
+    EXPECT_EQ(hc::slept_ticks() - slept, r.ticks) << r.name;
+  }
+}
+
 // The shape of the host's quarter-second rate measurement: it must end on the
 // fake clock, and measure the fake rate.
 TEST_F(HeadlessClock, QuarterSecondMeasurementEndsAndFindsTheRate) {
