@@ -21,6 +21,8 @@
 #include "src/host/frameshot.h"
 #include "src/host/options.h"
 #include "src/host/platform/backend.h"
+#include "src/host/platform/console.h"
+#include "src/host/platform/input.h"
 #include "src/run/run_sequence.h"
 #include "src/run/wiring.h"
 #include "src/ui/cheat.h"
@@ -73,6 +75,13 @@ int run_in_child(const fs::path& folder, const std::vector<std::string>& words, 
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // as a fresh process of the program: the backend chosen by the
+    // environment, the key script read anew, no frame presented yet
+    plat::backend_choose_again();
+    plat::input::headless::reset();
+    plat::console::headless::reset();
+    plat::reset_frames_presented();
+    frame_shot_reset();
     wiring_install();
     frame_refresh_hook = scripted_refresh;
     if (process_start() != 0)

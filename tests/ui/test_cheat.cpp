@@ -4,8 +4,12 @@
 // watches a watch-only cheat opens. Every write the engine makes is noted
 // with the frame it came in.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -254,6 +258,43 @@ TEST_F(Cheats, SavingAppendsTheCheatAndKeepsTheFile) {
   cheats_append_to_file(2);
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(fs::is_directory(dir.path / "folder.dat"));
+}
+
+// A child saves the same cheat again and again until it is killed at a
+// random moment: the file is then the user's lines and whole copies of the
+// cheat, never a cut one.
+TEST_F(Cheats, ASaveKilledAtAnyMomentLeavesTheFileWhole) {
+  const std::string mine = "; my cheats\ncoleco:0:C:0:6000:05:000:Mine\n";
+  const std::string saved = "coleco:00000000:C:0:00006000:05:000:Lives:keeps five\n"
+                            "coleco:00000000:C:0:00006001:06:502:Lives:keeps five\n";
+  begin(mine + saved);
+  file("cheat.dat", mine);
+  std::mt19937 random(20261228);
+  std::uniform_int_distribution<int> moment(200, 20000);
+  for (int run = 0; run < 20; ++run) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      for (int i = 0; i < 3000; ++i) cheats_append_to_file(1);
+      _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    usleep(static_cast<useconds_t>(moment(random)));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string now = contents("cheat.dat");
+    ASSERT_EQ(now.compare(0, mine.size(), mine), 0) << "after run " << run;
+    std::string rest = now.substr(mine.size());
+    ASSERT_EQ(rest.size() % saved.size(), 0u) << "after run " << run;
+    for (size_t at = 0; at < rest.size(); at += saved.size())
+      ASSERT_EQ(rest.compare(at, saved.size(), saved), 0) << "after run " << run;
+    file("cheat.dat", mine);
+  }
+  cheats_append_to_file(1);
+  EXPECT_EQ(contents("cheat.dat"), mine + saved);
+  int leftovers = 0;
+  for (const auto& e : fs::directory_iterator(dir.path)) leftovers += e.path().extension() == ".tmp";
+  EXPECT_EQ(leftovers, 0) << "the next save takes the dead runs' temporaries away";
 }
 
 TEST_F(Cheats, SwitchingOnRefusesAConflictAndNamesTheOtherCheat) {
