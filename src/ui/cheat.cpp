@@ -276,6 +276,9 @@ void toggle_key_step() {
     return;
   if (input_code_down(IC_KEY_LSHIFT) || input_code_down(IC_KEY_RSHIFT)) {
     cs.watches_shown ^= 1;
+    // the screen is not drawn anew every frame: hidden watches would stay on it
+    if (!cs.watches_shown)
+      mark_frame_for_redraw();
     ui_popup_message_timed(1, "%s %s", ui_text_lookup(ui_text_watchpoints),
                            ui_text_lookup(cs.watches_shown ? ui_text_on : ui_text_off));
   } else if (cs.active_cheat_count != 0) {
@@ -427,8 +430,11 @@ void cheat_set_active(int index, int on) {
       --cs.active_cheat_count;
     }
     for (CheatWatch& w : cs.cheat_watches)
-      if (w.owner == index)
+      if (w.owner == index) {
+        if (w.bytes != 0)
+          mark_frame_for_redraw();  // its text goes from the screen
         close_watch(w);
+      }
     return;
   }
 

@@ -134,14 +134,16 @@ TEST_F(CheatE2e, CheatsHoldWriteOnceAndWatchTheCountersBytesUntilTheKeySwitchesT
                           "coleco:00000000:C:0:00006002:00:998:Keypad byte\n"
                           "other:00000000:C:0:00006000:00:000:Another system's\n");
   // The watch and the jump from frame 5, the hold from frame 20; F6 at
-  // frame 40 switches application off; key 3 held from frame 57.
+  // frame 40 switches application off; key 3 held from frame 57; Shift+F6
+  // at frame 63 hides the watches.
   switch_on_at = {{5, {2, 1}}, {20, {0}}};
-  shot_at = {4, 10, 15, 25, 35, 50, 55, 60};
-  const std::string keys = testsupport::after_startup("40 F6 down\n42 F6 up\n57 3 down\n");
+  shot_at = {4, 10, 15, 25, 35, 50, 55, 60, 70};
+  const std::string keys = testsupport::after_startup(
+      "40 F6 down\n42 F6 up\n57 3 down\n62 Left Shift down\n63 F6 down\n65 F6 up\n65 Left Shift up\n");
   const int status = run_in_child(dir.path,
                                   {"coleco", "-biospath", PLEN_DEMO_DIR, "-softwarepath", ".", "-cart", "e2e.rom",
                                    "-cheat", "-cheat_file", "none.dat;cheats.dat", "-nothrottle", "-frames_to_run",
-                                   "62"},
+                                   "72"},
                                   keys);
   ASSERT_EQ(status, 0);
 
@@ -167,6 +169,9 @@ TEST_F(CheatE2e, CheatsHoldWriteOnceAndWatchTheCountersBytesUntilTheKeySwitchesT
   EXPECT_EQ(glyph(idle, 0), glyph(held, 0)) << "the 7 of both";
   EXPECT_NE(glyph(idle, 1), glyph(held, 1)) << "F against C";
   EXPECT_EQ(glyph(idle, 1), glyph(shot(10), 1)) << "the same byte, the same text";
+  const png_check::Decoded hidden = shot(70);
+  EXPECT_EQ(glyph(hidden, 0), glyph(before, 0)) << "Shift+F6 hides the watches";
+  EXPECT_EQ(glyph(hidden, 1), glyph(before, 1));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ std::string line(int cpu, int data, int type, const char* name) {
 class Cheats : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(cpu_table, cpu_memory_switch_hook, cheat_state, *Machine).keep_standins();
+    globals.keep(cpu_table, cpu_memory_switch_hook, cheat_state, *Machine, run_state).keep_standins();
     old_cwd = fs::current_path();
     fs::current_path(dir.path);
     cpu_table.cpu_total = 2;
@@ -421,8 +421,10 @@ TEST_F(Cheats, AWatchOnlyCheatOpensAWatchPerActionAndClosesThemWhenOff) {
   EXPECT_EQ(second.address, 0x6010u);
   EXPECT_EQ(second.cpu, 1);
   EXPECT_EQ(second.bytes, 1);
+  run_state.full_refresh_pending = 0;
   cheat_set_active(0, 0);
   EXPECT_EQ(watch_find_free(), 0);
+  EXPECT_EQ(run_state.full_refresh_pending, 1) << "the closed watches' texts go from the screen";
   EXPECT_EQ(second.y, 8) << "a closed watch keeps its place";
 }
 
