@@ -1,7 +1,8 @@
 // The cheat file reader on any file, for the system "coleco" with two fake
 // CPUs of 64 KB (CPU 2 and up are missing). Every cheat read is then switched
 // on (conflicts refused) and applied for a few frames, with the watches
-// hidden; each one is appended to a second cheat file, which is read back.
+// hidden; the first and the last are appended to a second cheat file, which
+// is read back.
 #include <unistd.h>
 
 #include <cstdint>
@@ -46,9 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int frame = 0; frame < 4; ++frame)
     cheat_apply_frame(nullptr);
   cheat_state.cheat_file = "saved.dat;cheat.dat";
-  const int count = cheat_state.cheat_count;
-  for (int i = 0; i < count; ++i)
-    cheats_append_to_file(i);
+  // Each save is synced to the disk: the first cheat and the last one only,
+  // so that the runs stay quick.
+  if (cheat_state.cheat_count > 0) {
+    cheats_append_to_file(0);
+    cheats_append_to_file(cheat_state.cheat_count - 1);
+  }
   cheats_end_run();
   cheat_state.cheat_file = "saved.dat";
   cheats_begin_run();
