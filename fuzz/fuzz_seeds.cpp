@@ -379,6 +379,20 @@ void hiscore_seeds() {
   seed("hiscore", "huge-lengths.dat", "coleco:\n0:0:ffff:0:0\n0:0:10000:0:0\n0:0:ffffffffff:0:0\n1:0:1:0:0\n");
 }
 
+// Cheats of every kind of line: a comment line, other systems, a CRC, runs
+// of ':', continuations, user values, watches, a missing name, a CPU the
+// machine lacks, a long line read in pieces and a last line with no end.
+void cheat_seeds() {
+  seed("cheat", "cheat.dat",
+       "; cheats\ncoleco:00000000:C:0:00006000:05:000:Infinite Lives:keeps five\n"
+       "coleco:0:C:0:6001:03:502:Infinite Lives:keeps five\nother:0:C:0:6000:05:000:Other\n"
+       "coleco:1234ABCD:D:0:6000:05:000:Wrong image\ncoleco::0::C:1:1F6000:63:061:Level\n"
+       "coleco:0:C:0:6002:09:075:Stage\ncoleco:0:C:0:6003:0F:020:Bits\ncoleco:0:C:0:6003:0F:541:Bits\n"
+       "coleco:0:C:0:6004:00:998:Watch\ncoleco:0:C:0:0:0:999:Comment\ncoleco:0:C:0:6005:01:009\n"
+       "coleco:0:C:7:6006:01:000:No CPU\ncoleco:0:C:0:6007:02:005:" + std::string(2100, 'n') + "\n"
+       "coleco:0:C:0:6008:04:010:Last");
+}
+
 // ---- input settings files ----
 
 // The seed's layout: a u16 length of the "default" file, it, then the
@@ -489,6 +503,7 @@ int main(int argc, char** argv) {
   language_seeds();
   history_seeds();
   hiscore_seeds();
+  cheat_seeds();
   portconfig_seeds();
   return 0;
 }

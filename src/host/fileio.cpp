@@ -612,8 +612,7 @@ FakeFileHandle* find_artwork(FakeFileHandle* h, const char* game, const char* fi
   return nullptr;
 }
 
-// The kinds that name their path: a read, a replacing write ("wb") or an
-// append ("a", which adds to the file where it is).
+// The kinds that name their path: a read or a replacing write ("wb").
 FakeFileHandle* open_direct(FakeFileHandle* h, const char* path, const char* mode) {
   if (!path)
     return nullptr;
@@ -625,6 +624,40 @@ FakeFileHandle* open_direct(FakeFileHandle* h, const char* path, const char* mod
   h->file = open_file(path, mode, nullptr, &why);
   file_report_unreadable(path, why);
   return h->file ? h : nullptr;
+}
+
+// An append that cannot cost the file what it holds: the old bytes are
+// copied into a replacing write, the caller adds its own after them, and the
+// close puts old and new in place at once. A file that is there but cannot
+// be read whole is not written at all.
+FakeFileHandle* open_appending(FakeFileHandle* h, const char* path) {
+  if (!path)
+    return nullptr;
+  const char* why = nullptr;
+  std::vector<char> old;
+  if (FILE* f = open_file(path, "rb", nullptr, &why)) {
+    char piece[4096];
+    size_t got;
+    while ((got = std::fread(piece, 1, sizeof piece, f)) > 0)
+      old.insert(old.end(), piece, piece + got);
+    const bool whole = !std::ferror(f);
+    std::fclose(f);
+    if (!whole) {
+      file_report_unreadable(path, std::strerror(EIO));
+      return nullptr;
+    }
+  } else if (why) {
+    file_report_unreadable(path, why);
+    return nullptr;
+  }
+  static constexpr const char* as_given[1] = {"%s%s"};
+  if (!open_replacing(h, as_given, 1, path, ""))
+    return nullptr;
+  if (!old.empty() && std::fwrite(old.data(), 1, old.size(), h->file) != old.size()) {
+    file_write_discard(h);
+    return nullptr;
+  }
+  return h;
 }
 
 // The folder a per-system kind writes into, or null for kinds that keep no
@@ -726,7 +759,7 @@ FakeFileHandle* lookup(FakeFileHandle* h, const char* game, const char* file, in
       return open_replacing(h, formats, 1, host_options.snapshot_directory, file);
     }
     case FK_CHEAT:
-      return open_direct(h, file, w ? "a" : "r");
+      return w ? open_appending(h, file) : open_direct(h, file, "r");
     case FK_LANGUAGE: {
       PathText path;
       if (w || !file || !format_path(path, "%s.lng", file))

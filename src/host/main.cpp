@@ -12,6 +12,7 @@
 #include "src/osd.h"
 #include "src/run/run_sequence.h"
 #include "src/run/wiring.h"
+#include "src/ui/cheat.h"
 #include "src/ui/datafile.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     datafile_state.history_filename = host_options.history_file;
   if (host_options.tobuinfo_file)
     datafile_state.tobuinfo_filename = host_options.tobuinfo_file;
+  if (host_options.cheat_file)
+    cheat_state.cheat_file = host_options.cheat_file;
 
   if (entry_state.log_switch && error_log_open() != 0) {
     std::perror("unable to open log file\n");
