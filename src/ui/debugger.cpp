@@ -17,15 +17,7 @@
 
 DebuggerState debugger_state;
 
-const uint8_t debugger_default_colours[DEBUGGER_COLOUR_ELEMENTS] = {
-    /* TITLE .. BRK_EXEC */ 14, 11, 15, 15, 15, 15, 15, 14,
-    /* BRK_DATA .. CURSOR */ 30, 30, 78, 31, 3, 11, 31, 79,
-};
-
-void debugger_state_reset() {
-  debugger_state = DebuggerState{};
-  std::memcpy(debugger_state.debugger_colours, debugger_default_colours, sizeof debugger_default_colours);
-}
+void debugger_state_reset() { debugger_state = DebuggerState{}; }
 
 namespace {
 

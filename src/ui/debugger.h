@@ -21,6 +21,7 @@
 // 32766 after firing timers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -40,7 +41,12 @@ enum Element : int {
 };
 }  // namespace debugger_colour
 constexpr int DEBUGGER_COLOUR_ELEMENTS = 16;
-extern const uint8_t debugger_default_colours[DEBUGGER_COLOUR_ELEMENTS];
+// The attributes at start; an unchanging copy for the COLOR command's defaults.
+inline constexpr std::array<uint8_t, DEBUGGER_COLOUR_ELEMENTS> debugger_default_colours = {
+    /* TITLE .. BRK_EXEC */ 14, 11, 15, 15, 15, 15, 15, 14,
+    /* BRK_DATA .. CURSOR */ 30, 30, 78, 31, 3, 11, 31, 79,
+};
+static_assert(debugger_default_colours[debugger_colour::CURSOR] == 79);
 
 // Window numbers: CPU n owns 5n + focus; three pop-ups stand above them.
 constexpr int DEBUGGER_WINDOWS_PER_CPU = 5;
@@ -147,7 +153,7 @@ struct DebuggerState {
   int32_t animate_countdown = 0;    // cleared by every presented frame
   int32_t squeeze = 0, show_opcodes = 0, dasm_case = 0, relative_jumps = 0;
   const char* hit_message = nullptr;
-  uint8_t debugger_colours[DEBUGGER_COLOUR_ELEMENTS] = {};
+  std::array<uint8_t, DEBUGGER_COLOUR_ELEMENTS> debugger_colours = debugger_default_colours;
   int32_t key_repeat = 4;
   int32_t trace_on = 0, trace_cpu = 0;
   int32_t caret_col = 0, caret_row = 0;  // the blinking cursor's cell

@@ -53,7 +53,7 @@ void debugger_layout_windows() {
 
   const int gc = std::max(cols, LAYOUT_COLS), gr = std::max(rows, LAYOUT_ROWS);
   const int dx = gc - 80, dy = gr - 25, hx = (gc - 79) / 2, hy1 = (gr - 24) / 2, hy2 = (gr - 25) / 2;
-  const uint8_t* colours = debugger_state.debugger_colours;
+  const uint8_t* colours = debugger_state.debugger_colours.data();
 
   for (int n = 0; n < debugger_state.debugger_cpu_count && n < DEBUGGER_CPUS; ++n) {
     const char* layout = indexed_cpu_window_layout(n);
