@@ -235,6 +235,26 @@ TEST_F(DebuggerE2e, TheFirstStopShowsTheZ80LayoutAndTheRunAndBreakKeysWork) {
   ASSERT_TRUE(stopped) << "the break key did not stop the machine";
   EXPECT_FALSE(main_window_moves()) << "the machine runs on behind the debugger";
 
+  // The close button takes the debugger's window away; the debugger itself
+  // stays stopped, its keys still work, and the main window goes on again
+  // once the run key is pressed.
+  if (!std::string(PLEN_X11_CLOSE).empty()) {
+    testsupport::RunResult closed =
+        testsupport::run_program(PLEN_X11_CLOSE, {debugger}, dir.path, {"DISPLAY=" + x.display()});
+    ASSERT_EQ(closed.status, 0) << closed.err;
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+      gone = testsupport::find_windows(x, "^Debug: ").empty();
+      if (!gone) usleep(50000);
+    }
+    EXPECT_TRUE(gone) << "the debugger's window stayed";
+    EXPECT_FALSE(testsupport::has_ended(run)) << "the run ended with the debugger's window";
+    EXPECT_FALSE(main_window_moves());
+    ASSERT_EQ(x.tool("xdotool", {"windowfocus", "--sync", window}).status, 0);
+    ASSERT_EQ(x.tool("xdotool", {"key", "--delay", "200", "F12"}).status, 0);
+    EXPECT_TRUE(main_window_moves()) << "the demo did not go on";
+  }
+
   // a quit request reaches the debugger as Esc, which lets the run end
   kill(run.pid, SIGINT);
   testsupport::RunResult r = testsupport::finish_program(run, 20000);
