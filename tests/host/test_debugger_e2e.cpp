@@ -162,6 +162,8 @@ class DebuggerE2e : public testing::Test {
   }
 
   // Whether the main window's picture changes within a second and a half.
+  // A stop is looked at after a settling half second: the window's last
+  // repaint of the picture it had may still be on its way.
   bool main_window_moves() {
     Capture first = testsupport::capture_window(x, window);
     for (int i = 0; i < 30; ++i) {
@@ -170,6 +172,10 @@ class DebuggerE2e : public testing::Test {
       if (now.error.empty() && first.error.empty() && now.pixels != first.pixels) return true;
     }
     return false;
+  }
+  bool main_window_still() {
+    usleep(500000);
+    return !main_window_moves();
   }
 
   // The debugger window's screen, compared cell by cell; its dump kept when
@@ -221,7 +227,7 @@ TEST_F(DebuggerE2e, TheFirstStopShowsTheZ80LayoutAndTheRunAndBreakKeysWork) {
       testsupport::finish_program(run, 20000);
     }
     ASSERT_NO_FATAL_FAILURE(start(c.extra));
-    EXPECT_FALSE(main_window_moves()) << "the machine ran before the first stop";
+    EXPECT_TRUE(main_window_still()) << "the machine ran before the first stop";
     expect_screen(c.cols, c.rows, c.windows);
   }
 
@@ -233,7 +239,7 @@ TEST_F(DebuggerE2e, TheFirstStopShowsTheZ80LayoutAndTheRunAndBreakKeysWork) {
   bool stopped = debugger_shown_within(true);
   x.tool("xdotool", {"keyup", "grave"});
   ASSERT_TRUE(stopped) << "the break key did not stop the machine";
-  EXPECT_FALSE(main_window_moves()) << "the machine runs on behind the debugger";
+  EXPECT_TRUE(main_window_still()) << "the machine runs on behind the debugger";
 
   // The close button takes the debugger's window away; the debugger itself
   // stays stopped, its keys still work, and the main window goes on again
@@ -249,7 +255,7 @@ TEST_F(DebuggerE2e, TheFirstStopShowsTheZ80LayoutAndTheRunAndBreakKeysWork) {
     }
     EXPECT_TRUE(gone) << "the debugger's window stayed";
     EXPECT_FALSE(testsupport::has_ended(run)) << "the run ended with the debugger's window";
-    EXPECT_FALSE(main_window_moves());
+    EXPECT_TRUE(main_window_still());
     ASSERT_EQ(x.tool("xdotool", {"windowfocus", "--sync", window}).status, 0);
     ASSERT_EQ(x.tool("xdotool", {"key", "--delay", "200", "F12"}).status, 0);
     EXPECT_TRUE(main_window_moves()) << "the demo did not go on";
