@@ -294,6 +294,20 @@ void input_set_released(int released) {
   update_cursor();
 }
 
+namespace {
+
+bool debugger_on_screen() {
+  return window_state.debugger_window != plat::window::no_window && plat::window::is_visible(window_state.debugger_window);
+}
+
+pin::JoystickState centred_joystick() {
+  pin::JoystickState js{};
+  for (int32_t& axis : js.axes) axis = (pin::axis_min + pin::axis_max) / 2;
+  return js;
+}
+
+}  // namespace
+
 void poll_input_devices() {
   bool focus = plat::window::has_focus();
   in.last_poll = clock_state.read_ticks();
@@ -325,6 +339,13 @@ void poll_input_devices() {
     }
   }
   latch_key_releases();
+  if (debugger_on_screen()) {
+    // the keys are the debugger's; the machine's sticks, buttons and mice
+    // are let go until it is hidden
+    for (pin::JoystickState& js : in.joystick) js = centred_joystick();
+    for (pin::MouseState& ms : in.mouse) ms = pin::MouseState{};
+    return;
+  }
   for (int j = 0; j < in.joysticks; ++j) {
     pin::JoystickState js;
     if (read_device(pin::joystick_device(j), [&] { return pin::joystick(j, js); }) == plat::ok)

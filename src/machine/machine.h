@@ -185,7 +185,7 @@ extern MachineState* Machine;  // the running machine; never null
 // mark: one instance, kept from run to run.
 struct RunState {
   int32_t debugger_active;           // option debug, taken at the start of a run
-  int32_t debugger_poll_countdown;   // instructions to the debugger's next break-key poll; the scheduler reloads it
+  int32_t debugger_poll_countdown;   // debugger hook calls since its last break-key poll; the scheduler's 32766 makes the next call poll
   int32_t failure_text_shown;        // a failure text was printed; no general one follows
   int32_t full_refresh_pending;      // the next frame is drawn in full (mark_frame_for_redraw)
   Bitmap* presented_bitmap;          // the bitmap the host is shown each frame

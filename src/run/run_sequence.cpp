@@ -534,7 +534,7 @@ void render_screen() {
 }
 
 void present_frame() {
-  debugger_state.debugger_frame_polls = 0;
+  debugger_state.animate_countdown = 0;
   osd_present_frame(run_state.presented_bitmap, Machine->debug_bitmap, seq.led_bits);
 }
 

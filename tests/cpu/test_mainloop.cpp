@@ -502,6 +502,10 @@ TEST_F(MainLoop, AnUnfedWatchdogResetsTheMachineAfterTwiceTheFrameRateInFrames) 
 
 TEST_F(MainLoop, TheResetAndEndSequencesAndAQuitWinningOverAResetOnTheSameTurn) {
   run_state.debugger_active = 1;
+  // the debugger's own open and shut need its screen; here they only report
+  globals.keep(debugger_hooks);
+  debugger_hooks.open = [] { standin_call("debugger_open"); };
+  debugger_hooks.shut = [] { standin_call("debugger_shut"); };
   events.on_draw = [](int n) {
     if (n == 1)
       machine_restart_request();

@@ -371,3 +371,53 @@ TEST(HostInputStubs, NoTypedCharactersAndNoCalibration) {
   osd_axis_setup_close();
   EXPECT_EQ(osd_axis_setup_hint(), nullptr);
 }
+
+// While the debugger's window is on screen the keys are the debugger's: a
+// held button, a moved stick and a moving mouse read as let go, centred and
+// still, and are read again once the window is hidden.
+TEST_F(HostInput, JoysticksAndMiceLetGoWhileTheDebuggersWindowIsShown) {
+  globals.keep(window_state);
+  open(true, 1);
+  plat::window::Window debugger;
+  ASSERT_EQ(plat::window::create("debug", 0, 0, 640, 480, plat::window::Form::windowed, true, &debugger), plat::ok);
+  window_state.debugger_window = debugger;
+  int x = 0, y = 0;
+  osd_stick_axes(0, &x, &y);  // mouse capture on
+  pin::JoystickState js{};
+  js.axes[0] = 32767;
+  js.axes[1] = -32768;
+  js.buttons[2] = 0x80;
+  pin::headless::set_joystick(0, js);
+  pin::MouseState m{};
+  m.dx = 5;
+  m.buttons[1] = 0x80;
+  pin::headless::set_mouse(m);
+  struct Step {
+    const char* name;
+    bool shown;
+    int button, right, up, stick_x, mouse_button, mouse_dx;
+  };
+  const Step steps[] = {
+      {"before the debugger", false, 1, 1, 1, 128, 1, 5},
+      {"debugger shown", true, 0, 0, 0, 0, 0, 0},
+      {"debugger hidden again", false, 1, 1, 1, 128, 1, 5},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.shown)
+      plat::window::show(debugger);
+    else
+      plat::window::hide(debugger);
+    pin::headless::set_mouse(m);  // a movement is read once
+    poll_input_devices();
+    EXPECT_EQ(osd_joy_code_pressed(0x202), s.button);
+    EXPECT_EQ(osd_joy_code_pressed(0x100), s.right);
+    EXPECT_EQ(osd_joy_code_pressed(0x001), s.up);
+    osd_stick_axes(0, &x, &y);
+    EXPECT_EQ(x, s.stick_x);
+    EXPECT_EQ(osd_joy_code_pressed(0x301), s.mouse_button);
+    int dx = 0, dy = 0;
+    osd_mouse_delta(0, &dx, &dy);
+    EXPECT_EQ(dx, s.mouse_dx);
+  }
+}

@@ -5,6 +5,7 @@
 // frame path paints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "src/machine/run_options.h"
 #include "src/machine/standin.h"
 #include "src/osd.h"
+#include "src/ui/textwin.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/png_check.h"
 
@@ -777,13 +779,17 @@ TEST_F(Window, TheDebuggersWindowShowsItsBitmapInItsSixteenColours) {
   EXPECT_EQ(pd::headless::state().presents, presents);
 
   // a bitmap not of 8 bits is made one, cleared, and the screen drawn anew
-  standin_record(true);
+  win_init_engine(80, 36);
+  text_window_state.paint_cell = [](uint8_t, uint8_t, uint32_t, uint32_t) {};
+  text_window_state.cache_glyph.assign(80 * 36, 0);
   Bitmap* deep = bitmap(640, 480, 16);
   static_cast<uint16_t*>(deep->line[0])[0] = 0x1234;
   draw_debugger_bitmap(deep);
   EXPECT_EQ(deep->depth, 8);
   EXPECT_EQ(static_cast<uint8_t*>(deep->line[0])[0], 0);
-  EXPECT_EQ(standin_calls(), (std::vector<std::string>{"debugger_screen_invalidate"}));
+  EXPECT_EQ(std::count(text_window_state.cache_glyph.begin(), text_window_state.cache_glyph.end(), 255), 80 * 36)
+      << "every cell is painted again";
+  text_window_state_reset();
   EXPECT_EQ(pd::headless::state().presents, presents);
 
   osd_show_debugger(0);

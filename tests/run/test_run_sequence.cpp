@@ -395,17 +395,18 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
   static const ElementLayout huge_layout = {64, 64, 0x7fffffffu, 1, {0}, {}, {}, 0};
   static const ElementDecodeRow huge_gfx[] = {{gfx_region, 0, &huge_layout, 0, 1}, {-1, 0, nullptr, 0, 0}};
   auto huge_bank = [](MachineSetup& m) { m.gfx_decode_list = huge_gfx; };
-  // The UI font fails only when memory runs out for its 256 small glyphs,
-  // which a test cannot bring about alone. Its row is the next step of video
-  // open instead, the debugger font, with the same failure line; the UI font
-  // has been built by then and must be freed with the rest.
+  // The UI font and the debugger font fail only when memory runs out for
+  // their 256 small glyphs, which a test cannot bring about alone. With the
+  // debugger on, the video start after them fails instead, with the same
+  // failure line; both fonts and the debugger's bitmap have been built by
+  // then and must be freed with the rest.
   // The window system makes no window, or the window is gone before the
   // display opens.
   auto no_window = [](MachineSetup&) { plat::window::headless::set_create_fails(true); };
   auto window_gone = [](SystemDriver& d) { d.init_cb = init_then_window_closed; };
-  auto failing_debugger_font = [](MachineSetup&) {
+  auto failing_after_debugger_font = [](MachineSetup&) {
     run_options.debug = 1;
-    standin_answer("debugger_font_create", 1);
+    standin_answer("video_start_cb", 1);
   };
   const std::string ready_then_prep = devices_ready + prep;
   const std::string ready_then_video = devices_ready + video;
@@ -426,7 +427,7 @@ TEST_F(RunSequence, EachFailingStagePrintsOneLineAndEndsWithStatusOne) {
       {"memory_init", bad_map, bad_map_line.c_str(), "memory_init failed\n", true, false},
       {"element_set_decode", huge_bank, no_gfx_memory.c_str(), "", true, true},
       {"window_size_for_game", nullptr, ready_then_video.c_str(), "", true, true, window_gone},
-      {"debugger_font_create", failing_debugger_font, ready_then_video.c_str(), "", true, true},
+      {"video_start_cb with the debugger", failing_after_debugger_font, ready_then_video.c_str(), "", true, true},
       {"video_start_cb", nullptr, ready_then_video.c_str(), "", true, true},
       {"sound chip start", failing_sound, no_audio.c_str(), "", true, true},
   };
