@@ -51,16 +51,12 @@ enum class Path { stretched, doubled_with_scan_lines };
 class DisplayE2e : public testing::Test {
  protected:
   void SetUp() override {
-    if (!x.running()) GTEST_SKIP() << "no X server, full-screen runs skipped: " << x.problem();
-    for (const char* tool : {"xdotool", "xwd"})
-      if (testsupport::find_on_path(tool).empty()) GTEST_SKIP() << tool << " is not installed, full-screen runs skipped";
+    if (const std::string why = testsupport::real_window_runs_unavailable(x); !why.empty())
+      GTEST_SKIP() << why << ", full-screen runs skipped";
     fs::copy_file(PLEN_DEMO_DIR "/demo.rom", dir.path / "demo.rom");
   }
   void TearDown() override {
-    if (run.pid > 0 && !testsupport::has_ended(run)) {
-      kill(run.pid, SIGKILL);
-      waitpid(run.pid, nullptr, 0);
-    }
+    testsupport::end_if_running(run);
   }
 
   std::vector<std::string> args() const {

@@ -46,16 +46,12 @@ struct PadRun {
 class JoystickE2e : public testing::Test {
  protected:
   void SetUp() override {
-    if (!x.running()) GTEST_SKIP() << "no X server, real-window runs skipped: " << x.problem();
-    for (const char* tool : {"xdotool", "xwd"})
-      if (testsupport::find_on_path(tool).empty()) GTEST_SKIP() << tool << " is not installed, real-window runs skipped";
+    if (const std::string why = testsupport::real_window_runs_unavailable(x); !why.empty())
+      GTEST_SKIP() << why << ", real-window runs skipped";
     fs::copy_file(PLEN_DEMO_DIR "/demo.rom", dir.path / "demo.rom");
   }
   void TearDown() override {
-    if (run.pid > 0 && !testsupport::has_ended(run)) {
-      kill(run.pid, SIGKILL);
-      waitpid(run.pid, nullptr, 0);
-    }
+    testsupport::end_if_running(run);
   }
 
   // The demo in a window with the pad's script, past the ROM report's

@@ -80,12 +80,7 @@ int peak_to_peak(const std::vector<int16_t>& s, size_t from, size_t to) {
 class SoundE2e : public testing::Test {
  protected:
   void SetUp() override { fs::copy_file(PLEN_DEMO_DIR "/demo.rom", dir.path / "demo.rom"); }
-  void TearDown() override {
-    if (run.pid > 0 && !testsupport::has_ended(run)) {
-      kill(run.pid, SIGKILL);
-      waitpid(run.pid, nullptr, 0);
-    }
-  }
+  void TearDown() override { testsupport::end_if_running(run); }
 
   std::vector<std::string> args(const std::vector<std::string>& extra) const {
     std::vector<std::string> a = {"coleco", "-biospath", PLEN_DEMO_DIR, "-softwarepath", ".", "-cart", "demo.rom"};

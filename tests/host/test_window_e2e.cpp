@@ -99,17 +99,12 @@ bool screen_of(const Capture& c, Screen* s) {
 class WindowE2e : public testing::Test {
  protected:
   void SetUp() override {
-    if (!x.running()) GTEST_SKIP() << "no X server, real-window runs skipped: " << x.problem();
-    for (const char* tool : {"xdotool", "xwd"})
-      if (testsupport::find_on_path(tool).empty()) GTEST_SKIP() << tool << " is not installed, real-window runs skipped";
+    if (const std::string why = testsupport::real_window_runs_unavailable(x); !why.empty())
+      GTEST_SKIP() << why << ", real-window runs skipped";
     fs::copy_file(PLEN_DEMO_DIR "/demo.rom", dir.path / "demo.rom");
   }
   void TearDown() override {
-    for (testsupport::Spawned* s : {&run, &manager})
-      if (s->pid > 0 && !testsupport::has_ended(*s)) {
-        kill(s->pid, SIGKILL);
-        waitpid(s->pid, nullptr, 0);
-      }
+    for (testsupport::Spawned* s : {&run, &manager}) testsupport::end_if_running(*s);
   }
 
   std::vector<std::string> args() const {

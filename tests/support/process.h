@@ -87,6 +87,14 @@ inline bool has_ended(Spawned& s) {
   return s.ended;
 }
 
+// A fixture's tear-down: a program a failed test left running is killed.
+inline void end_if_running(Spawned& s) {
+  if (s.pid > 0 && !has_ended(s)) {
+    kill(s.pid, SIGKILL);
+    waitpid(s.pid, nullptr, 0);
+  }
+}
+
 inline Spawned spawn_program(const std::string& exe, const std::vector<std::string>& args,
                              const std::filesystem::path& cwd, const std::vector<std::string>& env,
                              StdinKind stdin_kind) {

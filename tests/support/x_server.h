@@ -223,4 +223,13 @@ inline std::vector<std::string> find_windows(const XServer& x, const std::string
   return ids;
 }
 
+// Why runs in a real window cannot be tested here, "" when they can: no X
+// server, or no xdotool or xwd to type into it and read it back.
+inline std::string real_window_runs_unavailable(const XServer& x) {
+  if (!x.running()) return "no X server (" + x.problem() + ")";
+  for (const char* tool : {"xdotool", "xwd"})
+    if (find_on_path(tool).empty()) return std::string(tool) + " is not installed";
+  return "";
+}
+
 }  // namespace testsupport
