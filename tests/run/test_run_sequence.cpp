@@ -5,7 +5,6 @@
 // calls; a test makes one of them fail by giving it an answer. The UI font,
 // the UI area and the UI orientation bracket are real and record nothing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -42,10 +41,9 @@
 #include "src/machine/standin.h"
 #include "src/ui/ui.h"
 #include "src/ui/uitext.h"
-#include "src/run/wiring.h"
 #include "src/chips/sn76496.h"
 #include "src/devices/device.h"
-#include "tests/support/globals_guard.h"
+#include "tests/support/test_machine.h"
 #include "tests/support/sanitizer.h"
 
 namespace {
@@ -113,79 +111,44 @@ void init_then_window_closed() {
   window_shutdown();
 }
 
-const InputPortDef test_ports[] = {{0, 0, IPT_TERMINATOR, nullptr}};
 const RomModule test_roms[] = {rom_region(gfx_region_bytes, gfx_region, 0), rom_end()};
 
-class RunSequence : public testing::Test {
+class RunSequence : public testsupport::TestMachine {
  protected:
+  RunSequence() : TestMachine("tests/system", "testsys", "Test System") {}
   void SetUp() override {
-    wiring_install();
-    // A run sets the whole machine record, the run state, the drawing's
-    // colour mode, the display's pacing and skip level and the dirty map, and
-    // logs as the options say.
-    globals.keep(system_list[0], *Machine, run_options, run_state, entry_state)
-        .keep(drawgfx_state)
-        .keep(frame_state, host_options, dirty_map_state)
-        .keep(window_state, geometry_state)
-        .keep_backend()
-        .keep_standins();
-    setup.frame_rate = 60.0f;
-    setup.screen_width = 256;
-    setup.screen_height = 192;
-    setup.default_visible_rect = {0, 255, 0, 191};
+    TestMachine::SetUp();
+    // No settings, memory or states are kept unless a case names its
+    // settings folder.
+    host_folders(nullptr);
     setup.video_start_cb = test_video_start;
     setup.video_stop_cb = test_video_stop;
     setup.video_update_cb = test_video_update;
     setup.video_eof_cb = test_video_eof;
-    driver.source_path = "tests/system";
-    driver.name = "testsys";
-    driver.description = "Test System";
-    driver.config = &setup;
-    driver.port_defs = test_ports;
     driver.init_cb = test_init;
     driver.rom_list = test_roms;
-    system_list[0] = &driver;
-    run_options = RunOptions{};
-    run_options.debugger_pixels_across = 640;
-    run_options.debugger_pixels_down = 480;
     language.file = std::tmpfile();
     ASSERT_NE(language.file, nullptr);
     std::fwrite(language_file.data(), 1, language_file.size(), language.file);
     run_options.language = &language;
     text_0_at_init.clear();
-    plat::set_backend(plat::Backend::headless);
     gfx_marked_bit = UINT32_MAX;
     decoded_bank = {};
     start_recording();
   }
-  // Keys by presented frame: the legal notice gets O then K, the system
-  // and image information a key each, and Esc ends the run at the machine's
-  // first frame. Keys stay held: each counts at its press.
-  static constexpr const char* answered_screens = "1 O down\n2 K down\n4 Space down\n6 Return down\n8 Escape down\n";
-  void keys(const std::string& script) {
-    plat::input::headless::reset();
-    plat::reset_frames_presented();
-    // one file per process: ctest runs the cases of this binary side by side
-    const std::string path = testing::TempDir() + "run_sequence_keys_" + std::to_string(getpid()) + ".txt";
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-    ASSERT_EQ(plat::input::load_script(path.c_str()), plat::ok);
-  }
-  // The run's settings folder, this process's own: empty, or holding the test
-  // system's settings file (empty: only its being there counts for the notice).
+  // The run's settings folder, this process's own: without the test system's
+  // settings file, or holding it (empty: only its being there counts for the
+  // notice).
   std::string settings_folder(bool with_file) {
-    settings_dir = testing::TempDir() + "run_sequence_cfg_" + std::to_string(getpid());
-    std::filesystem::remove_all(settings_dir);
-    std::filesystem::create_directories(settings_dir);
-    host_options.cfg_directory = settings_dir.data();
-    const std::string file = settings_dir + "/testsys.cfg";
+    host_options.cfg_directory = folder.data();
+    const std::string file = folder + "/testsys.cfg";
+    std::filesystem::remove(file);
     if (with_file)
       std::fclose(std::fopen(file.c_str(), "wb"));
     return file;
   }
-  void start_recording(const std::string& script = answered_screens) {
+  // The start-up screens answered, and Esc at the machine's first frame.
+  void start_recording(const std::string& script = answered_screens(8)) {
     plat::console::headless::reset();  // the host's stop turns the lights off: its trace
     keys(script);
     standin_reset();
@@ -203,11 +166,7 @@ class RunSequence : public testing::Test {
   }
   int run() {
     std::rewind(language.file);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = emulate_system(0);
-    out = testing::internal::GetCapturedStdout();
-    err = testing::internal::GetCapturedStderr();
+    const int status = TestMachine::run();
     // The ROM loader always clears its progress line; these tests read what follows it.
     const std::string cleared = std::string(20, ' ') + "\r";
     if (out.rfind(cleared, 0) == 0)
@@ -215,12 +174,7 @@ class RunSequence : public testing::Test {
     return status;
   }
 
-  testsupport::GlobalsGuard globals;
   FakeFileHandle language{};
-  MachineSetup setup{};
-  SystemDriver driver{};
-  std::string out, err;
-  std::string settings_dir;
 };
 
 TEST_F(RunSequence, ColourDepthFromTheDriverAndTheBppOption) {

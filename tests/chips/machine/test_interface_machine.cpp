@@ -7,14 +7,12 @@
 // records the chips' outputs, the cycles of their interrupts and of every
 // report. Midway the machine saves its state, runs on, and loads it back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,27 +23,15 @@
 #include "src/chips/via6522.h"
 #include "src/cpu/cpuintrf.h"
 #include "src/cpu/mainloop.h"
-#include "src/host/entry.h"
-#include "src/host/frame.h"
 #include "src/host/options.h"
-#include "src/host/platform/backend.h"
-#include "src/host/platform/console.h"
-#include "src/host/platform/input.h"
-#include "src/input/inputports.h"
 #include "src/machine/machine.h"
 #include "src/machine/regions.h"
-#include "src/machine/run_options.h"
 #include "src/machine/state.h"
 #include "src/machine/timer.h"
 #include "src/memory/memory.h"
-#include "src/romsets/roms.h"
-#include "src/run/run_sequence.h"
-#include "src/run/wiring.h"
-#include "tests/support/globals_guard.h"
+#include "tests/support/test_machine.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int CLOCK = 1000000;
 long cycle_now() { return std::lround(sched_clock_now() * CLOCK); }
@@ -195,79 +181,24 @@ void machine_init() {
   state_hook_after_load(on_load);
 }
 
-const InputPortDef ports[] = {{0, 0, IPT_TERMINATOR, nullptr}};
-const RomModule roms[] = {rom_region(0x10000, REGION_CPU0, 0), rom_end()};
-
-class InterfaceMachine : public testing::Test {
+class InterfaceMachine : public testsupport::TestMachine {
  protected:
+  InterfaceMachine() : TestMachine("tests/chips/machine", "ifchips", "Interface Chips Test Machine") {}
   void SetUp() override {
-    wiring_install();
-    globals.keep(system_list[0], *Machine, run_options, run_state, entry_state)
-        .keep(frame_state, host_options, via_state, pia_state, ppi_state)
-        .keep_backend()
-        .keep_standins();
+    TestMachine::SetUp();
+    globals.keep(via_state, pia_state, ppi_state);
     board = Board{};
-    setup.cpus[0] = CpuSetup{};
-    setup.cpus[0].type_word = CPU_Z80;
-    setup.cpus[0].clock_hz = CLOCK;
-    setup.cpus[0].mem_read_map = readmem;
-    setup.cpus[0].mem_write_map = writemem;
-    setup.cpus[0].port_read_map = readport;
-    setup.cpus[0].port_write_map = writeport;
-    setup.frame_rate = 60.0f;
+    z80(CLOCK, readmem, writemem, readport, writeport);
     setup.vblank_duration = 2500;
     setup.slices_per_frame = 1;
-    setup.screen_width = 256;
-    setup.screen_height = 192;
-    setup.default_visible_rect = {0, 255, 0, 191};
     setup.total_colors = 2;
     setup.colortable_length = 2;
-    driver.source_path = "tests/chips/machine";
-    driver.name = "ifchips";
-    driver.description = "Interface Chips Test Machine";
-    driver.config = &setup;
-    driver.port_defs = ports;
     driver.init_cb = machine_init;
-    driver.rom_list = roms;
-    system_list[0] = &driver;
-    run_options = RunOptions{};
-    run_options.debugger_pixels_across = 640;
-    run_options.debugger_pixels_down = 480;
-    dir = fs::path(testing::TempDir()) / ("plen_ifchips_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    dir_text = dir.string();
-    host_options.cfg_directory = dir_text.data();
-    host_options.state_directory = dir_text.data();
-    std::fclose(std::fopen((dir / "ifchips.cfg").c_str(), "wb"));  // no legal notice
+    std::fclose(std::fopen((folder + "/ifchips.cfg").c_str(), "wb"));  // no legal notice
     host_options.frames_to_run = 20;
-    plat::set_backend(plat::Backend::headless);
-    plat::console::headless::reset();
-    plat::input::headless::reset();
-    plat::reset_frames_presented();
     // the system and image information screens take a key each
-    const std::string keys = (dir / "keys.txt").string();
-    FILE* f = std::fopen(keys.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("1 Space down\n3 Return down\n", f);
-    std::fclose(f);
-    ASSERT_EQ(plat::input::load_script(keys.c_str()), plat::ok);
+    keys("1 Space down\n3 Return down\n");
   }
-  void TearDown() override { fs::remove_all(dir); }
-
-  int run() {
-    testing::internal::CaptureStdout();
-    const int status = emulate_system(0);
-    out = testing::internal::GetCapturedStdout();
-    return status;
-  }
-
-  testsupport::GlobalsGuard globals;
-  MachineSetup setup{};
-  SystemDriver driver{};
-  fs::path dir;
-  std::string dir_text;
-  std::string out;
 };
 
 TEST_F(InterfaceMachine, AProgramDrivesTheChipsThroughTheirPortsAndTakesTheirInterrupts) {

@@ -11,13 +11,9 @@
 // the service starting a fixed number of cycles after each, and a state
 // saved mid-count resuming with the next interrupts at the same cycles.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -26,27 +22,12 @@
 #include "src/cpu/cpuintrf.h"
 #include "src/cpu/mainloop.h"
 #include "src/cpu/z80/z80.h"
-#include "src/drawing/drawgfx.h"
-#include "src/host/dirtymap.h"
-#include "src/host/entry.h"
-#include "src/host/frame.h"
-#include "src/host/geometry.h"
-#include "src/host/options.h"
-#include "src/host/platform/backend.h"
-#include "src/host/platform/input.h"
-#include "src/host/window.h"
-#include "src/input/inputports.h"
 #include "src/machine/machine.h"
 #include "src/machine/regions.h"
-#include "src/machine/run_options.h"
-#include "src/machine/standin.h"
 #include "src/machine/state.h"
 #include "src/machine/timer.h"
 #include "src/memory/memory.h"
-#include "src/romsets/roms.h"
-#include "src/run/run_sequence.h"
-#include "src/run/wiring.h"
-#include "tests/support/globals_guard.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -227,73 +208,24 @@ void frame_end() {
     machine_state_request(STATE_REQUEST_LOAD, '1');
 }
 
-const InputPortDef no_ports[] = {{0, 0, IPT_TERMINATOR, nullptr}};
-const RomModule memory_only[] = {rom_region(0x10000, REGION_CPU0, 0), rom_end()};
-
-class Z80DaisyMachine : public testing::Test {
+class Z80DaisyMachine : public testsupport::TestMachine {
  protected:
+  Z80DaisyMachine() : TestMachine("tests/z80daisy", "z80daisy", "Z80 daisy chain test machine") {}
   void SetUp() override {
-    wiring_install();
-    globals.keep(system_list[0], *Machine, run_options, run_state, entry_state)
-        .keep(drawgfx_state)
-        .keep(frame_state, host_options, dirty_map_state)
-        .keep(window_state, geometry_state)
-        .keep_backend()
-        .keep_standins();
-    CpuSetup& cpu = setup.cpus[0];
-    cpu.type_word = CPU_Z80;
-    cpu.clock_hz = CPU_HZ;
-    cpu.mem_read_map = readmem;
-    cpu.mem_write_map = writemem;
-    cpu.port_read_map = readport;
-    cpu.port_write_map = writeport;
-    cpu.reset_argument = daisy_chain;
-    setup.frame_rate = 60.0f;
-    setup.screen_width = 256;
-    setup.screen_height = 192;
-    setup.default_visible_rect = {0, 255, 0, 191};
+    TestMachine::SetUp();
+    z80(CPU_HZ, readmem, writemem, readport, writeport).reset_argument = daisy_chain;
     setup.video_eof_cb = frame_end;
-    driver.source_path = "tests/z80daisy";
-    driver.name = "z80daisy";
-    driver.description = "Z80 daisy chain test machine";
-    driver.config = &setup;
-    driver.port_defs = no_ports;
-    driver.rom_list = memory_only;
     driver.init_cb = machine_init;
-    system_list[0] = &driver;
-    run_options = RunOptions{};
-    run_options.debugger_pixels_across = 640;
-    run_options.debugger_pixels_down = 480;
-    plat::set_backend(plat::Backend::headless);
-    folder = testing::TempDir() + "z80daisy_" + std::to_string(getpid());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    host_options.cfg_directory = folder.data();
-    host_options.state_directory = folder.data();
     rec = Record{};
-    standin_reset();
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
 
   // Runs the machine for about `frames` frames after the start-up screens,
   // which the keys answer.
   int run(int frames) {
-    plat::input::headless::reset();
-    plat::reset_frames_presented();
-    const std::string keys = folder + "/keys.txt";
-    FILE* f = std::fopen(keys.c_str(), "w");
-    if (!f)
+    keys(answered_screens(8 + frames));
+    if (HasFatalFailure())
       return -1;
-    std::fprintf(f, "1 O down\n2 K down\n4 Space down\n6 Return down\n%d Escape down\n", 8 + frames);
-    std::fclose(f);
-    if (plat::input::load_script(keys.c_str()) != plat::ok)
-      return -1;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = emulate_system(0);
-    out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    return status;
+    return TestMachine::run();
   }
 
   std::vector<Out> outs_on(int port) const {
@@ -304,11 +236,6 @@ class Z80DaisyMachine : public testing::Test {
     return found;
   }
   static double cycles(double seconds) { return seconds / CYCLE; }
-
-  testsupport::GlobalsGuard globals;
-  MachineSetup setup{};
-  SystemDriver driver{};
-  std::string folder, out;
 };
 
 TEST_F(Z80DaisyMachine, InterruptsComeInPriorityOrderAtTheirCycles) {
