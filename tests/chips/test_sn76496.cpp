@@ -17,6 +17,7 @@
 #include "src/chips/sn76496.h"
 #include "tests/support/sound_fixture.h"
 #include "tests/support/stream_handle.h"
+#include "tests/support/state_file.h"
 
 namespace {
 
@@ -350,31 +351,10 @@ TEST_F(Sn76496, RunsGiveTheSamplesOfTheRenderSteppedSampleBySample) {
 // The state save of the chips' items, through a real file.
 class Sn76496State : public Sn76496 {
  protected:
-  void SetUp() override {
-    Sn76496::SetUp();
-    path = (std::filesystem::path(testing::TempDir()) / ("plen_sn_" + std::to_string(::getpid()) + ".sta")).string();
-  }
-  void TearDown() override {
-    std::remove(path.c_str());
-    Sn76496::TearDown();
-  }
-  void save() {
-    FakeFileHandle* h = testsupport::open_stream_handle(path, "wb");
-    ASSERT_NE(h, nullptr);
-    state_save_save_begin(h);
-    state_save_copy_items();
-    state_save_end();
-    osd_handle_close(h);
-  }
-  void load() {
-    FakeFileHandle* h = testsupport::open_stream_handle(path, "rb");
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(state_load_open(h), 0);
-    state_load_copy_items();
-    state_load_end();
-    osd_handle_close(h);
-  }
-  std::string path;
+  void save() { file.save(); }
+  void load() { file.load(); }
+  testsupport::StateFile file{"plen_sn_"};
+  const std::string& path = file.path();
 };
 
 // Saved mid-tone with the noise running and a tone register latched; then

@@ -19,6 +19,7 @@
 #include "tests/chips/tms_vdp_support.h"
 #include "tests/support/error_log.h"
 #include "tests/support/stream_handle.h"
+#include "tests/support/state_file.h"
 
 namespace {
 
@@ -371,35 +372,15 @@ class TmsVdpState : public TmsVdp {
  protected:
   void SetUp() override {
     TmsVdp::SetUp();
-    path = (std::filesystem::path(testing::TempDir()) / ("plen_tms_" + std::to_string(::getpid()) + ".sta")).string();
     driver.name = "coleco";
     driver.config = &setup;
     Machine->system = &driver;
   }
-  void TearDown() override {
-    std::remove(path.c_str());
-    TmsVdp::TearDown();
-  }
-  void save() {
-    FakeFileHandle* h = testsupport::open_stream_handle(path, "wb");
-    ASSERT_NE(h, nullptr);
-    state_save_save_begin(h);
-    state_registry_tag_set(0);
-    state_save_copy_items();
-    state_save_end();
-    osd_handle_close(h);
-  }
-  void load() {
-    FakeFileHandle* h = testsupport::open_stream_handle(path, "rb");
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(state_load_open(h), 0);
-    state_registry_tag_set(0);
-    state_load_copy_items();
-    state_load_end();
-    osd_handle_close(h);
-  }
+  void save() { file.save(); }
+  void load() { file.load(); }
   SystemDriver driver{};
-  std::string path;
+  testsupport::StateFile file{"plen_tms_"};
+  const std::string& path = file.path();
 };
 
 TEST_F(TmsVdpState, ARoundTripRestoresEveryItemAndRedrawsAtOnce) {

@@ -20,6 +20,7 @@
 #include "tests/support/error_log.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/stream_handle.h"
+#include "tests/support/state_file.h"
 
 namespace {
 
@@ -316,8 +317,7 @@ TEST_F(Z80Ctc, ChannelsOutsideTheTimerMaskOnlyRunTimers) {
 // Saved mid-count; later a different set-up; after the load the timers fire
 // at the times they would have from the save, and the counter counts on.
 TEST_F(Z80Ctc, AStateSavedMidCountResumesAtTheSameTimes) {
-  const std::string path =
-      (std::filesystem::path(testing::TempDir()) / ("plen_ctc_" + std::to_string(::getpid()) + ".sta")).string();
+  testsupport::StateFile file("plen_ctc_");
   program(0, 1, {0x85, 100});
   program(0, 3, {0xA5, 2});
   program(1, 0, {0xC5, 5});
@@ -325,12 +325,7 @@ TEST_F(Z80Ctc, AStateSavedMidCountResumesAtTheSameTimes) {
   z80ctc_trigger(1, 0, 1);
   z80ctc_trigger(1, 0, 0);
   const double saved_at = now();
-  FakeFileHandle* h = testsupport::open_stream_handle(path, "wb");
-  ASSERT_NE(h, nullptr);
-  state_save_save_begin(h);
-  state_save_copy_items();
-  state_save_end();
-  osd_handle_close(h);
+  file.save();
 
   pulses.clear();
   run_until(saved_at + 0.01);
@@ -340,12 +335,7 @@ TEST_F(Z80Ctc, AStateSavedMidCountResumesAtTheSameTimes) {
   program(0, 3, {0x03});
   program(1, 0, {0x45, 200});
   run_until(saved_at + 0.5);
-  h = testsupport::open_stream_handle(path, "rb");
-  ASSERT_NE(h, nullptr);
-  ASSERT_EQ(state_load_open(h), 0);
-  state_load_copy_items();
-  state_load_end();
-  osd_handle_close(h);
+  file.load();
   const double loaded_at = now();
   EXPECT_EQ(z80ctc_r(1, 0), 4);
   pulses.clear();
@@ -355,7 +345,6 @@ TEST_F(Z80Ctc, AStateSavedMidCountResumesAtTheSameTimes) {
     EXPECT_EQ(pulses[i].channel, after_save[i].channel) << i;
     EXPECT_NEAR(pulses[i].at - loaded_at, after_save[i].at - saved_at, 1e-9) << i;
   }
-  std::remove(path.c_str());
 }
 
 // A state file of the same layout may hold anything: the post-load step

@@ -18,6 +18,7 @@
 #include "tests/support/error_log.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/stream_handle.h"
+#include "tests/support/state_file.h"
 
 namespace {
 
@@ -309,31 +310,19 @@ TEST_F(Z80Pio, PortHandlersDecodeControlAndPortFromTheOffset) {
 }
 
 TEST_F(Z80Pio, AStateRoundTripsAndBadFieldsAreBroughtBack) {
-  const std::string path =
-      (std::filesystem::path(testing::TempDir()) / ("plen_pio_" + std::to_string(::getpid()) + ".sta")).string();
+  testsupport::StateFile file("plen_pio_");
   control(1, 0, {0x30, 0xCF, 0x0F, 0xB7, 0xF0});
   z80pio_d_w(1, 0, 0xC3);
   z80pio_p_w(1, 0, 0x0C);
   control(1, 1, {0x8F});
   const PioChip saved = z80pio.chips[1];
-  FakeFileHandle* h = testsupport::open_stream_handle(path, "wb");
-  ASSERT_NE(h, nullptr);
-  state_save_save_begin(h);
-  state_save_copy_items();
-  state_save_end();
-  osd_handle_close(h);
+  file.save();
 
   z80pio_reset(1);
   z80pio.chips[1].port[0].vector = 0;
   z80pio.chips[1].port[0].in = 0;
   forget_calls();
-  h = testsupport::open_stream_handle(path, "rb");
-  ASSERT_NE(h, nullptr);
-  ASSERT_EQ(state_load_open(h), 0);
-  state_load_copy_items();
-  state_load_end();
-  osd_handle_close(h);
-  std::remove(path.c_str());
+  file.load();
   for (int port = 0; port < 2; ++port) {
     SCOPED_TRACE(port);
     const PioPort& p = z80pio.chips[1].port[port];
