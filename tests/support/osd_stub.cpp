@@ -38,7 +38,7 @@ void osd_shutdown() {}
 // given) as a plain stream, read or written whole.
 FakeFileHandle* osd_fopen(const char* game, const char* filename, int kind, int write) {
   const char* name = filename ? filename : game;
-  if (!osd_stub.folder[0] || !name)
+  if (!osd_stub.folder[0] || !name || kind == osd_stub.refused_kind)
     return nullptr;
   char path[sizeof osd_stub.folder + 256];
   if (std::snprintf(path, sizeof path, "%s/%s", osd_stub.folder, name) >= static_cast<int>(sizeof path))
