@@ -31,6 +31,9 @@ int log_to_error_file(const char* format, ...) {
   return written;
 }
 
+// The stub's log has no file: there is nothing to close.
+void error_log_close() {}
+
 int osd_startup() { return 0; }
 void osd_shutdown() {}
 
