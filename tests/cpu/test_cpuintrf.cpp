@@ -1,4 +1,5 @@
-// The CPU interface with a recording test core behind the Z80's row: set-up
+// The CPU interface with a recording test core behind the Z80's row (the Z80
+// core's own row is tested with the core): set-up
 // and its fatal table faults, interrupt codes and line states, the
 // acknowledge, requests deferred through zero-delay timers, the reset and
 // halt lines, the gates and vector setters, the three query families, the
@@ -24,10 +25,8 @@
 #include "src/memory/memory.h"
 #include "src/machine/regions.h"
 #include "src/osd.h"
-#include "src/run/run_sequence.h"
 #include "src/machine/state.h"
 #include "src/machine/timer.h"
-#include "src/run/wiring.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/sanitizer.h"
 
@@ -124,9 +123,25 @@ unsigned t_listing(char* buffer, unsigned pc) {
 int t_context_size_zero(void*) { return 0; }
 int t_context_size_negative(void*) { return -1; }
 
-// The Z80's data fields with the test core's slots.
-CpuIntfEntry test_row(const CpuIntfEntry& z80) {
-  CpuIntfEntry r = z80;
+// The Z80's data fields (one interrupt line with a stored vector, 0xff
+// after reset; an 8-bit bus and 16 address bits; up to 4 bytes an
+// instruction) with the test core's slots.
+CpuIntfEntry test_row() {
+  CpuIntfEntry r{};
+  r.cpu_type = static_cast<int>(CPU_Z80);
+  r.irq_line_count = 1;
+  r.initial_vector = 0xff;
+  r.clock_scale = 1.0;
+  r.no_irq_code = -1;
+  r.irq_code = IRQ_USE_STORED_VECTOR;
+  r.nmi_code = -2;
+  r.data_bus_width = 8;
+  r.read_byte = mem_load_u8_a16;
+  r.write_byte = mem_store_u8_a16;
+  r.set_opcode_base = mem_fetch_base_a16;
+  r.addr_bits = 16;
+  r.alignment = 1;
+  r.max_inst_len = 4;
   r.power_on = t_power_on;
   r.hard_reset = t_hard_reset;
   r.power_off = t_power_off;
@@ -151,11 +166,10 @@ CpuIntfEntry test_row(const CpuIntfEntry& z80) {
 class CpuIntf : public testing::Test {
  protected:
   void SetUp() override {
-    wiring_install();
-    globals.keep(*Machine, cpu_intf[CPU_Z80], run_state, entry_state, cpu_table, cpu_intf_state);
-    real_row = cpu_intf[CPU_Z80];
+    globals.keep(*Machine, cpu_intf, run_state, entry_state, cpu_table, cpu_intf_state);
     core = TestCore{};
-    cpu_intf[CPU_Z80] = test_row(real_row);
+    cpu_intf[CPU_DUMMY] = dummy_cpu_row;
+    cpu_intf[CPU_Z80] = test_row();
     driver.name = "testsys";
     driver.config = &setup;
     Machine->system = &driver;
@@ -193,7 +207,6 @@ class CpuIntf : public testing::Test {
   TestContext& context_of(int cpu) { return *static_cast<TestContext*>(cpu_context_buffer(cpu)); }
 
   testsupport::GlobalsGuard globals;
-  CpuIntfEntry real_row{};  // the Z80's own row, for the tests that put it back
   MachineSetup setup{};
   SystemDriver driver{};
 };
@@ -363,40 +376,6 @@ TEST_F(CpuIntf, ShutdownPowersEveryCoreOffAndFreesTheContexts) {
   configure(1);
   cpu_shutdown_all();
   EXPECT_TRUE(core.events.empty());
-}
-
-// Row 1 is the Z80 core: a machine of one Z80 with RAM runs its NOPs.
-TEST_F(CpuIntf, AZ80MachineRunsOnTheRowAsBuilt) {
-  cpu_intf[CPU_Z80] = real_row;
-  static const ReadMapRow readmem[] = {
-      MEMPORT_READ_START(MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8), {0x0000, 0xFFFF, HANDLER_RAM}, MEMPORT_END()};
-  static const WriteMapRow writemem[] = {MEMPORT_WRITE_START(MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8),
-                                         {0x0000, 0xFFFF, HANDLER_RAM, nullptr, nullptr},
-                                         MEMPORT_END<WriteMapRow>()};
-  setup = MachineSetup{};
-  setup.frame_rate = 60.0f;
-  setup.cpus[0].type_word = CPU_Z80;
-  setup.cpus[0].clock_hz = 3579545;
-  setup.cpus[0].mem_read_map = readmem;
-  setup.cpus[0].mem_write_map = writemem;
-  Machine->config = &setup;
-  for (RegionSlot& slot : Machine->regions) slot = RegionSlot{};
-  cpu_setup_all();
-  ASSERT_EQ(region_alloc(0x81, 0x10000, 0), 0);
-  ASSERT_EQ(memory_init(), 1);
-  cpu_reset_one(0);
-  EXPECT_EQ(cpu_count(), 1);
-  EXPECT_EQ(cpu_needs_context_copy(0), 0);
-
-  cpu_activate(0);
-  EXPECT_EQ(real_row.run(1000), 1000) << "250 NOPs";
-  EXPECT_EQ(*real_row.cycles_left_ptr, 0);
-  EXPECT_EQ(slice_cpu_pc(), 250u);
-  EXPECT_STREQ(slice_cpu_name(), "Z80");
-  EXPECT_EQ(slice_cpu_register(3), 0x0040u) << "AF after reset";
-  cpu_table.active_cpu = -1;
-  memory_release();
-  region_release(0x81);
 }
 
 // ---------------------------------------------------------------------------
@@ -746,45 +725,6 @@ TEST_F(CpuIntf, VectorStoresKeepToExistingLines) {
 
 // ---------------------------------------------------------------------------
 // Queries.
-
-TEST_F(CpuIntf, QueriesByCpuTypeIgnoreTheFlagBitsAndAnswerNothingAboveTheRows) {
-  cpu_intf[CPU_Z80] = real_row;
-  struct Case {
-    const char* name;
-    uint32_t type;
-    const char* cpu_name;
-    int addr_bits;
-    uint32_t mask;
-    int inst_len;
-    int bus;
-  };
-  const Case cases[] = {
-      {"Z80", 1, "Z80", 16, 0xffff, 4, 8},
-      {"Z80 with flag bits", 0x0101, "Z80", 16, 0xffff, 4, 8},
-      {"Dummy", 0, "", 16, 0xffff, 1, 8},
-      {"no row", 2, "", 0, 0, 0, 0},
-      {"no row with flags", 0x8002, "", 0, 0, 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_STREQ(intf_row_name(c.type), c.cpu_name);
-    EXPECT_EQ(intf_row_addr_bits(c.type), c.addr_bits);
-    EXPECT_EQ(intf_row_addr_mask(c.type), c.mask);
-    EXPECT_EQ(intf_row_max_inst_len(c.type), c.inst_len);
-    EXPECT_EQ(intf_row_data_bus_width(c.type), c.bus);
-    EXPECT_EQ(intf_row_alignment(c.type), c.bus ? 1 : 0);
-  }
-  EXPECT_STREQ(intf_row_source_file(1), "src/cpu/z80/z80");
-  EXPECT_STREQ(intf_row_family(0x101), "Zilog Z80");
-  EXPECT_STREQ(intf_row_version(2), "");
-  // the default window layout: five rectangles, the command line across the bottom
-  const char* layout = intf_row_window_layout(2);
-  ASSERT_NE(layout, nullptr);
-  EXPECT_EQ(layout[16], 0);
-  EXPECT_EQ(layout[17], 23);
-  EXPECT_EQ(layout[18], 80);
-  EXPECT_EQ(layout[19], 1);
-}
 
 TEST_F(CpuIntf, TheDummyCpuAnswersItsTextsOnlyForAGivenContext) {
   const CpuIntfEntry& dummy = cpu_intf[CPU_DUMMY];

@@ -1,19 +1,21 @@
 // High scores on fake CPUs of 64 KB each: hiscore.dat read from a folder of
-// the test's own, the ranges marked, the table found ready, the score file
-// loaded and saved; and the byte access that switches the memory context.
+// the test's own (the osd_ stub's), the ranges marked, the table found ready,
+// the score file loaded and saved; and the byte access that switches the
+// memory context.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "src/host/options.h"
 #include "src/machine/cpu_table.h"
 #include "src/machine/hiscore.h"
-#include "src/ui/cheat.h"
+#include "src/osd.h"
 #include "tests/support/fake_cpus.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/osd_stub.h"
 #include "tests/support/process.h"
 
 // Found by the tests' comparisons of ranges, so beside the record's own namespace.
@@ -43,11 +45,10 @@ void fake_switch(int cpu) {
 class Hiscore : public testing::Test {
  protected:
   void SetUp() override {
-    globals.keep(cpu_table, cpu_memory_switch_hook, host_options, cheat_state);
-    old_cwd = fs::current_path();
-    fs::current_path(dir.path);
-    folder = dir.path.string();
-    host_options.hiscore_directory = folder.data();
+    globals.keep(cpu_table, cpu_memory_switch_hook, osd_stub);
+    osd_stub_reset();
+    ASSERT_LT(dir.path.string().size(), sizeof osd_stub.folder);
+    std::strcpy(osd_stub.folder, dir.path.c_str());
     cpu_table.cpu_total = 2;
     cpu_table.cpu_slots[0].intf = cpu_table.cpu_slots[1].intf = &testsupport::fake_cpu_row;
     cpu_table.active_cpu = -1;
@@ -56,13 +57,11 @@ class Hiscore : public testing::Test {
     switches.clear();
     std::fill(&memory[0][0], &memory[0][0] + sizeof memory, 0);
   }
-  void TearDown() override {
-    hiscore_finish();
-    fs::current_path(old_cwd);
-  }
+  void TearDown() override { hiscore_finish(); }
 
   void database(const std::string& text) { testsupport::write_file(dir.path / "hiscore.dat", text); }
-  fs::path score_file() const { return dir.path / "coleco.hi"; }
+  // the stub names a system's file after the system alone
+  fs::path score_file() const { return dir.path / "coleco"; }
   std::string scores() const { return fs::exists(score_file()) ? testsupport::read_file(score_file()) : "(none)"; }
 
   // The game sets up its table: the bytes of text from address on.
@@ -75,8 +74,6 @@ class Hiscore : public testing::Test {
   }
 
   testsupport::TempDir dir;
-  fs::path old_cwd;
-  std::string folder;
   testsupport::GlobalsGuard globals;
 };
 
@@ -177,7 +174,7 @@ TEST_F(Hiscore, WhatIsNeverReadyOrRefusedIsNeitherLoadedNorSaved) {
     fs::remove(score_file());
     if (!c.file_before.empty())
       testsupport::write_file(score_file(), c.file_before);
-    cheat_state.cheat_used = c.cheat;
+    osd_stub.refused_kind = c.cheat ? FK_SCORES : 0;  // the host opens no score file once a cheat was used
     database("coleco:\n0:7000:2:a5:5a\n");
     hiscore_read_definitions("coleco");
     hiscore_mark_memory();

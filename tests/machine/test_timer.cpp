@@ -11,8 +11,6 @@
 #include "src/cpu/cpuintrf.h"
 #include "src/machine/machine.h"
 #include "src/machine/timer.h"
-#include "src/ui/debugger.h"
-#include "src/run/wiring.h"
 #include "tests/support/globals_guard.h"
 
 namespace {
@@ -64,9 +62,12 @@ struct Slice {
 class Sched : public testing::Test {
  protected:
   void SetUp() override {
-    wiring_install();
     // The scheduler's clock and the debugger's poll count move with every slice.
     globals.keep(*Machine, cpu_intf[CPU_Z80], cpu_table, run_state, sched);
+    // the Z80's row holds only what the scheduler reads of it: the fake core's counter below
+    cpu_intf[CPU_Z80] = CpuIntfEntry{};
+    cpu_intf[CPU_Z80].cpu_type = static_cast<int>(CPU_Z80);
+    cpu_intf[CPU_Z80].clock_scale = 1.0;
     core = FakeCore{};
     configure({CPS}, false);
   }

@@ -1,7 +1,9 @@
 // A machine for the memory tests: CPU entries with their maps, CPU regions,
 // memory_init with its standard output caught, and the error log caught while
-// a test reads it. The ColecoVision's maps are here with fake handlers that
-// record which of them ran and with what offset.
+// a test reads it. The CPU rows are the fixture's own (the fields the memory
+// reads, as the Z80's are), and so are the maps: the ColecoVision's layout,
+// its ports leading to fake handlers that record which of them ran and with
+// what offset.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,8 +20,6 @@
 #include "src/memory/memory_tables.h"
 #include "src/romsets/roms.h"
 #include "src/machine/state.h"
-#include "src/run/wiring.h"
-#include "src/systems/coleco.h"
 #include "tests/support/globals_guard.h"
 
 namespace memtest {
@@ -55,8 +55,26 @@ inline WriteMapRow wrow(uint32_t start, uint32_t end, uintptr_t handler, uint8_t
   return {start, end, handler, base, size};
 }
 
-// The ColecoVision's memory maps are the driver's own; its port maps here
-// lead to recording handlers.
+constexpr uintptr_t RAM = HANDLER_RAM, ROM = HANDLER_ROM;
+
+// The ColecoVision's layout: 8 KB of BIOS ROM, 1 KB of RAM mirrored eight
+// times, 32 KB of cartridge ROM; the ports lead to recording handlers.
+inline const ReadMapRow recording_readmem[] = {
+    MEMPORT_READ_START(MEM8),
+    {0x0000, 0x1FFF, ROM},
+    {0x6000, 0x63FF, RAM}, {0x6400, 0x67FF, RAM}, {0x6800, 0x6BFF, RAM}, {0x6C00, 0x6FFF, RAM},
+    {0x7000, 0x73FF, RAM}, {0x7400, 0x77FF, RAM}, {0x7800, 0x7BFF, RAM}, {0x7C00, 0x7FFF, RAM},
+    {0x8000, 0xFFFF, ROM},
+    MEMPORT_END(),
+};
+inline const WriteMapRow recording_writemem[] = {
+    MEMPORT_WRITE_START(MEM8),
+    wrow(0x0000, 0x1FFF, ROM),
+    wrow(0x6000, 0x63FF, RAM), wrow(0x6400, 0x67FF, RAM), wrow(0x6800, 0x6BFF, RAM), wrow(0x6C00, 0x6FFF, RAM),
+    wrow(0x7000, 0x73FF, RAM), wrow(0x7400, 0x77FF, RAM), wrow(0x7800, 0x7BFF, RAM), wrow(0x7C00, 0x7FFF, RAM),
+    wrow(0x8000, 0xFFFF, ROM),
+    MEMPORT_END<WriteMapRow>(),
+};
 inline const ReadMapRow recording_readport[] = {
     MEMPORT_READ_START(IO8),
     {0xA0, 0xA0, map_fn(vdp_data_r)},   {0xA1, 0xA1, map_fn(vdp_status_r)},
@@ -76,12 +94,29 @@ inline const ReadMapRow recording_writeport[] = {
 
 inline const RomModule some_roms[] = {rom_end()};  // external blocks need a ROM list
 
+// What the memory reads of a CPU's row: an 8-bit data bus and 16 address
+// bits, with the accessors that go with them (as the Z80 and the Dummy CPU),
+// and a PC for the log lines, at 0 as a CPU's after its reset.
+inline CpuIntfEntry bus_row(uint32_t type) {
+  CpuIntfEntry row{};
+  row.cpu_type = static_cast<int>(type);
+  row.data_bus_width = 8;
+  row.read_byte = mem_load_u8_a16;
+  row.write_byte = mem_store_u8_a16;
+  row.set_opcode_base = mem_fetch_base_a16;
+  row.pc_peek = []() -> unsigned { return 0; };
+  row.addr_bits = 16;
+  row.alignment = 1;
+  return row;
+}
+
 // Machine set-up around memory_init; everything is put back afterwards.
 class MemoryTest : public testing::Test {
  protected:
   void SetUp() override {
-    wiring_install();
     globals.keep(*Machine, cpu_intf, cpu_table, entry_state);
+    cpu_intf[CPU_DUMMY] = bus_row(CPU_DUMMY);
+    cpu_intf[CPU_Z80] = bus_row(CPU_Z80);
     for (int c = 0; c < MAX_CPU; ++c)
       cpu_table.cpu_slots[c].intf = nullptr;  // the static handlers read the Dummy row's address bits
     cpu_table.active_cpu = -1;
@@ -120,8 +155,8 @@ class MemoryTest : public testing::Test {
 
   void coleco() {
     CpuSetup& z80 = cpu(0);
-    z80.mem_read_map = ::coleco_readmem;
-    z80.mem_write_map = ::coleco_writemem;
+    z80.mem_read_map = recording_readmem;
+    z80.mem_write_map = recording_writemem;
     z80.port_read_map = recording_readport;
     z80.port_write_map = recording_writeport;
   }

@@ -31,6 +31,9 @@ int log_to_error_file(const char* format, ...) {
   return written;
 }
 
+// The stub's log has no file: there is nothing to close.
+void error_log_close() {}
+
 int osd_startup() { return 0; }
 void osd_shutdown() {}
 
@@ -38,7 +41,7 @@ void osd_shutdown() {}
 // given) as a plain stream, read or written whole.
 FakeFileHandle* osd_fopen(const char* game, const char* filename, int kind, int write) {
   const char* name = filename ? filename : game;
-  if (!osd_stub.folder[0] || !name)
+  if (!osd_stub.folder[0] || !name || kind == osd_stub.refused_kind)
     return nullptr;
   char path[sizeof osd_stub.folder + 256];
   if (std::snprintf(path, sizeof path, "%s/%s", osd_stub.folder, name) >= static_cast<int>(sizeof path))

@@ -18,6 +18,7 @@
 
 struct OsdStubState {
   char folder[260];         // osd_fopen opens "<folder>/<filename>"; "" = every open fails
+  int refused_kind;         // osd_fopen refuses this kind as the host may (scores after a cheat); 0 = none
   int frame_dropped;        // what osd_frame_dropped answers
   // Sound: the machine's rate over its frame rate, the fraction carried.
   int sound_rate;              // 0 = no stream

@@ -1,6 +1,7 @@
 // The main loop on a test machine: a fake core behind the Z80's interface row
 // (a context with its PC and CPU number, a cycle counter, a run that records
-// every slice) and real CPU set-up, scheduler and frame refresh. Covered: the
+// every slice) and real CPU set-up, scheduler and the run sequence's frame
+// refresh, with saved states in the host's files. Covered: the
 // vertical-blank tick layout, timed interrupt periods, catch-up ticks, drawing
 // after the vertical blank, the watchdog reset, saved-state requests between
 // slices and before the first one, quit against reset, the reset and end
