@@ -37,7 +37,8 @@ enum PaletteMode {
 
 constexpr int DYNAMIC_PENS = 254;  // palette pens 0-253 of the dynamic allocator
 
-// The palette's only mutable state; palette_close puts it back as at start.
+// The palette's state (the pen cube of the dynamic allocator aside);
+// palette_close frees what it holds and puts it back as at start.
 struct PaletteState {
   // Usage flags of the coming frame; null unless VIDEO_MODIFIES_PALETTE in
   // modes indexed8 to one_pen. They start at COLOUR_USED | COLOUR_PRERENDERED.
