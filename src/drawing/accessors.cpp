@@ -133,7 +133,10 @@ BoxFillFn box_fill = pixel_accessor_tables.box_fill[0][0];
 DirtyRectFn dirty_rect_report = pixel_accessor_tables.dirty_rect_report[0];
 
 static_assert(pixel_mode_count == 13);
-uint8_t raw_mode_flags[pixel_mode_count];
+static_assert(sizeof AccessorState::raw_mode_flags == pixel_mode_count);
+AccessorState accessor_state;
+
+void accessor_state_reset() { accessor_state = AccessorState{}; }
 
 DirtyRectFn dirty_rect_sink = osd_dirty_rect;
 
@@ -149,5 +152,5 @@ void select_pixel_accessors() {
   pen_put = pixel_accessor_tables.pen_put[put_row][o];
   box_fill = pixel_accessor_tables.box_fill[put_row][o];
   for (int mode : {PXMODE_COPY_RAW, PXMODE_KEYED_RAW, PXMODE_KEYSET_RAW, PXMODE_PER_PEN_RAW, PXMODE_OR_RAW})
-    raw_mode_flags[mode] = 1;
+    accessor_state.raw_mode_flags[mode] = 1;
 }

@@ -48,13 +48,17 @@ struct PixelAccessorTables {
 
 extern const PixelAccessorTables pixel_accessor_tables;
 
-// One byte per PixelMode: 1 for the modes that add the pixel to a colour base.
-extern uint8_t raw_mode_flags[13];
+struct AccessorState {
+  // One byte per PixelMode: 1 for the modes that add the pixel to a colour base.
+  uint8_t raw_mode_flags[13] = {};
+};
+extern AccessorState accessor_state;
+void accessor_state_reset();  // no raw modes marked, as before the first selection
 
 // Where marking members and dirty_rect_report send stored rectangles.
 extern DirtyRectFn dirty_rect_sink;
 
 // Aims the current accessors for Machine->colour_depth, Machine->orientation
-// and VIDEO_DIRTY_MARKING of Machine->config; fills raw_mode_flags. Called
+// and VIDEO_DIRTY_MARKING of Machine->config; fills accessor_state.raw_mode_flags. Called
 // whenever the depth or the orientation changes.
 void select_pixel_accessors();

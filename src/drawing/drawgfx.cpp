@@ -44,7 +44,7 @@ void draw_oriented(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t 
     return;
   }
   // Modes past the table are no raw modes; the core reports them.
-  const bool raw = static_cast<unsigned>(mode) < pixel_mode_count && raw_mode_flags[mode] != 0;
+  const bool raw = static_cast<unsigned>(mode) < pixel_mode_count && accessor_state.raw_mode_flags[mode] != 0;
   if (!gfx->colortable && !raw) {
     ui_popup_message("drawgfx() gfx->colortable == 0");
     return;

@@ -7,7 +7,9 @@
 
 #include "src/machine/machine.h"
 
-ElementLayout element_decode_last_layout;
+ElementState element_state;
+
+void element_state_reset() { element_state = ElementState{}; }
 
 namespace {
 
@@ -72,7 +74,7 @@ void element_decode_one(ElementSet* set, uint32_t code, const uint8_t* data, con
 }
 
 ElementSet* element_set_decode(const uint8_t* data, const ElementLayout* layout) {
-  element_decode_last_layout = *layout;
+  element_state.element_decode_last_layout = *layout;
   auto* set = static_cast<ElementSet*>(std::calloc(1, sizeof(ElementSet)));
   if (!set)
     return nullptr;

@@ -70,5 +70,9 @@ void element_set_free(ElementSet* set);
 // flags as they are now) and its used-pen word.
 void element_decode_one(ElementSet* set, uint32_t code, const uint8_t* data, const ElementLayout* layout);
 
-// The layout the last element_set_decode was given, for tests of the callers.
-extern ElementLayout element_decode_last_layout;
+struct ElementState {
+  // The layout the last element_set_decode was given, for tests of the callers.
+  ElementLayout element_decode_last_layout = {};
+};
+extern ElementState element_state;
+void element_state_reset();  // no layout given yet, as at program start

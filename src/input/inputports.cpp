@@ -89,9 +89,68 @@ struct ResolvedRows {
   bool has_analog = false;
 };
 
-ResolvedRows resolved;
+// What the refresh now running did that a repeat of it would not leave as
+// it is: a row's press memory changed, an impulse running, an analog
+// control started, a warning written; and what it asked.
+struct RefreshRun {
+  bool changed = false;
+  bool long_sequence = false;  // a sequence asked that does not end within the kept codes
+  int first_asked = -1;        // the row whose sequence it asked first
+  int primed_row = -1;         // a row whose first asking in the run is answered already
+  int primed_held = 0;
+};
+
+// A refresh of a kept array that changed nothing a repeat would change again
+// (no row's press memory or impulse, no press memory of a code, no
+// analog start, no warning), whose answers may repeat and whose sequences
+// end within the kept codes, is left here. The next refresh that finds the
+// rows, the sequences in force, the coin lockouts and the press memories as
+// that one left them, and whose key answers repeat those it had, would find
+// the same ports and again change nothing: it takes the ports left here.
+// Its first question is asked all the same (it may poll, and the host's
+// epoch after it says whether answers repeat); when they do not, the full
+// refresh goes on with that answer as its own first. The full refresh stays
+// the reference.
+
+// A row's sequence in force that lies outside the row (the table's, the row
+// above's, or none), as it was.
+struct ComboAsLeft {
+  const InputCombo* combo;
+  uint32_t codes[kept_combo_codes];
+};
+static_assert(sizeof(InputPort) == 80, "rows are compared whole, padding and all");
+
+struct SteadyRefresh {
+  bool valid = false;
+  QueryRunMark mark = {};
+  int first_asked = -1;
+  int coin_lockout[4] = {};
+  uint16_t value[MAX_INPUT_PORTS] = {};
+  uint16_t vblank_bits[MAX_INPUT_PORTS] = {};
+  const InputPort* analog_row[MAX_INPUT_PORTS] = {};
+  InputPort rows[MAX_INPUT_ROWS];  // the array as left, its end row too
+  int elsewhere_count = 0;
+  ComboAsLeft elsewhere[MAX_INPUT_ROWS];
+};
+
+// The refresh's state. It outlives a machine's ports (a new row array only
+// forgets the refresh left), so it stands beside port_state, which each new
+// array starts afresh.
+struct PortRefresh {
+  ResolvedRows resolved;
+  RefreshRun run;
+  SteadyRefresh steady;
+  bool repeats_allowed = true;
+  bool last_repeated = false;
+  // The default table's row of each player 1 type, found once: the user
+  // interface asks for them every frame.
+  const DefaultInputRow* row_of_type[IPT_TYPE_MASK + 1] = {};
+};
+
+PortRefresh port_refresh;
 
 bool resolved_still_hold(const InputPort* rows) {
+  ResolvedRows& resolved = port_refresh.resolved;
   if (resolved.rows != rows || resolved.defaults != Machine->input_ports_default ||
       resolved.cheat != (run_options.cheat != 0))
     return false;
@@ -108,6 +167,7 @@ bool is_stick(uint32_t type) { return type >= IPT_STICK_UP && type <= IPT_LSTICK
 // The rows the refresh visits, port by port, as its walk over every row
 // would meet them.
 void list_rows(const InputPort* rows) {
+  ResolvedRows& resolved = port_refresh.resolved;
   int port = -1, live = 0, sticks = 0;
   resolved.has_vblank = resolved.has_analog = false;
   for (int i = 0; !is_end(rows[i]); ++i) {
@@ -133,6 +193,7 @@ void list_rows(const InputPort* rows) {
 }
 
 void resolve_rows(const InputPort* rows) {
+  ResolvedRows& resolved = port_refresh.resolved;
   resolved.rows = rows;
   resolved.defaults = Machine->input_ports_default;
   resolved.cheat = run_options.cheat != 0;
@@ -149,21 +210,9 @@ void resolve_rows(const InputPort* rows) {
 }
 
 const InputCombo* active_combo_at(const InputPort* rows, int index) {
+  ResolvedRows& resolved = port_refresh.resolved;
   return index < resolved.count ? resolved.combo[index] : port_row_active_combo(&rows[index]);
 }
-
-// What the refresh now running did that a repeat of it would not leave as
-// it is: a row's press memory changed, an impulse running, an analog
-// control started, a warning written; and what it asked.
-struct RefreshRun {
-  bool changed = false;
-  bool long_sequence = false;  // a sequence asked that does not end within the kept codes
-  int first_asked = -1;        // the row whose sequence it asked first
-  int primed_row = -1;         // a row whose first asking in the run is answered already
-  int primed_held = 0;
-};
-
-RefreshRun run;
 
 bool ends_within_kept(const InputCombo* combo) {
   for (int i = 0; i < kept_combo_codes; ++i)
@@ -173,6 +222,8 @@ bool ends_within_kept(const InputCombo* combo) {
 }
 
 int row_combo_held(const InputCombo* combo, int index) {
+  ResolvedRows& resolved = port_refresh.resolved;
+  RefreshRun& run = port_refresh.run;
   if (index == run.primed_row) {
     run.primed_row = -1;
     return run.primed_held;
@@ -211,6 +262,7 @@ void process_stick(const InputPort& row, uint16_t& value) {
 }
 
 void process_row(InputPort* rows, int index, int port) {
+  RefreshRun& run = port_refresh.run;
   InputPort& row = rows[index];
   uint16_t& value = port_state.value[port];
   uint32_t type = port_type_of(&row);
@@ -297,6 +349,7 @@ void stamp_stick(const InputPort* rows, int index) {
 }
 
 void stamp_sticks(const InputPort* rows) {
+  ResolvedRows& resolved = port_refresh.resolved;
   if (resolved.listed) {
     for (int k = 0; k < resolved.stick_count; ++k)
       stamp_stick(rows, resolved.sticks[k]);
@@ -320,6 +373,7 @@ void set_default_bits(const InputPort& row, uint16_t& value) {
 }
 
 void refresh_listed_ports(InputPort* rows) {
+  ResolvedRows& resolved = port_refresh.resolved;
   for (int port = 0; port < resolved.port_count; ++port) {
     const uint16_t* first = resolved.live + resolved.port_first[port];
     const uint16_t* last = resolved.live + resolved.port_first[port + 1];
@@ -345,45 +399,11 @@ void refresh_every_row(InputPort* rows) {
   }
 }
 
-// A refresh of a kept array that changed nothing a repeat would change again
-// (no row's press memory or impulse, no press memory of a code, no
-// analog start, no warning), whose answers may repeat and whose sequences
-// end within the kept codes, is left here. The next refresh that finds the
-// rows, the sequences in force, the coin lockouts and the press memories as
-// that one left them, and whose key answers repeat those it had, would find
-// the same ports and again change nothing: it takes the ports left here.
-// Its first question is asked all the same (it may poll, and the host's
-// epoch after it says whether answers repeat); when they do not, the full
-// refresh goes on with that answer as its own first. The full refresh stays
-// the reference.
-
-// A row's sequence in force that lies outside the row (the table's, the row
-// above's, or none), as it was.
-struct ComboAsLeft {
-  const InputCombo* combo;
-  uint32_t codes[kept_combo_codes];
-};
-static_assert(sizeof(InputPort) == 80, "rows are compared whole, padding and all");
-
-struct SteadyRefresh {
-  bool valid = false;
-  QueryRunMark mark = {};
-  int first_asked = -1;
-  int coin_lockout[4] = {};
-  uint16_t value[MAX_INPUT_PORTS] = {};
-  uint16_t vblank_bits[MAX_INPUT_PORTS] = {};
-  const InputPort* analog_row[MAX_INPUT_PORTS] = {};
-  InputPort rows[MAX_INPUT_ROWS];  // the array as left, its end row too
-  int elsewhere_count = 0;
-  ComboAsLeft elsewhere[MAX_INPUT_ROWS];
-};
-
-SteadyRefresh steady;
-bool repeats_allowed = true;
-bool last_repeated = false;
-
 // After a full refresh of a kept array: leave it for a repeat, or not.
 void leave_refresh(const InputPort* rows, uint32_t version_before) {
+  ResolvedRows& resolved = port_refresh.resolved;
+  RefreshRun& run = port_refresh.run;
+  SteadyRefresh& steady = port_refresh.steady;
   QueryRunMark mark = input_code_run_mark();
   steady.valid = resolved.listed && !run.changed && !run.long_sequence && run.first_asked >= 0 &&
                  mark.epoch != 0 && mark.version == version_before;
@@ -412,7 +432,9 @@ void leave_refresh(const InputPort* rows, uint32_t version_before) {
 // question is asked. An array comes only from port_rows_expand, which
 // forgets the refresh left: the same array is still there, as long as it was.
 bool left_refresh_holds(const InputPort* rows) {
-  if (!steady.valid || !repeats_allowed || profiler.profiler_on || resolved.rows != rows ||
+  ResolvedRows& resolved = port_refresh.resolved;
+  SteadyRefresh& steady = port_refresh.steady;
+  if (!steady.valid || !port_refresh.repeats_allowed || profiler.profiler_on || resolved.rows != rows ||
       resolved.defaults != Machine->input_ports_default || resolved.cheat != (run_options.cheat != 0))
     return false;
   if (input_code_run_mark().version != steady.mark.version ||
@@ -439,6 +461,9 @@ bool left_refresh_holds(const InputPort* rows) {
 // The refresh left, repeated when the first answer says the answers repeat;
 // else that answer waits for the full refresh.
 bool repeat_left_refresh() {
+  ResolvedRows& resolved = port_refresh.resolved;
+  RefreshRun& run = port_refresh.run;
+  SteadyRefresh& steady = port_refresh.steady;
   int first = steady.first_asked;
   run.primed_held = row_combo_held(resolved.combo[first], first);
   run.primed_row = first;
@@ -454,6 +479,8 @@ bool repeat_left_refresh() {
 }
 
 }  // namespace
+
+void port_refresh_reset() { port_refresh = PortRefresh{}; }
 
 InputPort* port_rows_expand(const InputPortDef* defs) {
   size_t count = 1;  // the end row
@@ -502,7 +529,7 @@ InputPort* port_rows_expand(const InputPortDef* defs) {
   // A new machine's ports start afresh, and no refresh before them repeats.
   port_state = PortState{};
   port_state.stamp_counter = 1;
-  steady.valid = false;
+  port_refresh.steady.valid = false;
   return rows;
 }
 
@@ -528,9 +555,8 @@ const char* port_row_title(const InputPort* row) {
 }
 
 const InputCombo* type_default_combo(uint32_t type) {
-  // The table's types never change, so a player 1 type's row, asked for by
-  // the user interface every frame, is looked for once.
-  static const DefaultInputRow* row_of_type[IPT_TYPE_MASK + 1] = {};
+  // The table's types never change, so a player 1 type's row is looked for once.
+  const DefaultInputRow** row_of_type = port_refresh.row_of_type;
   if (type <= IPT_TYPE_MASK && row_of_type[type])
     return &row_of_type[type]->combo;
   const DefaultInputRow* t = default_input_table;
@@ -542,12 +568,13 @@ const InputCombo* type_default_combo(uint32_t type) {
 }
 
 void port_values_refresh() {
+  ResolvedRows& resolved = port_refresh.resolved;
   std::memset(port_state.value, 0, sizeof port_state.value);
   std::memset(port_state.vblank_bits, 0, sizeof port_state.vblank_bits);
   for (const InputPort*& r : port_state.analog_row)
     r = nullptr;
 
-  last_repeated = false;
+  port_refresh.last_repeated = false;
   InputPort* rows = Machine->input_ports;
   if (!rows || is_end(rows[0]))
     return;
@@ -559,10 +586,10 @@ void port_values_refresh() {
   if (!repeatable && !resolved_still_hold(rows))
     resolve_rows(rows);
   const uint32_t version_before = input_code_run_mark().version;
-  run = RefreshRun{};
+  port_refresh.run = RefreshRun{};
   input_code_queries_begin();
-  last_repeated = repeatable && repeat_left_refresh();
-  if (!last_repeated) {
+  port_refresh.last_repeated = repeatable && repeat_left_refresh();
+  if (!port_refresh.last_repeated) {
     stamp_sticks(rows);
     if (resolved.listed)
       refresh_listed_ports(rows);
@@ -573,8 +600,8 @@ void port_values_refresh() {
   input_code_queries_end();
 }
 
-void port_refresh_repeats_allow(int allow) { repeats_allowed = allow != 0; }
-int port_refresh_repeated() { return last_repeated ? 1 : 0; }
+void port_refresh_repeats_allow(int allow) { port_refresh.repeats_allowed = allow != 0; }
+int port_refresh_repeated() { return port_refresh.last_repeated ? 1 : 0; }
 
 uint16_t port_value_get(int port) {
   if (port < 0 || port >= MAX_INPUT_PORTS)

@@ -167,6 +167,7 @@ extern InputLoopHooks input_loop_hooks;
 void port_values_refresh();       // the digital update, at the start of each vertical blank
 void port_refresh_repeats_allow(int allow);  // 0: no refresh takes the ports of one that changed nothing (tests compare both)
 int port_refresh_repeated();                 // 1 when the last refresh took the ports the one before left
+void port_refresh_reset();  // the refresh's kept rows, repeat and switch as at program start (repeats allowed)
 void port_values_after_vblank();  // vertical-blank bits back, analog controls moved
 void port_analog_init_request();  // every analog port re-centres at the next refresh
 void update_analog_port(int port);

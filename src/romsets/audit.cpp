@@ -12,9 +12,15 @@
 
 namespace {
 
-// Reserved once for rom_inventory_rows and grown for a larger set, so no set
-// overruns it and none is audited only in part.
-std::vector<RomInventoryRow> rows;
+struct AuditState {
+  // Reserved once for rom_inventory_rows and grown for a larger set, so no
+  // set overruns it and none is audited only in part.
+  std::vector<RomInventoryRow> rows;
+  const SystemDriver* sample_audit_driver = nullptr;  // the driver of the last sample build
+  SampleInventoryRow no_sample_rows[1] = {};
+};
+
+AuditState audit;
 
 const SystemDriver* listed_driver(int index) {
   if (index < 0)
@@ -106,15 +112,17 @@ void print_row(const char* set, const RomInventoryRow& row, AuditPrinter print) 
 
 }  // namespace
 
+void audit_state_reset() { audit = AuditState{}; }
+
 int rom_inventory_build(const SystemDriver* driver, RomInventoryRow** out_rows) {
   try {
-    rows.reserve(rom_inventory_rows);
+    audit.rows.reserve(rom_inventory_rows);
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  rows.clear();
+  audit.rows.clear();
   if (out_rows)
-    *out_rows = rows.data();
+    *out_rows = audit.rows.data();
   if (!driver || !romlist_region_head(driver))
     return -1;
   // a clone is audited when only its parent's set is there: it may hold every file
@@ -122,16 +130,16 @@ int rom_inventory_build(const SystemDriver* driver, RomInventoryRow** out_rows) 
     return 0;
   try {
     romlist_each_file(romlist_region_head(driver),
-                      [&](const RomModule& file) { rows.push_back(audit_file(driver, &file)); });
+                      [&](const RomModule& file) { audit.rows.push_back(audit_file(driver, &file)); });
   } catch (const std::bad_alloc&) {
-    rows.clear();
+    audit.rows.clear();
     if (out_rows)
-      *out_rows = rows.data();
+      *out_rows = audit.rows.data();
     return 0;
   }
   if (out_rows)
-    *out_rows = rows.data();
-  return rows.empty() ? -1 : static_cast<int>(rows.size());
+    *out_rows = audit.rows.data();
+  return audit.rows.empty() ? -1 : static_cast<int>(audit.rows.size());
 }
 
 int rom_inventory_build(int driver_index, RomInventoryRow** out_rows) {
@@ -189,17 +197,10 @@ int rom_list_holds_crc(const RomModule* list, uint32_t crc) {
   return held ? 1 : 0;
 }
 
-namespace {
-
-const SystemDriver* sample_audit_driver;  // the driver of the last sample build
-SampleInventoryRow no_sample_rows[1];
-
-}  // namespace
-
 int sample_inventory_build(int driver_index, SampleInventoryRow** out_rows) {
-  sample_audit_driver = listed_driver(driver_index);
+  audit.sample_audit_driver = listed_driver(driver_index);
   if (out_rows)
-    *out_rows = no_sample_rows;
+    *out_rows = audit.no_sample_rows;
   return 0;
 }
 
@@ -213,7 +214,7 @@ int sample_inventory_print(int driver_index, AuditPrinter print) {
   int missing = 0;
   for (int i = 0; i < count; ++i) {
     if (!samples[i].found) {
-      print("%-8s: %s NOT FOUND\n", sample_audit_driver ? sample_audit_driver->name : "", samples[i].name);
+      print("%-8s: %s NOT FOUND\n", audit.sample_audit_driver ? audit.sample_audit_driver->name : "", samples[i].name);
       ++missing;
     }
   }

@@ -6,7 +6,8 @@
 // absent. The sample audit is only a frame: this build audits no samples.
 //
 // The rows live in one buffer, allocated on first use and reused by every
-// audit for the rest of the run; those handed out are valid until the next.
+// audit for the rest of the run (or until audit_state_reset); those handed
+// out are valid until the next.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,8 @@ int rom_inventory_print(int driver_index, AuditPrinter print);
 // with its parent by CRC do not count); a main set: 1 when its set is absent.
 int own_roms_all_absent(const SystemDriver* driver);
 int own_roms_all_absent(int driver_index);
+
+void audit_state_reset();  // releases the row buffer; no sample build recorded
 
 // 1 when crc is the CRC of one of the list's ROM_LOAD entries.
 int rom_list_holds_crc(const RomModule* list, uint32_t crc);

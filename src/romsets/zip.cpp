@@ -40,12 +40,15 @@ constexpr uint64_t deflate_max_ratio = 1032;
 constexpr uint64_t deflate_slack = 1024;
 constexpr uint64_t member_size_cap = 64u << 20;
 
-ZipArchive* mru[2];  // most recent first
+struct ZipState {
+  ZipArchive* mru[2] = {};  // most recent first
+  // Archives whose fault has been shown. One lookup tries an archive under
+  // several names (by name and by CRC, for the set and its parents), so each
+  // broken one is shown once; the log keeps every failing step.
+  std::vector<std::string> reported_paths;
+};
 
-// Archives whose fault has been shown. One lookup tries an archive under
-// several names (by name and by CRC, for the set and its parents), so each
-// broken one is shown once; the log keeps every failing step.
-std::vector<std::string> reported_paths;
+ZipState zip_state;  // reset by archive_mru_clear
 
 uint16_t read_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -212,7 +215,7 @@ const ArchiveDirEntry* find_member_by_name_or_crc(ZipArchive*& zip, const char* 
 
 int mru_slot_of(const ZipArchive* zip) {
   for (int slot = 0; slot < 2; ++slot) {
-    if (mru[slot] && mru[slot] == zip)
+    if (zip_state.mru[slot] && zip_state.mru[slot] == zip)
       return slot;
   }
   return -1;
@@ -222,11 +225,11 @@ int mru_slot_of(const ZipArchive* zip) {
 
 void archive_report_error(const char* step, const char* hint, const char* zip_path) {
   bool shown = false;
-  for (const std::string& path : reported_paths)
+  for (const std::string& path : zip_state.reported_paths)
     shown = shown || path == zip_path;
   if (!shown) {
     term_printf(stdout, "Error in zipfile %s\n%s\n", zip_path, hint);
-    reported_paths.emplace_back(zip_path);
+    zip_state.reported_paths.emplace_back(zip_path);
   }
   log_to_error_file("Error in zipfile %s: %s\n", zip_path, step);
 }
@@ -499,12 +502,12 @@ int archive_check_member(ZipArchive* zip, const ArchiveDirEntry* entry) {
 
 ZipArchive* archive_mru_get(const char* path) {
   for (int slot = 0; slot < 2; ++slot) {
-    ZipArchive* zip = mru[slot];
+    ZipArchive* zip = zip_state.mru[slot];
     if (zip && std::strcmp(zip->path, path) == 0) {
       zip->cursor = 0;
       if (slot == 1) {
-        mru[1] = mru[0];
-        mru[0] = zip;
+        zip_state.mru[1] = zip_state.mru[0];
+        zip_state.mru[0] = zip;
       }
       return zip;
     }
@@ -512,25 +515,23 @@ ZipArchive* archive_mru_get(const char* path) {
   ZipArchive* zip = archive_open(path);
   if (!zip)
     return nullptr;
-  archive_close(mru[1]);
-  mru[1] = mru[0];
-  mru[0] = zip;
+  archive_close(zip_state.mru[1]);
+  zip_state.mru[1] = zip_state.mru[0];
+  zip_state.mru[0] = zip;
   return zip;
 }
 
 void archive_mru_drop(ZipArchive* zip) {
   int slot = mru_slot_of(zip);
   if (slot >= 0)
-    mru[slot] = nullptr;
+    zip_state.mru[slot] = nullptr;
   archive_close(zip);
 }
 
 void archive_mru_clear() {
-  for (ZipArchive*& zip : mru) {
+  for (ZipArchive* zip : zip_state.mru)
     archive_close(zip);
-    zip = nullptr;
-  }
-  reported_paths.clear();
+  zip_state = ZipState{};  // the shown paths' storage goes too
 }
 
 int load_zipped_file(const char* zip_path, const char* member, uint8_t** out_buffer, uint32_t* out_length) {

@@ -459,8 +459,8 @@ int operate_machine() {
     video_side_down();
     return 1;
   }
-  if (artwork_bitmap) {
-    run_state.presented_bitmap = artwork_bitmap;
+  if (Bitmap* artwork = artwork_state.artwork_bitmap) {
+    run_state.presented_bitmap = artwork;
     artwork_pens_refresh();
   } else {
     run_state.presented_bitmap = Machine->screen_bitmap;
@@ -527,8 +527,8 @@ void render_screen() {
                    Machine->ui_y + Machine->ui_height - 1);
   if (Machine->config->video_update_cb)
     Machine->config->video_update_cb(Machine->screen_bitmap, run_state.full_refresh_pending);
-  if (artwork_bitmap)
-    artwork_compose(artwork_bitmap, Machine->screen_bitmap, run_state.full_refresh_pending);
+  if (Bitmap* artwork = artwork_state.artwork_bitmap)
+    artwork_compose(artwork, Machine->screen_bitmap, run_state.full_refresh_pending);
   run_state.full_refresh_pending = 0;
   palette_clear_changed_flags();
 }

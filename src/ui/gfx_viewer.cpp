@@ -56,14 +56,14 @@ void flag_code_colours(const ElementSet* set, int colour) {
   for (uintptr_t i = entry; i < entry + static_cast<uintptr_t>(set->colours_per_code) && i < length; ++i) {
     const int game_colour = Machine->colortable[i];
     if (game_colour < total_colours())
-      colour_use_flags[game_colour] = FLAGS_SHOWN;
+      palette.colour_use_flags[game_colour] = FLAGS_SHOWN;
   }
 }
 
 void draw_elements(Bitmap* bitmap, Viewer& v, int per_row, int page_count, int flip_x, int flip_y) {
   const ElementSet* set = Machine->gfx[v.set];
-  if (set->colortable && colour_use_flags) {
-    std::memset(colour_use_flags, FLAGS_ALL, static_cast<size_t>(total_colours()));
+  if (set->colortable && palette.colour_use_flags) {
+    std::memset(palette.colour_use_flags, FLAGS_ALL, static_cast<size_t>(total_colours()));
     flag_code_colours(set, v.colour);
     // Twice: a pen freed by the first pass is taken by the second.
     palette_update();
@@ -84,9 +84,9 @@ void draw_palette(Bitmap* bitmap, const Viewer& v) {
   const int cw = Machine->ui_char_width, ch = Machine->ui_char_height;
   const int base = v.page * PALETTE_PAGE;
   const int count = std::min(total_colours() - base, PALETTE_PAGE);
-  if (colour_use_flags) {
-    std::memset(colour_use_flags, 0, static_cast<size_t>(total_colours()));
-    std::memset(colour_use_flags + base, FLAGS_SHOWN, static_cast<size_t>(count));
+  if (palette.colour_use_flags) {
+    std::memset(palette.colour_use_flags, 0, static_cast<size_t>(total_colours()));
+    std::memset(palette.colour_use_flags + base, FLAGS_SHOWN, static_cast<size_t>(count));
     palette_update();
     palette_update();
   }
@@ -187,11 +187,11 @@ bool keys(Bitmap* bitmap, Viewer& v, int per_row, int page_count) {
 void ui_gfx_viewer(Bitmap* bitmap) {
   const int colours = total_colours();
   std::unique_ptr<uint8_t[]> saved_flags;
-  if (colour_use_flags) {
+  if (palette.colour_use_flags) {
     saved_flags.reset(new (std::nothrow) uint8_t[static_cast<size_t>(std::max(colours, 1))]);
     if (!saved_flags)
       return;
-    std::memcpy(saved_flags.get(), colour_use_flags, static_cast<size_t>(colours));
+    std::memcpy(saved_flags.get(), palette.colour_use_flags, static_cast<size_t>(colours));
   }
   Viewer v;
   for (;;) {
@@ -213,9 +213,9 @@ void ui_gfx_viewer(Bitmap* bitmap) {
       break;
   }
   if (saved_flags) {
-    std::memset(colour_use_flags, FLAGS_ALL, static_cast<size_t>(colours));
+    std::memset(palette.colour_use_flags, FLAGS_ALL, static_cast<size_t>(colours));
     palette_update();
-    std::memcpy(colour_use_flags, saved_flags.get(), static_cast<size_t>(colours));
+    std::memcpy(palette.colour_use_flags, saved_flags.get(), static_cast<size_t>(colours));
   }
   mark_frame_for_redraw();
 }

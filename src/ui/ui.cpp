@@ -75,7 +75,7 @@ void ui_orientation_end() {
 }
 
 void ui_session_init() {
-  snapshot_counter = 0;
+  snapshot_state_reset();
   ui_setup_menu_build();
   ui_state.ui_frame_state.setup_menu_state = 0;
   ui_adjusters_build();

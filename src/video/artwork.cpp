@@ -2,7 +2,9 @@
 
 #include "src/machine/standin.h"
 
-Bitmap* artwork_bitmap = nullptr;
+ArtworkState artwork_state;
+
+void artwork_state_reset() { artwork_state = ArtworkState{}; }
 
 void artwork_pens_refresh() { standin_call("artwork_pens_refresh"); }
 

@@ -1,10 +1,14 @@
 // Artwork backdrops and overlays. Not built yet: a stand-in with no artwork, so
-// artwork_bitmap stays null and the screen bitmap is presented.
+// artwork_state.artwork_bitmap stays null and the screen bitmap is presented.
 #pragma once
 
 struct Bitmap;
 
-extern Bitmap* artwork_bitmap;  // the combined picture, null without artwork
+struct ArtworkState {
+  Bitmap* artwork_bitmap = nullptr;  // the combined picture, null without artwork
+};
+extern ArtworkState artwork_state;
+void artwork_state_reset();  // no combined picture
 
 void artwork_pens_refresh();
 void artwork_compose(Bitmap* artwork, Bitmap* screen, int full_refresh);

@@ -11,10 +11,6 @@
 #include "src/machine/popup.h"
 #include "src/video/palette_state.h"
 
-uint8_t* colour_use_flags = nullptr;
-uint8_t* just_remapped = nullptr;
-uint32_t* host_pens = nullptr;
-
 PaletteState palette;
 
 namespace {
@@ -74,7 +70,7 @@ void palette_postload_one_pen() {
   int n = Machine->config->total_colors;
   for (int c = 0; c < n; ++c) {
     const uint8_t* rgb = palette.game_palette + 3 * c;
-    osd_modify_pen(static_cast<int>(host_pens[c + 2]), rgb[0], rgb[1], rgb[2]);
+    osd_modify_pen(static_cast<int>(palette.host_pens[c + 2]), rgb[0], rgb[1], rgb[2]);
   }
 }
 
@@ -92,7 +88,7 @@ void postload_direct() {
   direct_pens_from_palette();
   palette_rebuild_pen_colortable(false);
   palette.direct_palette_changed = 1;
-  std::memset(just_remapped, 1, static_cast<size_t>(n));
+  std::memset(palette.just_remapped, 1, static_cast<size_t>(n));
 }
 
 void palette_postload_direct15() { postload_direct(); }
@@ -145,16 +141,16 @@ int setup_indexed8(int n, const uint8_t* debug_rgb, uint32_t* debug_pens) {
     palette.pen_users[1] = 1;
     for (int c = 0; c < n; ++c)
       palette.palette_map[c] = static_cast<uint16_t>((c & 7) | 8);
-    failed = osd_setup_colors(DYNAMIC_PENS, palette.pen_rgb, host_pens, 1, debug_rgb, debug_pens);
+    failed = osd_setup_colors(DYNAMIC_PENS, palette.pen_rgb, palette.host_pens, 1, debug_rgb, debug_pens);
   } else {
     int used = shrink_static_palette(n);
-    failed = osd_setup_colors(used, palette.pen_rgb, host_pens, 0, debug_rgb, debug_pens);
+    failed = osd_setup_colors(used, palette.pen_rgb, palette.host_pens, 0, debug_rgb, debug_pens);
   }
   if (failed)
     return 1;
   for (int c = 0; c < n; ++c)
-    Machine->pen_table[c] = host_pens[palette.palette_map[c]];
-  palette.special_pen = static_cast<uint16_t>(host_pens[1]);
+    Machine->pen_table[c] = palette.host_pens[palette.palette_map[c]];
+  palette.special_pen = static_cast<uint16_t>(palette.host_pens[1]);
   return 0;
 }
 
@@ -182,32 +178,32 @@ int setup_fixed_rgb(int n, const uint8_t* debug_rgb, uint32_t* debug_pens) {
         }
     count = 256;
   }
-  if (osd_setup_colors(count, palette.pen_rgb, host_pens, 0, debug_rgb, debug_pens))
+  if (osd_setup_colors(count, palette.pen_rgb, palette.host_pens, 0, debug_rgb, debug_pens))
     return 1;
   for (int c = 0; c < n; ++c)
     Machine->pen_table[c] = palette_fixed_pen(palette.game_palette + 3 * c);
-  palette.special_pen = static_cast<uint16_t>(host_pens[0]);
+  palette.special_pen = static_cast<uint16_t>(palette.host_pens[0]);
   return 0;
 }
 
 int setup_one_pen(int n, const uint8_t* debug_rgb, uint32_t* debug_pens) {
   std::memset(palette.pen_rgb, 0, 6);
   std::memcpy(palette.pen_rgb + 6, palette.game_palette, 3 * static_cast<size_t>(n));
-  if (osd_setup_colors(n + 2, palette.pen_rgb, host_pens, modifies_palette() ? 1 : 0, debug_rgb,
+  if (osd_setup_colors(n + 2, palette.pen_rgb, palette.host_pens, modifies_palette() ? 1 : 0, debug_rgb,
                        debug_pens))
     return 1;
   for (int c = 0; c < n; ++c)
-    Machine->pen_table[c] = host_pens[c + 2];
-  palette.special_pen = static_cast<uint16_t>(host_pens[1]);
+    Machine->pen_table[c] = palette.host_pens[c + 2];
+  palette.special_pen = static_cast<uint16_t>(palette.host_pens[1]);
   return 0;
 }
 
 int setup_direct(const uint8_t* debug_rgb, uint32_t* debug_pens) {
-  if (osd_setup_colors(3, direct_units_rgb, host_pens, 0, debug_rgb, debug_pens))
+  if (osd_setup_colors(3, direct_units_rgb, palette.host_pens, 0, debug_rgb, debug_pens))
     return 1;
   uint32_t full = palette.mode == PALETTE_MODE_DIRECT15 ? 31 : 255;
   for (int k = 0; k < 3; ++k)
-    palette.direct_unit[k] = host_pens[k] / full;
+    palette.direct_unit[k] = palette.host_pens[k] / full;
   direct_pens_from_palette();
   palette.special_pen = 0;
   return 0;
@@ -238,9 +234,9 @@ int palette_open() {
   failed |= !palette.debug_pairs;
 
   choose_mode(n);  // every mode asks for pens: 3 at least
-  host_pens = alloc_zeroed<uint32_t>(palette.pen_count);
+  palette.host_pens = alloc_zeroed<uint32_t>(palette.pen_count);
   palette.pen_rgb = alloc_zeroed<uint8_t>(3 * static_cast<size_t>(palette.pen_count));
-  failed |= !host_pens || !palette.pen_rgb;
+  failed |= !palette.host_pens || !palette.pen_rgb;
   Machine->pen_table = alloc_zeroed<uint32_t>(n);
   Machine->debug_pen_table = alloc_zeroed<uint32_t>(DEBUG_COLOURS);
   failed |= !Machine->pen_table || !Machine->debug_pen_table;
@@ -254,12 +250,12 @@ int palette_open() {
       palette_close();
       return 1;
     }
-    colour_use_flags = palette.usage_block;
-    palette.applied_use_flags = colour_use_flags + count;
-    just_remapped = palette.applied_use_flags + count;
-    palette.pending_rgb = just_remapped + count;
+    palette.colour_use_flags = palette.usage_block;
+    palette.applied_use_flags = palette.colour_use_flags + count;
+    palette.just_remapped = palette.applied_use_flags + count;
+    palette.pending_rgb = palette.just_remapped + count;
     palette.pending_dirty = palette.pending_rgb + 3 * count;
-    std::memset(colour_use_flags, COLOUR_USED | COLOUR_PRERENDERED, count);
+    std::memset(palette.colour_use_flags, COLOUR_USED | COLOUR_PRERENDERED, count);
     palette.use_count = palette.counter_block;
     palette.prerender_count = palette.counter_block + count;
   }
@@ -270,7 +266,7 @@ int palette_open() {
       palette_close();
       return 1;
     }
-    just_remapped = palette.own_just_remapped;
+    palette.just_remapped = palette.own_just_remapped;
   }
 
   size_t entries = Machine->colour_depth == 8 ? 256 : 65536;
@@ -299,16 +295,13 @@ void palette_close() {
   std::free(Machine->colortable);
   std::free(Machine->pen_colortable);
   std::free(palette.debug_pairs);
-  std::free(host_pens);
+  std::free(palette.host_pens);
   std::free(palette.pen_rgb);
   std::free(Machine->pen_table);
   std::free(Machine->debug_pen_table);
   std::free(drawgfx_state.shade_lookup);
   palette = PaletteState{};
-  colour_use_flags = nullptr;
-  just_remapped = nullptr;
   drawgfx_state.shade_lookup = nullptr;
-  host_pens = nullptr;
   Machine->colortable = nullptr;
   Machine->pen_colortable = nullptr;
   Machine->debug_colortable = nullptr;

@@ -23,8 +23,8 @@ uint32_t palette_direct_pen(int r, int g, int b) {
 uint32_t palette_fixed_pen(const uint8_t* rgb) {
   int r = rgb[0], g = rgb[1], b = rgb[2];
   if (palette.fixed_rgb_wide)
-    return host_pens[(r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)];
-  return host_pens[(r & 0xe0) | (g >> 5) << 2 | (b >> 6)];
+    return palette.host_pens[(r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)];
+  return palette.host_pens[(r & 0xe0) | (g >> 5) << 2 | (b >> 6)];
 }
 
 void palette_rebuild_pen_colortable(bool report) {
@@ -80,7 +80,7 @@ void palette_change_color(uint32_t colour, int r, int g, int b) {
     case PALETTE_MODE_ONE_PEN:
       if (equal)
         break;
-      osd_modify_pen(static_cast<int>(host_pens[colour + 2]), rgb[0], rgb[1], rgb[2]);
+      osd_modify_pen(static_cast<int>(palette.host_pens[colour + 2]), rgb[0], rgb[1], rgb[2]);
       std::memcpy(current, rgb, 3);
       break;
     case PALETTE_MODE_DIRECT15:
@@ -95,7 +95,7 @@ void palette_change_color(uint32_t colour, int r, int g, int b) {
         if (Machine->colortable[j] == colour)
           Machine->pen_colortable[j] = pen;
       palette.direct_palette_changed = 1;
-      just_remapped[colour] = 1;
+      palette.just_remapped[colour] = 1;
       break;
     }
   }
@@ -108,29 +108,32 @@ namespace {
 template <bool FixedRgb>
 uint8_t* refresh_static_pens() {
   int n = Machine->config->total_colors;
-  std::memset(just_remapped, 0, static_cast<size_t>(n));
+  uint8_t* const remapped = palette.just_remapped;
+  const uint8_t* const use = palette.colour_use_flags;
+  uint8_t* const applied = palette.applied_use_flags;
+  std::memset(remapped, 0, static_cast<size_t>(n));
   bool changed = false, reported = false;
   uint32_t* pen_table = Machine->pen_table;
   for (int c = 0; c < n; ++c) {
-    uint8_t u = colour_use_flags[c];
-    uint8_t o = palette.applied_use_flags[c];
+    uint8_t u = use[c];
+    uint8_t o = applied[c];
     bool look = FixedRgb ? (u & COLOUR_USED) && u != o : ((u ^ o) & COLOUR_SPECIAL_PEN) != 0;
     if (look) {
       changed = true;
       if (o & u & COLOUR_PRERENDERED) {
         reported = true;
-        just_remapped[c] = 1;
+        remapped[c] = 1;
       }
       if (u & COLOUR_SPECIAL_PEN)
         pen_table[c] = palette.special_pen;
       else
-        pen_table[c] = FixedRgb ? palette_fixed_pen(palette.game_palette + 3 * c) : host_pens[c + 2];
+        pen_table[c] = FixedRgb ? palette_fixed_pen(palette.game_palette + 3 * c) : palette.host_pens[c + 2];
     }
-    palette.applied_use_flags[c] = u;
+    applied[c] = u;
   }
   if (changed)
     palette_rebuild_pen_colortable(false);
-  return reported ? just_remapped : nullptr;
+  return reported ? remapped : nullptr;
 }
 
 }  // namespace
@@ -139,17 +142,17 @@ uint8_t* palette_update() {
   uint8_t* result = nullptr;
   switch (palette.mode) {
     case PALETTE_MODE_INDEXED8:
-      result = colour_use_flags ? palette_refresh_indexed8() : nullptr;
+      result = palette.colour_use_flags ? palette_refresh_indexed8() : nullptr;
       break;
     case PALETTE_MODE_FIXED_RGB:
-      result = colour_use_flags ? refresh_static_pens<true>() : nullptr;
+      result = palette.colour_use_flags ? refresh_static_pens<true>() : nullptr;
       break;
     case PALETTE_MODE_ONE_PEN:
-      result = colour_use_flags ? refresh_static_pens<false>() : nullptr;
+      result = palette.colour_use_flags ? refresh_static_pens<false>() : nullptr;
       break;
     case PALETTE_MODE_DIRECT15:
     case PALETTE_MODE_DIRECT32:
-      result = palette.direct_palette_changed ? just_remapped : nullptr;
+      result = palette.direct_palette_changed ? palette.just_remapped : nullptr;
       break;
   }
   if (result) {
@@ -163,7 +166,7 @@ uint8_t* palette_update() {
 void palette_clear_changed_flags() {
   if (!palette.direct_palette_changed)
     return;
-  std::memset(just_remapped, 0, static_cast<size_t>(Machine->config->total_colors));
+  std::memset(palette.just_remapped, 0, static_cast<size_t>(Machine->config->total_colors));
   palette.direct_palette_changed = 0;
 }
 
@@ -180,7 +183,7 @@ void count_colour(int entry, int which, int step) {
 }
 
 void count_mask(int first, uint32_t mask, int which, int step) {
-  if (!colour_use_flags || mask == 0)
+  if (!palette.colour_use_flags || mask == 0)
     return;
   for (int k = 0; mask != 0; ++k, mask >>= 1)
     if (mask & 1)
@@ -188,7 +191,7 @@ void count_mask(int first, uint32_t mask, int which, int step) {
 }
 
 void count_pixels(int first, int count, const uint8_t* pixels, int which, int step) {
-  if (!colour_use_flags)
+  if (!palette.colour_use_flags)
     return;
   bool seen[256] = {};
   for (int i = count - 1; i >= 0; --i) {
@@ -213,10 +216,12 @@ void palette_usage_sub_pixels(int first, int count, const uint8_t* pixels, int w
 }
 
 void palette_usage_to_flags() {
-  if (!colour_use_flags)
+  if (!palette.colour_use_flags)
     return;
   int n = Machine->config->total_colors;
+  uint8_t* const flags = palette.colour_use_flags;
+  const uint32_t* const used = palette.use_count;
+  const uint32_t* const prerendered = palette.prerender_count;
   for (int c = 0; c < n; ++c)
-    colour_use_flags[c] = static_cast<uint8_t>((palette.use_count[c] ? COLOUR_USED : 0) |
-                                               (palette.prerender_count[c] ? COLOUR_PRERENDERED : 0));
+    flags[c] = static_cast<uint8_t>((used[c] ? COLOUR_USED : 0) | (prerendered[c] ? COLOUR_PRERENDERED : 0));
 }

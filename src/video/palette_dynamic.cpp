@@ -50,7 +50,7 @@ void palette_build_rgb_cube() {
 inline void hold_pen(int i, int p) {
   palette.palette_map[i] = static_cast<uint16_t>(p);
   ++palette.pen_users[p];
-  Machine->pen_table[i] = host_pens[p];
+  Machine->pen_table[i] = palette.host_pens[p];
 }
 
 // Moves the settled colours onto the pens the rebuilt cube names; answers the
@@ -69,7 +69,7 @@ int palette_remap_to_cube(int& moved) {
     // become a palette_map entry (254 is past the pens).
     if (q == CUBE_NO_PEN || palette.palette_map[i] == q)
       continue;
-    just_remapped[i] = 1;
+    palette.just_remapped[i] = 1;
     ++moved;
     if (--palette.pen_users[palette.palette_map[i]] == 0)
       ++freed;
@@ -104,7 +104,7 @@ bool all_move_together(int p, const uint8_t* rgb) {
 }
 
 inline bool needs_attention(int c) {
-  uint8_t u = colour_use_flags[c];
+  uint8_t u = palette.colour_use_flags[c];
   return (u & COLOUR_USED) && u != palette.applied_use_flags[c];
 }
 
@@ -162,7 +162,7 @@ uint8_t* palette_refresh_indexed8() {
   int next = FIRST_FREE_PEN;
   int overflow = 0;
 
-  std::memset(just_remapped, 0, static_cast<size_t>(n));
+  std::memset(palette.just_remapped, 0, static_cast<size_t>(n));
   int waiting = apply_pending_changes();
   if (waiting > 0) {
     int free_pens = 0;
@@ -179,7 +179,7 @@ uint8_t* palette_refresh_indexed8() {
     if (!needs_attention(i))
       continue;
     --waiting;
-    uint8_t u = colour_use_flags[i];
+    uint8_t u = palette.colour_use_flags[i];
     if (applied[i] & COLOUR_USED) {
       --users[map[i]];
       applied[i] &= static_cast<uint8_t>(~COLOUR_USED);
@@ -189,7 +189,7 @@ uint8_t* palette_refresh_indexed8() {
       changed = true;
       if (applied[i] & u & COLOUR_PRERENDERED) {
         reported = true;
-        just_remapped[i] = 1;
+        palette.just_remapped[i] = 1;
       }
     };
     const uint8_t* rgb = palette.game_palette + 3 * i;
@@ -251,8 +251,9 @@ uint8_t* palette_refresh_indexed8() {
     log_to_error_file("Error: no way to shrink the palette to 256 colors, left out %d colors.\n", left_out);
   }
 
+  const uint8_t* const use = palette.colour_use_flags;
   for (int i = 0; i < n; ++i) {
-    uint8_t u = colour_use_flags[i];
+    uint8_t u = use[i];
     if (u & COLOUR_USED)
       continue;
     if (applied[i] & COLOUR_USED)
@@ -262,7 +263,7 @@ uint8_t* palette_refresh_indexed8() {
 
   if (changed)
     palette_rebuild_pen_colortable(false);
-  return reported ? just_remapped : nullptr;
+  return reported ? palette.just_remapped : nullptr;
 }
 
 void palette_postload_indexed8() {

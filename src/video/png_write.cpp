@@ -104,8 +104,8 @@ int convert_rgb_image(PngImage& p, const Bitmap* bitmap, int depth) {
   if (!(p.image = allocate(size_t{p.row_bytes} * p.height)))
     return 0;
   uint32_t masks[3] = {0, 0, 0};
-  if (host_pens)
-    std::memcpy(masks, host_pens, sizeof masks);
+  if (palette.host_pens)
+    std::memcpy(masks, palette.host_pens, sizeof masks);
   for (uint32_t y = 0; y < p.height; ++y) {
     uint8_t* out = p.image + size_t{y} * p.row_bytes;
     const auto* row16 = static_cast<const uint16_t*>(bitmap->line[y]);

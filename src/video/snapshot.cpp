@@ -6,7 +6,9 @@
 #include "src/osd.h"
 #include "src/video/png.h"
 
-int snapshot_counter = 0;
+SnapshotState snapshot_state;
+
+void snapshot_state_reset() { snapshot_state = SnapshotState{}; }
 
 namespace {
 
@@ -29,8 +31,8 @@ void snapshot_to_file(Bitmap* bitmap) {
   char name[32];
   std::snprintf(name, sizeof name, "%.8s", system);
   while (osd_set_exists(name, FK_SNAPSHOT)) {
-    std::snprintf(name, sizeof name, "%.4s%04d", system, snapshot_counter);
-    snapshot_counter += 1;
+    std::snprintf(name, sizeof name, "%.4s%04d", system, snapshot_state.snapshot_counter);
+    snapshot_state.snapshot_counter += 1;
   }
   FakeFileHandle* file = osd_fopen(system, name, FK_SNAPSHOT, 1);
   if (!file)

@@ -6,7 +6,11 @@
 struct Bitmap;
 struct FakeFileHandle;
 
-extern int snapshot_counter;  // the next running number, kept for the whole run
+struct SnapshotState {
+  int snapshot_counter = 0;  // the next running number, kept for the whole run
+};
+extern SnapshotState snapshot_state;
+void snapshot_state_reset();  // numbering starts again at 0
 void snapshot_to_file(Bitmap* bitmap);
 // The visible area, pixels doubled for VIDEO_PIXEL_WIDE / VIDEO_PIXEL_TALL, as
 // PNG into an open file; nothing is written when no bitmap can be allocated.

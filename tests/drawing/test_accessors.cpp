@@ -174,7 +174,7 @@ TEST_F(Accessors, RawModeFlagsMarkExactlyTheRawModes) {
   for (int mode = 0; mode < pixel_mode_count; ++mode) {
     const bool raw = mode == PXMODE_COPY_RAW || mode == PXMODE_KEYED_RAW || mode == PXMODE_KEYSET_RAW ||
                      mode == PXMODE_PER_PEN_RAW || mode == PXMODE_OR_RAW;
-    EXPECT_EQ(raw_mode_flags[mode], raw ? 1 : 0) << "mode " << mode;
+    EXPECT_EQ(accessor_state.raw_mode_flags[mode], raw ? 1 : 0) << "mode " << mode;
   }
 }
 

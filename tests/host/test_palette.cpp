@@ -156,7 +156,7 @@ class Palette : public testing::Test {
 
   static void set_used(std::initializer_list<int> colours, uint8_t flags) {
     for (int c : colours)
-      colour_use_flags[c] = flags;
+      palette.colour_use_flags[c] = flags;
   }
   static void expect_colortable_pens() {
     for (int j = 0; j < Machine->config->colortable_length; ++j)
@@ -197,7 +197,7 @@ TEST_F(Palette, AColourChangeReachesThePenAndTheColourTableInEveryMode) {
     palette_change_color(3, 0x12, 0x34, 0x56);
     palette_update();
     if (c.fixed_index >= 0)
-      EXPECT_EQ(Machine->pen_table[3], host_pens[c.fixed_index]);
+      EXPECT_EQ(Machine->pen_table[3], palette.host_pens[c.fixed_index]);
     else
       EXPECT_EQ(text(shown(3)), text(c.expected));
     expect_colortable_pens();
@@ -237,7 +237,7 @@ TEST_F(Palette, APrerenderedColourWhosePenChangesIsReportedOnce) {
     palette_update();
     EXPECT_EQ(palette_update(), nullptr);
     if (c.special)
-      colour_use_flags[3] |= COLOUR_SPECIAL_PEN;
+      palette.colour_use_flags[3] |= COLOUR_SPECIAL_PEN;
     else
       palette_change_color(3, 0xff, 0xff, 0xff);
     uint8_t* remapped = palette_update();
@@ -248,7 +248,7 @@ TEST_F(Palette, APrerenderedColourWhosePenChangesIsReportedOnce) {
     if (c.special)
       EXPECT_EQ(text(shown(3)), "000000");
     else
-      EXPECT_EQ(Machine->pen_table[3], host_pens[255]);  // white is the last fixed pen
+      EXPECT_EQ(Machine->pen_table[3], palette.host_pens[255]);  // white is the last fixed pen
   }
 }
 
@@ -268,7 +268,7 @@ TEST_F(Palette, WithoutRunTimeColoursChangesAreRefusedInEveryMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     open(c.kind);
-    EXPECT_EQ(colour_use_flags, nullptr);
+    EXPECT_EQ(palette.colour_use_flags, nullptr);
     uint32_t pen = Machine->pen_table[3];
     testing::internal::CaptureStderr();
     palette_change_color(3, 0x12, 0x34, 0x56);
@@ -295,15 +295,15 @@ TEST_F(Palette, WithoutRunTimeColoursChangesAreRefusedInEveryMode) {
 // Fixed pens: a colour changed while not drawn keeps its pen until drawn.
 TEST_F(Palette, AFixedRgbColourTakesItsNewPenOnceUsed) {
   open({8, SYSFLAG_NEEDS_16BIT, 16, 16, VIDEO_MODIFIES_PALETTE});
-  colour_use_flags[3] = 0;
+  palette.colour_use_flags[3] = 0;
   palette_update();
   uint32_t pen = Machine->pen_table[3];
   palette_change_color(3, 0xff, 0xff, 0xff);
   palette_update();
   EXPECT_EQ(Machine->pen_table[3], pen);
-  colour_use_flags[3] = COLOUR_USED;
+  palette.colour_use_flags[3] = COLOUR_USED;
   palette_update();
-  EXPECT_EQ(Machine->pen_table[3], host_pens[255]);
+  EXPECT_EQ(Machine->pen_table[3], palette.host_pens[255]);
   EXPECT_EQ(text(shown(3)), "ffffff");
   expect_colortable_pens();
 }
@@ -359,7 +359,7 @@ TEST_F(Palette, AStaticPaletteSharesEqualColoursAndOverflowsOntoTheLastPen) {
 TEST_F(Palette, UsageCountersBecomeFlags) {
   init_entries = {{0, 5}, {1, 6}, {2, 7}, {8, 9}, {9, 5}};
   open({8, 0, 16, 16, VIDEO_MODIFIES_PALETTE});
-  colour_use_flags[11] = COLOUR_SPECIAL_PEN;
+  palette.colour_use_flags[11] = COLOUR_SPECIAL_PEN;
   palette_usage_add_mask(0, 0x5, 1);  // entries 0, 2: colours 5, 7 drawn
   const uint8_t pixels[] = {1, 0, 1, 1};
   palette_usage_add_pixels(8, 4, pixels, 3);  // entries 8, 9: colours 9, 5, once each
@@ -369,12 +369,12 @@ TEST_F(Palette, UsageCountersBecomeFlags) {
   const std::pair<int, int> expected[] = {{5, COLOUR_USED | COLOUR_PRERENDERED}, {6, 0}, {7, COLOUR_USED},
                                           {9, COLOUR_USED | COLOUR_PRERENDERED}, {11, 0}, {0, 0}};
   for (auto [colour, flags] : expected)
-    EXPECT_EQ(colour_use_flags[colour], flags) << "colour " << colour;
+    EXPECT_EQ(palette.colour_use_flags[colour], flags) << "colour " << colour;
 
   palette_usage_sub_pixels(8, 4, pixels, 3);
   palette_usage_to_flags();
-  EXPECT_EQ(colour_use_flags[9], 0);
-  EXPECT_EQ(colour_use_flags[5], COLOUR_USED);
+  EXPECT_EQ(palette.colour_use_flags[9], 0);
+  EXPECT_EQ(palette.colour_use_flags[5], COLOUR_USED);
 }
 
 // The ColecoVision's way: 16 colours on an 8-bit display, 254 dynamic pens.
@@ -385,7 +385,7 @@ TEST_F(Palette, TheFirstRefreshGivesEveryUsedColourAPen) {
   EXPECT_EQ(palette_update(), nullptr);  // nothing was prerendered before
   const int pens[16] = {8, 9, 10, 11, 12, 13, 14, 15, 2, 3, 4, 5, 6, 7, 16, 17};
   for (int c = 0; c < 16; ++c) {
-    EXPECT_EQ(Machine->pen_table[c], host_pens[pens[c]]) << "colour " << c;
+    EXPECT_EQ(Machine->pen_table[c], palette.host_pens[pens[c]]) << "colour " << c;
     EXPECT_EQ(text(shown(c)), text(distinct_colour(c + 1))) << "colour " << c;
   }
   expect_colortable_pens();
@@ -409,10 +409,10 @@ TEST_F(Palette, ADynamicColourIsRecolouredInPlaceOrKeepsItsPen) {
   EXPECT_EQ(text(shown(5)), "112233");
 
   // A colour without a pen takes the change at once and shows it once used.
-  colour_use_flags[6] = 0;
+  palette.colour_use_flags[6] = 0;
   palette_update();
   palette_change_color(6, 0x77, 0x88, 0x99);
-  colour_use_flags[6] = COLOUR_USED;
+  palette.colour_use_flags[6] = COLOUR_USED;
   palette_update();
   EXPECT_EQ(text(shown(6)), "778899");
 }
@@ -421,43 +421,43 @@ TEST_F(Palette, PensAreReleasedAndReusedFrameByFrame) {
   for (int c = 0; c < 17; ++c)
     init_colours.push_back(distinct_colour(c + 1));
   open({8, 0, 17, 17, VIDEO_MODIFIES_PALETTE});
-  colour_use_flags[16] = 0;
+  palette.colour_use_flags[16] = 0;
   palette_update();  // colour 8 on pen 2, colour 16 without a pen
 
-  colour_use_flags[8] = 0;
+  palette.colour_use_flags[8] = 0;
   palette_update();  // pen 2 free
-  colour_use_flags[16] = COLOUR_USED;
+  palette.colour_use_flags[16] = COLOUR_USED;
   palette_update();
-  EXPECT_EQ(Machine->pen_table[16], host_pens[2]);
+  EXPECT_EQ(Machine->pen_table[16], palette.host_pens[2]);
   EXPECT_EQ(text(shown(16)), text(distinct_colour(17)));
 
   // Colour 8's old pen is taken: it gets the next free one; colour 16 lets go.
-  colour_use_flags[8] = COLOUR_USED;
-  colour_use_flags[16] = 0;
+  palette.colour_use_flags[8] = COLOUR_USED;
+  palette.colour_use_flags[16] = 0;
   palette_update();
-  EXPECT_EQ(Machine->pen_table[8], host_pens[18]);
+  EXPECT_EQ(Machine->pen_table[8], palette.host_pens[18]);
   EXPECT_EQ(text(shown(8)), text(distinct_colour(9)));
 
   // Its pen still free, colour 16 takes it back.
   palette_change_color(16, 0x21, 0x43, 0x65);
-  colour_use_flags[16] = COLOUR_USED;
+  palette.colour_use_flags[16] = COLOUR_USED;
   palette_update();
-  EXPECT_EQ(Machine->pen_table[16], host_pens[2]);
+  EXPECT_EQ(Machine->pen_table[16], palette.host_pens[2]);
   EXPECT_EQ(text(shown(16)), "214365");
   expect_colortable_pens();
 }
 
 TEST_F(Palette, TheSpecialPenDrawsBlackUntilTheFlagGoes) {
   open(coleco);
-  colour_use_flags[7] = COLOUR_USED | COLOUR_SPECIAL_PEN;
+  palette.colour_use_flags[7] = COLOUR_USED | COLOUR_SPECIAL_PEN;
   palette_update();
-  EXPECT_EQ(Machine->pen_table[7], host_pens[1]);
+  EXPECT_EQ(Machine->pen_table[7], palette.host_pens[1]);
   EXPECT_EQ(text(shown(7)), "000000");
-  colour_use_flags[7] = COLOUR_USED;
+  palette.colour_use_flags[7] = COLOUR_USED;
   palette_update();
-  EXPECT_NE(Machine->pen_table[7], host_pens[1]);
+  EXPECT_NE(Machine->pen_table[7], palette.host_pens[1]);
   EXPECT_EQ(text(shown(7)), "ffffff");
-  EXPECT_EQ(text(pen_colour(host_pens[1])), "000000");
+  EXPECT_EQ(text(pen_colour(palette.host_pens[1])), "000000");
 }
 
 TEST_F(Palette, ShortOfPensEqualColoursShareAndChangesSplitThem) {
@@ -510,13 +510,13 @@ TEST_F(Palette, WithEveryPenTakenANewColourGetsAFreedPenOrIsLeftOut) {
       init_colours[1] = {static_cast<uint8_t>(init_colours[0][0] + 1), static_cast<uint8_t>(init_colours[0][1] + 2),
                          static_cast<uint8_t>(init_colours[0][2] + 3)};
     open({8, 0, 253, 0, VIDEO_MODIFIES_PALETTE});
-    colour_use_flags[252] = 0;
+    palette.colour_use_flags[252] = 0;
     palette_update();  // 252 colours on 252 pens, each its own
     EXPECT_NE(Machine->pen_table[1], Machine->pen_table[0]);
 
     standin_reset();
     standin_record(true);
-    colour_use_flags[252] = COLOUR_USED | COLOUR_PRERENDERED;
+    palette.colour_use_flags[252] = COLOUR_USED | COLOUR_PRERENDERED;
     uint8_t* remapped = palette_update();
     EXPECT_EQ(popups(), c.popups);
     if (c.new_colour_drawn) {
@@ -603,16 +603,16 @@ TEST_F(Palette, AStateLoadRecoloursOnlyThePensOfColoursThatHoldThem) {
   init_colours[8] = {0, 0xff, 0};
   open(coleco);
   auto frame = [](std::initializer_list<std::pair<int, uint8_t>> flags) {
-    std::fill(colour_use_flags, colour_use_flags + 16, 0);
+    std::fill(palette.colour_use_flags, palette.colour_use_flags + 16, 0);
     for (auto [c, f] : flags)
-      colour_use_flags[c] = f;
+      palette.colour_use_flags[c] = f;
     palette_update();
   };
   frame({{8, COLOUR_USED}, {1, COLOUR_USED | COLOUR_SPECIAL_PEN}});  // colour 8 on pen 8, 1 on the special pen
   frame({});                    // both let go
   frame({{0, COLOUR_USED}});    // colour 0 takes pen 8; colour 8 still names it
-  ASSERT_EQ(Machine->pen_table[0], host_pens[8]);
-  ASSERT_EQ(Machine->pen_table[8], host_pens[8]);
+  ASSERT_EQ(Machine->pen_table[0], palette.host_pens[8]);
+  ASSERT_EQ(Machine->pen_table[8], palette.host_pens[8]);
 
   transfer(true);
   palette_change_color(0, 1, 2, 3);
@@ -623,8 +623,8 @@ TEST_F(Palette, AStateLoadRecoloursOnlyThePensOfColoursThatHoldThem) {
   frame({{0, COLOUR_USED}});
 
   EXPECT_EQ(text(shown(0)), "ff0000");  // the loaded colour of the pen's holder
-  EXPECT_EQ(text(pen_colour(host_pens[1])), "000000");
-  EXPECT_EQ(text(pen_colour(host_pens[0])), "000000");
+  EXPECT_EQ(text(pen_colour(palette.host_pens[1])), "000000");
+  EXPECT_EQ(text(pen_colour(palette.host_pens[0])), "000000");
   frame({{0, COLOUR_USED}, {8, COLOUR_USED}});  // drawn again: its loaded colour on a pen of its own
   EXPECT_NE(Machine->pen_table[8], Machine->pen_table[0]);
   EXPECT_EQ(text(shown(8)), "00ff00");

@@ -155,9 +155,9 @@ class Snapshots : public VisibleArea {
     fs::remove_all(dir);
     fs::create_directories(dir);
     dir_text = dir.string();
-    globals.keep(host_options, snapshot_counter);
+    globals.keep(host_options, snapshot_state);
     host_options.snapshot_directory = dir_text.data();
-    snapshot_counter = 0;
+    snapshot_state_reset();
     Machine->colour_depth = 8;
     setup.total_colors = 256;
     screen(256, 192);
@@ -180,7 +180,7 @@ TEST_F(Snapshots, TheFirstIsNamedAfterTheSystemThenNumbered) {
     snapshot_to_file(Machine->screen_bitmap);
     EXPECT_TRUE(exists(name));
   }
-  EXPECT_EQ(snapshot_counter, 2);
+  EXPECT_EQ(snapshot_state.snapshot_counter, 2);
   // Each is a whole picture of the visible area.
   png_check::Decoded shot = png_check::decode(png_check::read_file((dir / "cole0001.png").string()));
   EXPECT_EQ(shot.error, "");
@@ -194,7 +194,7 @@ TEST_F(Snapshots, NumbersGoOnPastExistingFilesAndNamesAreCut) {
   std::ofstream(dir / "long0000.png").put('x');
   snapshot_to_file(Machine->screen_bitmap);
   EXPECT_TRUE(exists("long0001"));
-  EXPECT_EQ(snapshot_counter, 2);
+  EXPECT_EQ(snapshot_state.snapshot_counter, 2);
 }
 
 TEST_F(Snapshots, AFileThatCannotBeMadeWritesNothing) {
@@ -205,7 +205,7 @@ TEST_F(Snapshots, AFileThatCannotBeMadeWritesNothing) {
   snapshot_to_file(Machine->screen_bitmap);
   EXPECT_FALSE(fs::exists(dir / "blocker" / "missing"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
-  EXPECT_EQ(snapshot_counter, 0);
+  EXPECT_EQ(snapshot_state.snapshot_counter, 0);
 }
 
 }  // namespace

@@ -276,6 +276,28 @@ TEST_F(Repeat, GivesWhatTheFullRefreshGives) {
   EXPECT_EQ(clear, 0xff);
 }
 
+// The refresh's reset forgets the refresh left and the rows resolved, and
+// allows repeats again: the frame after it is refreshed in full, those after
+// that repeat, and the ports stay those of the reference.
+TEST_F(Repeat, TheResetForgetsTheRefreshLeftAndAllowsRepeatsAgain) {
+  using R = Repeat;
+  const std::vector<Frame> frames = {
+      {"up", {scan::up}, nullptr},
+      {"... held on", {scan::up}, nullptr},
+      {"... and on", {scan::up}, nullptr},
+      {"... and on", {scan::up}, nullptr},
+      {"repeats refused", {scan::up}, [](R&) { port_refresh_repeats_allow(0); }},
+      {"... held on", {scan::up}, nullptr},
+      {"the reset", {scan::up}, [](R&) { port_refresh_reset(); }},
+      {"... held on", {scan::up}, nullptr},
+      {"... and on", {scan::up}, nullptr},
+  };
+  Run fast = run(true, frames);
+  Run full = run(false, frames);
+  EXPECT_EQ(fast.seen, full.seen);
+  EXPECT_EQ(fast.repeated, (std::vector<int>{0, 0, 0, 1, 0, 0, 0, 1, 1}));
+}
+
 // The user interface's key tests in runs of queries, as a frame asks them,
 // against every answer asked of the host: presses, holds, a sequence of five
 // codes, the table's sequence changed, a press memory taken and a pending

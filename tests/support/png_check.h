@@ -200,7 +200,7 @@ inline int count_of(const std::string& text, const std::string& part) {
 }
 
 // The colours a screenshot must show: 8- and 16-bit pens read back through
-// the host pens, 15- and 32-bit pixels split by the host_pens channel masks.
+// the host pens, 15- and 32-bit pixels split by the palette.host_pens channel masks.
 inline Rgb pen_colour(uint32_t pen) {
   return {static_cast<uint8_t>(pen * 7 + 3), static_cast<uint8_t>(pen >> 8 ^ pen * 3),
           static_cast<uint8_t>(255 - (pen & 0xff))};
@@ -256,10 +256,10 @@ struct ShotPens {
       rgb.insert(rgb.end(), {c.r, c.g, c.b});
     }
 #ifdef PLEN_OSD_STUB
-    globals.keep(osd_stub, host_pens, Machine->pen_table);
+    globals.keep(osd_stub, palette, Machine->pen_table);
     std::memcpy(osd_stub.pen_rgb, rgb.data(), rgb.size());
 #else
-    globals.keep(pen_state, host_pens, Machine->pen_table);
+    globals.keep(pen_state, palette, Machine->pen_table);
     pen_state.pen_count = pens;
     pen_state.pen_rgb = rgb.data();
     pen_state.direct_colour = false;
@@ -269,7 +269,7 @@ struct ShotPens {
     Machine->pen_table = table.data();
     uint32_t fifteen[3] = {0x7c00, 0x03e0, 0x001f}, thirty_two[3] = {0xff0000, 0x00ff00, 0x0000ff};
     std::memcpy(masks, depth == 15 ? fifteen : thirty_two, sizeof masks);
-    host_pens = masks;
+    palette.host_pens = masks;
   }
 };
 

@@ -95,7 +95,7 @@ class UiKeys : public testing::Test {
   void SetUp() override {
     wiring_install();
     globals.keep(*Machine, run_options, run_state, ui_state, ui_run_hooks)
-        .keep(ui_font_state, profiler, snapshot_counter)
+        .keep(ui_font_state, profiler, snapshot_state)
         .keep(host_options, frame_state)
         .keep(window_state, ui_adjuster_state)
         .keep_backend()

@@ -53,8 +53,8 @@ class UiTools : public UiDrawTest {
  protected:
   void SetUp() override {
     UiDrawTest::SetUp();
-    globals.keep(colour_use_flags);
-    colour_use_flags = nullptr;
+    globals.keep(palette);
+    palette.colour_use_flags = nullptr;
     font_data.assign(UI_FONT_BYTES, 0);
     for (const Glyph& g : glyphs)
       for (char code : {g.code, static_cast<char>(std::tolower(g.code))})
@@ -403,7 +403,7 @@ TEST_F(GfxViewer, UsageFlagsFollowTheViewAndAreRestoredOnLeaving) {
   for (int c = 0; c < COLOURS; ++c)
     own_flags[static_cast<size_t>(c)] = static_cast<uint8_t>(c % 5);
   std::vector<uint8_t> flags = own_flags;
-  colour_use_flags = flags.data();
+  palette.colour_use_flags = flags.data();
   // Colour code 0 of the set: table entries 4 and 5, code 1: 6 and 7.
   uint16_t colortable[8] = {1, 2, 3, 4, 9, 299, 5, 5};
   uint32_t pen_colortable[8] = {};
@@ -440,7 +440,7 @@ TEST_F(GfxViewer, UsageFlagsFollowTheViewAndAreRestoredOnLeaving) {
   flags_seen.clear();
   present_picture = ui_run_hooks.present_frame;
   ui_run_hooks.present_frame = [] {
-    flags_seen.emplace_back(colour_use_flags, colour_use_flags + 300);
+    flags_seen.emplace_back(palette.colour_use_flags, palette.colour_use_flags + 300);
     present_picture();
   };
   ui_gfx_viewer(viewed->ptr());
