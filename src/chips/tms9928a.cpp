@@ -189,8 +189,8 @@ int tms_vdp_data_port_r(uint32_t) {
 }
 
 void tms_vdp_data_port_w(uint32_t, int data) {
-  const int m = tms_vram_mask();
-  const int a = vdp.vram_latch & m;
+  const unsigned m = static_cast<unsigned>(tms_vram_mask());
+  const unsigned a = vdp.vram_latch & m;
   const uint8_t v = static_cast<uint8_t>(data);
   vdp.vram_latch = static_cast<uint16_t>((a + 1) & m);
   vdp.read_ahead = v;
@@ -202,7 +202,7 @@ void tms_vdp_data_port_w(uint32_t, int data) {
   // A byte may lie in several tables at once, whatever the mode.
   const uint8_t in = vdp.vram_blocks[a >> 6];
   if (in & TMS_IN_NAMES) {
-    const unsigned name_at = static_cast<unsigned>(a - vdp.name_base);
+    const unsigned name_at = a - static_cast<unsigned>(vdp.name_base);
     vdp.name_dirty_any = 1;
     if (!vdp.name_dirty[name_at]) {
       vdp.name_dirty[name_at] = 1;
@@ -211,11 +211,11 @@ void tms_vdp_data_port_w(uint32_t, int data) {
     }
   }
   if (in & TMS_IN_COLOURS) {
-    vdp.colour_dirty[static_cast<unsigned>(a - vdp.colour_base) >> 3] = 1;
+    vdp.colour_dirty[(a - static_cast<unsigned>(vdp.colour_base)) >> 3] = 1;
     vdp.colour_dirty_any = 1;
   }
   if (in & TMS_IN_PATTERNS) {
-    vdp.pattern_dirty[static_cast<unsigned>(a - vdp.pattern_base) >> 3] = 1;
+    vdp.pattern_dirty[(a - static_cast<unsigned>(vdp.pattern_base)) >> 3] = 1;
     vdp.pattern_dirty_any = 1;
   }
 }

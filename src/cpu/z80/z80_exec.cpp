@@ -104,9 +104,10 @@ int z80_run(int budget) {
       uint32_t pc = z.PC.w.l;
       z.insn_start_pc = static_cast<int32_t>(pc);
       uint8_t op = active_mem.opcode_base[pc & mask];
+      const void* step = steps[op];
       set16(z.PC, pc + 1);
       z80_state.z80_cycles_left -= cycles(BASE, op);
-      goto *steps[op];
+      goto *step;
       Z80_HEX_GRID(Z80_LABELLED_STEP, op_base)
     next:;
     } while (z80_state.z80_cycles_left > 0);
