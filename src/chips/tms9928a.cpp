@@ -199,7 +199,8 @@ void tms_vdp_data_port_w(uint32_t, int data) {
     return;
   vdp.vram[a] = v;
   vdp.changed = 1;
-  // A byte may lie in several tables at once, whatever the mode.
+  // A byte may lie in several tables at once, whatever the mode; most lie
+  // in the name table alone.
   const uint8_t in = vdp.vram_blocks[a >> 6];
   if (in & TMS_IN_NAMES) {
     const unsigned name_at = a - static_cast<unsigned>(vdp.name_base);
@@ -209,6 +210,8 @@ void tms_vdp_data_port_w(uint32_t, int data) {
       if (vdp.name_dirty_count < TMS_NAME_CELLS)
         vdp.name_dirty_list[vdp.name_dirty_count++] = static_cast<uint16_t>(name_at);
     }
+    if (in == TMS_IN_NAMES)
+      return;
   }
   if (in & TMS_IN_COLOURS) {
     vdp.colour_dirty[(a - static_cast<unsigned>(vdp.colour_base)) >> 3] = 1;
