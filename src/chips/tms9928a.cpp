@@ -7,10 +7,30 @@
 #include "src/machine/regions.h"
 #include "src/machine/state.h"
 
+namespace {
+
+// Rebuilt whenever a table moves or the memory size changes; the data port
+// then tests one byte instead of three ranges.
+void vram_blocks_update(VdpChipState& s) {
+  const int m = s.vram_size - 1;
+  for (int b = 0; b < TMS_VRAM_MAX / 64; ++b) {
+    const int a = (b * 64) & m;
+    uint8_t in = 0;
+    if (static_cast<unsigned>(a - s.name_base) < TMS_NAME_CELLS) in |= TMS_IN_NAMES;
+    if (static_cast<unsigned>(a - s.colour_base) < TMS_TABLE_BLOCKS * 8) in |= TMS_IN_COLOURS;
+    if (static_cast<unsigned>(a - s.pattern_base) < TMS_TABLE_BLOCKS * 8) in |= TMS_IN_PATTERNS;
+    s.vram_blocks[b] = in;
+  }
+}
+static_assert(TMS_NAME_CELLS % 64 == 0 && (TMS_TABLE_BLOCKS * 8) % 64 == 0, "tables of whole blocks");
+
+}  // namespace
+
 VdpChipState tms_chip = [] {
   VdpChipState s{};
   s.vram_size = TMS_VRAM_MAX;  // every address stays inside vram before the first power-up
   s.sprite_limit = 1;
+  vram_blocks_update(s);
   return s;
 }();
 
@@ -151,6 +171,7 @@ void tms_vdp_clear_state() {
   vdp.mode = 0;
   vdp.backdrop = 0;
   vdp.changed = 1;
+  vram_blocks_update(vdp);
   tms_vdp_mark_dirty(1);
 }
 
@@ -168,35 +189,36 @@ int tms_vdp_data_port_r(uint32_t) {
 }
 
 void tms_vdp_data_port_w(uint32_t, int data) {
-  const int m = tms_vram_mask();
-  const int a = vdp.vram_latch & m;
+  const unsigned m = static_cast<unsigned>(tms_vram_mask());
+  const unsigned a = vdp.vram_latch & m;
   const uint8_t v = static_cast<uint8_t>(data);
   vdp.vram_latch = static_cast<uint16_t>((a + 1) & m);
   vdp.read_ahead = v;
   vdp.latch = 0;
   if (vdp.vram[a] == v)
     return;
-  // A byte may lie in several tables at once, whatever the mode. The
-  // offsets are taken before the store, which could alias any field.
-  const unsigned name_at = static_cast<unsigned>(a - vdp.name_base);
-  const unsigned colour_at = static_cast<unsigned>(a - vdp.colour_base);
-  const unsigned pattern_at = static_cast<unsigned>(a - vdp.pattern_base);
   vdp.vram[a] = v;
   vdp.changed = 1;
-  if (name_at < TMS_NAME_CELLS) {
+  // A byte may lie in several tables at once, whatever the mode; most lie
+  // in the name table alone.
+  const uint8_t in = vdp.vram_blocks[a >> 6];
+  if (in & TMS_IN_NAMES) {
+    const unsigned name_at = a - static_cast<unsigned>(vdp.name_base);
     vdp.name_dirty_any = 1;
     if (!vdp.name_dirty[name_at]) {
       vdp.name_dirty[name_at] = 1;
       if (vdp.name_dirty_count < TMS_NAME_CELLS)
         vdp.name_dirty_list[vdp.name_dirty_count++] = static_cast<uint16_t>(name_at);
     }
+    if (in == TMS_IN_NAMES)
+      return;
   }
-  if (colour_at < TMS_TABLE_BLOCKS * 8) {
-    vdp.colour_dirty[colour_at >> 3] = 1;
+  if (in & TMS_IN_COLOURS) {
+    vdp.colour_dirty[(a - static_cast<unsigned>(vdp.colour_base)) >> 3] = 1;
     vdp.colour_dirty_any = 1;
   }
-  if (pattern_at < TMS_TABLE_BLOCKS * 8) {
-    vdp.pattern_dirty[pattern_at >> 3] = 1;
+  if (in & TMS_IN_PATTERNS) {
+    vdp.pattern_dirty[(a - static_cast<unsigned>(vdp.pattern_base)) >> 3] = 1;
     vdp.pattern_dirty_any = 1;
   }
 }
@@ -248,6 +270,7 @@ void tms_vdp_write_register(int reg, int value) {
       pattern_table_set(vdp.R[4], vdp.colour_mask & 0xFF);
       vdp.mode = mode_index();
       log_to_error_file("TMS9928A: %s\n", tms_mode_names[vdp.mode]);
+      vram_blocks_update(vdp);
       tms_vdp_mark_dirty(1);
       break;
     case 1: {
@@ -262,14 +285,17 @@ void tms_vdp_write_register(int reg, int value) {
     }
     case 2:
       vdp.name_base = (v << 10) & m;
+      vram_blocks_update(vdp);
       mark_name();
       break;
     case 3:
       colour_table_set(v);
+      vram_blocks_update(vdp);
       mark_colour();
       break;
     case 4:
       pattern_table_set(v, 0xFF);
+      vram_blocks_update(vdp);
       mark_pattern();
       break;
     case 5:

@@ -31,6 +31,7 @@ constexpr int TMS_NAME_CELLS = 960;    // 40 x 24, the text modes' screen
 constexpr int TMS_TABLE_BLOCKS = 768;  // 8-byte blocks of a 6 KB pattern or colour table
 constexpr int TMS_SCREEN_W = 256;
 constexpr int TMS_SCREEN_H = 192;
+constexpr uint8_t TMS_IN_NAMES = 1, TMS_IN_COLOURS = 2, TMS_IN_PATTERNS = 4;
 
 // The display modes' names, by index: bit 0 R1 bit 4 (text), bit 1 R0 bit 1
 // (graphic 2, model 1 only), bit 2 R1 bit 3 (multicolour).
@@ -86,6 +87,11 @@ struct VdpChipState {
   int vram_size;          // 4096, 8192 or 16384
   int model;              // 1: R0 bit 1 selects graphic 2
   int sprite_limit;       // 1: the fifth and later sprites of a line are not drawn
+  // Which tables each 64-byte block of VRAM lies in (TMS_IN_NAMES,
+  // TMS_IN_COLOURS, TMS_IN_PATTERNS), from the table addresses: every base is
+  // a multiple of 64 and every table's length too, so a block lies wholly
+  // inside a table or wholly outside it.
+  uint8_t vram_blocks[TMS_VRAM_MAX / 64];
   uint8_t colour_dirty_any, name_dirty_any, pattern_dirty_any;
   uint8_t colour_dirty[TMS_TABLE_BLOCKS];
   uint8_t name_dirty[TMS_NAME_CELLS];

@@ -265,6 +265,50 @@ TEST_F(TmsVdp, AWrittenByteMarksEveryTableItLiesIn) {
   }
 }
 
+// Every layout the registers can give, on every model: a byte written marks
+// exactly the entries of the tables its address lies in, as found from the
+// table addresses themselves, and nothing else.
+TEST_F(TmsVdp, AWrittenByteMarksWhatTheTableAddressesSay) {
+  std::srand(9928);
+  for (int size : {0x1000, 0x2000, 0x4000}) {
+    for (int layout = 0; layout < 24; ++layout) {
+      power(1, size);
+      // the graphic 2 bit set before or after the table registers, as games do
+      const int r0 = layout & 1 ? 0x02 : 0x00;
+      if (layout & 2) reg(0, r0);
+      reg(2, std::rand() & 0x0F);
+      reg(3, std::rand() & 0xFF);
+      reg(4, std::rand() & 0x07);
+      if (!(layout & 2)) reg(0, r0);
+      for (int n = 0; n < 64; ++n) {
+        const int a = std::rand() % size;
+        tms_vdp_mark_dirty(0);
+        poke(a, {static_cast<uint8_t>(chip().vram[a] ^ 0xA5)});
+        const unsigned name_at = static_cast<unsigned>(a - chip().name_base);
+        const unsigned colour_at = static_cast<unsigned>(a - chip().colour_base);
+        const unsigned pattern_at = static_cast<unsigned>(a - chip().pattern_base);
+        const bool in_names = name_at < TMS_NAME_CELLS, in_colours = colour_at < TMS_TABLE_BLOCKS * 8,
+                   in_patterns = pattern_at < TMS_TABLE_BLOCKS * 8;
+        const std::string where = "size " + std::to_string(size) + " layout " + std::to_string(layout) +
+                                  " address " + std::to_string(a);
+        ASSERT_EQ(chip().name_dirty_any, in_names) << where;
+        ASSERT_EQ(chip().colour_dirty_any, in_colours) << where;
+        ASSERT_EQ(chip().pattern_dirty_any, in_patterns) << where;
+        ASSERT_EQ(chip().name_dirty_count, in_names ? 1 : 0) << where;
+        if (in_names) {
+          ASSERT_EQ(chip().name_dirty_list[0], name_at) << where;
+        }
+        for (unsigned i = 0; i < TMS_NAME_CELLS; ++i)
+          ASSERT_EQ(chip().name_dirty[i], in_names && i == name_at) << where << " name " << i;
+        for (unsigned i = 0; i < TMS_TABLE_BLOCKS; ++i) {
+          ASSERT_EQ(chip().colour_dirty[i], in_colours && i == colour_at >> 3) << where << " colour " << i;
+          ASSERT_EQ(chip().pattern_dirty[i], in_patterns && i == pattern_at >> 3) << where << " pattern " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(TmsVdp, WritingTheByteAlreadyThereChangesNothing) {
   graphic2_layout();
   render();

@@ -96,13 +96,18 @@ int z80_run(int budget) {
   }
   if (!ran_debugged || z80_state.z80_cycles_left > 0) {
     static const void* const steps[256] = {Z80_HEX_GRID(Z80_LABEL_ADDRESS, op_base)};
+    // A CPU's address mask is fixed once its tables are built, and a handler
+    // that switches to another CPU's memory switches back: held for the run,
+    // it is not reloaded after every store.
+    const uint32_t mask = active_mem.mem_addr_mask;
     do {
       uint32_t pc = z.PC.w.l;
       z.insn_start_pc = static_cast<int32_t>(pc);
-      uint8_t op = active_mem.opcode_base[pc & active_mem.mem_addr_mask];
+      uint8_t op = active_mem.opcode_base[pc & mask];
+      const void* step = steps[op];
       set16(z.PC, pc + 1);
       z80_state.z80_cycles_left -= cycles(BASE, op);
-      goto *steps[op];
+      goto *step;
       Z80_HEX_GRID(Z80_LABELLED_STEP, op_base)
     next:;
     } while (z80_state.z80_cycles_left > 0);
