@@ -22,30 +22,13 @@
 #include "src/memory/memory.h"
 #include "src/run/wiring.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/saved_state_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The texts the UI pop-up was given (they reach the recorder as call names).
-std::vector<std::string> popups() {
-  std::vector<std::string> texts;
-  for (const std::string& call : standin_calls())
-    if (call.rfind("Error:", 0) == 0 || call.rfind("Warning:", 0) == 0)
-      texts.push_back(call);
-  return texts;
-}
+using testsupport::Bytes;
+using testsupport::popups;
 
 // The main loop's requests: the file of the saved-state kind, the machine's
 // items and then each configured CPU's, with that CPU made active: memory and
@@ -143,7 +126,7 @@ TEST_F(StateRequest, ASaveAndALoadGoThroughTheSystemsStateFileTagByTag) {
 
   machine_state_request(STATE_REQUEST_SAVE, '1');
   machine_state_request_service();
-  Bytes file = read_file((dir / "coleco-1.sta").string());
+  Bytes file = testsupport::read_bytes((dir / "coleco-1.sta").string());
   ASSERT_EQ(file.size(), 27u);
   EXPECT_EQ(Bytes(file.begin() + 24, file.end()), (Bytes{0x10, 0x20, 0x30}));
   EXPECT_EQ(active_during_save[0], 0);
@@ -178,7 +161,7 @@ TEST_F(StateRequest, AFileThatCannotBeOpenedDropsTheRequest) {
   uint8_t byte = 5;
   state_item_u8("m", 0, "b", &byte, 1);
   // a file stands where the folder would be made
-  write_file((dir / "blocker").string(), Bytes(1, 0));
+  testsupport::write_bytes((dir / "blocker").string(), Bytes(1, 0));
   host_options.state_directory = const_cast<char*>(dir_text.append("/blocker/missing").c_str());
   machine_state_request(STATE_REQUEST_LOAD, '1');
   machine_state_request_service();
@@ -236,7 +219,7 @@ TEST_F(StateRequest, ARefusedLoadCopiesNothingIntoAnyCpu) {
   uint8_t byte = 5;
   state_registry_tag_set(1);
   state_item_u8("z80", 0, "b", &byte, 1);
-  write_file((dir / "coleco-1.sta").string(), Bytes(10, 0));
+  testsupport::write_bytes((dir / "coleco-1.sta").string(), Bytes(10, 0));
   machine_state_request(STATE_REQUEST_LOAD, '1');
   machine_state_request_service();
   EXPECT_EQ(byte, 5);

@@ -10,26 +10,20 @@
 #include "src/machine/profiler.h"
 #include "tests/support/error_log.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/profiler_clock.h"
 
 namespace {
 
-uint32_t fake_now = 0;
-uint32_t fake_ticks() { return fake_now; }
+using testsupport::fake_now;
+using testsupport::fake_ticks;
 
 class Profiler : public testing::Test {
  protected:
   void SetUp() override {
     globals.keep(profiler);
-    clear_ring();
-    profiler.profiler_tick_source = fake_ticks;
-    fake_now = 0;
-    profiler_switch_on();
+    testsupport::profiler_clock_start();
   }
-  static void clear_ring() {
-    std::memset(profiler.profiler_ring, 0, sizeof profiler.profiler_ring);
-    std::memset(profiler.profiler_switches, 0, sizeof profiler.profiler_switches);
-    profiler.profiler_frame = 0;
-  }
+  static void clear_ring() { testsupport::profiler_ring_clear(); }
 
   testsupport::GlobalsGuard globals;
 };

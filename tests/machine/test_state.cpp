@@ -25,30 +25,13 @@
 #include "src/machine/state.h"
 #include "tests/support/globals_guard.h"
 #include "tests/support/stream_handle.h"
+#include "tests/support/saved_state_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The texts the UI pop-up was given (they reach the recorder as call names).
-std::vector<std::string> popups() {
-  std::vector<std::string> texts;
-  for (const std::string& call : standin_calls())
-    if (call.rfind("Error:", 0) == 0 || call.rfind("Warning:", 0) == 0)
-      texts.push_back(call);
-  return texts;
-}
+using testsupport::Bytes;
+using testsupport::popups;
 
 std::string hex8(uint32_t v) {
   char text[16];
@@ -174,7 +157,7 @@ TEST_F(StateSave, TheFileHoldsTheHeaderAndTheItemsInRegistryOrder) {
   Machine->sample_rate = 0;
   save();
 
-  Bytes file = read_file(path);
+  Bytes file = testsupport::read_bytes(path);
   const Bytes items = {0x11, 0x22, 0xfe, 0xff, 0xff, 0xff, 0x34, 0x12, 0xaa};
   ASSERT_EQ(file.size(), 24 + items.size());
   EXPECT_EQ(std::string(file.begin(), file.begin() + 8), "TOBUSAVE");
@@ -208,7 +191,7 @@ TEST_F(StateSave, TheFileHoldsTheHeaderAndTheItemsInRegistryOrder) {
 TEST_F(StateSave, ALongSystemNameKeepsNineCharactersAndAZero) {
   driver.name = "abcdefghijkl";
   save();
-  Bytes file = read_file(path);
+  Bytes file = testsupport::read_bytes(path);
   ASSERT_GE(file.size(), 24u);
   EXPECT_EQ(std::string(file.begin() + 10, file.begin() + 20), std::string("abcdefghi\0", 10));
   EXPECT_EQ(file[9], 0) << "sound on";
@@ -256,7 +239,7 @@ TEST_F(StateSave, RefusedFilesShowWhyAndChangeNothing) {
   state_item_int("memory", 0, "bank", &number);
   state_hook_after_load(count_after_load);
   save();
-  const Bytes good = read_file(path);
+  const Bytes good = testsupport::read_bytes(path);
   ASSERT_EQ(good.size(), 32u);
   const std::string layout = "32 expected)";
 
@@ -284,7 +267,7 @@ TEST_F(StateSave, RefusedFilesShowWhyAndChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    write_file(path, c.file);
+    testsupport::write_bytes(path, c.file);
     std::memset(bytes, 0x33, sizeof bytes);
     number = -1;
     after_load_runs = 0;
@@ -301,7 +284,7 @@ TEST_F(StateSave, RefusedFilesShowWhyAndChangeNothing) {
   // A longer file is read as far as the layout goes.
   Bytes longer = good;
   longer.push_back(0xee);
-  write_file(path, longer);
+  testsupport::write_bytes(path, longer);
   EXPECT_EQ(load(), 0);
   EXPECT_EQ(bytes[0], 9);
   EXPECT_EQ(number, 77);
@@ -359,9 +342,9 @@ TEST_F(StateSave, ABigEndianFileHasItsWideElementsSwappedOnLoad) {
   state_item_int("m", 0, "int", &i);
   state_item_double("m", 0, "double", &d, 1);
   save();
-  Bytes file = read_file(path);
+  Bytes file = testsupport::read_bytes(path);
   file[9] |= 2;
-  write_file(path, file);
+  testsupport::write_bytes(path, file);
 
   EXPECT_EQ(load(), 0);
   EXPECT_EQ(u8, 0x12);
@@ -386,7 +369,7 @@ TEST_F(StateSave, ADuplicateItemIsIgnoredWhileTheSameNameElsewhereIsKept) {
   state_item_u8("vdp", 1, "reg", &other_instance, 1);
   state_item_u8("psg", 0, "reg", &other_module, 1);
   save();
-  Bytes file = read_file(path);
+  Bytes file = testsupport::read_bytes(path);
   EXPECT_EQ(Bytes(file.begin() + 24, file.end()), (Bytes{4, 1, 3})) << "psg, vdp 0, vdp 1";
 }
 
@@ -439,7 +422,7 @@ TEST_F(StateSave, ClearingForgetsEverythingAndResetsTheTag) {
   EXPECT_EQ(state_layout_crc(), 0u);
   function_calls.clear();
   save();
-  EXPECT_EQ(read_file(path).size(), 24u);
+  EXPECT_EQ(testsupport::read_bytes(path).size(), 24u);
   EXPECT_TRUE(function_calls.empty());
 }
 

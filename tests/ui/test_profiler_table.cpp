@@ -15,30 +15,24 @@
 #include "src/machine/timer.h"
 #include "src/ui/uitools.h"
 #include "tests/support/test_uidraw_support.h"
+#include "tests/support/profiler_clock.h"
 #include "src/host/frame.h"
 
 namespace {
 
 using namespace uidraw_test;
 
-uint32_t fake_now = 0;
-uint32_t fake_ticks() { return fake_now; }
+using testsupport::fake_now;
+using testsupport::fake_ticks;
 
 class ProfilerTable : public UiDrawTest {
  protected:
   void SetUp() override {
     UiDrawTest::SetUp();
     globals.keep(profiler);
-    clear_ring();
-    profiler.profiler_tick_source = fake_ticks;
-    fake_now = 0;
-    profiler_switch_on();
+    testsupport::profiler_clock_start();
   }
-  static void clear_ring() {
-    std::memset(profiler.profiler_ring, 0, sizeof profiler.profiler_ring);
-    std::memset(profiler.profiler_switches, 0, sizeof profiler.profiler_switches);
-    profiler.profiler_frame = 0;
-  }
+  static void clear_ring() { testsupport::profiler_ring_clear(); }
   static std::vector<std::string> table() {
     char lines[PROFILER_TABLE_LINES][PROFILER_LINE_SIZE];
     const int n = profiler_table_lines(lines);
