@@ -59,11 +59,8 @@ bool same_layout(const BlitJob& a, const BlitJob& b) {
 }
 
 bool shadow_holds(const BlitJob& job, uint32_t buffer) {
-  if (!shadow.valid || shadow.buffer != buffer || !same_layout(shadow.layout, job))
-    return false;
-  if ((job.lookup != nullptr) != shadow.has_lookup)
-    return false;
-  return !job.lookup || std::memcmp(job.lookup, shadow.lookup, sizeof shadow.lookup) == 0;
+  return shadow.valid && shadow.buffer == buffer && same_layout(shadow.layout, job) &&
+         shadow.layout.lookup == job.lookup;
 }
 
 const uint8_t* source_row(const BlitJob& job, int32_t r) {
@@ -85,9 +82,6 @@ void shadow_take(const BlitJob& job, uint32_t buffer) {
     std::memcpy(shadow_row(job, r), source_row(job, r), size_t(job.width));
   shadow.layout = job;
   shadow.buffer = buffer;
-  shadow.has_lookup = job.lookup != nullptr;
-  if (job.lookup)
-    std::memcpy(shadow.lookup, job.lookup, sizeof shadow.lookup);
   shadow.valid = true;
 }
 
