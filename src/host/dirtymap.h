@@ -58,6 +58,9 @@ struct DirtyMapState {
     int unshadowed_frames = 0;  // whole copies still to make without comparing or keeping rows
   };
   RowShadow shadow;
+  // 1 (the default): rows are compared with AVX2 where the host has it; 0:
+  // through memcmp, the reference the wide comparison is tested against.
+  int32_t wide_compare = 1;
 };
 extern DirtyMapState dirty_map_state;
 void dirty_map_state_reset();  // as the program starts: nothing marked, no shadow, the counts zero
