@@ -164,18 +164,21 @@ bool visible_area_inside(const Bitmap* b) {
          int64_t{ws.visible_x} + ws.visible_width <= b->width && int64_t{ws.visible_y} + ws.visible_height <= b->height;
 }
 
-// The source half of a job: the visible area of the bitmap, with the dirty map.
-void fill_source(BlitJob* job, const Bitmap* bitmap) {
+// The source half of a job: the visible area of the bitmap, with the dirty
+// map. True when the lookup's entries may have changed since the last frame.
+bool fill_source(BlitJob* job, const Bitmap* bitmap) {
   job->src_base = static_cast<const uint8_t*>(bitmap->line[0]);
   job->src_pitch = bitmap_row_bytes(bitmap);
   job->src_depth = bitmap->depth;
-  job->lookup = blit_lookup_for(job);
+  bool new_entries = false;
+  job->lookup = blit_lookup_for(job, &new_entries);
   job->src_x = ws.visible_x;
   job->src_y = ws.visible_y;
   job->width = ws.visible_width;
   job->height = ws.visible_height;
   job->dirty_map = host_options.dirty ? dirty_map_state.dirty_map : nullptr;
   job->dirty_pitch = dirty_map_pitch;
+  return new_entries;
 }
 
 // 0 ok, 1 when the surfaces could not be made again.
@@ -299,8 +302,8 @@ int draw_via_blit_surface(Bitmap* bitmap, int force, bool all_rows) {
   job.dst_y = 1;
   job.x_mult = 1;
   job.y_mult = 1;
-  fill_source(&job, bitmap);
-  run_blitter_changed_rows(&job, dd.blit_surface, 0, all_rows || force);
+  const bool new_entries = fill_source(&job, bitmap);
+  run_blitter_changed_rows(&job, dd.blit_surface, 0, all_rows || force || new_entries);
   pd::unlock(dd.blit_surface);
 
   const plat::Rect src = {0, 0, ws.visible_width + 2, ws.visible_height + 2};
@@ -368,8 +371,8 @@ int draw_direct_to_target(Bitmap* bitmap, int force, bool all_rows) {
     // a scan row takes the place of each source row's last copy
     job.scanlines = host_options.scanlines && my != 1 ? 1 : 0;
     job.y_mult = my - job.scanlines;
-    fill_source(&job, bitmap);
-    run_blitter_changed_rows(&job, target, force, all_rows);
+    const bool new_entries = fill_source(&job, bitmap);
+    run_blitter_changed_rows(&job, target, force, all_rows || new_entries);
     pd::unlock(target);
 
     if (force)

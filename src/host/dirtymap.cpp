@@ -6,6 +6,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "src/host/blit/blit.h"
 
 DirtyMapState dirty_map_state;
@@ -59,11 +63,8 @@ bool same_layout(const BlitJob& a, const BlitJob& b) {
 }
 
 bool shadow_holds(const BlitJob& job, uint32_t buffer) {
-  if (!shadow.valid || shadow.buffer != buffer || !same_layout(shadow.layout, job))
-    return false;
-  if ((job.lookup != nullptr) != shadow.has_lookup)
-    return false;
-  return !job.lookup || std::memcmp(job.lookup, shadow.lookup, sizeof shadow.lookup) == 0;
+  return shadow.valid && shadow.buffer == buffer && same_layout(shadow.layout, job) &&
+         shadow.layout.lookup == job.lookup;
 }
 
 const uint8_t* source_row(const BlitJob& job, int32_t r) {
@@ -85,9 +86,6 @@ void shadow_take(const BlitJob& job, uint32_t buffer) {
     std::memcpy(shadow_row(job, r), source_row(job, r), size_t(job.width));
   shadow.layout = job;
   shadow.buffer = buffer;
-  shadow.has_lookup = job.lookup != nullptr;
-  if (job.lookup)
-    std::memcpy(shadow.lookup, job.lookup, sizeof shadow.lookup);
   shadow.valid = true;
 }
 
@@ -95,6 +93,53 @@ void shadow_take(const BlitJob& job, uint32_t buffer) {
 // shadow is taken again: a scrolling screen changes every row of most frames,
 // and comparing and keeping its rows then only adds to the copy.
 constexpr int moving_screen_frames = 3;
+
+#if defined(__x86_64__) || defined(__i386__)
+#define PLEN_WIDE_COMPARE 1
+// The first row from r on that differs from its shadow, or height: 128
+// bytes a step, then 32, then the last 32 again (overlapping); rows under
+// 32 bytes compare two overlapping halves of 16.
+// the bits that differ between 32 bytes of a and of b
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differ32(const uint8_t* a, const uint8_t* b) {
+  return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i differ16(const uint8_t* a, const uint8_t* b) {
+  return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+}
+
+[[gnu::target("avx2")]] int32_t first_changed_row_wide(const uint8_t* from, const uint8_t* to, size_t width,
+                                                       ptrdiff_t src_pitch, int32_t r, int32_t height) {
+  for (; r < height; ++r, from += src_pitch, to += width) {
+    if (width < 32) {
+      const __m128i d = _mm_or_si128(differ16(from, to), differ16(from + width - 16, to + width - 16));
+      if (!_mm_testz_si128(d, d))
+        return r;
+      continue;
+    }
+    size_t i = 0;
+    bool same = true;
+    for (; same && i + 128 <= width; i += 128) {
+      const __m256i d = _mm256_or_si256(_mm256_or_si256(differ32(from + i, to + i), differ32(from + i + 32, to + i + 32)),
+                                        _mm256_or_si256(differ32(from + i + 64, to + i + 64),
+                                                        differ32(from + i + 96, to + i + 96)));
+      same = _mm256_testz_si256(d, d);
+    }
+    for (; same && i + 32 <= width; i += 32) {
+      const __m256i d = differ32(from + i, to + i);
+      same = _mm256_testz_si256(d, d);
+    }
+    if (same && i < width) {
+      const __m256i d = differ32(from + width - 32, to + width - 32);
+      same = _mm256_testz_si256(d, d);
+    }
+    if (!same)
+      return r;
+  }
+  return height;
+}
+#endif
 
 // The runs of rows that differ from their shadow, each copied by one call;
 // the shadow follows every row copied. The loops step two pointers, so a
@@ -107,7 +152,18 @@ int copy_changed_rows(const BlitJob& job) {
   const uint8_t* from = source_row(job, 0);
   uint8_t* to = shadow.rows.data();
   int32_t r = 0;
+#if PLEN_WIDE_COMPARE
+  const bool wide = dirty_map_state.wide_compare && blit_host_has_avx2();
+#endif
   for (;;) {
+#if PLEN_WIDE_COMPARE
+    if (wide) {
+      const int32_t changed = first_changed_row_wide(from, to, width, src_pitch, r, height);
+      from += (changed - r) * src_pitch;
+      to += size_t(changed - r) * width;
+      r = changed;
+    } else
+#endif
     while (r < height && std::memcmp(from, to, width) == 0) {
       ++r;
       from += src_pitch;

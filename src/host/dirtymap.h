@@ -26,14 +26,15 @@ void dirty_map_mark_rect(int x1, int y1, int x2, int y2, int width, int height);
 // next copy to the same buffer, with the same layout and colours, copies
 // only the rows that differ from their shadow: the others still show there
 // what the shadow holds. Only 8-bit sources take it, their lookup of 256
-// pens compared too; 15/16-bit pens change through tables of up to 65536
-// entries, so those sources, and jobs with a dirty map, are copied whole.
+// pens compared by address: a lookup whose entries changed comes with whole.
+// 15/16-bit pens change through tables of up to 65536 entries, so those
+// sources, and jobs with a dirty map, are copied whole.
 // A screen that moves as a whole (every row changed) is copied whole for
 // the next few frames without comparing or keeping rows; the copy after them
 // takes the shadow again.
 // run_blitter(job, force), but with the shadow valid for the buffer (its
 // surface handle) only the changed runs of rows. whole: every row, for what
-// the shadow cannot see (a repaint, new colours). 1 when every routine ran;
+// the shadow cannot see (a repaint, new colours, new lookup entries). 1 when every routine ran;
 // 0 as run_blitter, and the buffer's contents are then taken as unknown.
 int run_blitter_changed_rows(const BlitJob* job, uint32_t buffer, int force, bool whole);
 // The buffer was made, cleared or released: its next copy is whole.
@@ -51,14 +52,15 @@ struct DirtyMapState {
   RowShadowCounts row_shadow_counts = {};
   struct RowShadow {
     std::vector<uint8_t> rows;  // width bytes a row, height rows
-    BlitJob layout{};           // the last job copied; its dirty map is never set
+    BlitJob layout{};           // the last job copied, its lookup's address too; its dirty map is never set
     uint32_t buffer = 0;
-    bool has_lookup = false;
-    uint32_t lookup[256] = {};
     bool valid = false;
     int unshadowed_frames = 0;  // whole copies still to make without comparing or keeping rows
   };
   RowShadow shadow;
+  // 1 (the default): rows are compared with AVX2 where the host has it; 0:
+  // through memcmp, the reference the wide comparison is tested against.
+  int32_t wide_compare = 1;
 };
 extern DirtyMapState dirty_map_state;
 void dirty_map_state_reset();  // as the program starts: nothing marked, no shadow, the counts zero

@@ -38,6 +38,12 @@ uint32_t pixel32(uint32_t r, uint32_t g, uint32_t b) {
          b << blit_state.pos32_shift[CHANNEL_BLUE];
 }
 
+bool same_shifts(const PenState::Lookup8Source& from) {
+  return std::memcmp(from.reduce_shift, blit_state.reduce_shift, sizeof from.reduce_shift) == 0 &&
+         std::memcmp(from.pos16_shift, blit_state.pos16_shift, sizeof from.pos16_shift) == 0 &&
+         std::memcmp(from.pos32_shift, blit_state.pos32_shift, sizeof from.pos32_shift) == 0;
+}
+
 // The display level of an 8-bit channel value under the current gamma,
 // brightness and dimming.
 int32_t display_level(int value) {
@@ -310,16 +316,33 @@ void refresh_pen_tables() {
   });
 }
 
-const uint32_t* blit_lookup_for(const BlitJob* job) {
+const uint32_t* blit_lookup_for(const BlitJob* job, bool* remade) {
+  if (remade)
+    *remade = false;
   // 8-bit displays show the bitmap's pens through their own palette.
   if (job->dst_depth == 8)
     return nullptr;
   if (job->src_depth == 8) {
-    bool to16 = job->dst_depth == 16;
+    // Made again only when its sources changed: a frame's 256 conversions
+    // cost far more than the comparison.
+    PenState::Lookup8Source& from = s.lookup8_source;
+    const bool to16 = job->dst_depth == 16;
+    static_assert(sizeof window_state.window_palette == sizeof from.palette);
+    if (from.made && from.to16 == to16 && same_shifts(from) &&
+        std::memcmp(from.palette, window_state.window_palette, sizeof from.palette) == 0)
+      return s.blit_lookup8;
     for (int i = 0; i < 256; ++i) {
       const WindowColour& c = window_state.window_palette[i];
       s.blit_lookup8[i] = to16 ? pixel16(c.red, c.green, c.blue) : pixel32(c.red, c.green, c.blue);
     }
+    from.made = true;
+    from.to16 = to16;
+    std::memcpy(from.reduce_shift, blit_state.reduce_shift, sizeof from.reduce_shift);
+    std::memcpy(from.pos16_shift, blit_state.pos16_shift, sizeof from.pos16_shift);
+    std::memcpy(from.pos32_shift, blit_state.pos32_shift, sizeof from.pos32_shift);
+    std::memcpy(from.palette, window_state.window_palette, sizeof from.palette);
+    if (remade)
+      *remade = true;
     return s.blit_lookup8;
   }
   if (job->src_depth == 15 || job->src_depth == 16)

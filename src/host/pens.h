@@ -43,6 +43,16 @@ struct PenState {
   int32_t gamma_table[256];  // level of each 8-bit channel value; low 8 bits used
   bool gamma_table_dirty;
   uint32_t blit_lookup8[256];  // the window palette in display pixels
+  // What blit_lookup8 was made from: it is made again only when the window
+  // palette or the display's pixel format differs.
+  struct Lookup8Source {
+    bool made;
+    bool to16;
+    int32_t reduce_shift[3];
+    int32_t pos16_shift[3];
+    int32_t pos32_shift[3];
+    uint8_t palette[256 * 4];  // window_palette's bytes
+  } lookup8_source;
 };
 
 extern PenState pen_state;
@@ -63,7 +73,8 @@ void apply_pen_changes(const Bitmap* bitmap);
 void window_palette_sync();    // dirty pens to set_window_palette_entry
 void refresh_pen_tables();     // dirty pens to blit_lookup16/32; marks the dirty map with dirty on
 // The lookup for the job's source and display depths, or null (8-bit display,
-// 32-bit source).
-const uint32_t* blit_lookup_for(const BlitJob* job);
+// 32-bit source). *remade, when asked, is set when the entries may differ
+// from those the same table held at the last call.
+const uint32_t* blit_lookup_for(const BlitJob* job, bool* remade = nullptr);
 // Dims the display colours (1.0 = none) from the next drawn frame on.
 void display_dim_factor_set(float factor);

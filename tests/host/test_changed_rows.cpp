@@ -366,3 +366,79 @@ TEST_F(ChangedRows, EveryChangeBesidesThePixelsCopiesTheWholeArea) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t mix(uint32_t v) {
+  v ^= v >> 16;
+  v *= 0x7feb352dU;
+  v ^= v >> 15;
+  v *= 0x846ca68bU;
+  return v ^ (v >> 16);
+}
+
+// The wide (AVX2) row comparison against memcmp's: from the same shadow,
+// random frames (a few rows changed at their first, last or any byte, every
+// row, or none) copy the same rows to the same display bytes, for areas of
+// 16 to 300 pixels across.
+TEST(ChangedRowsCompare, TheWideComparisonCopiesTheRowsMemcmpFinds) {
+  if (!blit_host_has_avx2())
+    GTEST_SKIP() << "no wide comparison on this host";
+  testsupport::GlobalsGuard globals;
+  globals.keep(dirty_map_state, blit_state);
+  std::vector<uint32_t> lookup(256);
+  for (uint32_t v = 0; v < 256; ++v) lookup[v] = mix(v) | 0x10001;
+  for (const int width : {16, 17, 31, 32, 33, 100, 128, 161, 256, 300}) {
+    SCOPED_TRACE(testing::Message() << width << " pixels across");
+    constexpr int rows = 23;
+    const int pitch = width + 13;
+    std::vector<uint8_t> source(size_t(pitch) * (rows + 2));
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(mix(uint32_t(i) + 99u * width));
+    std::vector<uint8_t> display(size_t(width) * 2 * rows);
+    BlitJob job{};
+    job.dst_pitch = width * 2;
+    job.dst_depth = 16;
+    job.x_mult = 1;
+    job.y_mult = 1;
+    job.src_base = source.data();
+    job.src_pitch = pitch;
+    job.src_depth = 8;
+    job.lookup = lookup.data();
+    job.src_x = 3;
+    job.src_y = 1;
+    job.width = width;
+    job.height = rows;
+    job.dst_base = display.data();
+    dirty_map_state_reset();
+    ASSERT_EQ(run_blitter_changed_rows(&job, 1, 0, true), 1);
+    for (uint32_t frame = 0; frame < 60; ++frame) {
+      const uint32_t r = mix(frame * 7919u + uint32_t(width));
+      const int changes = r % 5 == 0 ? 0 : r % 5 == 1 ? rows : 1 + int(r >> 4) % 3;
+      for (int k = 0; k < changes; ++k) {
+        const uint32_t c = mix(r + uint32_t(k));
+        const int row = changes == rows ? k : int(c % rows);
+        const int at = c >> 8 & 1 ? 0 : c >> 9 & 1 ? width - 1 : int(c >> 12) % width;
+        source[size_t(row + 1) * pitch + 3 + at] ^= static_cast<uint8_t>(1 + (c >> 20) % 255);
+      }
+      SCOPED_TRACE(testing::Message() << "frame " << frame << ", " << changes << " rows changed");
+      const DirtyMapState before = dirty_map_state;
+      const std::vector<uint8_t> shown = display;
+      dirty_map_state.wide_compare = 1;
+      ASSERT_EQ(run_blitter_changed_rows(&job, 1, 0, false), 1);
+      const RowShadowCounts wide_counts = dirty_map_state.row_shadow_counts;
+      const DirtyMapState after = dirty_map_state;
+      const std::vector<uint8_t> wide_display = display;
+      dirty_map_state = before;
+      display = shown;
+      dirty_map_state.wide_compare = 0;
+      ASSERT_EQ(run_blitter_changed_rows(&job, 1, 0, false), 1);
+      EXPECT_EQ(wide_counts.rows, dirty_map_state.row_shadow_counts.rows);
+      EXPECT_EQ(wide_counts.whole_copies, dirty_map_state.row_shadow_counts.whole_copies);
+      EXPECT_TRUE(wide_display == display) << "the displays differ";
+      EXPECT_TRUE(after.shadow.rows == dirty_map_state.shadow.rows) << "the shadows differ";
+      ASSERT_FALSE(testing::Test::HasFailure());
+    }
+  }
+}
+
+}  // namespace

@@ -370,6 +370,84 @@ TEST_F(Pens, BlitLookupForEachPairOfDepths) {
   EXPECT_EQ(blit_lookup_for(&job)[5], 0xffe0ffe0u);
 }
 
+uint32_t mix(uint32_t v) {
+  v ^= v >> 16;
+  v *= 0x7feb352dU;
+  v ^= v >> 15;
+  v *= 0x846ca68bU;
+  return v ^ (v >> 16);
+}
+
+// The 8-bit lookup is kept between calls and made again only when its
+// sources change: after every change of a random sequence (palette entries,
+// written through the window or into its palette directly, colour shifts,
+// display depths) it holds what a table made afresh holds, and says it was
+// made again exactly when it was.
+TEST_F(Pens, BlitLookup8IsKeptUntilThePaletteOrThePixelFormatChanges) {
+  grey_palette(4);
+  ASSERT_EQ(setup(16, 4), 0);
+  enum class Change { none, entry, same_entry, palette_bytes, shift, depth };
+  int remakes = 0;
+  int dst_depth = 16;
+  BlitJob first{};
+  first.dst_depth = dst_depth;
+  first.src_depth = 8;
+  blit_lookup_for(&first);
+  for (uint32_t step = 0; step < 400; ++step) {
+    const uint32_t r = mix(step + 7);
+    const Change change = static_cast<Change>(r % 6);
+    const uint32_t pen = r >> 8 & 0xff;
+    const WindowColour was = window_state.window_palette[pen];
+    switch (change) {
+      case Change::none:
+        break;
+      case Change::entry:
+        set_window_palette_entry(pen, static_cast<uint8_t>(r >> 16), static_cast<uint8_t>(~was.green),
+                                 static_cast<uint8_t>(r >> 24));
+        break;
+      case Change::same_entry:
+        set_window_palette_entry(pen, was.red, was.green, was.blue);
+        break;
+      case Change::palette_bytes:
+        window_state.window_palette[pen].blue = static_cast<uint8_t>(was.blue + 1);
+        break;
+      case Change::shift: {
+        int32_t* shifts[] = {blit_state.reduce_shift, blit_state.pos16_shift, blit_state.pos32_shift};
+        shifts[r >> 16 & 1 ? 2 : r >> 17 & 1][r >> 20 & 1 ? CHANNEL_GREEN : CHANNEL_BLUE] ^= 1;
+        break;
+      }
+      case Change::depth:
+        dst_depth = dst_depth == 16 ? 32 : 16;
+        break;
+    }
+    SCOPED_TRACE(testing::Message() << "step " << step << ", change " << static_cast<int>(change));
+    BlitJob job{};
+    job.dst_depth = dst_depth;
+    job.src_depth = 8;
+    bool remade = false;
+    const uint32_t* kept = blit_lookup_for(&job, &remade);
+    const std::vector<uint32_t> entries(kept, kept + 256);
+    remakes += remade;
+    // a shift that only the other depth reads may remake the table; any other change must
+    const bool must = change == Change::entry || change == Change::palette_bytes || change == Change::depth;
+    const bool may = must || change == Change::shift;
+    if (must) {
+      EXPECT_TRUE(remade);
+    }
+    if (!may) {
+      EXPECT_FALSE(remade);
+    }
+    pen_state.lookup8_source.made = false;
+    bool fresh_remade = false;
+    const uint32_t* fresh = blit_lookup_for(&job, &fresh_remade);
+    EXPECT_TRUE(fresh_remade);
+    EXPECT_EQ(fresh, kept);
+    EXPECT_TRUE(std::equal(entries.begin(), entries.end(), fresh)) << "the kept table differs from a fresh one";
+  }
+  EXPECT_GT(remakes, 100);
+  EXPECT_LT(remakes, 300);
+}
+
 // Every pen answers the colour it stands for, whatever the display's 16-bit
 // format: palette pens their stored colour, 5-5-5 direct pens their colour.
 TEST_F(Pens, QueryPenAnswersItsColour) {

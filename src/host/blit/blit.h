@@ -81,10 +81,16 @@ struct BlitState {
   // the instructions for it; 0 keeps every routine on its plain path, the
   // reference the fast ones are tested against. Read at each call.
   int32_t blit_fast_paths = 1;
+  // 1 (the default): a fast path with a 256-bit form takes it on hosts with
+  // AVX2; 0 keeps it on its 128-bit form, tested against the same plain path.
+  int32_t blit_wide_paths = 1;
 };
 
 extern BlitState blit_state;
-void blit_state_reset();  // as the program starts: no job, 5-5-5 shifts, report armed, fast paths on
+void blit_state_reset();  // as the program starts: no job, 5-5-5 shifts, report armed, fast and wide paths on
+
+// Whether the host runs AVX2 (its 256-bit integer forms), asked once.
+bool blit_host_has_avx2();
 
 // Copies the job's area, the whole of it when force is non-zero (scan rows
 // black, no dirty map) or when the map cannot hold the area's blocks. 1 when

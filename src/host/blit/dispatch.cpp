@@ -27,6 +27,19 @@ bool host_has_ssse3() {
 
 }  // namespace blit
 
+bool blit_host_has_avx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  // the CPU's flag and the system's saving of the 256-bit registers alike
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
 namespace {
 
 // 64-bit, so that no depth a job holds overflows

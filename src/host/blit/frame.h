@@ -12,6 +12,11 @@
 //   pixel<X, Y, S>(s, d, pitch, ctx)   one tail pixel
 //   Fast (optional)             a quicker path for the same member, with a
 //                               usable() of its own (see member)
+//   has_wide<X, Dirty>, wide_usable(),
+//   wide_rows<Y, S>(src, dst, rows, groups, src_pitch, dst_step, pitch, ctx)
+//                               (optional, of a Fast path) the groups of every
+//                               row at once, in 256-bit steps, for the members
+//                               has_wide names; the walk adds the tails
 // Both write the image rows d, d + pitch, ... and, when S is black, zeros on
 // the scan row below them; on_rows does that walk. The group bodies unroll
 // by folds over index sequences into always-inlined functions, so a group is
@@ -102,7 +107,7 @@ bool host_has_ssse3();
 // The frame. The globals are copied into locals first: the display stores go
 // through byte pointers, which could alias any global, and the loop must not
 // reload them after each store.
-template <class Path, int X, int Y, Scan S, bool Dirty>
+template <class Path, int X, int Y, Scan S, bool Dirty, bool Wide = false>
 void walk() {
   constexpr ptrdiff_t rows_per_source_row = Y + (S == Scan::none ? 0 : 1);
   constexpr ptrdiff_t group_src = 16 * Path::src_bytes;
@@ -117,15 +122,28 @@ void walk() {
   const uint8_t* map = blit_state.blit_dirty_map;
   const ptrdiff_t map_pitch = blit_state.blit_dirty_pitch;
   uint8_t band = 16;  // the bands start at the area's first row on every call
+  int32_t rows = blit_state.blit_rows;
 
-  for (int32_t rows = blit_state.blit_rows; rows > 0; --rows) {
+  if constexpr (Wide) {
+    // every row's groups in one call; the rows below then take the tails alone
+    Path::template wide_rows<Y, S>(src, dst, rows, groups, src_pitch, rows_per_source_row * dst_pitch, dst_pitch,
+                                   ctx);
+    if (tail == 0)
+      rows = 0;
+  }
+  for (; rows > 0; --rows) {
     const uint8_t* s = src;
     uint8_t* d = dst;
-    for (uint32_t g = 0; g < groups; ++g) {
-      if (!Dirty || map[g])
-        Path::template group<X, Y, S>(s, d, dst_pitch, ctx);
-      s += group_src;
-      d += group_dst;
+    if constexpr (Wide) {
+      s += groups * group_src;
+      d += groups * group_dst;
+    } else {
+      for (uint32_t g = 0; g < groups; ++g) {
+        if (!Dirty || map[g])
+          Path::template group<X, Y, S>(s, d, dst_pitch, ctx);
+        s += group_src;
+        d += group_dst;
+      }
     }
     // the tail's block byte is read even when there is no tail
     if (!Dirty || map[groups]) {
@@ -150,13 +168,23 @@ void walk() {
 }
 
 // A member: its path's walk, or the walk of the path's Fast form when the
-// path has one and Fast::usable() says so, asked once a call. A fast form
+// path has one and Fast::usable() says so, in its wide form when it has one
+// for the member and wide_usable() says so, asked once a call. A fast form
 // stores the same bytes as its path; its plain path is the reference.
 template <class Path, int X, int Y, Scan S, bool Dirty>
 void member() {
   if constexpr (requires { Path::Fast::usable(); }) {
-    if (Path::Fast::usable()) {
-      walk<typename Path::Fast, X, Y, S, Dirty>();
+    using Fast = typename Path::Fast;
+    if (Fast::usable()) {
+      if constexpr (requires { Fast::template has_wide<X, Dirty>; }) {
+        if constexpr (Fast::template has_wide<X, Dirty>) {
+          if (Fast::wide_usable()) {
+            walk<Fast, X, Y, S, Dirty, true>();
+            return;
+          }
+        }
+      }
+      walk<Fast, X, Y, S, Dirty>();
       return;
     }
   }

@@ -15,7 +15,7 @@
 #include "src/host/blit/frame.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace blit {
@@ -287,6 +287,76 @@ struct PenWindowTo16 {
   template <int X, int Y, Scan S>
   [[gnu::always_inline]] static void pixel(const uint8_t* s, uint8_t* d, ptrdiff_t pitch, const Context& ctx) {
     PenTo16<1>::pixel<X, Y, S>(s, d, pitch, ctx.lut);
+  }
+
+  // The wide form: one to one across (the blit surface's copy), whole rows,
+  // 32 pens a step with AVX2. The window's byte tables fill both 128-bit
+  // lanes, and the pens are loaded with their 8-byte quarters in the order
+  // 0 2 1 3, so that the lanes' interleaves come out as pixels 0-15 and
+  // 16-31. A pair of groups outside one window, and an odd last group, take
+  // the 16-pen steps above, which move the window as they do there.
+  template <int X, bool Dirty>
+  static constexpr bool has_wide = X == 1 && !Dirty;
+  static bool wide_usable() { return blit_state.blit_wide_paths && blit_host_has_avx2(); }
+
+  // the window's first pen and the low bytes of its entries, in both lanes
+  struct WideWindow {
+    __m256i first, byte0, byte1;
+  };
+  [[gnu::target("avx2"), gnu::always_inline]] static WideWindow wide_window(const Context& ctx) {
+    return {_mm256_broadcastsi128_si256(ctx.first), _mm256_broadcastsi128_si256(ctx.byte[0]),
+            _mm256_broadcastsi128_si256(ctx.byte[1])};
+  }
+
+  // dst_step: bytes from one source row's display rows to the next's
+  template <int Y, Scan S>
+  [[gnu::target("avx2")]] static void wide_rows(const uint8_t* src, uint8_t* dst, int32_t rows, uint32_t groups,
+                                                ptrdiff_t src_pitch, ptrdiff_t dst_step, ptrdiff_t pitch,
+                                                Context& ctx) {
+    const __m256i above_window = _mm256_set1_epi8(static_cast<char>(0xF0));
+    WideWindow w = wide_window(ctx);
+    for (; rows > 0; --rows, src += src_pitch, dst += dst_step) {
+      const uint8_t* s = src;
+      uint8_t* d = dst;
+      for (uint32_t pairs = groups >> 1; pairs > 0; --pairs, s += 32, d += 64) {
+        const __m256i pens =
+            _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), 0xD8);
+        const __m256i offsets = _mm256_sub_epi8(pens, w.first);
+        if (!_mm256_testz_si256(offsets, above_window)) [[unlikely]] {
+          _mm256_zeroupper();
+          narrow_groups<Y, S>(s, d, 2, pitch, ctx);
+          w = wide_window(ctx);  // it may have moved
+          continue;
+        }
+        const __m256i b0 = _mm256_shuffle_epi8(w.byte0, offsets), b1 = _mm256_shuffle_epi8(w.byte1, offsets);
+        const __m256i left = _mm256_unpacklo_epi8(b0, b1), right = _mm256_unpackhi_epi8(b0, b1);
+        uint8_t* row = d;
+        for (int j = 0; j < Y; ++j, row += pitch) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), left);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 32), right);
+        }
+        if constexpr (S == Scan::black) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_setzero_si256());
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 32), _mm256_setzero_si256());
+        }
+      }
+      if (groups & 1) [[unlikely]] {
+        _mm256_zeroupper();
+        narrow_groups<Y, S>(s, d, 1, pitch, ctx);
+        w = wide_window(ctx);
+      }
+    }
+    _mm256_zeroupper();
+  }
+
+  // Out of line, in the base instruction set, and entered with the upper
+  // halves cleared: the legacy encoding of the 128-bit steps then costs no
+  // state change.
+  template <int Y, Scan S>
+  [[gnu::noinline]] static void narrow_groups(const uint8_t* s, uint8_t* d, uint32_t n, ptrdiff_t pitch,
+                                              Context& ctx) {
+    for (; n > 0; --n, s += 16, d += 32)
+      group<1, Y, S>(s, d, pitch, ctx);
   }
 };
 #endif

@@ -1,7 +1,9 @@
-// The routines' fast paths against their plain ones: the same display bytes,
-// guards included, for every member of a group with a fast path, over rows
-// whose pens lie in one window of 16 (at the bottom, at the top, in the
-// middle), move from window to window along the row, or span more than 16.
+// The routines' fast paths, in their 128-bit and their wide (AVX2) forms,
+// against their plain ones: the same display bytes, guards included, for
+// every member of a group with a fast path, over rows whose pens lie in one
+// window of 16 (at the bottom, at the top, in the middle), move from window
+// to window along the row (every group, or every pair of groups), or span
+// more than 16.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,7 +29,8 @@ uint32_t mix(uint32_t v) {
 struct Pens {
   const char* name;
   int first;     // the window's first pen; -1: any pen
-  int per_group; // the window moves by this many pens a group of 16
+  int per_group; // the window moves by this many pens a step
+  int step = 16; // pixels a step
 };
 const Pens pen_sets[] = {
     {"pens 0-15", 0, 0},
@@ -35,6 +38,7 @@ const Pens pen_sets[] = {
     {"pens 240-255", 240, 0},
     {"pens 100-115", 100, 0},
     {"a window that moves each group", 3, 37},
+    {"a window that moves each pair of groups", 9, 53, 32},
     {"any pen", -1, 0},
 };
 
@@ -42,23 +46,25 @@ uint8_t pen_of(const Pens& p, int r, int i, uint32_t seed) {
   const uint32_t noise = mix(seed + static_cast<uint32_t>(r * 4096 + i));
   if (p.first < 0)
     return static_cast<uint8_t>(noise);
-  const int first = (p.first + p.per_group * (i / 16) + r) % 241;
+  const int first = (p.first + p.per_group * (i / p.step) + r) % 241;
   return static_cast<uint8_t>(first + noise % 16);
 }
 
 struct Area {
   int width, rows;
 };
-// a group alone, a tail, a screen's row and a margin
-const Area areas[] = {{16, 3}, {31, 18}, {47, 17}, {261, 5}};
+// a group alone, a tail, a screen's row and a margin, an odd count of groups
+const Area areas[] = {{16, 3}, {31, 18}, {47, 17}, {261, 5}, {87, 4}};
 
 struct Display {
   std::vector<uint8_t> bytes;
   int pitch;
 };
 
-// The display after run_blitter with the fast paths on or off.
-Display drawn(const BlitJob& base, int x, int y, int scan, bool force, bool fast, const Area& a) {
+enum class Form { plain, narrow, wide };
+
+// The display after run_blitter with the fast paths off, on, or on in their wide forms.
+Display drawn(const BlitJob& base, int x, int y, int scan, bool force, Form form, const Area& a) {
   Display d;
   d.pitch = x * a.width * 2 + 11;
   const int rows = a.rows * (y + (scan ? 1 : 0)) + 4;
@@ -71,9 +77,11 @@ Display drawn(const BlitJob& base, int x, int y, int scan, bool force, bool fast
   job.x_mult = x;
   job.y_mult = y;
   job.scanlines = scan;
-  blit_state.blit_fast_paths = fast ? 1 : 0;
+  blit_state.blit_fast_paths = form == Form::plain ? 0 : 1;
+  blit_state.blit_wide_paths = form == Form::wide ? 1 : 0;
   EXPECT_EQ(run_blitter(&job, force ? 1 : 0), 1);
   blit_state.blit_fast_paths = 1;
+  blit_state.blit_wide_paths = 1;
   return d;
 }
 
@@ -113,19 +121,24 @@ TEST(BlitFastPaths, EightBitPensToTwoByteDisplaysMatchThePlainPath) {
         for (int y = 1; y <= 4; ++y)
           for (int scan = 0; scan <= 1; ++scan)
             for (bool force : {false, true}) {
-              const Display fast = drawn(job, x, y, scan, force, true, a);
-              const Display plain = drawn(job, x, y, scan, force, false, a);
-              char name[128];
-              std::snprintf(name, sizeof name, "%s, %d x %d, x%d y%d scan %d %s", pens.name, a.width, a.rows, x, y,
-                            scan, force ? "forced" : "dirty map");
-              size_t differ = 0;
-              while (differ < fast.bytes.size() && fast.bytes[differ] == plain.bytes[differ])
-                ++differ;
-              EXPECT_EQ(differ, fast.bytes.size()) << name << ": first difference at display byte " << differ;
-              ++compared;
+              const Display plain = drawn(job, x, y, scan, force, Form::plain, a);
+              for (Form form : {Form::narrow, Form::wide}) {
+                if (form == Form::wide && !blit_host_has_avx2())
+                  continue;
+                const Display fast = drawn(job, x, y, scan, force, form, a);
+                char name[160];
+                std::snprintf(name, sizeof name, "%s, %d x %d, x%d y%d scan %d %s, %s form", pens.name, a.width,
+                              a.rows, x, y, scan, force ? "forced" : "dirty map",
+                              form == Form::wide ? "wide" : "128-bit");
+                size_t differ = 0;
+                while (differ < fast.bytes.size() && fast.bytes[differ] == plain.bytes[differ])
+                  ++differ;
+                EXPECT_EQ(differ, fast.bytes.size()) << name << ": first difference at display byte " << differ;
+                ++compared;
+              }
             }
     }
-  EXPECT_EQ(compared, 6 * 4 * 3 * 4 * 2 * 2);
+  EXPECT_EQ(compared, 7 * 5 * 3 * 4 * 2 * 2 * (blit_host_has_avx2() ? 2 : 1));
 }
 
 }  // namespace
