@@ -28,6 +28,7 @@
 #include "tests/support/globals_guard.h"
 #include "tests/support/headless_display.h"
 #include "tests/support/png_check.h"
+#include "tests/support/hash_mix.h"
 
 namespace {
 
@@ -369,13 +370,7 @@ TEST_F(ChangedRows, EveryChangeBesidesThePixelsCopiesTheWholeArea) {
 
 namespace {
 
-uint32_t mix(uint32_t v) {
-  v ^= v >> 16;
-  v *= 0x7feb352dU;
-  v ^= v >> 15;
-  v *= 0x846ca68bU;
-  return v ^ (v >> 16);
-}
+using testsupport::mix;
 
 // The wide (AVX2) row comparison against memcmp's: from the same shadow,
 // random frames (a few rows changed at their first, last or any byte, every

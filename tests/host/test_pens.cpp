@@ -21,6 +21,7 @@
 #include "src/machine/machine.h"
 #include "src/osd.h"
 #include "tests/support/globals_guard.h"
+#include "tests/support/hash_mix.h"
 
 namespace {
 
@@ -370,13 +371,7 @@ TEST_F(Pens, BlitLookupForEachPairOfDepths) {
   EXPECT_EQ(blit_lookup_for(&job)[5], 0xffe0ffe0u);
 }
 
-uint32_t mix(uint32_t v) {
-  v ^= v >> 16;
-  v *= 0x7feb352dU;
-  v ^= v >> 15;
-  v *= 0x846ca68bU;
-  return v ^ (v >> 16);
-}
+using testsupport::mix;
 
 // The 8-bit lookup is kept between calls and made again only when its
 // sources change: after every change of a random sequence (palette entries,

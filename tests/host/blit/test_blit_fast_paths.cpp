@@ -13,16 +13,11 @@
 
 #include "src/host/blit/blit.h"
 #include "src/host/blit/frame.h"
+#include "tests/support/hash_mix.h"
 
 namespace {
 
-uint32_t mix(uint32_t v) {
-  v ^= v >> 16;
-  v *= 0x7feb352dU;
-  v ^= v >> 15;
-  v *= 0x846ca68bU;
-  return v ^ (v >> 16);
-}
+using testsupport::mix;
 
 // The pen of pixel i of row r: its group's window (16 pens from first) or
 // any pen at all.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "src/host/blit/blit.h"
+#include "tests/support/hash_mix.h"
 
 namespace {
 
@@ -69,13 +70,7 @@ std::string member_name(const Group& g, int x, int y, int scan, int update) {
   return name;
 }
 
-uint32_t mix(uint32_t v) {
-  v ^= v >> 16;
-  v *= 0x7feb352dU;
-  v ^= v >> 15;
-  v *= 0x846ca68bU;
-  return v ^ (v >> 16);
-}
+using testsupport::mix;
 
 // Entries with different halves and a set top byte, so that a store of the
 // wrong half or width shows.
