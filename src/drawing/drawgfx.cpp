@@ -37,8 +37,10 @@ DrawGfxCore core_for(int depth) {
   return drawgfx_depth32;
 }
 
-void draw_oriented(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy, int sx,
-                   int sy, const Rect* clip, int mode, int pen, Bitmap* pri, uint32_t mask) {
+}  // namespace
+
+void drawgfx_oriented(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy, int sx,
+                      int sy, const Rect* clip, int mode, int pen, Bitmap* pri, uint32_t mask) {
   if (!gfx) {
     ui_popup_message("drawgfx() gfx == 0");
     return;
@@ -85,19 +87,17 @@ void draw_oriented(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t 
   core_for(dest->depth)(dest, gfx, code, color, flipx, flipy, sx, sy, clip ? &c : nullptr, mode, pen, pri, mask);
 }
 
-}  // namespace
-
 void drawgfx(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy, int sx,
              int sy, const Rect* clip, int mode, int pen) {
   profiler_category_switch(PROFILER_DRAWGFX);
-  draw_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, nullptr, 0);
+  drawgfx_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, nullptr, 0);
   profiler_category_switch(PROFILER_END);
 }
 
 void pdrawgfx(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy, int sx,
               int sy, const Rect* clip, int mode, int pen, uint32_t priority_mask) {
   profiler_category_switch(PROFILER_DRAWGFX);
-  draw_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, drawgfx_state.pixel_rank_map,
+  drawgfx_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, drawgfx_state.pixel_rank_map,
                 priority_mask | 0x80000000u);
   profiler_category_switch(PROFILER_END);
 }
@@ -105,7 +105,7 @@ void pdrawgfx(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color
 void pdrawgfx_overdraw(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy,
                        int sx, int sy, const Rect* clip, int mode, int pen, uint32_t priority_mask) {
   profiler_category_switch(PROFILER_DRAWGFX);
-  draw_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, drawgfx_state.pixel_rank_map,
+  drawgfx_oriented(dest, gfx, code, color, flipx, flipy, sx, sy, clip, mode, pen, drawgfx_state.pixel_rank_map,
                 priority_mask);
   profiler_category_switch(PROFILER_END);
 }

@@ -60,6 +60,10 @@ void pdrawgfx(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color
 // The same with the mask as given.
 void pdrawgfx_overdraw(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy,
                        int sx, int sy, const Rect* clip, int mode, int pen, uint32_t priority_mask);
+// The body of the three, without their profiler mark: pri and mask reach the
+// core as given (a null pri draws without priority).
+void drawgfx_oriented(Bitmap* dest, const ElementSet* gfx, uint32_t code, uint32_t color, int flipx, int flipy, int sx,
+                      int sy, const Rect* clip, int mode, int pen, Bitmap* pri, uint32_t mask);
 
 // A cross of arms 5 long around (x, y), centre left out, in pen 1 of the UI
 // font's colours; points outside the clip are not plotted.
