@@ -1,7 +1,9 @@
 // Element drawing: a 256 x 192 screen covered by 8 x 8 elements (768 a
 // pass) in PXMODE_COPY through drawgfx at 8, 16 and 32 bits, upright and
 // mirrored, and in every drawing mode at 8 and 16 bits (the blend modes at
-// 16 bits, in direct colour); items per second = pixels per second. The
+// 16 bits, in direct colour); the same screen of 8 x 8 elements zoomed twice
+// (16 x 16, 192 a pass) in PXMODE_KEYED at 16 bits; items per second =
+// pixels per second. The
 // elements hold pens 0-3, a quarter of each: pen 0 is the transparent one.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 
 #include "src/drawing/accessors.h"
 #include "src/drawing/drawgfx.h"
+#include "src/drawing/drawzoom.h"
 #include "src/drawing/element.h"
 #include "src/drawing/pixelmode.h"
 #include "src/machine/machine.h"
@@ -100,6 +103,18 @@ void BM_drawgfx_mode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * screen_w * screen_h);
 }
 
+void BM_drawgfxzoom_keyed_2x(benchmark::State& state) {
+  Scene s(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    uint32_t code = 0;
+    for (int y = 0; y < screen_h; y += 16)
+      for (int x = 0; x < screen_w; x += 16, ++code)
+        drawgfxzoom(s.screen, s.set, code, code >> 4, 0, 0, x, y, nullptr, PXMODE_KEYED, 0, 0x20000, 0x20000);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * screen_w * screen_h);
+}
+
 void mode_args(benchmark::internal::Benchmark* b) {
   for (int depth : {8, 16})
     for (int mode = 0; mode < pixel_mode_count; ++mode) {
@@ -115,5 +130,6 @@ void mode_args(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_drawgfx_mode)->Apply(mode_args);
+BENCHMARK(BM_drawgfxzoom_keyed_2x)->Arg(16);
 BENCHMARK_CAPTURE(BM_drawgfx_copy_8x8, upright, 0)->Arg(8)->Arg(16)->Arg(32);
 BENCHMARK_CAPTURE(BM_drawgfx_copy_8x8, mirrored, 1)->Arg(8)->Arg(16)->Arg(32);

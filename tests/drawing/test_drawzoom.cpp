@@ -379,7 +379,7 @@ void model_zoom_game(const ZoomDraw& m, TestBitmap& dest, TestBitmap* rank, int 
   const int64_t dx = (int64_t{gw} << 16) / dw, dy = (int64_t{gh} << 16) / dh;
   for (int gy = 0; gy < game_height(o, &dest.bitmap); ++gy)
     for (int gx = 0; gx < game_width(o, &dest.bitmap); ++gx) {
-      const int64_t i = gx - m.sx, j = gy - m.sy;
+      const int64_t i = int64_t{gx} - m.sx, j = int64_t{gy} - m.sy;
       if (i < 0 || i >= dw || j < 0 || j >= dh)
         continue;
       if (m.clip && (gx < m.clip->min_x || gx > m.clip->max_x || gy < m.clip->min_y || gy > m.clip->max_y))
