@@ -162,11 +162,10 @@ void register_window_draw() {
     column += c.register_field_width;
     ++k;
   }
-  // the rows below the last register line
-  for (uint32_t row = win_cursor_row(w); row < height; ++row) {
+  // the visible lines below the last register line
+  for (int32_t blank = std::max(line + 1, c.register_top_line); blank < c.register_top_line + shown_lines; ++blank) {
+    win_place_cursor(w, 0, static_cast<uint32_t>(c.register_header_lines + blank - c.register_top_line));
     win_fill_to_line_end(w, ' ');
-    if (row + 1 < height)
-      win_place_cursor(w, 0, row + 1);
   }
   c.register_count = k;
 }
