@@ -335,6 +335,35 @@ TEST_F(WindowKeys, MemoryLinesShowTheirUnitsAndCharacters) {
   EXPECT_EQ(text_window_state.windows[3].title, std::string("RAM5+0000"));
 }
 
+// SQUEEZE packs units without gaps when the gapped line does not hold a
+// multiple of eight, every second unit brighter or darker to tell them apart.
+TEST_F(WindowKeys, SqueezeOnlyPacksLinesThatNeedIt) {
+  const uint8_t bytes[] = {0x34, 0x12, 0x41, 0x0A, 0x7E, 0x00, 0xFF, 0x20};
+  std::memcpy(ram + 0x7000, bytes, sizeof bytes);
+  std::memset(ram + 0x7008, 0, 16);
+  debugger_state.squeeze = 1;
+  MemoryWindowState& m = cpu().mem[0];
+  m.base = 0x7000;
+  for (uint8_t mode : {0, 2}) {
+    m.mode = mode;
+    memory_window_refresh(0, false);
+    std::memcpy(m.previous, m.current, sizeof m.previous);
+    memory_window_refresh(0, false);
+  }
+  constexpr uint8_t OTHER = MEM ^ 8;
+  expect_row(27, 6,
+             cells({{"7000:0A411234", MEM}, {"20FF007E", OTHER}, {"00000000", MEM}, {"-", MEM}, {"00000000", OTHER},
+                    {"00000000", MEM}, {"0000000", OTHER}}),
+             "six double words packed");  // the dash pushes the last digit past the window's edge
+  EXPECT_EQ(m.line_bytes, 24u);
+  m.mode = 0;
+  memory_window_refresh(0, false);
+  std::memcpy(m.previous, m.current, sizeof m.previous);  // the bytes by their new places
+  memory_window_refresh(0, false);
+  EXPECT_EQ(m.line_bytes, 16u) << "sixteen bytes are a multiple of eight: no squeeze";
+  expect_row(27, 6, cells({{"7000:34 12 41 0A 7E 00 FF 20-", MEM}}), "bytes keep their gaps");
+}
+
 TEST_F(WindowKeys, TheWatchedByteAndChangedBytesHaveTheirColours) {
   MemoryWindowState& m = cpu().mem[0];
   m.base = 0x7000;
