@@ -8,11 +8,13 @@
 //
 // Here: the per-CPU records and the globals, open and shut, the hook with
 // its interactive loop, the key reader, the three ways of leaving the loop
-// (fast run, step, go), the screen layout and the message box. The window
-// contents (registers, disassembly, memory, the command line) and the
+// (fast run, step, go), the screen layout and the message box; the
+// register, disassembly and memory windows (debugger_registers.cpp,
+// debugger_dasm.cpp, debugger_memory.cpp) and the names of addresses
+// (debugger_names.cpp). The command line, the command table and the
 // breakpoint and trace tests are not built yet: their calls are stand-ins,
-// and on the command line only the run keys work (F12 and Esc go, F8 and an
-// Enter step).
+// and of the command bindings only the run keys work (F12 and Esc go, F8
+// and an Enter on the command line step).
 //
 // The break key is the "On Screen Display" input (the tilde key by default),
 // which the per-frame UI leaves alone while the debugger is on. It is polled
