@@ -66,6 +66,34 @@ TEST_F(WindowKeys, RegisterKeysMoveAndEdit) {
   EXPECT_STREQ(cpu().register_names[15], "IFF1");
 }
 
+// A core whose layout leaves a column with one register: PC SP AF / BC.
+const char short_layout[] = {1, 2, 3, '\xff', 4, 0};
+const char* short_describe(const void* context, int index) {
+  return index == CPU_INFO_REG_LAYOUT ? short_layout : z80_cpu_row.describe(context, index);
+}
+
+TEST_F(WindowKeys, UpAndDownKeepTheSelectionWhenTheColumnHasNoOther) {
+  cpu_intf[CPU_Z80].describe = short_describe;
+  cpu().register_count = 0;  // the list made again from the new layout
+  register_window_draw();
+  ASSERT_EQ(cpu().register_count, 4);
+  struct Case {
+    const char* name;
+    int cursor;
+    uint8_t key;
+    int want;
+  };
+  const Case cases[] = {
+      {"up from SP", 1, key::up, 1}, {"down from AF", 2, key::down, 2},
+      {"up from BC", 3, key::up, 0}, {"down from PC", 0, key::down, 3},
+  };
+  for (const Case& c : cases) {
+    cpu().register_cursor = c.cursor;
+    press({c.key}, register_window_edit);
+    EXPECT_EQ(cpu().register_cursor, c.want) << c.name;
+  }
+}
+
 TEST_F(WindowKeys, RegisterDigitsReplaceTheSelectedDigit) {
   struct Case {
     const char* name;
