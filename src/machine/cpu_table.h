@@ -34,7 +34,7 @@ struct CpuIntfEntry {
   void (*ack_hook_install)(int (*ack)(int line));
   void (*raise_on_chip_irq)(int parameter);             // null in both rows
   const char* (*describe)(const void* context, int index);  // null context: the live one
-  unsigned (*listing_slot)(char* buffer, unsigned pc);  // -> instruction length
+  unsigned (*listing_slot)(char* buffer, unsigned pc);  // CPU_LISTING_SIZE bytes -> instruction length
   int irq_line_count;
   int initial_vector;       // every line's vector at set-up
   int32_t* cycles_left_ptr; // the core's counter, counted down while it runs
@@ -57,6 +57,10 @@ struct CpuIntfEntry {
 };
 
 constexpr int CPU_INTF_ROWS = 2;
+
+// A listing slot's buffer: the longest line of any core, its terminator
+// included. Callers clear the operand records (ea_info_clear) before a listing.
+constexpr unsigned CPU_LISTING_SIZE = 32;
 
 // Empty until the rows are installed from above (src/run/wiring.h; each core
 // defines its own row); mutable so that a test can put a fake core behind a

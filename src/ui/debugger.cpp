@@ -67,22 +67,22 @@ constexpr RunKey run_keys[] = {
     {IC_KEY_F1 + 7, debugger_step},     // F8
 };
 
-// One key for the focused window. Only the run keys act yet; on the command
-// line an Enter on the empty line steps.
+// One key for the focused window. The command line's editor is not built
+// yet: there only the run keys act, and an Enter on the empty line steps.
 void focused_window_key(uint8_t focus) {
-  static const char* const editors[] = {"command_line_edit", "register_window_edit", "dasm_window_keys",
-                                        "memory_window_edit", "memory_window_edit"};
-  uint32_t key = debugger_wait_key();
-  for (const RunKey& k : run_keys)
-    if (k.code == key) {
-      k.handler();
-      return;
-    }
-  if (focus == FOCUS_COMMANDS && key == IC_KEY_ENTER && working_cpu().command_line[0] == '\0') {
+  switch (focus) {
+    case FOCUS_REGISTERS: register_window_edit(); return;
+    case FOCUS_DASM: dasm_window_keys(); return;
+    case FOCUS_MEM1: memory_window_edit(0); return;
+    case FOCUS_MEM2: memory_window_edit(1); return;
+    default: break;
+  }
+  const uint32_t key = debugger_wait_key();
+  if (key == IC_KEY_ENTER && working_cpu().command_line[0] == '\0') {
     debugger_step();
     return;
   }
-  standin_call(editors[focus < 5 ? focus : 0]);
+  debugger_key_dispatch(key);
 }
 
 // Every window of the working CPU shown and painted whole, then their contents.
@@ -91,18 +91,16 @@ void refresh_windows() {
   DebuggerCpuState& c = working_cpu();
   for (int w = 1; w < DEBUGGER_WINDOWS_PER_CPU; ++w) win_reveal(base + w);
   win_reveal(base);
-  standin_call("register_window_draw");
-  if (c.focus != FOCUS_MEM1)
-    standin_call("memory_window_refresh");
-  if (c.focus != FOCUS_MEM2)
-    standin_call("memory_window_refresh");
+  register_window_draw();
+  memory_window_refresh(0, c.focus != FOCUS_MEM1);
+  memory_window_refresh(1, c.focus != FOCUS_MEM2);
   c.dasm_pc = slice_cpu_pc();
   if (c.dasm_pc < c.dasm_top || c.dasm_pc >= c.dasm_end)
     c.dasm_top = c.dasm_pc;
-  c.dasm_end = static_cast<uint32_t>(standin_call("dasm_window_draw", static_cast<int>(c.dasm_top)));
+  c.dasm_end = dasm_window_draw(c.dasm_top);
   if (c.dasm_cursor < c.dasm_top || c.dasm_cursor >= c.dasm_end || d.recenter) {
     c.dasm_cursor = c.dasm_pc;
-    c.dasm_end = static_cast<uint32_t>(standin_call("dasm_window_draw", static_cast<int>(c.dasm_top)));
+    c.dasm_end = dasm_window_draw(c.dasm_top);
     d.recenter = 0;
   }
   d.refresh = 0;
@@ -170,6 +168,19 @@ bool key_wanted_repeating(uint32_t code) { return code <= IC_KEY_PAD_0 + 9 || (c
 bool key_wanted_once(uint32_t code) { return code >= IC_KEY_F1 && code <= IC_KEY_ESC && code != IC_KEY_F1 + 4; }
 
 }  // namespace
+
+void command_line_prompt() { standin_call("command_line_prompt"); }
+
+// The command table's key bindings are not built yet: the run keys act from
+// every window, the other keys are left alone.
+void debugger_key_dispatch(uint32_t key) {
+  for (const RunKey& k : run_keys)
+    if (k.code == key) {
+      k.handler();
+      return;
+    }
+  standin_call("debugger_key_dispatch");
+}
 
 void command_line_reset() {
   const int w = command_window(d.debugger_cpu < 0 ? 0 : d.debugger_cpu);

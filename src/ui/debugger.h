@@ -8,11 +8,13 @@
 //
 // Here: the per-CPU records and the globals, open and shut, the hook with
 // its interactive loop, the key reader, the three ways of leaving the loop
-// (fast run, step, go), the screen layout and the message box. The window
-// contents (registers, disassembly, memory, the command line) and the
+// (fast run, step, go), the screen layout and the message box; the
+// register, disassembly and memory windows (debugger_registers.cpp,
+// debugger_dasm.cpp, debugger_memory.cpp) and the names of addresses
+// (debugger_names.cpp). The command line, the command table and the
 // breakpoint and trace tests are not built yet: their calls are stand-ins,
-// and on the command line only the run keys work (F12 and Esc go, F8 and an
-// Enter step).
+// and of the command bindings only the run keys work (F12 and Esc go, F8
+// and an Enter on the command line step).
 //
 // The break key is the "On Screen Display" input (the tilde key by default),
 // which the per-frame UI leaves alone while the debugger is on. It is polled
@@ -158,6 +160,13 @@ struct DebuggerState {
   int32_t trace_on = 0, trace_cpu = 0;
   int32_t caret_col = 0, caret_row = 0;  // the blinking cursor's cell
   int32_t caret_phase = 0;               // 1 while it is drawn inverted
+  // Name texts, used in turn, so that a returned text lives until its ring
+  // comes round: 16 read-map names, 16 write-map names, 8 combined names.
+  char read_names[16][80] = {};
+  char write_names[16][80] = {};
+  char combined_names[8][80] = {};
+  int32_t read_name_last = 0, write_name_last = 0, combined_name_last = 0;
+  char ea_title[192] = {};  // the disassembly title's operand text
 };
 extern DebuggerState debugger_state;
 void debugger_state_reset();  // as the program starts: closed, default colours
@@ -177,6 +186,31 @@ void command_line_reset();     // the command line emptied, its cursor home
 void debugger_fast();     // run on without breakpoint tests until the break key
 void debugger_step();     // one instruction
 void debugger_go_now();   // run on
+
+// Names of an address of the working CPU by the row of its memory maps that
+// serves it: "RAM2+0010", "BANK3+0000", the ROM file and the offset in it.
+const char* memory_read_name(uint32_t address);   // empty when no read row names it
+const char* memory_write_name(uint32_t address);  // empty when no write row names it
+const char* memory_name(uint32_t address);        // both, tab-separated when they differ; "N/A:%04X" for none
+// The disassembly title for the line at address: its name, a tab, then the
+// source and destination operands of the line just listed ("<6000").
+const char* dasm_ea_text(uint32_t address);
+
+// The windows of the working CPU. Each *_edit / *_keys handles one key
+// while its window has the focus; keys it does not take go to the command
+// bindings (debugger_key_dispatch).
+void register_window_draw();   // registers read, the changed ones highlighted
+void register_window_edit();
+// Instructions from top down; -> the address after the last line drawn.
+uint32_t dasm_window_draw(uint32_t top);
+void dasm_window_keys();
+// Memory window k (0 or 1) drawn again; set_title names its base address.
+void memory_window_refresh(int k, bool set_title);
+void memory_window_draw(int k, int address_digits, int unit_digits);
+void memory_window_edit(int k);
+
+void command_line_prompt();             // the command window's title refreshed
+void debugger_key_dispatch(uint32_t key);  // the command bound to key for the focused window
 
 // The screen: five windows per CPU, stretched from the CPU's 80 x 25 layout
 // to the cell grid of the debugger bitmap.

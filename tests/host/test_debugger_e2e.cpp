@@ -35,23 +35,25 @@ constexpr uint8_t frame_attr = 11, title_attr = 14, text_attr = 15;
 
 struct Cell {
   uint8_t glyph = ' ', attr = text_attr;
+  bool compared = true;  // false: a window's contents, read back in tests/ui/test_debugger_windows.cpp
 };
 
 // A window of the layout: its outer top-left (the title row), text area,
-// right frame, title.
+// right frame, title (null: a window whose title and text show the machine).
 struct Laid {
   uint32_t left, top, width, height;
   bool right_frame;
   const char* title;
 };
 
-// The screen the first stop shows: every window blank, each title bar with
-// its title between the marks.
+// The screen the first stop shows: each window in its place with its frame;
+// the command line blank under its title. The other four windows' titles
+// and texts are what the machine holds, and are left out here.
 std::vector<Cell> expected_screen(uint32_t cols, uint32_t rows, const std::vector<Laid>& windows) {
   std::vector<Cell> screen(size_t(cols) * rows, Cell{TW_GLYPH_BACKGROUND, 7});
   auto at = [&](uint32_t c, uint32_t r) -> Cell& { return screen[size_t(r) * cols + c]; };
   for (const Laid& w : windows) {
-    const std::string title = w.title;
+    const std::string title = w.title ? w.title : "";
     for (uint32_t k = 0; k < w.width; ++k) {
       Cell bar{TW_GLYPH_HORIZONTAL, frame_attr};
       if (k == 1)
@@ -60,8 +62,10 @@ std::vector<Cell> expected_screen(uint32_t cols, uint32_t rows, const std::vecto
         bar.glyph = TW_GLYPH_TITLE_CLOSE;
       else if (k >= 2 && k < title.size() + 2)
         bar = {static_cast<uint8_t>(title[k - 2]), title_attr};
+      const bool compared = w.title != nullptr;
+      if (!compared && k >= 1) bar.compared = false;
       at(w.left + k, w.top) = bar;
-      for (uint32_t r = 1; r <= w.height; ++r) at(w.left + k, w.top + r) = Cell{};
+      for (uint32_t r = 1; r <= w.height; ++r) at(w.left + k, w.top + r) = Cell{' ', text_attr, compared};
     }
     if (w.right_frame) {
       at(w.left + w.width, w.top) = {TW_GLYPH_TOP_RIGHT, frame_attr};
@@ -82,6 +86,7 @@ std::vector<std::string> wrong_cells(const Capture& c, uint32_t cols, uint32_t r
     for (uint32_t col = 0; col < cols; ++col) {
       if (col == caret_col && r == caret_row) continue;
       const Cell& want = screen[size_t(r) * cols + col];
+      if (!want.compared) continue;
       bool same = true;
       for (int y = 0; y < DEBUG_FONT_HEIGHT && same; ++y)
         for (int x = 0; x < DEBUG_FONT_WIDTH && same; ++x) {
@@ -210,11 +215,11 @@ TEST_F(DebuggerE2e, TheFirstStopShowsTheZ80LayoutAndTheRunAndBreakKeysWork) {
   const char* command = "Command (press F1 for help)";
   const Case cases[] = {
       {"640 x 480", {}, 80, 36,
-       {{27, 0, 53, 4, false, ""}, {0, 0, 26, 33, true, ""}, {27, 5, 53, 14, false, ""},
-        {27, 20, 53, 13, false, ""}, {0, 34, 80, 1, false, command}}},
+       {{27, 0, 53, 4, false, nullptr}, {0, 0, 26, 33, true, nullptr}, {27, 5, 53, 14, false, nullptr},
+        {27, 20, 53, 13, false, nullptr}, {0, 34, 80, 1, false, command}}},
       {"800 x 600", {"-debug_resolution", "800x600"}, 100, 46,
-       {{47, 0, 53, 4, false, ""}, {0, 0, 46, 43, true, ""}, {47, 5, 53, 19, false, ""},
-        {47, 25, 53, 18, false, ""}, {0, 44, 100, 1, false, command}}},
+       {{47, 0, 53, 4, false, nullptr}, {0, 0, 46, 43, true, nullptr}, {47, 5, 53, 19, false, nullptr},
+        {47, 25, 53, 18, false, nullptr}, {0, 44, 100, 1, false, command}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -44,6 +44,7 @@ const CpuIntfEntry stepping_cpu = [] {
   row.describe = [](const void*, int index) -> const char* { return index == CPU_INFO_WIN_LAYOUT ? z80_layout : ""; };
   row.pc_peek = [] { return stepping_pc; };
   row.sp_peek = [] { return 0u; };
+  row.listing_slot = cpu_listing_stub;  // the windows list the instructions
   row.addr_bits = 16;
   row.alignment = 1;
   return row;

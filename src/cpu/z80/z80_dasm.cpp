@@ -303,7 +303,7 @@ uint16_t argument_word_at(unsigned pc, unsigned offset) {
 
 // The text being built, cut short rather than overrun.
 struct Line {
-  char text[Z80_LISTING_SIZE] = {};
+  char text[CPU_LISTING_SIZE] = {};
   unsigned length = 0;
 
   void add(const char* s) {
@@ -315,7 +315,7 @@ struct Line {
     add(s);
   }
   [[gnu::format(printf, 2, 3)]] void format(const char* f, ...) {
-    char part[Z80_LISTING_SIZE];
+    char part[CPU_LISTING_SIZE];
     va_list args;
     va_start(args, f);
     std::vsnprintf(part, sizeof part, f, args);

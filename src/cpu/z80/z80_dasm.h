@@ -12,9 +12,8 @@
 // registers as they are now: right for the instruction at PC.
 #pragma once
 
-// Longest text, with its terminator.
-constexpr unsigned Z80_LISTING_SIZE = 32;
+#include "src/machine/cpu_table.h"
 
-// Writes the instruction at pc into buffer (at least Z80_LISTING_SIZE bytes);
+// Writes the instruction at pc into buffer (at least CPU_LISTING_SIZE bytes);
 // -> its length in bytes, 1 to 4.
 unsigned z80_listing_line(char* buffer, unsigned pc);

@@ -345,7 +345,7 @@ class Z80Dasm : public Z80Machine {
   // Lists bytes placed at address; -> text, length in bytes.
   std::pair<std::string, unsigned> list_at(uint16_t address, const std::vector<uint8_t>& bytes) {
     std::memcpy(ram + address, bytes.data(), bytes.size());
-    char text[Z80_LISTING_SIZE];
+    char text[CPU_LISTING_SIZE];
     std::memset(text, '#', sizeof text);
     ea_info_clear();
     unsigned length = row().listing_slot(text, address);
@@ -377,7 +377,7 @@ TEST_F(Z80Dasm, EveryOpcodeOfEverySetListsAsTheTablesSay) {
       auto [got, length] = list_at(CODE, bytes);
       EXPECT_EQ(got, text);
       EXPECT_EQ(length, want.length);
-      EXPECT_LT(got.size(), Z80_LISTING_SIZE);
+      EXPECT_LT(got.size(), CPU_LISTING_SIZE);
       uint8_t kind = want.paren_kind && text.find('(') != std::string::npos ? want.paren_kind : want.kind;
       const EaOperand& destination = ea_info.ea_records[0].operand[0];
       if (kind == ACCESS_NONE) {

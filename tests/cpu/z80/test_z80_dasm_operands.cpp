@@ -41,7 +41,7 @@ class Z80DasmOperands : public Z80Machine {
   // The text and length of the instruction at address; the bytes go in first.
   std::pair<std::string, unsigned> list(uint32_t address, uint16_t at, const std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) ram[(at + i) & 0xFFFF] = bytes[i];
-    char text[Z80_LISTING_SIZE];
+    char text[CPU_LISTING_SIZE];
     std::memset(text, '#', sizeof text);
     ea_info_clear();
     unsigned length = row().listing_slot(text, address);
@@ -203,12 +203,12 @@ TEST_F(Z80DasmOperands, AnyBytesAtAnyAddressListWithinBounds) {
   }
   set(Z80_IX, 0xFFF0);
   for (uint32_t pc = 0; pc < 0x10000; ++pc) {
-    char text[Z80_LISTING_SIZE + 8];
+    char text[CPU_LISTING_SIZE + 8];
     std::memset(text, '#', sizeof text);
     unsigned length = row().listing_slot(text, pc);
     ASSERT_GE(length, 1u) << hex(pc);
     ASSERT_LE(length, 4u) << hex(pc);
-    ASSERT_LT(std::strlen(text), Z80_LISTING_SIZE) << hex(pc);
+    ASSERT_LT(std::strlen(text), CPU_LISTING_SIZE) << hex(pc);
   }
   EXPECT_TRUE(watched_reads.empty());
 }
@@ -245,7 +245,7 @@ TEST_F(Z80DasmOperands, OpcodesComeFromTheOpcodeCopyAndOperandsFromMemory) {
 TEST_F(Z80DasmOperands, WithoutMemoryTheBytesReadAsZero) {
   globals.keep(active_mem);
   active_mem.opcode_base = active_mem.argument_base = nullptr;
-  char text[Z80_LISTING_SIZE];
+  char text[CPU_LISTING_SIZE];
   EXPECT_EQ(row().listing_slot(text, 0x1234), 1u);
   EXPECT_STREQ(text, "nop");
 }
