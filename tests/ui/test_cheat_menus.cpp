@@ -43,6 +43,19 @@ const WriteMapRow write_map[] = {
     MEMPORT_END<WriteMapRow>(),
 };
 
+const WriteMapRow rom_and_device_map[] = {
+    MEMPORT_WRITE_START(MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8),
+    {0x0000, 0x7FFF, HANDLER_ROM, nullptr, nullptr},
+    {0x8000, 0x8000, map_fn(device_write), nullptr, nullptr},
+    MEMPORT_END<WriteMapRow>(),
+};
+
+const WriteMapRow wide_ram_map[] = {
+    MEMPORT_WRITE_START(MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8),
+    {0x6000, 0x63FF, HANDLER_RAM, nullptr, nullptr},
+    MEMPORT_END<WriteMapRow>(),
+};
+
 class CheatMenus : public MenuMachine {
  protected:
   void SetUp() override {
@@ -281,6 +294,32 @@ TEST_F(CheatMenus, ResultsListRowsAndKeys) {
   EXPECT_EQ(candidates(), (std::vector<uint32_t>{0x6001, 0x7002}));
   EXPECT_EQ(run_last(search_results_menu, state, {{key::down}, {}, {key::enter}}), 0)
       << "the row gone the next frame, the Return row after the last";
+}
+
+TEST_F(CheatMenus, ResultsListStopsAt500RowsAndAMapWithoutRamSearchesNothing) {
+  setup.cpus[0].mem_write_map = wide_ram_map;
+  at_row(search_start_menu, 1, {{}, {key::enter}, {}});  // Lives 0: every zero byte
+  EXPECT_EQ(popup(), "Matches found: 1024");
+  EXPECT_EQ(run_last(search_results_menu, 1, {{key::up}}), 501) << "the Return row follows the 500th";
+  EXPECT_EQ(run_last(search_results_menu, 501, {{key::enter}}), 0);
+  EXPECT_TRUE(frame_picture(search_results_menu, 500) == [&] {
+    std::vector<const char*> rows;
+    for (uint32_t a = 0x6000; a < 0x6000 + 500; ++a) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%04X = 00", a);
+      rows.push_back(keep(text));
+    }
+    rows.push_back("Return to Prior Menu");
+    return menu_picture(rows, {}, {}, 499, 0);
+  }()) << "the first 500 in address order";
+
+  setup.cpus[0].mem_write_map = rom_and_device_map;
+  for (int kind : {1, 3}) {
+    at_row(search_start_menu, kind, {{}, {key::enter}, {}});
+    at_row(search_continue_menu, kind, {{}, {key::enter}, {}});
+    EXPECT_EQ(popup(), "Matches found: 0");
+    EXPECT_TRUE(candidates().empty());
+  }
 }
 
 TEST_F(CheatMenus, CheatListSwitchesAndSkipsCommentLines) {
