@@ -99,10 +99,9 @@ int next_valid_type(int type, int direction) {
   long t = type;
   for (int steps = 0; steps <= 1000; ++steps) {
     t += direction;
-    if (direction < 0 && (t < 0 || t > 999))
-      t = t < 0 ? 999 : 999;
-    if (direction > 0 && (t > 999 || t < 0))
-      t = 0;
+    // Walking down, anything outside meets 999 first; walking up, 0.
+    if (t < 0 || t > 999)
+      t = direction < 0 ? 999 : 0;
     if (cheat_type_is_valid(static_cast<int>(t)))
       return static_cast<int>(t);
   }
