@@ -15,8 +15,8 @@
 #include "src/machine/cpu_table.h"
 #include "src/machine/hiscore.h"
 #include "src/machine/machine.h"
-#include "src/machine/standin.h"
 #include "src/osd.h"
+#include "src/ui/cheat_search.h"
 #include "src/ui/ui.h"
 #include "src/ui/uitext.h"
 
@@ -140,19 +140,6 @@ int conflicting_cheat(int index) {
   return -1;
 }
 
-void open_watch(int owner, uint32_t address, int cpu) {
-  int free = watch_find_free();
-  if (free < 0)
-    return;
-  CheatWatch& w = cs.cheat_watches[free];
-  w.owner = owner;
-  w.address = address;
-  w.cpu = static_cast<int16_t>(cpu);
-  w.bytes = 1;
-  w.label_type = 0;
-  w.label[0] = '\0';
-  cs.any_watch_active = 1;
-}
 
 // One line of a cheat file into the list, when it is for this system and whole.
 void read_line(char* line, std::string_view system) {
@@ -293,6 +280,8 @@ void toggle_key_step() {
 void cheats_begin_run() {
   cs.cheat_used = 0;
   cs.cheats_enabled = 1;
+  search_lists_free_all();
+  cheat_search_state.search_state = 0;
   cs.any_watch_active = 0;
   cs.watches_shown = 1;
   reset_watches();
@@ -302,6 +291,7 @@ void cheats_begin_run() {
 void cheats_end_run() {
   for (CheatEntry& entry : cs.cheat_list)
     entry = CheatEntry{};
+  search_lists_free_all();
 }
 
 void cheats_read_all_files() {
@@ -450,7 +440,7 @@ void cheat_set_active(int index, int on) {
     a.remembered = 0;
     a.flags &= ~(AF_DONE | AF_PENDING);
     if (entry.flags & CF_WATCH_ONLY)
-      open_watch(index, a.address, a.cpu);
+      cheat_watch_open(index, a.address, a.cpu);
   }
   if (!(entry.flags & CF_ACTIVE)) {
     entry.flags |= CF_ACTIVE;
@@ -537,6 +527,20 @@ int cheat_crc_matches(uint32_t crc) {
 
 int value_is_bcd(int byte) { return (byte & 0x0f) <= 9 && (byte >> 4 & 0x0f) <= 9; }
 
+void cheat_watch_open(int owner, uint32_t address, int cpu) {
+  int free = watch_find_free();
+  if (free < 0)
+    return;
+  CheatWatch& w = cs.cheat_watches[free];
+  w.owner = owner;
+  w.address = address;
+  w.cpu = static_cast<int16_t>(cpu);
+  w.bytes = 1;
+  w.label_type = 0;
+  w.label[0] = '\0';
+  cs.any_watch_active = 1;
+}
+
 int watch_find_free() {
   for (int i = 0; i < MAX_WATCHES; ++i)
     if (cs.cheat_watches[i].bytes == 0)
@@ -583,4 +587,17 @@ void cheat_apply_frame(Bitmap* bitmap) {
   toggle_key_step();
 }
 
-int cheats_top_menu(Bitmap*, int) { return standin_call("cheats_top_menu"); }
+int cheat_step_cpu(int cpu, int direction) {
+  const int count = cpu_count();
+  if (count <= 0)
+    return 0;
+  cpu += direction;
+  if (cpu >= 0 && cpu < count && Machine->config && (Machine->config->cpus[cpu].type_word & CPU_FLAG_MUTE_HALTS) &&
+      Machine->sample_rate == 0)
+    cpu += direction;
+  if (cpu < 0)
+    return count - 1;
+  if (cpu >= count)
+    return 0;
+  return cpu;
+}

@@ -1,9 +1,8 @@
 // The cheat engine: named lists of byte writes into the emulated machine's
 // memory, read from cheat files at the start of a run and applied once a
 // frame, and watches that show memory on screen. Runs only with the option
-// cheat. The menus that switch and edit cheats and the memory search are not
-// here yet (cheats_top_menu goes straight back); the list operations they use
-// are.
+// cheat. The menus that switch and edit cheats are in cheat_menus.h, the
+// memory search in cheat_search.h; the list operations they use are here.
 //
 // Cheat file: text, one action a line, fields separated by ':' (a run of
 // ':' is one separator, so no field is empty):
@@ -139,7 +138,10 @@ int value_is_bcd(int byte);         // both nibbles 0-9
 void cheat_apply_frame(Bitmap* bitmap);
 void watches_draw(Bitmap* bitmap);
 int watch_find_free();  // the first free watch, -1 when all are in use
+// A free watch (none when all are in use) of one byte without a label at
+// that address of that CPU; the watch display then draws.
+void cheat_watch_open(int owner, uint32_t address, int cpu);
 
-// The cheat menus under the setup menu's "Cheat" entry (menu protocol of
-// setupmenu.h); not built yet: back at once.
-int cheats_top_menu(Bitmap* bitmap, int state);
+// The CPU before (-1) or after (+1) cpu, wrapping over the configured CPUs;
+// an audio CPU is passed over while sound is off.
+int cheat_step_cpu(int cpu, int direction);

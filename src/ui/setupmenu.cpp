@@ -12,7 +12,7 @@
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
 #include "src/osd.h"
-#include "src/ui/cheat.h"
+#include "src/ui/cheat_menus.h"
 #include "src/ui/notices.h"
 #include "src/ui/uidraw.h"
 #include "src/ui/uitext.h"

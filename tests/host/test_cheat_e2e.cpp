@@ -1,16 +1,18 @@
 // Cheats in a whole headless run: the free BIOS and the end-to-end test
 // cartridge of tests/roms/coleco, which counts its frame interrupts at 0x6000
 // (16 bits) and keeps the keypad byte at 0x6002, with -cheat and a cheat
-// file of ours. The menus that switch cheats on are not built yet, so the
-// run goes on in a child process whose frame refresh switches them on at
-// given frames, as the menus would, and arms a frame shot for given frames;
-// the toggle key and the keypad come from the key script.
+// file of ours. The run goes on in a child process whose frame refresh can
+// switch cheats on at given frames (as the menus would), arms a frame shot
+// for given frames and notes each new pop-up text; the menus, the toggle key
+// and the keypad come from the key script.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "src/run/run_sequence.h"
 #include "src/run/wiring.h"
 #include "src/ui/cheat.h"
+#include "src/ui/ui.h"
 #include "tests/support/e2e_cartridge.h"
 #include "tests/support/png_check.h"
 #include "tests/support/process.h"
@@ -36,13 +39,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // Machine frames (frame refreshes, 0 the first) at which cheats are
-// switched on, and those shot.
+// switched on, and those shot; and presented frames shot (the menus present
+// frames while the machine stands still).
 std::map<int, std::vector<int>> switch_on_at;
 std::vector<int> shot_at;
+std::vector<int> shot_presented_at;
 fs::path shot_folder;
 int machine_frame = 0;
+std::string last_popup;
+int last_popup_frames = 0;
 
 fs::path shot_path(int frame) { return shot_folder / ("frame-" + std::to_string(frame) + ".png"); }
+fs::path presented_path(int frame) { return shot_folder / ("presented-" + std::to_string(frame) + ".png"); }
 
 int scripted_refresh() {
   for (int index : switch_on_at[machine_frame]) {
@@ -52,6 +60,17 @@ int scripted_refresh() {
   for (int frame : shot_at)
     if (frame == machine_frame) {
       const std::string request = std::to_string(plat::frames_presented()) + ":" + shot_path(frame).string();
+      setenv("PLEN_FRAME_SHOT", request.c_str(), 1);
+      frame_shot_reset();
+    }
+  // a new pop-up, even of the same text, starts its time afresh
+  if (last_popup != ui_state.popup_text || ui_state.popup_frames > last_popup_frames)
+    std::ofstream(shot_folder / "popups.txt", std::ios::app) << ui_state.popup_text << "\n";
+  last_popup = ui_state.popup_text;
+  last_popup_frames = ui_state.popup_frames;
+  for (int presented : shot_presented_at)
+    if (static_cast<uint32_t>(presented) == plat::frames_presented()) {
+      const std::string request = std::to_string(presented) + ":" + presented_path(presented).string();
       setenv("PLEN_FRAME_SHOT", request.c_str(), 1);
       frame_shot_reset();
     }
@@ -106,10 +125,16 @@ class CheatE2e : public testing::Test {
     testsupport::write_file(dir.path / "e2e.rom", std::string(rom.begin(), rom.end()));
     shot_folder = dir.path;
     machine_frame = 0;
+    last_popup.clear();
+    last_popup_frames = 0;
+    switch_on_at.clear();
+    shot_at.clear();
+    shot_presented_at.clear();
   }
 
-  png_check::Decoded shot(int frame) {
-    const fs::path path = shot_path(frame);
+  png_check::Decoded shot(int frame) { return shot_file(shot_path(frame)); }
+  png_check::Decoded presented_shot(int frame) { return shot_file(presented_path(frame)); }
+  png_check::Decoded shot_file(const fs::path& path) {
     EXPECT_TRUE(fs::exists(path)) << path;
     return png_check::decode(png_check::read_file(path.string()));
   }
@@ -172,6 +197,118 @@ TEST_F(CheatE2e, CheatsHoldWriteOnceAndWatchTheCountersBytesUntilTheKeySwitchesT
   const png_check::Decoded hidden = shot(70);
   EXPECT_EQ(glyph(hidden, 0), glyph(before, 0)) << "Shift+F6 hides the watches";
   EXPECT_EQ(glyph(hidden, 1), glyph(before, 1));
+}
+
+// A key script built tap by tap in presented frames, after the start-up
+// keys: each key held for two frames and a quiet frame or two after it.
+struct Keys {
+  int frame = testsupport::startup_frames;
+  std::string text = testsupport::startup_keys;
+
+  Keys& tap(const std::string& key, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      text += std::to_string(frame) + " " + key + " down\n" + std::to_string(frame + 2) + " " + key + " up\n";
+      frame += 4;
+    }
+    return *this;
+  }
+  Keys& wait(int frames) {
+    frame += frames;
+    return *this;
+  }
+  // A tap for each character of digits (a hexadecimal digit typed in).
+  Keys& hex(const std::string& digits) {
+    for (char c : digits) tap(std::string(1, c));
+    return *this;
+  }
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(CheatE2e, ASearchInTheMenusFindsTheCounterWhichBecomesAnEditedSavedCheatAndAWatchShowsTheKeypad) {
+  const int before_menus = testsupport::startup_frames + 7;
+  Keys keys;
+  keys.wait(10)
+      // Setup menu, up over Return to Cheat; the top menu's third row starts
+      // an Energy search (every byte saved), and at once an Equal step keeps
+      // them all, the machine standing still. Tab inside the search comes
+      // back to the top menu, a second Tab closes the menus.
+      .tap("Tab").tap("Up", 2).tap("Return")
+      .tap("Down", 2).tap("Return").tap("Down", 3).tap("Return")
+      .tap("Tab").tap("Down").tap("Return").tap("Down", 3).tap("Return")
+      .tap("Tab").tap("Tab").wait(8)
+      // Greater or equal, after the machine ran: nothing drops out. The
+      // continue menu opens on its CPU row.
+      .tap("Tab").tap("Return").tap("Down", 3).tap("Right", 4).tap("Return")
+      .tap("Tab").tap("Tab").wait(8)
+      // By value: the timers' delta set to the eleven frames the machine ran
+      // between the two steps (the wait and the two Tabs' frames).
+      .tap("Tab").tap("Return").tap("Down", 2).tap("Right", 11).tap("Return")
+      .tap("Tab");
+  // The found cheat in the editor: a canned name, the address stepped away
+  // and typed back, the value two up, the code one up and back; saved from
+  // the add/edit list, switched on in the list; watch 0 set on the keypad
+  // byte in the watch editor.
+  keys.tap("Up", 2).tap("Return").tap("Return")
+      .tap("Right")
+      .tap("Down", 3).tap("Right").tap("Return").hex("6000").tap("Return")
+      .tap("Down").tap("Right", 2)
+      .tap("Down").tap("Right").tap("Left")
+      .tap("Escape").tap("S").tap("Escape")
+      .tap("Up").tap("Return").tap("Right").tap("Escape")
+      .tap("Down", 6).tap("Return").tap("Return")
+      .tap("Down").tap("Return").hex("6002").tap("Return").tap("Down").tap("Right")
+      .tap("Escape").tap("Escape").tap("Tab");
+  const int closed = keys.frame;
+  keys.text += std::to_string(closed + 20) + " 3 down\n";
+  shot_presented_at = {before_menus, closed + 10, closed + 15, closed + 30};
+  const std::vector<std::string> words = {"coleco", "-biospath", PLEN_DEMO_DIR, "-softwarepath", ".", "-cart",
+                                          "e2e.rom", "-cheat", "-cheat_file", "found.dat", "-nothrottle",
+                                          "-frames_to_run", std::to_string(closed + 40)};
+  ASSERT_EQ(run_in_child(dir.path, words, keys.text), 0);
+
+  EXPECT_EQ(lines_of(testsupport::read_file(dir.path / "popups.txt")),
+            (std::vector<std::string>{"Matches found: 8192", "Matches found: 8192", "One match found - added to list"}))
+      << "each step's report, seen as the machine runs on";
+  const std::vector<std::string> saved = lines_of(testsupport::read_file(dir.path / "found.dat"));
+  ASSERT_EQ(saved.size(), 1u);
+  const std::string head = "coleco:00000000:D:0:00006000:", tail = ":000:Infinite Lives PL1";
+  ASSERT_EQ(saved[0].size(), head.size() + 2 + tail.size()) << saved[0];
+  EXPECT_EQ(saved[0].substr(0, head.size()), head);
+  EXPECT_EQ(saved[0].substr(head.size() + 2), tail);
+  const int value = std::stoi(saved[0].substr(head.size(), 2), nullptr, 16);
+
+  // On, the cheat holds the count's low byte; the frame interrupt counts it
+  // up once before each picture.
+  const png_check::Decoded before = presented_shot(before_menus), idle = presented_shot(closed + 10),
+                           idle_later = presented_shot(closed + 15), held = presented_shot(closed + 30);
+  EXPECT_EQ(testsupport::cart_count_shown(idle), value + 1);
+  EXPECT_EQ(testsupport::cart_count_shown(held), value + 1);
+  EXPECT_LT(testsupport::cart_count_shown(before), value) << "found at its value when the search started, 2 up";
+  // The watch shows the keypad byte: 7F while idle, 7C with key 3 held.
+  EXPECT_EQ(testsupport::cart_keypad_shown(held), testsupport::cart_keypad_3);
+  EXPECT_NE(glyph(idle, 0), glyph(before, 0)) << "no watch before the menus";
+  EXPECT_EQ(glyph(idle, 0), glyph(held, 0)) << "the 7 of both";
+  EXPECT_NE(glyph(idle, 1), glyph(held, 1)) << "F against C";
+  EXPECT_EQ(glyph(idle, 1), glyph(idle_later, 1));
+
+  // A second run reads the saved cheat back; switched on, it holds the count.
+  testsupport::forget_saved_settings(dir.path);
+  machine_frame = 0;
+  switch_on_at = {{10, {0}}};
+  shot_presented_at.clear();
+  shot_at = {30, 40};
+  const std::vector<std::string> again = {"coleco", "-biospath", PLEN_DEMO_DIR, "-softwarepath", ".", "-cart",
+                                          "e2e.rom", "-cheat", "-cheat_file", "found.dat", "-nothrottle",
+                                          "-frames_to_run", "50"};
+  ASSERT_EQ(run_in_child(dir.path, again, testsupport::after_startup("")), 0);
+  EXPECT_EQ(testsupport::cart_count_shown(shot(30)), value + 1);
+  EXPECT_EQ(testsupport::cart_count_shown(shot(40)), value + 1);
 }
 
 }  // namespace
