@@ -133,7 +133,13 @@ struct ActiveMemory {
   uint8_t* mem_write_lookup = nullptr;
   uint8_t* port_read_lookup = nullptr;
   uint8_t* port_write_lookup = nullptr;
-  const PortRoute* port_routes = nullptr;  // 256 rows; null when the port space is wider
+  // The first table levels as the inline accessors see them: the lookups
+  // themselves, or while the profiler is on a level of no RAM, so that every
+  // access takes the full path and its marks without a test of its own.
+  const uint8_t* mem_read_fast = nullptr;
+  const uint8_t* mem_write_fast = nullptr;
+  // 256 rows; null when the port space is wider, and while the profiler is on
+  const PortRoute* port_routes = nullptr;
   uint32_t mem_addr_mask = 0;
   uint32_t port_addr_mask = 0;
   int memory_current_cpu = 0;  // the CPU whose context is active
@@ -143,6 +149,8 @@ struct ActiveMemory {
 extern ActiveMemory active_mem;
 void active_memory_reset();  // as at program start: no context, CPU 0
 
+// Also where the inline accessors follow the profiler's switch: every slice
+// switches its CPU in first.
 void memory_switch_cpu(int cpu);
 // Host address of a CPU address: inside an external block of the CPU's region
 // the block's memory, else ram_base + address (null when the CPU has no region).
@@ -159,17 +167,18 @@ void mem_store_u8_a16_full(uint32_t address, int data);
 
 // The accessors the cores call, forced inline (out of line, the call costs
 // more than the access): RAM whose code stands in the first table level is
-// served here while the profiler is off (its marks would do nothing), every
-// other access takes the full path, which answers such RAM the same way.
+// served here while the profiler is off (its marks would do nothing; the
+// fast levels hold no RAM while it is on), every other access takes the full
+// path, which answers such RAM the same way.
 [[gnu::always_inline]] inline int mem_load_u8_a16(uint32_t address) {
   uint32_t a = address & active_mem.mem_addr_mask;
-  if (active_mem.mem_read_lookup[a >> 4] == HANDLER_RAM && !profiler.profiler_on) [[likely]]
+  if (active_mem.mem_read_fast[a >> 4] == HANDLER_RAM) [[likely]]
     return active_mem.bank_base[HANDLER_RAM][a];
   return mem_load_u8_a16_full(address);
 }
 [[gnu::always_inline]] inline void mem_store_u8_a16(uint32_t address, int data) {
   uint32_t a = address & active_mem.mem_addr_mask;
-  if (active_mem.mem_write_lookup[a >> 4] == HANDLER_RAM && !profiler.profiler_on) [[likely]]
+  if (active_mem.mem_write_fast[a >> 4] == HANDLER_RAM) [[likely]]
     active_mem.bank_base[HANDLER_RAM][a] = static_cast<uint8_t>(data);
   else
     mem_store_u8_a16_full(address, data);
@@ -214,13 +223,14 @@ PLEN_MEM_BUS32(a32_le32)
 // Port accessors (port spaces have 16 address bits; a24_le32 has the table
 // geometry of 24). The 8-bit ones: the full path, marks and both table
 // levels, and the accessors the cores call, which take a port of a space of
-// 256 straight from its route while the profiler is off; the handler and
-// its offset are the same either way.
+// 256 straight from its route while the profiler is off (the routes are
+// withdrawn while it is on); the handler and its offset are the same either
+// way.
 int port_load_u8_a16_full(uint32_t port);
 void port_store_u8_a16_full(uint32_t port, int data);
 [[gnu::always_inline]] inline int port_load_u8_a16(uint32_t port) {
   const PortRoute* routes = active_mem.port_routes;
-  if (routes && !profiler.profiler_on) [[likely]] {
+  if (routes) [[likely]] {
     uint32_t p = port & active_mem.port_addr_mask;
     const PortRoute& r = routes[p];
     return r.read(p - r.read_start) & 0xFF;
@@ -229,7 +239,7 @@ void port_store_u8_a16_full(uint32_t port, int data);
 }
 [[gnu::always_inline]] inline void port_store_u8_a16(uint32_t port, int data) {
   const PortRoute* routes = active_mem.port_routes;
-  if (routes && !profiler.profiler_on) [[likely]] {
+  if (routes) [[likely]] {
     uint32_t p = port & active_mem.port_addr_mask;
     const PortRoute& r = routes[p];
     r.write(p - r.write_start, data & 0xFF);
