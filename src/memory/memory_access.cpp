@@ -276,22 +276,22 @@ void port_routes_build(int cpu) {
   ctx.port_routes_valid = space.data_bits == 8 && space.addr_mask <= 0xFF && space.read.entries && space.write.entries;
   if (!ctx.port_routes_valid)
     return;
+  PortRoutes& r = ctx.port_routes;
   for (uint32_t p = 0; p < 256; ++p) {
-    PortRoute& r = ctx.port_routes[p];
     unsigned read = lookup_code(space, space.read, p), write = lookup_code(space, space.write, p);
     if (read == HANDLER_RAM) {
-      r.read = port_load_u8_a16_full;
-      r.read_start = 0;
+      r.read[p] = port_load_u8_a16_full;
+      r.read_offset[p] = p;
     } else {
-      r.read = reinterpret_cast<MemRead8>(mem_tables.port_read8_handlers[read].function);
-      r.read_start = mem_tables.port_read8_handlers[read].start;
+      r.read[p] = reinterpret_cast<MemRead8>(mem_tables.port_read8_handlers[read].function);
+      r.read_offset[p] = p - mem_tables.port_read8_handlers[read].start;
     }
     if (write == HANDLER_RAM) {
-      r.write = port_store_u8_a16_full;
-      r.write_start = 0;
+      r.write[p] = port_store_u8_a16_full;
+      r.write_offset[p] = p;
     } else {
-      r.write = reinterpret_cast<MemWrite8>(mem_tables.port_write8_handlers[write].function);
-      r.write_start = mem_tables.port_write8_handlers[write].start;
+      r.write[p] = reinterpret_cast<MemWrite8>(mem_tables.port_write8_handlers[write].function);
+      r.write_offset[p] = p - mem_tables.port_write8_handlers[write].start;
     }
   }
 }
@@ -354,7 +354,7 @@ void fast_paths_set(const CpuMemoryContext& ctx) {
   bool direct = !profiler.profiler_on;
   active_mem.mem_read_fast = direct ? ctx.memory.read.entries : no_fast_ram;
   active_mem.mem_write_fast = direct ? ctx.memory.write.entries : no_fast_ram;
-  active_mem.port_routes = direct && ctx.port_routes_valid ? ctx.port_routes : nullptr;
+  active_mem.port_routes = direct && ctx.port_routes_valid ? &ctx.port_routes : nullptr;
 }
 
 }  // namespace

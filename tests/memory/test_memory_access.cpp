@@ -203,11 +203,17 @@ TEST_F(Access, ThePortRoutesDoWhatTheFullPortPathDoes) {
   };
   Sweep routed = sweep([](uint32_t p) { return port_load_u8_a16(p); },
                        [](uint32_t p, int d) { port_store_u8_a16(p, d); });
+  // the port as its high and low bytes, as an instruction forms it from two registers
+  Sweep split = sweep([](uint32_t p) { return port_load_u8_a16(p >> 8, p & 0xFF); },
+                      [](uint32_t p, int d) { port_store_u8_a16(p >> 8, p & 0xFF, d); });
   Sweep full = sweep(port_load_u8_a16_full, port_store_u8_a16_full);
-  EXPECT_TRUE(routed.loads == full.loads);
-  EXPECT_EQ(routed.log, full.log);
-  EXPECT_TRUE(routed.calls == full.calls);
-  EXPECT_TRUE(routed.memory == full.memory);
+  for (const Sweep* s : {&routed, &split}) {
+    SCOPED_TRACE(s == &routed ? "the whole port" : "high and low bytes");
+    EXPECT_TRUE(s->loads == full.loads);
+    EXPECT_EQ(s->log, full.log);
+    EXPECT_TRUE(s->calls == full.calls);
+    EXPECT_TRUE(s->memory == full.memory);
+  }
   EXPECT_GT(full.calls.size(), 600u) << "the handlers were reached";
   EXPECT_NE(full.log, "") << "and the unmapped ports";
   int ram_changed = 0;
@@ -244,6 +250,8 @@ TEST_F(Access, TheInlineAccessorsTakeTheFullPathWhileTheProfilerIsOn) {
       {"a RAM store", [] { mem_store_u8_a16(0x6011, 0x1C3); return 0; }, 0, 0xC3, 0},
       {"a routed port load", [] { return port_load_u8_a16(0x1234); }, 0x34 ^ 0xA5, 0, 1},
       {"a routed port store", [] { port_store_u8_a16(0xBE, 0x77); return 0; }, 0, 0, 1},
+      {"a routed port load by bytes", [] { return port_load_u8_a16(0x12, 0x34); }, 0x34 ^ 0xA5, 0, 1},
+      {"a routed port store by bytes", [] { port_store_u8_a16(0x00, 0xBE, 0x77); return 0; }, 0, 0, 1},
   };
   profiler.profiler_tick_source = counting_ticks;
   for (int on : {0, 1, 0}) {

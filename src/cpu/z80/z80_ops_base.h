@@ -170,10 +170,10 @@ Z80_INLINE void op_base() {
         cb_step();
       } else if constexpr (y == 2) {  // OUT (n),A
         uint8_t n = fetch_arg();
-        port_store_u8_a16(static_cast<uint32_t>(A() << 8 | n), A());
+        port_store_u8_a16(A(), n, A());
       } else if constexpr (y == 3) {  // IN A,(n)
         uint8_t n = fetch_arg();
-        A() = static_cast<uint8_t>(port_load_u8_a16(static_cast<uint32_t>(A() << 8 | n)));
+        A() = static_cast<uint8_t>(port_load_u8_a16(A(), n));
       } else if constexpr (y == 4) {  // EX (SP),HL: both reads before both writes
         uint16_t v = rm16(c.SP.w.l);
         wm16(c.SP.w.l, c.HL.w.l);
