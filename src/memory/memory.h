@@ -111,14 +111,16 @@ static_assert(low_bits_mask(16) == 0xFFFF && low_bits_mask(32) == 0xFFFFFFFFu &&
 int memory_init();  // 1 ok, 0 failure (reported on standard output)
 void memory_release();
 
-// A port of a space of at most 256 ports, resolved once: the function its
-// code leads to and the start of that function's range. Port RAM routes
-// through the full accessor itself (start 0), which serves it.
-struct PortRoute {
-  MemRead8 read;
-  uint32_t read_start;
-  MemWrite8 write;
-  uint32_t write_start;
+// The ports of a space of at most 256, each resolved once: the function its
+// code leads to and the offset that function gets (the port less the start
+// of its range). Port RAM routes through the full accessor itself, which
+// takes the port as it stands. Rows side by side, so that a core reaches a
+// port's function and offset by one scaled index from one base.
+struct PortRoutes {
+  MemRead8 read[256];
+  MemWrite8 write[256];
+  uint32_t read_offset[256];
+  uint32_t write_offset[256];
 };
 
 // The active memory state (the active CPU's context), one record so that the
@@ -133,7 +135,13 @@ struct ActiveMemory {
   uint8_t* mem_write_lookup = nullptr;
   uint8_t* port_read_lookup = nullptr;
   uint8_t* port_write_lookup = nullptr;
-  const PortRoute* port_routes = nullptr;  // 256 rows; null when the port space is wider
+  // The first table levels as the inline accessors see them: the lookups
+  // themselves, or while the profiler is on a level of no RAM, so that every
+  // access takes the full path and its marks without a test of its own.
+  const uint8_t* mem_read_fast = nullptr;
+  const uint8_t* mem_write_fast = nullptr;
+  // 256 rows; null when the port space is wider, and while the profiler is on
+  const PortRoutes* port_routes = nullptr;
   uint32_t mem_addr_mask = 0;
   uint32_t port_addr_mask = 0;
   int memory_current_cpu = 0;  // the CPU whose context is active
@@ -143,6 +151,8 @@ struct ActiveMemory {
 extern ActiveMemory active_mem;
 void active_memory_reset();  // as at program start: no context, CPU 0
 
+// Also where the inline accessors follow the profiler's switch: every slice
+// switches its CPU in first.
 void memory_switch_cpu(int cpu);
 // Host address of a CPU address: inside an external block of the CPU's region
 // the block's memory, else ram_base + address (null when the CPU has no region).
@@ -159,17 +169,18 @@ void mem_store_u8_a16_full(uint32_t address, int data);
 
 // The accessors the cores call, forced inline (out of line, the call costs
 // more than the access): RAM whose code stands in the first table level is
-// served here while the profiler is off (its marks would do nothing), every
-// other access takes the full path, which answers such RAM the same way.
+// served here while the profiler is off (its marks would do nothing; the
+// fast levels hold no RAM while it is on), every other access takes the full
+// path, which answers such RAM the same way.
 [[gnu::always_inline]] inline int mem_load_u8_a16(uint32_t address) {
   uint32_t a = address & active_mem.mem_addr_mask;
-  if (active_mem.mem_read_lookup[a >> 4] == HANDLER_RAM && !profiler.profiler_on) [[likely]]
+  if (active_mem.mem_read_fast[a >> 4] == HANDLER_RAM) [[likely]]
     return active_mem.bank_base[HANDLER_RAM][a];
   return mem_load_u8_a16_full(address);
 }
 [[gnu::always_inline]] inline void mem_store_u8_a16(uint32_t address, int data) {
   uint32_t a = address & active_mem.mem_addr_mask;
-  if (active_mem.mem_write_lookup[a >> 4] == HANDLER_RAM && !profiler.profiler_on) [[likely]]
+  if (active_mem.mem_write_fast[a >> 4] == HANDLER_RAM) [[likely]]
     active_mem.bank_base[HANDLER_RAM][a] = static_cast<uint8_t>(data);
   else
     mem_store_u8_a16_full(address, data);
@@ -214,27 +225,46 @@ PLEN_MEM_BUS32(a32_le32)
 // Port accessors (port spaces have 16 address bits; a24_le32 has the table
 // geometry of 24). The 8-bit ones: the full path, marks and both table
 // levels, and the accessors the cores call, which take a port of a space of
-// 256 straight from its route while the profiler is off; the handler and
-// its offset are the same either way.
+// 256 straight from its route while the profiler is off (the routes are
+// withdrawn while it is on); the handler and its offset are the same either
+// way.
 int port_load_u8_a16_full(uint32_t port);
 void port_store_u8_a16_full(uint32_t port, int data);
 [[gnu::always_inline]] inline int port_load_u8_a16(uint32_t port) {
-  const PortRoute* routes = active_mem.port_routes;
-  if (routes && !profiler.profiler_on) [[likely]] {
-    uint32_t p = port & active_mem.port_addr_mask;
-    const PortRoute& r = routes[p];
-    return r.read(p - r.read_start) & 0xFF;
+  const PortRoutes* routes = active_mem.port_routes;
+  if (routes) [[likely]] {
+    uint32_t p = (port & 0xFF) & active_mem.port_addr_mask;  // a routed space has 8 address bits at most
+    return routes->read[p](routes->read_offset[p]) & 0xFF;
   }
   return port_load_u8_a16_full(port);
 }
 [[gnu::always_inline]] inline void port_store_u8_a16(uint32_t port, int data) {
-  const PortRoute* routes = active_mem.port_routes;
-  if (routes && !profiler.profiler_on) [[likely]] {
-    uint32_t p = port & active_mem.port_addr_mask;
-    const PortRoute& r = routes[p];
-    r.write(p - r.write_start, data & 0xFF);
+  const PortRoutes* routes = active_mem.port_routes;
+  if (routes) [[likely]] {
+    uint32_t p = (port & 0xFF) & active_mem.port_addr_mask;
+    routes->write[p](routes->write_offset[p], data & 0xFF);
   } else {
     port_store_u8_a16_full(port, data);
+  }
+}
+// The same for a port given as its high and low bytes (the address an
+// instruction puts on the bus from two registers): a routed port is found
+// from the low byte alone, and the whole port is formed only for the full path.
+[[gnu::always_inline]] inline int port_load_u8_a16(uint32_t high, uint32_t low) {
+  const PortRoutes* routes = active_mem.port_routes;
+  if (routes) [[likely]] {
+    uint32_t p = low & active_mem.port_addr_mask;
+    return routes->read[p](routes->read_offset[p]) & 0xFF;
+  }
+  return port_load_u8_a16_full(high << 8 | low);
+}
+[[gnu::always_inline]] inline void port_store_u8_a16(uint32_t high, uint32_t low, int data) {
+  const PortRoutes* routes = active_mem.port_routes;
+  if (routes) [[likely]] {
+    uint32_t p = low & active_mem.port_addr_mask;
+    routes->write[p](routes->write_offset[p], data & 0xFF);
+  } else {
+    port_store_u8_a16_full(high << 8 | low, data);
   }
 }
 uint32_t port_load_u16_a16_be16(uint32_t port);  // no byte load on this bus

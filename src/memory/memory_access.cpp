@@ -276,22 +276,22 @@ void port_routes_build(int cpu) {
   ctx.port_routes_valid = space.data_bits == 8 && space.addr_mask <= 0xFF && space.read.entries && space.write.entries;
   if (!ctx.port_routes_valid)
     return;
+  PortRoutes& r = ctx.port_routes;
   for (uint32_t p = 0; p < 256; ++p) {
-    PortRoute& r = ctx.port_routes[p];
     unsigned read = lookup_code(space, space.read, p), write = lookup_code(space, space.write, p);
     if (read == HANDLER_RAM) {
-      r.read = port_load_u8_a16_full;
-      r.read_start = 0;
+      r.read[p] = port_load_u8_a16_full;
+      r.read_offset[p] = p;
     } else {
-      r.read = reinterpret_cast<MemRead8>(mem_tables.port_read8_handlers[read].function);
-      r.read_start = mem_tables.port_read8_handlers[read].start;
+      r.read[p] = reinterpret_cast<MemRead8>(mem_tables.port_read8_handlers[read].function);
+      r.read_offset[p] = p - mem_tables.port_read8_handlers[read].start;
     }
     if (write == HANDLER_RAM) {
-      r.write = port_store_u8_a16_full;
-      r.write_start = 0;
+      r.write[p] = port_store_u8_a16_full;
+      r.write_offset[p] = p;
     } else {
-      r.write = reinterpret_cast<MemWrite8>(mem_tables.port_write8_handlers[write].function);
-      r.write_start = mem_tables.port_write8_handlers[write].start;
+      r.write[p] = reinterpret_cast<MemWrite8>(mem_tables.port_write8_handlers[write].function);
+      r.write_offset[p] = p - mem_tables.port_write8_handlers[write].start;
     }
   }
 }
@@ -342,6 +342,23 @@ unsigned lookup_code(const MemSpace& space, const HandlerLookupTable& table, uin
   return code;
 }
 
+namespace {
+
+// The fast levels while the profiler is on: no code in them is RAM. The size
+// of a 16-bit space's first level, the one space the inline accessors serve.
+constexpr uint8_t no_fast_ram[1u << Geometry<16, 8>::l1] = {};
+static_assert(HANDLER_RAM != 0);
+
+// The inline accessors' levels and routes of the active context.
+void fast_paths_set(const CpuMemoryContext& ctx) {
+  bool direct = !profiler.profiler_on;
+  active_mem.mem_read_fast = direct ? ctx.memory.read.entries : no_fast_ram;
+  active_mem.mem_write_fast = direct ? ctx.memory.write.entries : no_fast_ram;
+  active_mem.port_routes = direct && ctx.port_routes_valid ? &ctx.port_routes : nullptr;
+}
+
+}  // namespace
+
 void memory_switch_cpu(int cpu) {
   active_mem.memory_current_cpu = cpu;
   if (cpu < 0 || cpu >= MAX_CPU)
@@ -354,7 +371,7 @@ void memory_switch_cpu(int cpu) {
   active_mem.mem_write_lookup = ctx.memory.write.entries;
   active_mem.port_read_lookup = ctx.port.read.entries;
   active_mem.port_write_lookup = ctx.port.write.entries;
-  active_mem.port_routes = ctx.port_routes_valid ? ctx.port_routes : nullptr;
+  fast_paths_set(ctx);
   active_mem.mem_addr_mask = ctx.memory.addr_mask;
   active_mem.port_addr_mask = ctx.port.addr_mask;
   active_mem.opbase_handler = ctx.opbase_handler;
@@ -370,7 +387,7 @@ void memory_refresh_active(int cpu) {
   active_mem.mem_write_lookup = ctx.memory.write.entries;
   active_mem.port_read_lookup = ctx.port.read.entries;
   active_mem.port_write_lookup = ctx.port.write.entries;
-  active_mem.port_routes = ctx.port_routes_valid ? ctx.port_routes : nullptr;
+  fast_paths_set(ctx);
 }
 
 void memory_active_clear() {
@@ -379,6 +396,7 @@ void memory_active_clear() {
   active_mem.opbase_handler = nullptr;
   active_mem.mem_read_lookup = active_mem.mem_write_lookup = active_mem.port_read_lookup =
       active_mem.port_write_lookup = nullptr;
+  active_mem.mem_read_fast = active_mem.mem_write_fast = nullptr;
   active_mem.port_routes = nullptr;
   active_mem.mem_addr_mask = active_mem.port_addr_mask = 0;
   active_mem.active_ram_length = 0;

@@ -53,7 +53,7 @@ struct CpuMemoryContext {
   OpbaseHook opbase_handler;
   MemSpace memory;
   MemSpace port;
-  PortRoute port_routes[256];  // valid when the port space has at most 256 ports
+  PortRoutes port_routes;  // valid when the port space has at most 256 ports
   bool port_routes_valid;
 };
 

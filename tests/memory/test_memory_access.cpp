@@ -203,16 +203,78 @@ TEST_F(Access, ThePortRoutesDoWhatTheFullPortPathDoes) {
   };
   Sweep routed = sweep([](uint32_t p) { return port_load_u8_a16(p); },
                        [](uint32_t p, int d) { port_store_u8_a16(p, d); });
+  // the port as its high and low bytes, as an instruction forms it from two registers
+  Sweep split = sweep([](uint32_t p) { return port_load_u8_a16(p >> 8, p & 0xFF); },
+                      [](uint32_t p, int d) { port_store_u8_a16(p >> 8, p & 0xFF, d); });
   Sweep full = sweep(port_load_u8_a16_full, port_store_u8_a16_full);
-  EXPECT_TRUE(routed.loads == full.loads);
-  EXPECT_EQ(routed.log, full.log);
-  EXPECT_TRUE(routed.calls == full.calls);
-  EXPECT_TRUE(routed.memory == full.memory);
+  for (const Sweep* s : {&routed, &split}) {
+    SCOPED_TRACE(s == &routed ? "the whole port" : "high and low bytes");
+    EXPECT_TRUE(s->loads == full.loads);
+    EXPECT_EQ(s->log, full.log);
+    EXPECT_TRUE(s->calls == full.calls);
+    EXPECT_TRUE(s->memory == full.memory);
+  }
   EXPECT_GT(full.calls.size(), 600u) << "the handlers were reached";
   EXPECT_NE(full.log, "") << "and the unmapped ports";
   int ram_changed = 0;
   for (uint32_t a = 0x40; a < 0x50; ++a) ram_changed += full.memory[a] != tag(a);
   EXPECT_GT(ram_changed, 0) << "and the port RAM";
+}
+
+// Every clock reading of the profiler: a mark reads it once.
+uint32_t ticks_read;
+uint32_t counting_ticks() { return ++ticks_read; }
+
+// While the profiler is on, the inline accessors' fast levels hold no RAM
+// and their routes are withdrawn, so every access takes the full path with
+// its two marks; the CPU switch that starts a slice follows the switch.
+TEST_F(Access, TheInlineAccessorsTakeTheFullPathWhileTheProfilerIsOn) {
+  globals.keep(profiler);
+  uint8_t* ram = region(0, 0x10000);
+  coleco();
+  const ReadMapRow ports[] = {MEMPORT_READ_START(IO8), {0x00, 0xFF, map_fn(traced_r)}, MEMPORT_END()};
+  const ReadMapRow write_ports[] = {MEMPORT_WRITE_START<ReadMapRow>(IO8), {0x00, 0xFF, map_fn(traced_w)},
+                                    MEMPORT_END()};
+  setup.cpus[0].port_read_map = ports;
+  setup.cpus[0].port_write_map = write_ports;
+  ASSERT_EQ(init(), 1) << out;
+  struct Case {
+    const char* name;
+    int (*access)();  // -> the value it loads, or 0
+    int value;
+    uint8_t stored;   // at 0x6011 afterwards
+    size_t handler_calls;
+  };
+  const Case cases[] = {
+      {"a RAM load", [] { return mem_load_u8_a16(0x6010); }, 0x5A, 0, 0},
+      {"a RAM store", [] { mem_store_u8_a16(0x6011, 0x1C3); return 0; }, 0, 0xC3, 0},
+      {"a routed port load", [] { return port_load_u8_a16(0x1234); }, 0x34 ^ 0xA5, 0, 1},
+      {"a routed port store", [] { port_store_u8_a16(0xBE, 0x77); return 0; }, 0, 0, 1},
+      {"a routed port load by bytes", [] { return port_load_u8_a16(0x12, 0x34); }, 0x34 ^ 0xA5, 0, 1},
+      {"a routed port store by bytes", [] { port_store_u8_a16(0x00, 0xBE, 0x77); return 0; }, 0, 0, 1},
+  };
+  profiler.profiler_tick_source = counting_ticks;
+  for (int on : {0, 1, 0}) {
+    if (on)
+      profiler_switch_on();
+    else
+      profiler_switch_off();
+    memory_switch_cpu(0);
+    if (on)  // a run-time install while it is on keeps the fast paths withdrawn
+      install_mem_write_handler(0, 0x4000, 0x40FF, map_fn(traced_w));
+    EXPECT_EQ(active_mem.port_routes == nullptr, on == 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (on ? ", profiler on" : ", profiler off"));
+      ram[0x6010] = 0x5A;
+      ram[0x6011] = 0;
+      calls.clear();
+      ticks_read = 0;
+      EXPECT_EQ(c.access(), c.value);
+      EXPECT_EQ(ticks_read, on ? 2u : 0u) << "the full path's marks";
+      EXPECT_EQ(ram[0x6011], c.stored);
+      EXPECT_EQ(calls.size(), c.handler_calls);
+    }
+  }
 }
 
 uint32_t hook_calls;

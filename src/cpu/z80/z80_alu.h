@@ -24,12 +24,12 @@ Z80_INLINE uint8_t& reg8() {
 }
 template <int R>
 Z80_INLINE uint8_t read_r() {
-  if constexpr (R == 6) return rm(cpu().HL.d);
+  if constexpr (R == 6) return rm(cpu().HL.w.l);
   else return reg8<R>();
 }
 template <int R>
 Z80_INLINE void write_r(uint8_t v) {
-  if constexpr (R == 6) wm(cpu().HL.d, v);
+  if constexpr (R == 6) wm(cpu().HL.w.l, v);
   else reg8<R>() = v;
 }
 

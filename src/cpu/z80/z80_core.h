@@ -55,34 +55,34 @@ Z80_INLINE int cycles(int table, unsigned op) { return z80_state.z80_cycle_table
 
 // The fetch base moves only when the PC lands in a block of another kind.
 Z80_INLINE void opbase_check() {
-  uint32_t pc = cpu().PC.d;
+  uint32_t pc = cpu().PC.w.l;
   if (active_mem.mem_read_lookup[(pc & active_mem.mem_addr_mask) >> 4] != active_mem.opbase_code)
     mem_fetch_base_a16(pc);
 }
 
-// A 16-bit register is written as its whole slot (the upper half 0) and
-// addresses are read from the whole slot: a narrower store followed by a
-// wider load of the same place cannot be forwarded by the host's store
-// buffer and stalls the load.
-Z80_INLINE void set16(Z80Pair& r, uint32_t v) { r.d = v & 0xFFFF; }
-Z80_INLINE void pc_step(int n) { set16(cpu().PC, cpu().PC.d + n); }
+// A 16-bit register is written and read as its low half: the store wraps
+// the value by itself (the upper half stays 0), and a load no wider than the
+// store before it is forwarded by the host's store buffer (a wider one
+// would stall).
+Z80_INLINE void set16(Z80Pair& r, uint32_t v) { r.w.l = static_cast<uint16_t>(v); }
+Z80_INLINE void pc_step(int n) { set16(cpu().PC, cpu().PC.w.l + n); }
 
 Z80_INLINE uint8_t fetch_opcode() {
-  uint32_t pc = cpu().PC.d;
+  uint32_t pc = cpu().PC.w.l;
   uint8_t op = active_mem.opcode_base[pc & active_mem.mem_addr_mask];
   set16(cpu().PC, pc + 1);
   return op;
 }
 
 Z80_INLINE uint8_t fetch_arg() {
-  uint32_t pc = cpu().PC.d;
+  uint32_t pc = cpu().PC.w.l;
   uint8_t v = active_mem.argument_base[pc & active_mem.mem_addr_mask];
   set16(cpu().PC, pc + 1);
   return v;
 }
 
 Z80_INLINE uint16_t fetch_arg16() {
-  uint32_t pc = cpu().PC.d;
+  uint32_t pc = cpu().PC.w.l;
   uint16_t v = static_cast<uint16_t>(active_mem.argument_base[pc & active_mem.mem_addr_mask] |
                                      active_mem.argument_base[(pc + 1) & (active_mem.mem_addr_mask & 0xFFFF)] << 8);
   set16(cpu().PC, pc + 2);
@@ -102,12 +102,12 @@ Z80_INLINE void wm16(uint32_t address, uint16_t v) {
 }
 
 Z80_INLINE void push(uint16_t v) {
-  uint32_t sp = (cpu().SP.d - 2) & 0xFFFF;
+  uint32_t sp = (cpu().SP.w.l - 2) & 0xFFFF;
   cpu().SP.d = sp;
   wm16(sp, v);
 }
 Z80_INLINE uint16_t pop() {
-  uint32_t sp = cpu().SP.d;
+  uint32_t sp = cpu().SP.w.l;
   uint16_t v = rm16(sp);
   set16(cpu().SP, sp + 2);
   return v;

@@ -32,13 +32,13 @@ const Z80Handler* const z80_opcode_tables[6] = {z80_op_base, z80_op_cb,  z80_op_
 
 // PC stands past the undefined opcode. The log formats nothing while it is off.
 [[gnu::cold]] void z80_ed_undefined() {
-  uint32_t pc = z80_state.z80_live.PC.d;
+  uint32_t pc = z80_state.z80_live.PC.w.l;
   log_to_error_file("Z80 #%d ill. opcode $ed $%02x\n", slice_cpu_index(),
                     active_mem.opcode_base[(pc - 1) & (active_mem.mem_addr_mask & 0xFFFF)]);
 }
 
 [[gnu::cold]] void z80_xy_undefined() {
-  uint32_t pc = z80_state.z80_live.PC.d;
+  uint32_t pc = z80_state.z80_live.PC.w.l;
   log_to_error_file("Z80 #%d ill. opcode $%02x $%02x\n", slice_cpu_index(),
                     active_mem.opcode_base[(pc - 1) & (active_mem.mem_addr_mask & 0xFFFF)],
                     active_mem.opcode_base[pc & active_mem.mem_addr_mask]);

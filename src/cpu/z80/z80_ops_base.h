@@ -73,8 +73,8 @@ Z80_INLINE void op_base() {
       else add16(c.HL, pair<p>().w.l);
     } else if constexpr (z == 2) {
       if constexpr (p == 0 || p == 1) {  // LD (BC),A / LD (DE),A and back
-        if constexpr (q == 0) wm(pair<p>().d, A());
-        else A() = rm(pair<p>().d);
+        if constexpr (q == 0) wm(pair<p>().w.l, A());
+        else A() = rm(pair<p>().w.l);
       } else {
         uint16_t nn = fetch_arg16();
         z80_state.effective_address = nn;
@@ -85,9 +85,9 @@ Z80_INLINE void op_base() {
       }
     } else if constexpr (z == 3) {
       if constexpr (q == 0) {
-        set16(pair<p>(), pair<p>().d + 1);
+        set16(pair<p>(), pair<p>().w.l + 1);
       } else {
-        set16(pair<p>(), pair<p>().d - 1);
+        set16(pair<p>(), pair<p>().w.l - 1);
         if constexpr (p < 3) delay_loop_check<p>();  // not after DEC SP
       }
     } else if constexpr (z == 4) {
@@ -170,13 +170,13 @@ Z80_INLINE void op_base() {
         cb_step();
       } else if constexpr (y == 2) {  // OUT (n),A
         uint8_t n = fetch_arg();
-        port_store_u8_a16(static_cast<uint32_t>(A() << 8 | n), A());
+        port_store_u8_a16(A(), n, A());
       } else if constexpr (y == 3) {  // IN A,(n)
         uint8_t n = fetch_arg();
-        A() = static_cast<uint8_t>(port_load_u8_a16(static_cast<uint32_t>(A() << 8 | n)));
+        A() = static_cast<uint8_t>(port_load_u8_a16(A(), n));
       } else if constexpr (y == 4) {  // EX (SP),HL: both reads before both writes
-        uint16_t v = rm16(c.SP.d);
-        wm16(c.SP.d, c.HL.w.l);
+        uint16_t v = rm16(c.SP.w.l);
+        wm16(c.SP.w.l, c.HL.w.l);
         c.HL.d = v;
       } else if constexpr (y == 5) {
         uint32_t t = c.DE.d; c.DE.d = c.HL.d; c.HL.d = t;

@@ -58,14 +58,14 @@ Z80_INLINE void block_repeat(unsigned op) {
 template <int Op, int Step, bool Repeat>
 Z80_INLINE void block_load() {
   Z80Context& z = cpu();
-  uint8_t v = rm(z.HL.d);
-  wm(z.DE.d, v);
+  uint8_t v = rm(z.HL.w.l);
+  wm(z.DE.w.l, v);
   unsigned n = A() + v;
   uint8_t f = static_cast<uint8_t>((F() & (SF | ZF | CF)) | ((n << 4) & YF) | (n & XF));
-  set16(z.HL, z.HL.d + Step);
-  set16(z.DE, z.DE.d + Step);
-  set16(z.BC, z.BC.d - 1);
-  if (z.BC.d) {
+  set16(z.HL, z.HL.w.l + Step);
+  set16(z.DE, z.DE.w.l + Step);
+  set16(z.BC, z.BC.w.l - 1);
+  if (z.BC.w.l) {
     f |= VF;
     if constexpr (Repeat) block_repeat(Op);
   }
@@ -76,13 +76,13 @@ Z80_INLINE void block_load() {
 template <int Op, int Step, bool Repeat>
 Z80_INLINE void block_compare() {
   Z80Context& z = cpu();
-  unsigned a = A(), v = rm(z.HL.d), r = (a - v) & 0xFF;
-  set16(z.HL, z.HL.d + Step);
+  unsigned a = A(), v = rm(z.HL.w.l), r = (a - v) & 0xFF;
+  set16(z.HL, z.HL.w.l + Step);
   uint8_t f = static_cast<uint8_t>((F() & CF) | (flag_sz[r] & ~(YF | XF)) | ((a ^ v ^ r) & HF) | NF);
   unsigned n = (f & HF) ? r - 1 : r;
   f |= static_cast<uint8_t>(((n << 4) & YF) | (n & XF));
-  set16(z.BC, z.BC.d - 1);
-  if (z.BC.d) {
+  set16(z.BC, z.BC.w.l - 1);
+  if (z.BC.w.l) {
     f |= VF;
     if constexpr (Repeat)
       if (!(f & ZF)) block_repeat(Op);
@@ -108,8 +108,8 @@ Z80_INLINE void block_in() {
   Z80Context& z = cpu();
   uint8_t d = static_cast<uint8_t>(port_load_u8_a16(z.BC.w.l));
   --z.BC.b.h;
-  wm(z.HL.d, d);
-  set16(z.HL, z.HL.d + Step);
+  wm(z.HL.w.l, d);
+  set16(z.HL, z.HL.w.l + Step);
   block_io_flags<Step>(d);
   if constexpr (Repeat)
     if (z.BC.b.h) block_repeat(Op);
@@ -119,10 +119,10 @@ Z80_INLINE void block_in() {
 template <int Op, int Step, bool Repeat>
 Z80_INLINE void block_out() {
   Z80Context& z = cpu();
-  uint8_t d = rm(z.HL.d);
+  uint8_t d = rm(z.HL.w.l);
   --z.BC.b.h;
   port_store_u8_a16(z.BC.w.l, d);
-  set16(z.HL, z.HL.d + Step);
+  set16(z.HL, z.HL.w.l + Step);
   block_io_flags<Step>(d);
   if constexpr (Repeat)
     if (z.BC.b.h) block_repeat(Op);
@@ -167,13 +167,13 @@ Z80_INLINE void op_ed() {
   } else if constexpr (Op == 0x5F) {
     load_a_special(static_cast<uint8_t>((c.R & 0x7F) | c.R2));
   } else if constexpr (Op == 0x67) {  // RRD
-    uint8_t v = rm(c.HL.d), a = A();
-    wm(c.HL.d, static_cast<uint8_t>(a << 4 | v >> 4));
+    uint8_t v = rm(c.HL.w.l), a = A();
+    wm(c.HL.w.l, static_cast<uint8_t>(a << 4 | v >> 4));
     A() = static_cast<uint8_t>((a & 0xF0) | (v & 0x0F));
     F() = (F() & CF) | flag_szp[A()];
   } else if constexpr (Op == 0x6F) {  // RLD
-    uint8_t v = rm(c.HL.d), a = A();
-    wm(c.HL.d, static_cast<uint8_t>(v << 4 | (a & 0x0F)));
+    uint8_t v = rm(c.HL.w.l), a = A();
+    wm(c.HL.w.l, static_cast<uint8_t>(v << 4 | (a & 0x0F)));
     A() = static_cast<uint8_t>((a & 0xF0) | v >> 4);
     F() = (F() & CF) | flag_szp[A()];
   } else if constexpr (x == 2 && y >= 4 && z <= 3) {  // A0-A3, A8-AB, B0-B3, B8-BB

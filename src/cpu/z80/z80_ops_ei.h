@@ -27,7 +27,7 @@ Z80_INLINE void ei_step() {
     if (run_state.debugger_active)
       debugger_hooks.instruction();
     ++z.R;
-    op = active_mem.opcode_base[z.PC.d & active_mem.mem_addr_mask];
+    op = active_mem.opcode_base[z.PC.w.l & active_mem.mem_addr_mask];
     if (op != 0xFB || consumed == 0x10000)
       break;
     z80_state.z80_cycles_left -= cycles(BASE, 0xFB);

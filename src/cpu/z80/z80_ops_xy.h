@@ -56,7 +56,7 @@ Z80_INLINE uint8_t& xreg8() {
 template <bool IY>
 Z80_INLINE uint32_t indexed_address() {
   int8_t d = static_cast<int8_t>(fetch_arg());
-  z80_state.effective_address = (index_reg<IY>().d + d) & 0xFFFF;
+  z80_state.effective_address = (index_reg<IY>().w.l + d) & 0xFFFF;
   return z80_state.effective_address;
 }
 
@@ -117,9 +117,9 @@ Z80_INLINE void op_xy() {
         if constexpr (Op == 0x22) wm16(nn, ix.w.l);
         else set16(ix, rm16(nn));
       } else if constexpr (Op == 0x23) {
-        set16(ix, ix.d + 1);
+        set16(ix, ix.w.l + 1);
       } else if constexpr (Op == 0x2B) {
-        set16(ix, ix.d - 1);
+        set16(ix, ix.w.l - 1);
       } else if constexpr (y == 6) {  // INC, DEC, LD (IX+d): the displacement before n
         uint32_t address = indexed_address<IY>();
         if constexpr (z == 4) wm(address, inc8(rm(address)));
@@ -143,8 +143,8 @@ Z80_INLINE void op_xy() {
     } else if constexpr (Op == 0xE1) {
       set16(ix, pop());
     } else if constexpr (Op == 0xE3) {  // both reads before both writes
-      uint16_t v = rm16(c.SP.d);
-      wm16(c.SP.d, ix.w.l);
+      uint16_t v = rm16(c.SP.w.l);
+      wm16(c.SP.w.l, ix.w.l);
       ix.d = v;
     } else if constexpr (Op == 0xE5) {
       push(ix.w.l);

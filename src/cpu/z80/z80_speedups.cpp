@@ -53,7 +53,7 @@ void z80_delay_loop_skip(Z80Pair& counter, int pair) {
     count_fetches(4 * passes);
     z80_state.z80_cycles_left -= static_cast<int>(passes) * cost;
   }
-  set16(counter, counter.d - passes);
+  set16(counter, counter.w.l - passes);
 }
 
 // A jump to itself skips whole passes of the jump (R + 1 each) and leaves
