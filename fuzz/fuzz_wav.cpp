@@ -16,16 +16,16 @@
 namespace {
 
 // A sum of every data byte: the sanitizer sees each read.
-volatile int checksum = 0;
+volatile uint32_t checksum = 0;
 
 void use(SampleRecord* sample) {
   if (!sample)
     return;
   const int8_t* data = sample_data(sample);
-  int sum = 0;
+  uint32_t sum = 0;
   for (uint32_t i = 0; i < sample->length; ++i)
-    sum += data[i];
-  checksum = sum + static_cast<int>(sample->rate + sample->resolution);
+    sum += static_cast<uint8_t>(data[i]);
+  checksum = sum + sample->rate + sample->resolution;
   std::free(sample);
 }
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (set) {
     for (int i = 0; i < set->count; ++i)
       if (SampleRecord* s = sample_at(set, i))
-        checksum = s->length ? sample_data(s)[s->length - 1] : 0;
+        checksum = s->length ? static_cast<uint8_t>(sample_data(s)[s->length - 1]) : 0u;
     sample_bank_free(set);
   }
   return 0;
