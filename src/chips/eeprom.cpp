@@ -160,7 +160,8 @@ void eeprom_clock(int state) {
         ee.clock_count = 0;
         log_to_error_file("EEPROM read %04x from address %02x\n", ee.data_out, ee.address);
       }
-      ee.data_out = ee.data_out << 1 | 1;
+      // bits above the output bit are of no use: kept off, a long read cannot overflow
+      ee.data_out = static_cast<int>(((static_cast<unsigned>(ee.data_out) << 1) | 1u) & ((2u << ee.intf.data_bits) - 1));
       ++ee.clock_count;
     } else {
       receive_bit(ee.latch);

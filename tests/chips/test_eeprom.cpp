@@ -126,6 +126,19 @@ TEST_F(Eeprom, ReadShiftsAZeroBeforeTheWordAndBusyAnswersFiveReads) {
   EXPECT_EQ(ready, "0000011");
 }
 
+TEST_F(Eeprom, WithoutSequentialReadsOnesFollowTheWordForAsLongAsItIsClocked) {
+  EepromInterface single = board;
+  single.enable_multi_read = 0;
+  single.cmd_unlock = nullptr;
+  state_registry_clear();
+  eeprom_start(&single);
+  eeprom_preload(reinterpret_cast<const uint8_t*>("\x00\x00\x12\x34"), 4);
+  std::string bits;
+  error_log_of([&] { bits = run_sequence("s 0110 000001 rrrrrrrrrrrrrrrr"); });
+  EXPECT_EQ(bits, "0001001000110100");
+  EXPECT_EQ(run_sequence(std::string(100, 'r').c_str()), std::string(100, '1'));
+}
+
 TEST_F(Eeprom, AClockPulseCountsAsAnEdge) {
   eeprom_select(0);
   for (char bit : std::string("0100110000")) {
