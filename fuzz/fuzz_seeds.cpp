@@ -27,6 +27,7 @@
 #include "src/run/wiring.h"
 #include "src/video/png.h"
 #include "src/systems/coleco.h"
+#include "tests/support/wav.h"
 
 namespace {
 
@@ -484,6 +485,26 @@ void portconfig_seeds() {
 
 }  // namespace
 
+// WAV files of the kinds the reader takes, and a stereo one it refuses.
+void wav_seeds() {
+  using testsupport::WavSpec;
+  WavSpec mono8;
+  mono8.data = pattern(64, 3);
+  seed("wav", "mono8.wav", testsupport::make_wav(mono8));
+  WavSpec mono16 = mono8;
+  mono16.bits = 16;
+  mono16.rate = 22050;
+  seed("wav", "mono16.wav", testsupport::make_wav(mono16));
+  WavSpec chunks = mono8;
+  chunks.before_fmt = {{"LIST", Bytes(12, 'i')}};
+  chunks.before_data = {{"fact", Bytes(4, 0)}};
+  chunks.fmt_extra = 2;
+  seed("wav", "chunks.wav", testsupport::make_wav(chunks));
+  WavSpec stereo = mono8;
+  stereo.channels = 2;
+  seed("wav", "stereo.wav", testsupport::make_wav(stereo));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
@@ -505,5 +526,6 @@ int main(int argc, char** argv) {
   hiscore_seeds();
   cheat_seeds();
   portconfig_seeds();
+  wav_seeds();
   return 0;
 }

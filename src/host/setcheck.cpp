@@ -229,7 +229,21 @@ int verify_sets(DriverList list, const char* pattern, int code) {
           std::printf("[%s] ", text_or_empty(system.parent->name));
       }
     }
-    if (!counted && !(code & SETCHECK_SAMPLES)) {
+    // A sample check (without the ROM audit) gives a status to the sets of
+    // systems that name samples; the others it passes over.
+    bool rated = !(code & SETCHECK_SAMPLES);
+    if ((code & SETCHECK_SAMPLES) && !(code & SETCHECK_ROMS) && system.sample_names) {
+      result = sample_inventory_print(&system, (code & SETCHECK_NO_DETAILS) ? discard_verify_output : print_verify_output);
+      if (result == AUDIT_SET_NOT_FOUND) {
+        ++not_found;
+        counted = true;
+      } else {
+        rated = true;
+        if (result == AUDIT_BAD || (code & SETCHECK_EVERY_SET))
+          std::printf("sampleset %s ", text_or_empty(system.name));
+      }
+    }
+    if (!counted && rated) {
       if (result == AUDIT_BAD) {
         std::printf("is bad\n");
         ++bad;

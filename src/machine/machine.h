@@ -128,6 +128,9 @@ struct SystemDriver {
   const RomModule* rom_list;      // null when none
   const DeviceEntry* device_list;
   uint32_t flags;                 // orientation in bits 0-2, SYSFLAG_* above
+  // The sample files its sound plays, null-terminated; a first "*<set>"
+  // names a shared set to look in too. Null: none (the sample audit's list).
+  const char* const* sample_names = nullptr;
 };
 
 // Region flags.

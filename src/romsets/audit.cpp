@@ -2,6 +2,7 @@
 // are not good.
 #include "src/romsets/audit.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -17,7 +18,7 @@ struct AuditState {
   // set overruns it and none is audited only in part.
   std::vector<RomInventoryRow> rows;
   const SystemDriver* sample_audit_driver = nullptr;  // the driver of the last sample build
-  SampleInventoryRow no_sample_rows[1] = {};
+  std::vector<SampleInventoryRow> sample_rows;         // its rows, valid until the next build
 };
 
 AuditState audit;
@@ -197,16 +198,52 @@ int rom_list_holds_crc(const RomModule* list, uint32_t crc) {
   return held ? 1 : 0;
 }
 
-int sample_inventory_build(int driver_index, SampleInventoryRow** out_rows) {
-  audit.sample_audit_driver = listed_driver(driver_index);
+int sample_inventory_build(const SystemDriver* driver, SampleInventoryRow** out_rows) {
+  audit.sample_audit_driver = driver;
+  audit.sample_rows.clear();
   if (out_rows)
-    *out_rows = audit.no_sample_rows;
-  return 0;
+    *out_rows = nullptr;
+  if (!driver || !driver->sample_names || !driver->sample_names[0])
+    return 0;
+  const char* const* names = driver->sample_names;
+  const char* shared = nullptr;
+  if (names[0][0] == '*')
+    shared = *names++ + 1;
+  int found = 0;
+  try {
+    for (; *names; ++names) {
+      if (!**names)
+        continue;
+      SampleInventoryRow row{};
+      // a longer name is shortened in its row, never written past it
+      std::snprintf(row.name, sizeof row.name, "%s", *names);
+      FakeFileHandle* f = osd_fopen(driver->name, *names, FK_SAMPLE, 0);
+      if (!f && shared)
+        f = osd_fopen(shared, *names, FK_SAMPLE, 0);
+      if (f) {
+        row.found = 1;
+        ++found;
+        osd_handle_close(f);
+      }
+      audit.sample_rows.push_back(row);
+    }
+  } catch (const std::bad_alloc&) {
+    audit.sample_rows.clear();
+    return 0;
+  }
+  if (out_rows)
+    *out_rows = audit.sample_rows.data();
+  const int count = static_cast<int>(audit.sample_rows.size());
+  return count > 0 && found == 0 ? -1 : count;
 }
 
-int sample_inventory_print(int driver_index, AuditPrinter print) {
+int sample_inventory_build(int driver_index, SampleInventoryRow** out_rows) {
+  return sample_inventory_build(listed_driver(driver_index), out_rows);
+}
+
+int sample_inventory_print(const SystemDriver* driver, AuditPrinter print) {
   SampleInventoryRow* samples = nullptr;
-  int count = sample_inventory_build(driver_index, &samples);
+  int count = sample_inventory_build(driver, &samples);
   if (count < 0)
     return 1;
   if (count == 0)
@@ -219,4 +256,8 @@ int sample_inventory_print(int driver_index, AuditPrinter print) {
     }
   }
   return missing ? 2 : 0;
+}
+
+int sample_inventory_print(int driver_index, AuditPrinter print) {
+  return sample_inventory_print(listed_driver(driver_index), print);
 }

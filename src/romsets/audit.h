@@ -3,7 +3,8 @@
 // by CRC; in the system's own set, then in its parents' sets) and classified,
 // without starting a machine. The front end's set checks print the lines of
 // the files that are not good; -lmr asks whether a clone's own files are all
-// absent. The sample audit is only a frame: this build audits no samples.
+// absent. The sample audit looks for each sample file a system names in the
+// sample path, in the system's set and then in the shared set it names.
 //
 // The rows live in one buffer, allocated on first use and reused by every
 // audit for the rest of the run (or until audit_state_reset); those handed
@@ -65,12 +66,16 @@ void audit_state_reset();  // releases the row buffer; no sample build recorded
 // 1 when crc is the CRC of one of the list's ROM_LOAD entries.
 int rom_list_holds_crc(const RomModule* list, uint32_t crc);
 
-// The sample audit's frame: a build records the driver and finds no samples
-// (0 rows); the print lists the missing ones of those rows and gives 1 (set
-// not found), 0 (no samples) or 2 (some missing).
+// The sample audit: a build makes one row per named sample file (empty
+// names and the shared set's name aside) and answers the count, 0 for a
+// system without samples, or -1 when none of its files is found (the set is
+// not there); the print lists the missing ones and gives 1 (set not found),
+// 0 (no samples, or all found) or 2 (some missing).
 struct SampleInventoryRow {
   char name[rom_row_name_size];
   int found;  // 1 when present
 };
+int sample_inventory_build(const SystemDriver* driver, SampleInventoryRow** out_rows);
 int sample_inventory_build(int driver_index, SampleInventoryRow** out_rows);
+int sample_inventory_print(const SystemDriver* driver, AuditPrinter print);
 int sample_inventory_print(int driver_index, AuditPrinter print);

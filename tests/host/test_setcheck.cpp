@@ -15,6 +15,7 @@
 #include "src/host/frontend.h"
 #include "src/host/setcheck.h"
 #include "src/machine/machine.h"
+#include "src/romsets/audit.h"
 #include "src/romsets/roms.h"
 #include "src/romsets/zip.h"
 #include "support/process.h"
@@ -159,6 +160,64 @@ TEST_F(SetCheck, EachCodePrintsItsLinesCountsTheSetsAndGivesItsResult) {
     EXPECT_EQ(o.err, c.err);
     EXPECT_EQ(o.result, c.result);
   }
+}
+
+// The sample check on systems that name samples: a file found in the
+// system's own set or in the shared set it names, one missing, a set
+// missing whole, a set whose name is longer than its row, and systems
+// without samples passed over.
+TEST_F(SetCheck, TheSampleCheckRatesTheSetsOfSystemsThatNameSamples) {
+  const fs::path samples = dir.path / "samples";
+  set_rom_sample_paths(dir.path.c_str(), samples.c_str());
+  fs::create_directories(samples / "tsamp");
+  fs::create_directories(samples / "tshared");
+  fs::create_directories(samples / "tall");
+  write_file(samples / "tsamp" / "a.wav", "RIFF");
+  write_file(samples / "tshared" / "b.wav", "RIFF");
+  write_file(samples / "tall" / "x.wav", "RIFF");
+  write_file(samples / "tall" / "a-sample-name-far-longer-than-a-row.wav", "RIFF");
+  const char* const samp_names[] = {"*tshared", "a.wav", "b.wav", "", "c.wav", nullptr};
+  const char* const all_names[] = {"x.wav", "a-sample-name-far-longer-than-a-row.wav", nullptr};
+  const char* const gone_names[] = {"y.wav", nullptr};
+  SystemDriver tsamp = made_up("tsamp", &placeholder, nullptr);
+  tsamp.sample_names = samp_names;
+  SystemDriver tall = made_up("tall", &placeholder, nullptr);
+  tall.sample_names = all_names;
+  SystemDriver tgone = made_up("tgone", &placeholder, nullptr);
+  tgone.sample_names = gone_names;
+  const SystemDriver* list[] = {&tgood, &tsamp, &tall, &tgone, nullptr};
+  struct Case {
+    const char* name;
+    int code;
+    const char* pattern;
+    std::string out;
+    int result;
+  };
+  const Case cases[] = {
+      {"-verifysamples", SETCHECK_SAMPLES | SETCHECK_EVERY_SET, "*",
+       "tsamp   : c.wav NOT FOUND\nsampleset tsamp is bad\nsampleset tall is good\n2 samplesets found, 1 were OK.\n",
+       2},
+      {"bad sets only", SETCHECK_SAMPLES, "t*",
+       "tsamp   : c.wav NOT FOUND\nsampleset tsamp is bad\n2 samplesets found, 1 were OK.\n", 2},
+      {"no detail lines", SETCHECK_SAMPLES | SETCHECK_EVERY_SET | SETCHECK_NO_DETAILS, "tsamp",
+       "sampleset tsamp is bad\n1 samplesets found, 0 were OK.\n", 2},
+      {"a set missing whole", SETCHECK_SAMPLES | SETCHECK_EVERY_SET, "tgone", "sampleset \"   tgone\" not found!\n",
+       1},
+      {"a system without samples", SETCHECK_SAMPLES | SETCHECK_EVERY_SET, "tgood",
+       "sampleset \"   tgood\" not supported!\n", 1},
+      {"the ROM check leaves samples alone", SETCHECK_ROMS | SETCHECK_EVERY_SET, "tall",
+       "romset tall is good\n1 romsets found, 1 were OK.\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Output o = captured([&] { return verify_sets(list, c.pattern, c.code); });
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.result, c.result);
+  }
+  SampleInventoryRow* rows = nullptr;
+  ASSERT_EQ(sample_inventory_build(&tall, &rows), 2);
+  EXPECT_STREQ(rows[1].name, std::string("a-sample-name-far-longer-than-a-row.wav").substr(0, sizeof rows[1].name - 1).c_str());
+  EXPECT_EQ(rows[1].found, 1) << "looked up by its whole name";
 }
 
 // Identification: three systems share and complement CRCs; every path is

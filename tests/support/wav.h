@@ -79,4 +79,56 @@ inline Wav parse_wav(const std::vector<uint8_t>& file) {
   return w;
 }
 
+// Builds a WAV file for a reader to take: "RIFF", the length of the rest,
+// "WAVE", the chunks given before "fmt ", a 16-byte "fmt " chunk (plus
+// fmt_extra bytes), the chunks given between, then "data". Fields a case
+// needs wrong are set wrong in the record.
+struct WavChunk {
+  std::string tag;
+  std::vector<uint8_t> body;
+};
+struct WavSpec {
+  uint16_t format = 1;
+  uint16_t channels = 1;
+  uint32_t rate = 8000;
+  uint16_t bits = 8;
+  std::vector<uint8_t> data;
+  std::vector<WavChunk> before_fmt, before_data;
+  uint32_t fmt_extra = 0;
+};
+
+inline void wav_put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void wav_put32(std::vector<uint8_t>& out, uint32_t v) {
+  wav_put16(out, v & 0xFFFF);
+  wav_put16(out, v >> 16);
+}
+inline void wav_put_chunk(std::vector<uint8_t>& out, const WavChunk& c) {
+  out.insert(out.end(), c.tag.begin(), c.tag.end());
+  wav_put32(out, static_cast<uint32_t>(c.body.size()));
+  out.insert(out.end(), c.body.begin(), c.body.end());
+}
+
+inline std::vector<uint8_t> make_wav(const WavSpec& w) {
+  std::vector<uint8_t> fmt;
+  wav_put16(fmt, w.format);
+  wav_put16(fmt, w.channels);
+  wav_put32(fmt, w.rate);
+  wav_put32(fmt, w.rate * w.channels * w.bits / 8);
+  wav_put16(fmt, static_cast<uint32_t>(w.channels * w.bits / 8));
+  wav_put16(fmt, w.bits);
+  fmt.resize(fmt.size() + w.fmt_extra);
+  std::vector<uint8_t> body = {'W', 'A', 'V', 'E'};
+  for (const WavChunk& c : w.before_fmt) wav_put_chunk(body, c);
+  wav_put_chunk(body, {"fmt ", fmt});
+  for (const WavChunk& c : w.before_data) wav_put_chunk(body, c);
+  wav_put_chunk(body, {"data", w.data});
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
+  wav_put32(out, static_cast<uint32_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
 }  // namespace testsupport
