@@ -6,11 +6,11 @@
 // into the rows instead, chosen once per call.
 //
 // Most frames change little, so the update does only that part: the cells
-// named one by one since the last update are the only ones looked at, the
-// sprites' collisions are found with a bit mask per line, and only the lines
-// that differ from what the screen holds are copied. The plain forms of all
-// three stay as the reference the incremental ones are tested against: every
-// cell looked at and the whole copy here, behind the chip's reference flag;
+// whose name bytes were written since the last update are the only ones
+// looked at, the sprites' collisions are found with a bit mask per line, and
+// only the lines that differ from what the screen holds are copied. The
+// plain forms of all three stay as the reference the incremental ones are
+// tested against: every cell looked at and the whole copy here, behind the chip's reference flag;
 // the sprite pass with a collision byte per pixel in tms9928a_reference.cpp.
 #include <algorithm>
 #include <array>
@@ -193,11 +193,11 @@ void decoded_cells_refresh() {
   if constexpr (Graphic2) {
     const int pm = vdp.pattern_mask, cm = vdp.colour_mask;
     for (int t = 0; t < 768; ++t)
-      if (vdp.pattern_dirty[t & pm] || vdp.colour_dirty[t & cm])
+      if (tms_pattern_marked(t & pm) || tms_colour_marked(t & cm))
         decoded.valid[t] = false;
   } else {
     for (int c = 0; c < 256; ++c)
-      if (vdp.pattern_dirty[c] || vdp.colour_dirty[c >> 6])
+      if (tms_pattern_marked(c) || tms_colour_marked(c >> 6))
         decoded.valid[c] = false;
   }
 }
@@ -243,7 +243,7 @@ struct Graphic1 {
     const int m = tms_vram_mask();
     const uint8_t* vram = vdp.vram;
     const int c = vram[(vdp.name_base + i) & m];
-    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[c] || vdp.colour_dirty[c >> 6]))
+    if (Check && !(tms_name_marked(i) || tms_pattern_marked(c) || tms_colour_marked(c >> 6)))
       return false;
     const int colours = vram[(vdp.colour_base + (c >> 3)) & m];
     // the pattern's 8 bytes never wrap: the table starts on a 2 KB boundary
@@ -260,7 +260,7 @@ struct Graphic2 {
     const uint8_t* vram = vdp.vram;
     const int t = ((row >> 3) << 8) | vram[(vdp.name_base + i) & m];
     const int pt = t & vdp.pattern_mask, ct = t & vdp.colour_mask;
-    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[pt] || vdp.colour_dirty[ct]))
+    if (Check && !(tms_name_marked(i) || tms_pattern_marked(pt) || tms_colour_marked(ct)))
       return false;
     const int pattern = vdp.pattern_base + pt * 8, colour = vdp.colour_base + ct * 8;
     for (int l = 0; l < 8; ++l) {
@@ -281,7 +281,7 @@ struct Text1 {
     const uint8_t* vram = vdp.vram;
     const int c = vram[(vdp.name_base + i) & m];
     const int p = Variation ? widened_pattern(row, c) : c;
-    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[p] || vdp.colour_dirty_any))
+    if (Check && !(tms_name_marked(i) || tms_pattern_marked(p) || vdp.colour_dirty_any))
       return false;
     const uint32_t fg = bg_pen(vdp.R[7] >> 4), bg = bg_pen(vdp.R[7] & 15);
     const int pattern = vdp.pattern_base + p * 8;
@@ -313,7 +313,7 @@ struct Multicolour {
     const int c = vram[(vdp.name_base + i) & m];
     // the variation's bytes lie in the widened block p, which a write marks
     const int p = Variation ? widened_pattern(row, c) : c;
-    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[p] || vdp.colour_dirty_any))
+    if (Check && !(tms_name_marked(i) || tms_pattern_marked(p) || vdp.colour_dirty_any))
       return false;
     const int at = vdp.pattern_base + p * 8 + (row & 3) * 2;
     for (int k = 0; k < 2; ++k) {
@@ -325,6 +325,15 @@ struct Multicolour {
     return true;
   }
 };
+
+// fn(i) for each name cell i below cells whose byte was written, in order.
+template <class Fn>
+void for_written_names(int cells, Fn fn) {
+  const uint64_t* const words = vdp.written + (vdp.name_base >> 6);
+  for (int w = 0; w < cells / 64; ++w)
+    for (uint64_t bits = words[w]; bits; bits &= bits - 1)
+      fn(64 * w + std::countr_zero(bits));
+}
 
 template <class Mode, class P>
 void walk_cells(Bitmap* b) {
@@ -342,14 +351,13 @@ void walk_cells(Bitmap* b) {
     }
     return;
   }
-  for (int k = 0; k < vdp.name_dirty_count; ++k) {
-    const int i = vdp.name_dirty_list[k];
+  for_written_names(TMS_NAME_CELLS, [b](int i) {
     const int row = i / Mode::columns;
     if (row >= 24)
-      continue;  // past the mode's screen (the graphic modes' last 192 entries)
+      return;  // past the mode's screen (the graphic modes' last 192 entries)
     Mode::template cell<P, false>(b, row, i - row * Mode::columns, i);
     cell_row_redrawn(row);
-  }
+  });
 }
 
 // Where each of the 768 cells' top left pixel lies in a bitmap, kept while
@@ -395,23 +403,19 @@ void walk_decoded(Bitmap* b) {
   if (vdp.name_dirty_all || vdp.pattern_dirty_any || vdp.colour_dirty_any) {
     for (int i = 0; i < 768; ++i) {
       const int t = index(i);
-      const bool marked = Graphic2 ? vdp.pattern_dirty[t & pm] || vdp.colour_dirty[t & cm]
-                                   : vdp.pattern_dirty[t] || vdp.colour_dirty[t >> 6];
-      if (vdp.name_dirty[i] || marked) {
+      const bool marked = Graphic2 ? tms_pattern_marked(t & pm) || tms_colour_marked(t & cm)
+                                   : tms_pattern_marked(t) || tms_colour_marked(t >> 6);
+      if (tms_name_marked(i) || marked) {
         draw(i, t);
         rows_drawn |= 1u << (i >> 5);
       }
     }
   } else {
-    const int count = vdp.name_dirty_count;
-    const uint16_t* const list = vdp.name_dirty_list;
-    for (int k = 0; k < count; ++k) {
-      const int i = list[k];
-      if (i >= 768)
-        continue;  // past the screen (the name table's last 192 entries)
+    // the name table's last 192 entries lie past the screen
+    for_written_names(768, [&](int i) {
       draw(i, index(i));
       rows_drawn |= 1u << (i >> 5);
-    }
+    });
   }
   for (; rows_drawn; rows_drawn &= rows_drawn - 1)
     cell_row_redrawn(std::countr_zero(rows_drawn));
@@ -431,6 +435,7 @@ void bogus(Bitmap* b) {
 
 template <class P>
 void render_mode(Bitmap* b) {
+  tms_marks_collect();
   // Graphic 1 looks at its maps even when no flag is set.
   if (vdp.mode != 0 && nothing_dirty())
     return;
