@@ -171,8 +171,8 @@ int tms_vdp_data_port_r(uint32_t) {
 }
 
 void tms_vdp_data_port_w(uint32_t, int data) {
-  const unsigned m = static_cast<unsigned>(vdp.vram_mask);
-  const unsigned a = vdp.vram_latch & m;
+  const size_t m = static_cast<size_t>(vdp.vram_mask);
+  const size_t a = vdp.vram_latch & m;
   const uint8_t v = static_cast<uint8_t>(data);
   vdp.vram_latch = static_cast<uint16_t>((a + 1) & m);
   vdp.read_ahead = v;

@@ -55,7 +55,7 @@ struct VdpDecodedCells {
 // row is at line0, rows step bytes apart.
 struct VdpCellPlaces {
   const void* line0 = nullptr;
-  std::ptrdiff_t step = 0;
+  std::ptrdiff_t step = 0, step3 = 0;
   uint8_t* at[768];
 };
 

@@ -369,6 +369,7 @@ const VdpCellPlaces& places_in(Bitmap* b) {
   if (cell_places.line0 != b->line[0] || cell_places.step != step) {
     cell_places.line0 = b->line[0];
     cell_places.step = step;
+    cell_places.step3 = 3 * step;
     for (int i = 0; i < 768; ++i)
       cell_places.at[i] = static_cast<uint8_t*>(b->line[(i >> 5) * 8]) + (i & 31) * 8;
   }
@@ -392,12 +393,23 @@ void walk_decoded(Bitmap* b) {
     const int c = names[(name_base + i) & m];
     return Graphic2 ? ((i >> 8) << 8) | c : c;
   };
+  // Rows 0-2 and 4 lie 0, 1, 2 and 4 steps from the cell's first, rows 3 and
+  // 5-7 0, 2, 3 and 4 steps from row 3: one addressing form each. step3 is
+  // read from the record so that the compiler keeps it rather than adding
+  // the step row by row.
+  const std::ptrdiff_t step3 = places.step3;
   const auto draw = [&](int i, int t) {
     const uint64_t* rows = decoded_cell<Graphic2>(t);
     uint8_t* const p = places.at[i];
-#pragma GCC unroll 8
-    for (int l = 0; l < 8; ++l)
-      std::memcpy(p + l * step, &rows[l], 8);
+    uint8_t* const q = p + step3;
+    std::memcpy(p, &rows[0], 8);
+    std::memcpy(p + step, &rows[1], 8);
+    std::memcpy(p + 2 * step, &rows[2], 8);
+    std::memcpy(q, &rows[3], 8);
+    std::memcpy(p + 4 * step, &rows[4], 8);
+    std::memcpy(q + 2 * step, &rows[5], 8);
+    std::memcpy(q + step3, &rows[6], 8);
+    std::memcpy(q + 4 * step, &rows[7], 8);
   };
   uint32_t rows_drawn = 0;  // bit row: a cell of that row was drawn
   if (vdp.name_dirty_all || vdp.pattern_dirty_any || vdp.colour_dirty_any) {
@@ -411,11 +423,19 @@ void walk_decoded(Bitmap* b) {
       }
     }
   } else {
-    // the name table's last 192 entries lie past the screen
-    for_written_names(768, [&](int i) {
-      draw(i, index(i));
-      rows_drawn |= 1u << (i >> 5);
-    });
+    // the name table's last 192 entries lie past the screen; a word of
+    // marks covers two cell rows
+    const uint64_t* const words = vdp.written + (name_base >> 6);
+    for (int w = 0; w < 768 / 64; ++w) {
+      uint64_t bits = words[w];
+      if (!bits)
+        continue;
+      rows_drawn |= (static_cast<uint32_t>(bits) ? 1u : 0u) << (2 * w) | ((bits >> 32) ? 2u : 0u) << (2 * w);
+      for (; bits; bits &= bits - 1) {
+        const int i = 64 * w + std::countr_zero(bits);
+        draw(i, index(i));
+      }
+    }
   }
   for (; rows_drawn; rows_drawn &= rows_drawn - 1)
     cell_row_redrawn(std::countr_zero(rows_drawn));
