@@ -382,23 +382,24 @@ const VdpCellPlaces& places_in(Bitmap* b) {
 template <bool Graphic2>
 void walk_decoded(Bitmap* b) {
   decoded_cells_refresh<Graphic2>();
-  const int m = tms_vram_mask();
-  const uint8_t* const names = vdp.vram;
+  // The name table never wraps: R2 places it on a 1 KB boundary below the
+  // memory's end, and 960 entries fit in 1 KB.
   const int name_base = vdp.name_base;
+  const uint8_t* const names = vdp.vram + name_base;
   const int pm = vdp.pattern_mask, cm = vdp.colour_mask;
   const VdpCellPlaces& places = places_in(b);
   const std::ptrdiff_t step = places.step;
   // the decoded cell of name entry i (i < 768)
-  const auto index = [&](int i) {
-    const int c = names[(name_base + i) & m];
-    return Graphic2 ? ((i >> 8) << 8) | c : c;
+  const auto index = [&](size_t i) {
+    const int c = names[i];
+    return Graphic2 ? static_cast<int>((i >> 8) << 8) | c : c;
   };
   // Rows 0-2 and 4 lie 0, 1, 2 and 4 steps from the cell's first, rows 3 and
   // 5-7 0, 2, 3 and 4 steps from row 3: one addressing form each. step3 is
   // read from the record so that the compiler keeps it rather than adding
   // the step row by row.
   const std::ptrdiff_t step3 = places.step3;
-  const auto draw = [&](int i, int t) {
+  const auto draw = [&](size_t i, int t) {
     const uint64_t* rows = decoded_cell<Graphic2>(t);
     uint8_t* const p = places.at[i];
     uint8_t* const q = p + step3;
@@ -432,7 +433,7 @@ void walk_decoded(Bitmap* b) {
         continue;
       rows_drawn |= (static_cast<uint32_t>(bits) ? 1u : 0u) << (2 * w) | ((bits >> 32) ? 2u : 0u) << (2 * w);
       for (; bits; bits &= bits - 1) {
-        const int i = 64 * w + std::countr_zero(bits);
+        const size_t i = 64 * static_cast<size_t>(w) + static_cast<size_t>(std::countr_zero(bits));
         draw(i, index(i));
       }
     }
