@@ -150,6 +150,16 @@ void lines_add(LineSet& set, int first, int last) {
     y += n;
   }
 }
+// The first line from y on that is in the set (value true) or out of it
+// (false), or TMS_SCREEN_H.
+int next_line(const LineSet& set, int y, bool value) {
+  for (; y < TMS_SCREEN_H; y = (y | 63) + 1) {
+    const uint64_t ahead = (value ? set[y >> 6] : ~set[y >> 6]) >> (y & 63);
+    if (ahead)
+      return std::min(y + std::countr_zero(ahead), TMS_SCREEN_H);
+  }
+  return TMS_SCREEN_H;
+}
 void cell_row_redrawn(int row) { vdp.redrawn_lines[row >> 3] |= uint64_t{0xFF} << ((row & 7) * 8); }
 void all_lines_redrawn() { lines_add(vdp.redrawn_lines, 0, TMS_SCREEN_H - 1); }
 
@@ -686,18 +696,12 @@ void copy_background(Bitmap* screen, const LineSet* lines) {
     copybitmap(screen, vdp.tmp_bitmap, 0, 0, 0, 0, &v, PXMODE_COPY, 0);
     return;
   }
-  auto has = [lines](int y) { return ((*lines)[y >> 6] >> (y & 63)) & 1; };
-  for (int y = 0; y < TMS_SCREEN_H;) {
-    if (!has(y)) {
-      ++y;
-      continue;
-    }
-    const int first = y;
-    while (y < TMS_SCREEN_H && has(y))
-      ++y;
-    const Rect run = {v.min_x, v.max_x, std::max(first, v.min_y), std::min(y - 1, v.max_y)};
+  for (int first = next_line(*lines, 0, true); first < TMS_SCREEN_H;) {
+    const int end = next_line(*lines, first, false);
+    const Rect run = {v.min_x, v.max_x, std::max(first, v.min_y), std::min(end - 1, v.max_y)};
     if (run.min_y <= run.max_y)
       copybitmap(screen, vdp.tmp_bitmap, 0, 0, 0, 0, &run, PXMODE_COPY, 0);
+    first = next_line(*lines, end, true);
   }
 }
 
