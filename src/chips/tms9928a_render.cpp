@@ -18,6 +18,9 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "src/chips/tms9928a.h"
 #include "src/chips/tms9928a_chip.h"
@@ -565,8 +568,26 @@ uint64_t sprite_row(const uint8_t* vram, int m, int pattern, int r) {
 // On the upright 8-bit screen a group of 8 is one masked 8-byte store: the
 // groups lie on 8-pixel bounds, wholly on the screen or wholly off it, and
 // the clipped window has no bits in those off it.
+// An 8-pixel sprite's two groups take one 16-byte masked store: a window
+// with pixels on the screen starts at group -1 or later and ends by group
+// 32, inside the row's 16 spare pixels either side, whose bytes the masks
+// leave as they are.
 template <class P, int Groups>
 void put_window(Bitmap* b, int group, int y, uint64_t fresh, uint32_t pen) {
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<P, Direct<uint8_t>> && Groups == 2) {
+    uint8_t* const p = static_cast<uint8_t*>(b->line[y]) + 8 * group;
+    const auto group_mask = [](uint64_t bits) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&screen_byte_masks[bits & 0xFF]));
+    };
+    const __m128i mask = _mm_unpacklo_epi64(group_mask(fresh), group_mask(fresh >> 8));
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i pens = _mm_set1_epi8(static_cast<char>(pen & 0xFF));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_or_si128(_mm_andnot_si128(mask, under), _mm_and_si128(mask, pens)));
+    return;
+  }
+#endif
   if constexpr (std::is_same_v<P, Direct<uint8_t>> && std::endian::native == std::endian::little) {
     uint8_t* const row = static_cast<uint8_t*>(b->line[y]);
     const uint64_t pens = 0x0101010101010101u * (pen & 0xFF);
