@@ -551,12 +551,14 @@ uint64_t window_at(const uint8_t* bytes) {
 }
 void window_put(uint8_t* bytes, uint64_t w) { std::memcpy(bytes, &w, 8); }
 
-// A sprite row's pixels in screen order, pixel 0 at bit 0.
+// A sprite row's pixels in screen order, pixel 0 at bit 0, from the
+// sprite's pattern. A pattern never wraps: R6 places the table on a 2 KB
+// boundary below the memory's end, and its 256 patterns fill the 2 KB.
 template <int Size, bool Magnify>
-uint64_t sprite_row(const uint8_t* vram, int m, int pattern, int r) {
-  const int left = vram[(pattern + r) & m];
+uint64_t sprite_row(const uint8_t* pattern, int r) {
+  const int left = pattern[r];
   // An 8-pixel sprite has no right half: its byte r + 16 is never read.
-  const int right = Size == 16 ? vram[(pattern + r + 16) & m] : 0;
+  const int right = Size == 16 ? pattern[r + 16] : 0;
   if constexpr (Magnify)
     return uint64_t{screen_order_doubled[left]} | uint64_t{screen_order_doubled[right]} << 16;
   else
@@ -614,7 +616,6 @@ void sprites_by_line(Bitmap* bitmap) {
   constexpr int height = Size << (Magnify ? 1 : 0);
   constexpr int width = height;
   constexpr int groups = width / 8 + 1;  // the groups a row can reach from any bit of its first
-  const int m = tms_vram_mask();
   const uint8_t* vram = vdp.vram;
   const TmsSpriteShape shape = tms_sprite_shape();
   const bool limit = vdp.sprite_limit != 0;
@@ -627,6 +628,7 @@ void sprites_by_line(Bitmap* bitmap) {
   int n = 0;
   TmsSpriteEntry e;
   for (; n < 32 && tms_sprite_entry(n, shape, e); ++n) {
+    const uint8_t* const pattern = vram + e.pattern;
     const uint32_t pen = e.colour ? pen_table[e.colour] : 0;
     const bool visible = P::draws && e.colour != 0;
     // The window starts at group first_group = (x >> 3) (x >= -32), o pixels
@@ -638,53 +640,56 @@ void sprites_by_line(Bitmap* bitmap) {
     const int group = first_group - MASK_LEFT;
     const int first = std::max(e.top, 0), last = std::min(e.top + height - 1, TMS_SCREEN_H - 1);
 
-    for (int line = first; line <= last; ++line) {
-      VdpLineMasks& lm = line_masks[line];
-      uint8_t& slots = free_slots[line];
-      if (slots == 4) {
-        std::memset(lm.covered, 0, sizeof lm.covered);
-        lm.drawn_apart = false;
-      }
-      if (slots > 0) {
-        --slots;
-      } else {
-        if (line < fifth_line) {
-          fifth_line = line;
-          fifth_sprite = n;
+    // one loop for the sprites that draw and one for those that only cover
+    const auto on_lines = [&]<bool Visible>() {
+      for (int line = first; line <= last; ++line) {
+        VdpLineMasks& lm = line_masks[line];
+        uint8_t& slots = free_slots[line];
+        if (slots == 4) {
+          std::memset(lm.covered, 0, sizeof lm.covered);
+          lm.drawn_apart = false;
         }
-        if (limit)
+        if (slots > 0) [[likely]] {
+          --slots;
+        } else {
+          if (line < fifth_line) {
+            fifth_line = line;
+            fifth_sprite = n;
+          }
+          if (limit)
+            continue;
+        }
+        const uint64_t px = (sprite_row<Size, Magnify>(pattern, (line - e.top) >> (Magnify ? 1 : 0)) << o) & clip;
+        if (!px)
           continue;
-      }
-      const uint64_t px = (sprite_row<Size, Magnify>(vram, m, e.pattern, (line - e.top) >> (Magnify ? 1 : 0)) << o) & clip;
-      if (!px)
-        continue;
-      uint8_t* const covered = lm.covered + first_group;
-      const uint64_t before = window_at(covered);
-      if (before & px)
-        status |= 0x20;
-      if (!P::draws) {
-        window_put(covered, before | px);
-        continue;
-      }
-      if (!visible) {
-        if (!lm.drawn_apart) {
-          std::memcpy(lm.drawn, lm.covered, sizeof lm.drawn);
-          lm.drawn_apart = true;
+        uint8_t* const covered = lm.covered + first_group;
+        const uint64_t before = window_at(covered);
+        if (before & px)
+          status |= 0x20;
+        if constexpr (!Visible) {
+          if (P::draws && !lm.drawn_apart) {
+            std::memcpy(lm.drawn, lm.covered, sizeof lm.drawn);
+            lm.drawn_apart = true;
+          }
+          window_put(covered, before | px);
+        } else {
+          window_put(covered, before | px);
+          uint64_t fresh = px & ~before;
+          if (lm.drawn_apart) {
+            uint8_t* const drawn = lm.drawn + first_group;
+            const uint64_t drawn_before = window_at(drawn);
+            window_put(drawn, drawn_before | px);
+            fresh = px & ~drawn_before;
+          }
+          if (fresh)
+            put_window<P, groups>(bitmap, group, line, fresh, pen);
         }
-        window_put(covered, before | px);
-        continue;
       }
-      window_put(covered, before | px);
-      uint64_t fresh = px & ~before;
-      if (lm.drawn_apart) {
-        uint8_t* const drawn = lm.drawn + first_group;
-        const uint64_t drawn_before = window_at(drawn);
-        window_put(drawn, drawn_before | px);
-        fresh = px & ~drawn_before;
-      }
-      if (fresh)
-        put_window<P, groups>(bitmap, group, line, fresh, pen);
-    }
+    };
+    if (visible)
+      on_lines.template operator()<true>();
+    else
+      on_lines.template operator()<false>();
   }
   vdp.S = tms_sprite_status(status, fifth_line, fifth_sprite, n);
 }
