@@ -180,9 +180,10 @@ int widened_pattern(int row, int c) { return (((row >> 3) << 8) | c) & vdp.patte
 // pens. The reference update draws straight from the memory instead.
 VdpDecodedCells& decoded = tms_chip.decoded;
 
-// Before a walk: forget the cells the marks say changed.
+// Before a walk: forget the cells the marks say changed; true when any may
+// have been forgotten.
 template <bool Graphic2>
-void decoded_cells_refresh() {
+bool decoded_cells_refresh() {
   uint8_t pens[16];
   for (int c = 0; c < 16; ++c)
     pens[c] = static_cast<uint8_t>(bg_pen(c));
@@ -199,10 +200,10 @@ void decoded_cells_refresh() {
     decoded.colour_mask = vdp.colour_mask;
     decoded.vram_mask = tms_vram_mask();
     std::memcpy(decoded.pens, pens, sizeof pens);
-    return;
+    return true;
   }
   if (!vdp.pattern_dirty_any && !vdp.colour_dirty_any)
-    return;
+    return false;
   if constexpr (Graphic2) {
     const int pm = vdp.pattern_mask, cm = vdp.colour_mask;
     for (int t = 0; t < 768; ++t)
@@ -213,6 +214,7 @@ void decoded_cells_refresh() {
       if (tms_pattern_marked(c) || tms_colour_marked(c >> 6))
         decoded.valid[c] = false;
   }
+  return true;
 }
 
 template <bool Graphic2>
@@ -242,7 +244,8 @@ void decode_cell(int t) {
 
 template <bool Graphic2>
 const uint64_t* decoded_cell(int t) {
-  if (!decoded.valid[t]) [[unlikely]]
+  // graphic 1's cells are all made before its walk (below)
+  if (Graphic2 && !decoded.valid[t]) [[unlikely]]
     decode_cell<Graphic2>(t);
   return decoded.rows[t];
 }
@@ -394,7 +397,13 @@ const VdpCellPlaces& places_in(Bitmap* b) {
 // held in locals, since a store into the rows could alias any field.
 template <bool Graphic2>
 void walk_decoded(Bitmap* b) {
-  decoded_cells_refresh<Graphic2>();
+  // Graphic 1's 256 cells are few enough to make all of them again before
+  // the walk, which then draws without looking at their state; graphic 2's
+  // are made as the walk reaches them.
+  if (decoded_cells_refresh<Graphic2>() && !Graphic2)
+    for (int c = 0; c < 256; ++c)
+      if (!decoded.valid[c])
+        decode_cell<false>(c);
   // The name table never wraps: R2 places it on a 1 KB boundary below the
   // memory's end, and 960 entries fit in 1 KB.
   const int name_base = vdp.name_base;
