@@ -247,7 +247,9 @@ def components(prof, program, symbols):
         ob, fn = func
         if not is_ours(ob, program):
             continue
-        source = symbols.get(base_symbol(fn or ""))
+        # a clone is listed by the object under its own name when it is the
+        # only copy (a local "f.isra.0"), else under the function's
+        source = symbols.get(fn or "") or symbols.get(base_symbol(fn or ""))
         if source is None:
             fl = prof.file_of.get(func)
             source = fl if fl and fl != "???" else ""

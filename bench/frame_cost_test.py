@@ -65,6 +65,16 @@ class ParseTest(unittest.TestCase):
         self.assertAlmostEqual(per["video"], 210 + 480 * 360 / 480)
         self.assertAlmostEqual(sum(per.values()), 1040)
 
+    def test_a_clone_takes_its_own_listing_or_its_functions(self):
+        profile = ("events: Ir\nob=(1) /b/plen\nfl=(1) ???\nfn=(1) _Z4blitv.isra.0\n1 70\n"
+                   "fn=(2) _Z4drawv.part.0\n1 30\n")
+        prof = frame_cost.parse_callgrind(profile.splitlines(True))
+        symbols = {"_Z4blitv.isra.0": "src/host/blit/blit_8_to_16.cpp", "_Z4drawv": "src/drawing/drawgfx.cpp"}
+        per, _ = frame_cost.components(prof, "/b/plen", symbols)
+        self.assertEqual(per["copy+blit"], 70)
+        self.assertEqual(per["video"], 30)
+        self.assertEqual(per.get("other", 0), 0)
+
     def test_source_paths_map_to_components(self):
         cases = [("src/cpu/z80/z80_exec.cpp", "Z80"), ("src/cpu/mainloop.cpp", "scheduler"),
                  ("src/drawing/copycore.cpp", "copy+blit"), ("src/drawing/drawgfx.cpp", "video"),

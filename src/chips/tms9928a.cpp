@@ -7,30 +7,11 @@
 #include "src/machine/regions.h"
 #include "src/machine/state.h"
 
-namespace {
-
-// Rebuilt whenever a table moves or the memory size changes; the data port
-// then tests one byte instead of three ranges.
-void vram_blocks_update(VdpChipState& s) {
-  const int m = s.vram_size - 1;
-  for (int b = 0; b < TMS_VRAM_MAX / 64; ++b) {
-    const int a = (b * 64) & m;
-    uint8_t in = 0;
-    if (static_cast<unsigned>(a - s.name_base) < TMS_NAME_CELLS) in |= TMS_IN_NAMES;
-    if (static_cast<unsigned>(a - s.colour_base) < TMS_TABLE_BLOCKS * 8) in |= TMS_IN_COLOURS;
-    if (static_cast<unsigned>(a - s.pattern_base) < TMS_TABLE_BLOCKS * 8) in |= TMS_IN_PATTERNS;
-    s.vram_blocks[b] = in;
-  }
-}
-static_assert(TMS_NAME_CELLS % 64 == 0 && (TMS_TABLE_BLOCKS * 8) % 64 == 0, "tables of whole blocks");
-
-}  // namespace
-
 VdpChipState tms_chip = [] {
   VdpChipState s{};
   s.vram_size = TMS_VRAM_MAX;  // every address stays inside vram before the first power-up
+  s.vram_mask = TMS_VRAM_MAX - 1;
   s.sprite_limit = 1;
-  vram_blocks_update(s);
   return s;
 }();
 
@@ -96,18 +77,19 @@ void pattern_table_set(uint8_t r4, int mask_low) {
   }
 }
 
-void mark_colour() {
-  vdp.colour_dirty_any = 1;
-  std::memset(vdp.colour_dirty, 1, sizeof vdp.colour_dirty);
+void mark_colour() { vdp.colour_dirty_any = vdp.colour_dirty_all = 1; }
+void mark_pattern() { vdp.pattern_dirty_any = vdp.pattern_dirty_all = 1; }
+void mark_name() { vdp.name_dirty_any = vdp.name_dirty_all = 1; }
+
+// Whether a byte of the table at base, bytes long (both multiples of 64),
+// was written since the marks were cleared.
+bool range_written(int base, int bytes) {
+  uint64_t any = 0;
+  for (int w = base >> 6; w < (base + bytes) >> 6; ++w)
+    any |= vdp.written[w];
+  return any != 0;
 }
-void mark_pattern() {
-  vdp.pattern_dirty_any = 1;
-  std::memset(vdp.pattern_dirty, 1, sizeof vdp.pattern_dirty);
-}
-void mark_name() {
-  vdp.name_dirty_any = vdp.name_dirty_all = 1;
-  std::memset(vdp.name_dirty, 1, sizeof vdp.name_dirty);
-}
+static_assert(TMS_NAME_CELLS % 64 == 0 && (TMS_TABLE_BLOCKS * 8) % 64 == 0, "tables of whole words");
 
 void register_state() {
   static const char* const names[8] = {"R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7"};
@@ -139,6 +121,7 @@ int tms_vdp_power_up(int model, int vram_size) {
   vdp.tmp_bitmap = background;
   vdp.model = model;
   vdp.vram_size = vram_size;
+  vdp.vram_mask = vram_size - 1;
   std::memset(vdp.vram, 0, sizeof vdp.vram);
   std::memset(vdp.collision_map, 0, sizeof vdp.collision_map);
   vdp.decoded = VdpDecodedCells{};
@@ -171,7 +154,6 @@ void tms_vdp_clear_state() {
   vdp.mode = 0;
   vdp.backdrop = 0;
   vdp.changed = 1;
-  vram_blocks_update(vdp);
   tms_vdp_mark_dirty(1);
 }
 
@@ -189,8 +171,8 @@ int tms_vdp_data_port_r(uint32_t) {
 }
 
 void tms_vdp_data_port_w(uint32_t, int data) {
-  const unsigned m = static_cast<unsigned>(tms_vram_mask());
-  const unsigned a = vdp.vram_latch & m;
+  const size_t m = static_cast<size_t>(vdp.vram_mask);
+  const size_t a = vdp.vram_latch & m;
   const uint8_t v = static_cast<uint8_t>(data);
   vdp.vram_latch = static_cast<uint16_t>((a + 1) & m);
   vdp.read_ahead = v;
@@ -199,28 +181,7 @@ void tms_vdp_data_port_w(uint32_t, int data) {
     return;
   vdp.vram[a] = v;
   vdp.changed = 1;
-  // A byte may lie in several tables at once, whatever the mode; most lie
-  // in the name table alone.
-  const uint8_t in = vdp.vram_blocks[a >> 6];
-  if (in & TMS_IN_NAMES) {
-    const unsigned name_at = a - static_cast<unsigned>(vdp.name_base);
-    vdp.name_dirty_any = 1;
-    if (!vdp.name_dirty[name_at]) {
-      vdp.name_dirty[name_at] = 1;
-      if (vdp.name_dirty_count < TMS_NAME_CELLS)
-        vdp.name_dirty_list[vdp.name_dirty_count++] = static_cast<uint16_t>(name_at);
-    }
-    if (in == TMS_IN_NAMES)
-      return;
-  }
-  if (in & TMS_IN_COLOURS) {
-    vdp.colour_dirty[(a - static_cast<unsigned>(vdp.colour_base)) >> 3] = 1;
-    vdp.colour_dirty_any = 1;
-  }
-  if (in & TMS_IN_PATTERNS) {
-    vdp.pattern_dirty[(a - static_cast<unsigned>(vdp.pattern_base)) >> 3] = 1;
-    vdp.pattern_dirty_any = 1;
-  }
+  vdp.written[a >> 6] |= uint64_t{1} << (a & 63);
 }
 
 int tms_vdp_status_r(uint32_t) {
@@ -270,7 +231,6 @@ void tms_vdp_write_register(int reg, int value) {
       pattern_table_set(vdp.R[4], vdp.colour_mask & 0xFF);
       vdp.mode = mode_index();
       log_to_error_file("TMS9928A: %s\n", tms_mode_names[vdp.mode]);
-      vram_blocks_update(vdp);
       tms_vdp_mark_dirty(1);
       break;
     case 1: {
@@ -285,17 +245,14 @@ void tms_vdp_write_register(int reg, int value) {
     }
     case 2:
       vdp.name_base = (v << 10) & m;
-      vram_blocks_update(vdp);
       mark_name();
       break;
     case 3:
       colour_table_set(v);
-      vram_blocks_update(vdp);
       mark_colour();
       break;
     case 4:
       pattern_table_set(v, 0xFF);
-      vram_blocks_update(vdp);
       mark_pattern();
       break;
     case 5:
@@ -338,13 +295,29 @@ void tms_vdp_after_state_load() {
 }
 
 void tms_vdp_mark_dirty(int value) {
-  const uint8_t v = static_cast<uint8_t>(value);
+  const uint8_t v = value != 0;
   vdp.colour_dirty_any = vdp.name_dirty_any = vdp.pattern_dirty_any = v;
-  vdp.name_dirty_all = v != 0;
-  vdp.name_dirty_count = 0;
-  std::memset(vdp.colour_dirty, v, sizeof vdp.colour_dirty);
-  std::memset(vdp.name_dirty, v, sizeof vdp.name_dirty);
-  std::memset(vdp.pattern_dirty, v, sizeof vdp.pattern_dirty);
+  vdp.colour_dirty_all = vdp.name_dirty_all = vdp.pattern_dirty_all = v;
+  std::memset(vdp.written, 0, sizeof vdp.written);
+}
+
+void tms_marks_collect() {
+  vdp.name_dirty_any = vdp.name_dirty_all || range_written(vdp.name_base, TMS_NAME_CELLS);
+  vdp.colour_dirty_any = vdp.colour_dirty_all || range_written(vdp.colour_base, TMS_TABLE_BLOCKS * 8);
+  vdp.pattern_dirty_any = vdp.pattern_dirty_all || range_written(vdp.pattern_base, TMS_TABLE_BLOCKS * 8);
+}
+
+int tms_vdp_marked(uint8_t table, int entry) {
+  tms_marks_collect();
+  const int entries = table == TMS_IN_NAMES ? TMS_NAME_CELLS : TMS_TABLE_BLOCKS;
+  if (entry >= entries)
+    return 0;
+  switch (table) {
+    case TMS_IN_NAMES: return entry < 0 ? vdp.name_dirty_any : tms_name_marked(entry);
+    case TMS_IN_COLOURS: return entry < 0 ? vdp.colour_dirty_any : tms_colour_marked(entry);
+    case TMS_IN_PATTERNS: return entry < 0 ? vdp.pattern_dirty_any : tms_pattern_marked(entry);
+  }
+  return 0;
 }
 
 const VdpChipState* tms_vdp_chip() { return &tms_chip; }

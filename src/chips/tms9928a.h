@@ -55,7 +55,7 @@ struct VdpDecodedCells {
 // row is at line0, rows step bytes apart.
 struct VdpCellPlaces {
   const void* line0 = nullptr;
-  std::ptrdiff_t step = 0;
+  std::ptrdiff_t step = 0, step3 = 0;
   uint8_t* at[768];
 };
 
@@ -87,21 +87,18 @@ struct VdpChipState {
   int vram_size;          // 4096, 8192 or 16384
   int model;              // 1: R0 bit 1 selects graphic 2
   int sprite_limit;       // 1: the fifth and later sprites of a line are not drawn
-  // Which tables each 64-byte block of VRAM lies in (TMS_IN_NAMES,
-  // TMS_IN_COLOURS, TMS_IN_PATTERNS), from the table addresses: every base is
-  // a multiple of 64 and every table's length too, so a block lies wholly
-  // inside a table or wholly outside it.
-  uint8_t vram_blocks[TMS_VRAM_MAX / 64];
+  int vram_mask;          // vram_size - 1
+  // What changed since the update last cleared its marks. The data port
+  // marks only the byte it changed, bit a % 64 of written[a / 64]; the update
+  // works out from the table addresses which cells and blocks that touches,
+  // so a write costs the same wherever it lands. The words past the largest
+  // memory are never written: a table reaching past the end has nothing
+  // marked there.
+  uint64_t written[(TMS_VRAM_MAX + TMS_TABLE_BLOCKS * 8) / 64];
+  // A whole table marked: it moved, the mode or the colours changed, power-up, a load.
+  uint8_t name_dirty_all, colour_dirty_all, pattern_dirty_all;
+  // Anything of a table marked, as the update's collect found it from the above.
   uint8_t colour_dirty_any, name_dirty_any, pattern_dirty_any;
-  uint8_t colour_dirty[TMS_TABLE_BLOCKS];
-  uint8_t name_dirty[TMS_NAME_CELLS];
-  uint8_t pattern_dirty[TMS_TABLE_BLOCKS];
-  // The name entries marked one by one since the maps were last cleared, so
-  // that an update redraws just those cells; while name_dirty_all is set the
-  // whole map is marked and the list is not kept.
-  uint8_t name_dirty_all;
-  uint16_t name_dirty_count;
-  uint16_t name_dirty_list[TMS_NAME_CELLS];
   Bitmap* tmp_bitmap;     // the background, kept between frames; null while powered down
   uint8_t vram[TMS_VRAM_MAX];
   uint8_t collision_map[TMS_SCREEN_W * TMS_SCREEN_H];  // bit 0 covered, bit 1 drawn (reference sprite pass)
@@ -140,7 +137,11 @@ int tms_vdp_vblank();                             // frame flag set; answers the
 void tms_vdp_int_hook_set(void (*callback)(int state));  // null: no callback
 void tms_vdp_line_sprite_cap_set(int flag);       // the fifth-sprite limit on (1) or off (0)
 void tms_vdp_after_state_load();                  // all dirty, registers rewritten, line reported
-void tms_vdp_mark_dirty(int value);               // the any-flags and every dirty map to value
+void tms_vdp_mark_dirty(int value);               // 1: every table marked whole; 0: nothing marked
+// 1 when entry (a name cell or an 8-byte pattern or colour block) of table
+// (TMS_IN_NAMES, TMS_IN_COLOURS or TMS_IN_PATTERNS) is marked for redrawing;
+// entry -1: any entry of it.
+int tms_vdp_marked(uint8_t table, int entry);
 
 // The screen update: background, copy to the visible area, sprites.
 void tms_vdp_render(Bitmap* bitmap, int full_refresh);

@@ -13,9 +13,25 @@
 extern VdpChipState tms_chip;  // the chip's only mutable state
 
 // Every address wraps at the model's memory size.
-inline int tms_vram_mask() { return tms_chip.vram_size - 1; }
+inline int tms_vram_mask() { return tms_chip.vram_mask; }
 // Sprites are shown with the display on (R1 bit 6) outside the text modes (R1 bit 4).
 inline bool tms_sprites_shown() { return (tms_chip.R[1] & 0x50) == 0x40; }
+
+// ---- the marks (see VdpChipState::written) ----
+
+inline bool tms_byte_written(int a) { return (tms_chip.written[a >> 6] >> (a & 63)) & 1; }
+// the 8 bytes from a, a multiple of 8
+inline bool tms_block_written(int a) { return (tms_chip.written[a >> 6] >> (a & 56)) & 0xFF; }
+// Name cell i (below 960); pattern or colour block k (below 768), the 8 bytes at base + 8k.
+inline bool tms_name_marked(int i) { return tms_chip.name_dirty_all || tms_byte_written(tms_chip.name_base + i); }
+inline bool tms_pattern_marked(int k) {
+  return tms_chip.pattern_dirty_all || tms_block_written(tms_chip.pattern_base + 8 * k);
+}
+inline bool tms_colour_marked(int k) {
+  return tms_chip.colour_dirty_all || tms_block_written(tms_chip.colour_base + 8 * k);
+}
+// The any-flags from the marks; the update calls it before it reads them.
+void tms_marks_collect();
 
 // The 16 colours' RGB; colour 0 is transparent and shows the backdrop.
 extern const uint8_t tms_palette[16 * 3];

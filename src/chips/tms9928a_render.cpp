@@ -6,11 +6,11 @@
 // into the rows instead, chosen once per call.
 //
 // Most frames change little, so the update does only that part: the cells
-// named one by one since the last update are the only ones looked at, the
-// sprites' collisions are found with a bit mask per line, and only the lines
-// that differ from what the screen holds are copied. The plain forms of all
-// three stay as the reference the incremental ones are tested against: every
-// cell looked at and the whole copy here, behind the chip's reference flag;
+// whose name bytes were written since the last update are the only ones
+// looked at, the sprites' collisions are found with a bit mask per line, and
+// only the lines that differ from what the screen holds are copied. The
+// plain forms of all three stay as the reference the incremental ones are
+// tested against: every cell looked at and the whole copy here, behind the chip's reference flag;
 // the sprite pass with a collision byte per pixel in tms9928a_reference.cpp.
 #include <algorithm>
 #include <array>
@@ -18,6 +18,9 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "src/chips/tms9928a.h"
 #include "src/chips/tms9928a_chip.h"
@@ -150,6 +153,16 @@ void lines_add(LineSet& set, int first, int last) {
     y += n;
   }
 }
+// The first line from y on that is in the set (value true) or out of it
+// (false), or TMS_SCREEN_H.
+int next_line(const LineSet& set, int y, bool value) {
+  for (; y < TMS_SCREEN_H; y = (y | 63) + 1) {
+    const uint64_t ahead = (value ? set[y >> 6] : ~set[y >> 6]) >> (y & 63);
+    if (ahead)
+      return std::min(y + std::countr_zero(ahead), TMS_SCREEN_H);
+  }
+  return TMS_SCREEN_H;
+}
 void cell_row_redrawn(int row) { vdp.redrawn_lines[row >> 3] |= uint64_t{0xFF} << ((row & 7) * 8); }
 void all_lines_redrawn() { lines_add(vdp.redrawn_lines, 0, TMS_SCREEN_H - 1); }
 
@@ -167,9 +180,10 @@ int widened_pattern(int row, int c) { return (((row >> 3) << 8) | c) & vdp.patte
 // pens. The reference update draws straight from the memory instead.
 VdpDecodedCells& decoded = tms_chip.decoded;
 
-// Before a walk: forget the cells the marks say changed.
+// Before a walk: forget the cells the marks say changed; true when any may
+// have been forgotten.
 template <bool Graphic2>
-void decoded_cells_refresh() {
+bool decoded_cells_refresh() {
   uint8_t pens[16];
   for (int c = 0; c < 16; ++c)
     pens[c] = static_cast<uint8_t>(bg_pen(c));
@@ -186,20 +200,21 @@ void decoded_cells_refresh() {
     decoded.colour_mask = vdp.colour_mask;
     decoded.vram_mask = tms_vram_mask();
     std::memcpy(decoded.pens, pens, sizeof pens);
-    return;
+    return true;
   }
   if (!vdp.pattern_dirty_any && !vdp.colour_dirty_any)
-    return;
+    return false;
   if constexpr (Graphic2) {
     const int pm = vdp.pattern_mask, cm = vdp.colour_mask;
     for (int t = 0; t < 768; ++t)
-      if (vdp.pattern_dirty[t & pm] || vdp.colour_dirty[t & cm])
+      if (tms_pattern_marked(t & pm) || tms_colour_marked(t & cm))
         decoded.valid[t] = false;
   } else {
     for (int c = 0; c < 256; ++c)
-      if (vdp.pattern_dirty[c] || vdp.colour_dirty[c >> 6])
+      if (tms_pattern_marked(c) || tms_colour_marked(c >> 6))
         decoded.valid[c] = false;
   }
+  return true;
 }
 
 template <bool Graphic2>
@@ -229,7 +244,8 @@ void decode_cell(int t) {
 
 template <bool Graphic2>
 const uint64_t* decoded_cell(int t) {
-  if (!decoded.valid[t]) [[unlikely]]
+  // graphic 1's cells are all made before its walk (below)
+  if (Graphic2 && !decoded.valid[t]) [[unlikely]]
     decode_cell<Graphic2>(t);
   return decoded.rows[t];
 }
@@ -243,7 +259,7 @@ struct Graphic1 {
     const int m = tms_vram_mask();
     const uint8_t* vram = vdp.vram;
     const int c = vram[(vdp.name_base + i) & m];
-    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[c] || vdp.colour_dirty[c >> 6]))
+    if (Check && !(tms_name_marked(i) || tms_pattern_marked(c) || tms_colour_marked(c >> 6)))
       return false;
     const int colours = vram[(vdp.colour_base + (c >> 3)) & m];
     // the pattern's 8 bytes never wrap: the table starts on a 2 KB boundary
@@ -260,7 +276,7 @@ struct Graphic2 {
     const uint8_t* vram = vdp.vram;
     const int t = ((row >> 3) << 8) | vram[(vdp.name_base + i) & m];
     const int pt = t & vdp.pattern_mask, ct = t & vdp.colour_mask;
-    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[pt] || vdp.colour_dirty[ct]))
+    if (Check && !(tms_name_marked(i) || tms_pattern_marked(pt) || tms_colour_marked(ct)))
       return false;
     const int pattern = vdp.pattern_base + pt * 8, colour = vdp.colour_base + ct * 8;
     for (int l = 0; l < 8; ++l) {
@@ -281,7 +297,7 @@ struct Text1 {
     const uint8_t* vram = vdp.vram;
     const int c = vram[(vdp.name_base + i) & m];
     const int p = Variation ? widened_pattern(row, c) : c;
-    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[p] || vdp.colour_dirty_any))
+    if (Check && !(tms_name_marked(i) || tms_pattern_marked(p) || vdp.colour_dirty_any))
       return false;
     const uint32_t fg = bg_pen(vdp.R[7] >> 4), bg = bg_pen(vdp.R[7] & 15);
     const int pattern = vdp.pattern_base + p * 8;
@@ -313,7 +329,7 @@ struct Multicolour {
     const int c = vram[(vdp.name_base + i) & m];
     // the variation's bytes lie in the widened block p, which a write marks
     const int p = Variation ? widened_pattern(row, c) : c;
-    if (Check && !(vdp.name_dirty[i] || vdp.pattern_dirty[p] || vdp.colour_dirty_any))
+    if (Check && !(tms_name_marked(i) || tms_pattern_marked(p) || vdp.colour_dirty_any))
       return false;
     const int at = vdp.pattern_base + p * 8 + (row & 3) * 2;
     for (int k = 0; k < 2; ++k) {
@@ -325,6 +341,15 @@ struct Multicolour {
     return true;
   }
 };
+
+// fn(i) for each name cell i below cells whose byte was written, in order.
+template <class Fn>
+void for_written_names(int cells, Fn fn) {
+  const uint64_t* const words = vdp.written + (vdp.name_base >> 6);
+  for (int w = 0; w < cells / 64; ++w)
+    for (uint64_t bits = words[w]; bits; bits &= bits - 1)
+      fn(64 * w + std::countr_zero(bits));
+}
 
 template <class Mode, class P>
 void walk_cells(Bitmap* b) {
@@ -342,14 +367,13 @@ void walk_cells(Bitmap* b) {
     }
     return;
   }
-  for (int k = 0; k < vdp.name_dirty_count; ++k) {
-    const int i = vdp.name_dirty_list[k];
+  for_written_names(TMS_NAME_CELLS, [b](int i) {
     const int row = i / Mode::columns;
     if (row >= 24)
-      continue;  // past the mode's screen (the graphic modes' last 192 entries)
+      return;  // past the mode's screen (the graphic modes' last 192 entries)
     Mode::template cell<P, false>(b, row, i - row * Mode::columns, i);
     cell_row_redrawn(row);
-  }
+  });
 }
 
 // Where each of the 768 cells' top left pixel lies in a bitmap, kept while
@@ -361,6 +385,7 @@ const VdpCellPlaces& places_in(Bitmap* b) {
   if (cell_places.line0 != b->line[0] || cell_places.step != step) {
     cell_places.line0 = b->line[0];
     cell_places.step = step;
+    cell_places.step3 = 3 * step;
     for (int i = 0; i < 768; ++i)
       cell_places.at[i] = static_cast<uint8_t*>(b->line[(i >> 5) * 8]) + (i & 31) * 8;
   }
@@ -372,45 +397,67 @@ const VdpCellPlaces& places_in(Bitmap* b) {
 // held in locals, since a store into the rows could alias any field.
 template <bool Graphic2>
 void walk_decoded(Bitmap* b) {
-  decoded_cells_refresh<Graphic2>();
-  const int m = tms_vram_mask();
-  const uint8_t* const names = vdp.vram;
+  // Graphic 1's 256 cells are few enough to make all of them again before
+  // the walk, which then draws without looking at their state; graphic 2's
+  // are made as the walk reaches them.
+  if (decoded_cells_refresh<Graphic2>() && !Graphic2)
+    for (int c = 0; c < 256; ++c)
+      if (!decoded.valid[c])
+        decode_cell<false>(c);
+  // The name table never wraps: R2 places it on a 1 KB boundary below the
+  // memory's end, and 960 entries fit in 1 KB.
   const int name_base = vdp.name_base;
+  const uint8_t* const names = vdp.vram + name_base;
   const int pm = vdp.pattern_mask, cm = vdp.colour_mask;
   const VdpCellPlaces& places = places_in(b);
   const std::ptrdiff_t step = places.step;
   // the decoded cell of name entry i (i < 768)
-  const auto index = [&](int i) {
-    const int c = names[(name_base + i) & m];
-    return Graphic2 ? ((i >> 8) << 8) | c : c;
+  const auto index = [&](size_t i) {
+    const int c = names[i];
+    return Graphic2 ? static_cast<int>((i >> 8) << 8) | c : c;
   };
-  const auto draw = [&](int i, int t) {
+  // Rows 0-2 and 4 lie 0, 1, 2 and 4 steps from the cell's first, rows 3 and
+  // 5-7 0, 2, 3 and 4 steps from row 3: one addressing form each. step3 is
+  // read from the record so that the compiler keeps it rather than adding
+  // the step row by row.
+  const std::ptrdiff_t step3 = places.step3;
+  const auto draw = [&](size_t i, int t) {
     const uint64_t* rows = decoded_cell<Graphic2>(t);
     uint8_t* const p = places.at[i];
-#pragma GCC unroll 8
-    for (int l = 0; l < 8; ++l)
-      std::memcpy(p + l * step, &rows[l], 8);
+    uint8_t* const q = p + step3;
+    std::memcpy(p, &rows[0], 8);
+    std::memcpy(p + step, &rows[1], 8);
+    std::memcpy(p + 2 * step, &rows[2], 8);
+    std::memcpy(q, &rows[3], 8);
+    std::memcpy(p + 4 * step, &rows[4], 8);
+    std::memcpy(q + 2 * step, &rows[5], 8);
+    std::memcpy(q + step3, &rows[6], 8);
+    std::memcpy(q + 4 * step, &rows[7], 8);
   };
   uint32_t rows_drawn = 0;  // bit row: a cell of that row was drawn
   if (vdp.name_dirty_all || vdp.pattern_dirty_any || vdp.colour_dirty_any) {
     for (int i = 0; i < 768; ++i) {
       const int t = index(i);
-      const bool marked = Graphic2 ? vdp.pattern_dirty[t & pm] || vdp.colour_dirty[t & cm]
-                                   : vdp.pattern_dirty[t] || vdp.colour_dirty[t >> 6];
-      if (vdp.name_dirty[i] || marked) {
+      const bool marked = Graphic2 ? tms_pattern_marked(t & pm) || tms_colour_marked(t & cm)
+                                   : tms_pattern_marked(t) || tms_colour_marked(t >> 6);
+      if (tms_name_marked(i) || marked) {
         draw(i, t);
         rows_drawn |= 1u << (i >> 5);
       }
     }
   } else {
-    const int count = vdp.name_dirty_count;
-    const uint16_t* const list = vdp.name_dirty_list;
-    for (int k = 0; k < count; ++k) {
-      const int i = list[k];
-      if (i >= 768)
-        continue;  // past the screen (the name table's last 192 entries)
-      draw(i, index(i));
-      rows_drawn |= 1u << (i >> 5);
+    // the name table's last 192 entries lie past the screen; a word of
+    // marks covers two cell rows
+    const uint64_t* const words = vdp.written + (name_base >> 6);
+    for (int w = 0; w < 768 / 64; ++w) {
+      uint64_t bits = words[w];
+      if (!bits)
+        continue;
+      rows_drawn |= (static_cast<uint32_t>(bits) ? 1u : 0u) << (2 * w) | ((bits >> 32) ? 2u : 0u) << (2 * w);
+      for (; bits; bits &= bits - 1) {
+        const size_t i = 64 * static_cast<size_t>(w) + static_cast<size_t>(std::countr_zero(bits));
+        draw(i, index(i));
+      }
     }
   }
   for (; rows_drawn; rows_drawn &= rows_drawn - 1)
@@ -431,6 +478,7 @@ void bogus(Bitmap* b) {
 
 template <class P>
 void render_mode(Bitmap* b) {
+  tms_marks_collect();
   // Graphic 1 looks at its maps even when no flag is set.
   if (vdp.mode != 0 && nothing_dirty())
     return;
@@ -512,12 +560,14 @@ uint64_t window_at(const uint8_t* bytes) {
 }
 void window_put(uint8_t* bytes, uint64_t w) { std::memcpy(bytes, &w, 8); }
 
-// A sprite row's pixels in screen order, pixel 0 at bit 0.
+// A sprite row's pixels in screen order, pixel 0 at bit 0, from the
+// sprite's pattern. A pattern never wraps: R6 places the table on a 2 KB
+// boundary below the memory's end, and its 256 patterns fill the 2 KB.
 template <int Size, bool Magnify>
-uint64_t sprite_row(const uint8_t* vram, int m, int pattern, int r) {
-  const int left = vram[(pattern + r) & m];
+uint64_t sprite_row(const uint8_t* pattern, int r) {
+  const int left = pattern[r];
   // An 8-pixel sprite has no right half: its byte r + 16 is never read.
-  const int right = Size == 16 ? vram[(pattern + r + 16) & m] : 0;
+  const int right = Size == 16 ? pattern[r + 16] : 0;
   if constexpr (Magnify)
     return uint64_t{screen_order_doubled[left]} | uint64_t{screen_order_doubled[right]} << 16;
   else
@@ -529,8 +579,26 @@ uint64_t sprite_row(const uint8_t* vram, int m, int pattern, int r) {
 // On the upright 8-bit screen a group of 8 is one masked 8-byte store: the
 // groups lie on 8-pixel bounds, wholly on the screen or wholly off it, and
 // the clipped window has no bits in those off it.
+// An 8-pixel sprite's two groups take one 16-byte masked store: a window
+// with pixels on the screen starts at group -1 or later and ends by group
+// 32, inside the row's 16 spare pixels either side, whose bytes the masks
+// leave as they are.
 template <class P, int Groups>
 void put_window(Bitmap* b, int group, int y, uint64_t fresh, uint32_t pen) {
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<P, Direct<uint8_t>> && Groups == 2) {
+    uint8_t* const p = static_cast<uint8_t*>(b->line[y]) + 8 * group;
+    const auto group_mask = [](uint64_t bits) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&screen_byte_masks[bits & 0xFF]));
+    };
+    const __m128i mask = _mm_unpacklo_epi64(group_mask(fresh), group_mask(fresh >> 8));
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i pens = _mm_set1_epi8(static_cast<char>(pen & 0xFF));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_or_si128(_mm_andnot_si128(mask, under), _mm_and_si128(mask, pens)));
+    return;
+  }
+#endif
   if constexpr (std::is_same_v<P, Direct<uint8_t>> && std::endian::native == std::endian::little) {
     uint8_t* const row = static_cast<uint8_t*>(b->line[y]);
     const uint64_t pens = 0x0101010101010101u * (pen & 0xFF);
@@ -557,7 +625,6 @@ void sprites_by_line(Bitmap* bitmap) {
   constexpr int height = Size << (Magnify ? 1 : 0);
   constexpr int width = height;
   constexpr int groups = width / 8 + 1;  // the groups a row can reach from any bit of its first
-  const int m = tms_vram_mask();
   const uint8_t* vram = vdp.vram;
   const TmsSpriteShape shape = tms_sprite_shape();
   const bool limit = vdp.sprite_limit != 0;
@@ -570,6 +637,7 @@ void sprites_by_line(Bitmap* bitmap) {
   int n = 0;
   TmsSpriteEntry e;
   for (; n < 32 && tms_sprite_entry(n, shape, e); ++n) {
+    const uint8_t* const pattern = vram + e.pattern;
     const uint32_t pen = e.colour ? pen_table[e.colour] : 0;
     const bool visible = P::draws && e.colour != 0;
     // The window starts at group first_group = (x >> 3) (x >= -32), o pixels
@@ -581,53 +649,56 @@ void sprites_by_line(Bitmap* bitmap) {
     const int group = first_group - MASK_LEFT;
     const int first = std::max(e.top, 0), last = std::min(e.top + height - 1, TMS_SCREEN_H - 1);
 
-    for (int line = first; line <= last; ++line) {
-      VdpLineMasks& lm = line_masks[line];
-      uint8_t& slots = free_slots[line];
-      if (slots == 4) {
-        std::memset(lm.covered, 0, sizeof lm.covered);
-        lm.drawn_apart = false;
-      }
-      if (slots > 0) {
-        --slots;
-      } else {
-        if (line < fifth_line) {
-          fifth_line = line;
-          fifth_sprite = n;
+    // one loop for the sprites that draw and one for those that only cover
+    const auto on_lines = [&]<bool Visible>() {
+      for (int line = first; line <= last; ++line) {
+        VdpLineMasks& lm = line_masks[line];
+        uint8_t& slots = free_slots[line];
+        if (slots == 4) {
+          std::memset(lm.covered, 0, sizeof lm.covered);
+          lm.drawn_apart = false;
         }
-        if (limit)
+        if (slots > 0) [[likely]] {
+          --slots;
+        } else {
+          if (line < fifth_line) {
+            fifth_line = line;
+            fifth_sprite = n;
+          }
+          if (limit)
+            continue;
+        }
+        const uint64_t px = (sprite_row<Size, Magnify>(pattern, (line - e.top) >> (Magnify ? 1 : 0)) << o) & clip;
+        if (!px)
           continue;
-      }
-      const uint64_t px = (sprite_row<Size, Magnify>(vram, m, e.pattern, (line - e.top) >> (Magnify ? 1 : 0)) << o) & clip;
-      if (!px)
-        continue;
-      uint8_t* const covered = lm.covered + first_group;
-      const uint64_t before = window_at(covered);
-      if (before & px)
-        status |= 0x20;
-      if (!P::draws) {
-        window_put(covered, before | px);
-        continue;
-      }
-      if (!visible) {
-        if (!lm.drawn_apart) {
-          std::memcpy(lm.drawn, lm.covered, sizeof lm.drawn);
-          lm.drawn_apart = true;
+        uint8_t* const covered = lm.covered + first_group;
+        const uint64_t before = window_at(covered);
+        if (before & px)
+          status |= 0x20;
+        if constexpr (!Visible) {
+          if (P::draws && !lm.drawn_apart) {
+            std::memcpy(lm.drawn, lm.covered, sizeof lm.drawn);
+            lm.drawn_apart = true;
+          }
+          window_put(covered, before | px);
+        } else {
+          window_put(covered, before | px);
+          uint64_t fresh = px & ~before;
+          if (lm.drawn_apart) {
+            uint8_t* const drawn = lm.drawn + first_group;
+            const uint64_t drawn_before = window_at(drawn);
+            window_put(drawn, drawn_before | px);
+            fresh = px & ~drawn_before;
+          }
+          if (fresh)
+            put_window<P, groups>(bitmap, group, line, fresh, pen);
         }
-        window_put(covered, before | px);
-        continue;
       }
-      window_put(covered, before | px);
-      uint64_t fresh = px & ~before;
-      if (lm.drawn_apart) {
-        uint8_t* const drawn = lm.drawn + first_group;
-        const uint64_t drawn_before = window_at(drawn);
-        window_put(drawn, drawn_before | px);
-        fresh = px & ~drawn_before;
-      }
-      if (fresh)
-        put_window<P, groups>(bitmap, group, line, fresh, pen);
-    }
+    };
+    if (visible)
+      on_lines.template operator()<true>();
+    else
+      on_lines.template operator()<false>();
   }
   vdp.S = tms_sprite_status(status, fifth_line, fifth_sprite, n);
 }
@@ -660,18 +731,12 @@ void copy_background(Bitmap* screen, const LineSet* lines) {
     copybitmap(screen, vdp.tmp_bitmap, 0, 0, 0, 0, &v, PXMODE_COPY, 0);
     return;
   }
-  auto has = [lines](int y) { return ((*lines)[y >> 6] >> (y & 63)) & 1; };
-  for (int y = 0; y < TMS_SCREEN_H;) {
-    if (!has(y)) {
-      ++y;
-      continue;
-    }
-    const int first = y;
-    while (y < TMS_SCREEN_H && has(y))
-      ++y;
-    const Rect run = {v.min_x, v.max_x, std::max(first, v.min_y), std::min(y - 1, v.max_y)};
+  for (int first = next_line(*lines, 0, true); first < TMS_SCREEN_H;) {
+    const int end = next_line(*lines, first, false);
+    const Rect run = {v.min_x, v.max_x, std::max(first, v.min_y), std::min(end - 1, v.max_y)};
     if (run.min_y <= run.max_y)
       copybitmap(screen, vdp.tmp_bitmap, 0, 0, 0, 0, &run, PXMODE_COPY, 0);
+    first = next_line(*lines, end, true);
   }
 }
 

@@ -91,8 +91,12 @@ void shadow_take(const BlitJob& job, uint32_t buffer) {
 
 // After a frame whose every row changed, the frames copied whole before the
 // shadow is taken again: a scrolling screen changes every row of most frames,
-// and comparing and keeping its rows then only adds to the copy.
+// and comparing and keeping its rows then only adds to the copy. Each
+// compared frame in a row that changed whole again doubles them, to at most
+// moving_screen_frames << moving_streak_max (24: under half a second); a
+// compared frame with rows unchanged starts again from moving_screen_frames.
 constexpr int moving_screen_frames = 3;
+constexpr int moving_streak_max = 3;
 
 #if defined(__x86_64__) || defined(__i386__)
 #define PLEN_WIDE_COMPARE 1
@@ -152,6 +156,7 @@ int copy_changed_rows(const BlitJob& job) {
   const uint8_t* from = source_row(job, 0);
   uint8_t* to = shadow.rows.data();
   int32_t r = 0;
+  bool every_row = false;
 #if PLEN_WIDE_COMPARE
   const bool wide = dirty_map_state.wide_compare && blit_host_has_avx2();
 #endif
@@ -169,8 +174,11 @@ int copy_changed_rows(const BlitJob& job) {
       from += src_pitch;
       to += width;
     }
-    if (r == height)
+    if (r == height) {
+      if (!every_row)
+        shadow.moving_streak = 0;
       return 1;
+    }
     const int32_t first = r;
     do {
       std::memcpy(to, from, width);
@@ -178,8 +186,11 @@ int copy_changed_rows(const BlitJob& job) {
       from += src_pitch;
       to += width;
     } while (r < height && std::memcmp(from, to, width) != 0);
-    if (first == 0 && r == height)
-      shadow.unshadowed_frames = moving_screen_frames;
+    if (first == 0 && r == height) {
+      every_row = true;
+      shadow.unshadowed_frames = moving_screen_frames << shadow.moving_streak;
+      shadow.moving_streak = std::min(shadow.moving_streak + 1, moving_streak_max);
+    }
     BlitJob run = job;
     run.src_y = job.src_y + first;
     run.height = r - first;
@@ -216,4 +227,5 @@ int run_blitter_changed_rows(const BlitJob* job, uint32_t buffer, int force, boo
 void row_shadow_forget() {
   shadow.valid = false;
   shadow.unshadowed_frames = 0;
+  shadow.moving_streak = 0;
 }

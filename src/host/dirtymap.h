@@ -56,6 +56,7 @@ struct DirtyMapState {
     uint32_t buffer = 0;
     bool valid = false;
     int unshadowed_frames = 0;  // whole copies still to make without comparing or keeping rows
+    int moving_streak = 0;      // compared frames in a row that changed whole, up to a cap
   };
   RowShadow shadow;
   // 1 (the default): rows are compared with AVX2 where the host has it; 0:

@@ -244,23 +244,24 @@ TEST_F(TmsVdp, AWrittenByteMarksEveryTableItLiesIn) {
     reg(4, 0x00);
     tms_vdp_mark_dirty(0);
     poke(c.address, {0x5A});
-    EXPECT_EQ(chip().name_dirty_any, c.name_entry >= 0) << c.name;
-    EXPECT_EQ(chip().colour_dirty_any, c.colour_entry >= 0) << c.name;
-    EXPECT_EQ(chip().pattern_dirty_any, c.pattern_entry >= 0) << c.name;
+    EXPECT_EQ(tms_vdp_marked(TMS_IN_NAMES, -1), c.name_entry >= 0) << c.name;
+    EXPECT_EQ(tms_vdp_marked(TMS_IN_COLOURS, -1), c.colour_entry >= 0) << c.name;
+    EXPECT_EQ(tms_vdp_marked(TMS_IN_PATTERNS, -1), c.pattern_entry >= 0) << c.name;
     int names = 0, colours = 0, patterns = 0;
-    for (int i = 0; i < TMS_NAME_CELLS; ++i) names += chip().name_dirty[i];
-    for (int i = 0; i < TMS_TABLE_BLOCKS; ++i) colours += chip().colour_dirty[i], patterns += chip().pattern_dirty[i];
+    for (int i = 0; i < TMS_NAME_CELLS; ++i) names += tms_vdp_marked(TMS_IN_NAMES, i);
+    for (int i = 0; i < TMS_TABLE_BLOCKS; ++i)
+      colours += tms_vdp_marked(TMS_IN_COLOURS, i), patterns += tms_vdp_marked(TMS_IN_PATTERNS, i);
     EXPECT_EQ(names, c.name_entry >= 0) << c.name;
     EXPECT_EQ(colours, c.colour_entry >= 0) << c.name;
     EXPECT_EQ(patterns, c.pattern_entry >= 0) << c.name;
     if (c.name_entry >= 0) {
-      EXPECT_EQ(chip().name_dirty[c.name_entry], 1) << c.name;
+      EXPECT_EQ(tms_vdp_marked(TMS_IN_NAMES, c.name_entry), 1) << c.name;
     }
     if (c.colour_entry >= 0) {
-      EXPECT_EQ(chip().colour_dirty[c.colour_entry], 1) << c.name;
+      EXPECT_EQ(tms_vdp_marked(TMS_IN_COLOURS, c.colour_entry), 1) << c.name;
     }
     if (c.pattern_entry >= 0) {
-      EXPECT_EQ(chip().pattern_dirty[c.pattern_entry], 1) << c.name;
+      EXPECT_EQ(tms_vdp_marked(TMS_IN_PATTERNS, c.pattern_entry), 1) << c.name;
     }
   }
 }
@@ -291,18 +292,16 @@ TEST_F(TmsVdp, AWrittenByteMarksWhatTheTableAddressesSay) {
                    in_patterns = pattern_at < TMS_TABLE_BLOCKS * 8;
         const std::string where = "size " + std::to_string(size) + " layout " + std::to_string(layout) +
                                   " address " + std::to_string(a);
-        ASSERT_EQ(chip().name_dirty_any, in_names) << where;
-        ASSERT_EQ(chip().colour_dirty_any, in_colours) << where;
-        ASSERT_EQ(chip().pattern_dirty_any, in_patterns) << where;
-        ASSERT_EQ(chip().name_dirty_count, in_names ? 1 : 0) << where;
-        if (in_names) {
-          ASSERT_EQ(chip().name_dirty_list[0], name_at) << where;
-        }
+        ASSERT_EQ(tms_vdp_marked(TMS_IN_NAMES, -1), in_names) << where;
+        ASSERT_EQ(tms_vdp_marked(TMS_IN_COLOURS, -1), in_colours) << where;
+        ASSERT_EQ(tms_vdp_marked(TMS_IN_PATTERNS, -1), in_patterns) << where;
         for (unsigned i = 0; i < TMS_NAME_CELLS; ++i)
-          ASSERT_EQ(chip().name_dirty[i], in_names && i == name_at) << where << " name " << i;
+          ASSERT_EQ(tms_vdp_marked(TMS_IN_NAMES, i), in_names && i == name_at) << where << " name " << i;
         for (unsigned i = 0; i < TMS_TABLE_BLOCKS; ++i) {
-          ASSERT_EQ(chip().colour_dirty[i], in_colours && i == colour_at >> 3) << where << " colour " << i;
-          ASSERT_EQ(chip().pattern_dirty[i], in_patterns && i == pattern_at >> 3) << where << " pattern " << i;
+          ASSERT_EQ(tms_vdp_marked(TMS_IN_COLOURS, i), in_colours && i == colour_at >> 3)
+              << where << " colour " << i;
+          ASSERT_EQ(tms_vdp_marked(TMS_IN_PATTERNS, i), in_patterns && i == pattern_at >> 3)
+              << where << " pattern " << i;
         }
       }
     }
@@ -314,11 +313,11 @@ TEST_F(TmsVdp, WritingTheByteAlreadyThereChangesNothing) {
   render();
   poke(0x0000, {0x00});
   EXPECT_EQ(chip().changed, 0);
-  EXPECT_EQ(chip().pattern_dirty_any, 0);
+  EXPECT_EQ(tms_vdp_marked(TMS_IN_PATTERNS, -1), 0);
   EXPECT_EQ(chip().read_ahead, 0x00);
   poke(0x0000, {0x01});
   EXPECT_EQ(chip().changed, 1);
-  EXPECT_EQ(chip().pattern_dirty[0], 1);
+  EXPECT_EQ(tms_vdp_marked(TMS_IN_PATTERNS, 0), 1);
 }
 
 TEST_F(TmsVdp, PowerUpTakesOnlyTheThreeSizesAndStartsClean) {
@@ -336,7 +335,10 @@ TEST_F(TmsVdp, PowerUpTakesOnlyTheThreeSizesAndStartsClean) {
     EXPECT_EQ(chip().R[7], 0) << size;
     EXPECT_EQ(chip().S, 0) << size;
     EXPECT_EQ(chip().changed, 1) << size;
-    EXPECT_EQ(chip().name_dirty_any & chip().colour_dirty_any & chip().pattern_dirty_any, 1) << size;
+    EXPECT_EQ(tms_vdp_marked(TMS_IN_NAMES, -1) & tms_vdp_marked(TMS_IN_COLOURS, -1) &
+                  tms_vdp_marked(TMS_IN_PATTERNS, -1),
+              1)
+        << size;
     EXPECT_EQ(chip().sprite_limit, 1) << size;
     EXPECT_NE(chip().tmp_bitmap, nullptr) << size;
   }
@@ -406,7 +408,9 @@ TEST_F(TmsVdp, ClearStateZeroesTheRegistersAndKeepsTheMemory) {
             0);
   EXPECT_EQ(chip().mode, 0);
   EXPECT_EQ(chip().backdrop, 0);
-  EXPECT_EQ(chip().name_dirty[959] & chip().colour_dirty[767] & chip().pattern_dirty[767], 1);
+  EXPECT_EQ(tms_vdp_marked(TMS_IN_NAMES, 959) & tms_vdp_marked(TMS_IN_COLOURS, 767) &
+                tms_vdp_marked(TMS_IN_PATTERNS, 767),
+            1);
   EXPECT_EQ(chip().vram[0x0040], 0x12);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "src/host/ddraw.h"
@@ -263,6 +264,49 @@ TEST_F(ChangedRows, AFrameWhoseEveryRowChangedIsFollowedByWholeCopiesThenTheShad
       // the reference copy above must not move the sequence on
       dirty_map_state.row_shadow_counts = kept;
       dirty_map_state.shadow = shadow;
+    }
+    osd_end_display();
+  }
+}
+
+// A screen that keeps moving: each compared frame that changed whole again
+// doubles the whole copies after it, up to 24; a compared frame with rows
+// unchanged starts again from 3.
+TEST_F(ChangedRows, AScreenThatKeepsMovingIsComparedLessOftenUntilItStops) {
+  struct Run {
+    const char* name;
+    bool every_row;  // else row 20 alone
+    int frames;
+    uint64_t rows, whole_copies;  // each frame's
+  };
+  const uint64_t h = screen_h;
+  const Run runs[] = {
+      {"compared: every row changed", true, 1, h, 0},   {"then whole", true, 3, h, 1},
+      {"whole, the shadow taken", true, 1, h, 1},        {"compared: every row again", true, 1, h, 0},
+      {"then whole, twice as many", true, 6, h, 1},      {"whole, the shadow taken", true, 1, h, 1},
+      {"compared: every row again", true, 1, h, 0},      {"then whole", true, 12, h, 1},
+      {"whole, the shadow taken", true, 1, h, 1},        {"compared: every row again", true, 1, h, 0},
+      {"then whole, at most", true, 24, h, 1},           {"whole, the shadow taken", true, 1, h, 1},
+      {"compared: every row again", true, 1, h, 0},      {"then whole, still at most", true, 24, h, 1},
+      {"whole, the shadow taken", true, 1, h, 1},        {"compared: one row changed", false, 1, 1, 0},
+      {"compared: every row changed", true, 1, h, 0},    {"then whole, from the start", true, 3, h, 1},
+      {"whole, the shadow taken", true, 1, h, 1},        {"compared: one row changed", false, 1, 1, 0},
+  };
+  for (const PathCase& c : path_cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(open_display(c));
+    for (const Run& run : runs) {
+      for (int f = 0; f < run.frames; ++f) {
+        SCOPED_TRACE(std::string(run.name) + ", frame " + std::to_string(f));
+        if (run.every_row)
+          for (int y = 0; y < screen_h; ++y) advance_row(y);
+        else
+          advance_row(20);
+        const RowShadowCounts before = dirty_map_state.row_shadow_counts;
+        osd_present_frame(screen, nullptr, 0);
+        ASSERT_EQ(dirty_map_state.row_shadow_counts.rows - before.rows, run.rows);
+        ASSERT_EQ(dirty_map_state.row_shadow_counts.whole_copies - before.whole_copies, run.whole_copies);
+      }
     }
     osd_end_display();
   }

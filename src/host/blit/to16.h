@@ -308,6 +308,27 @@ struct PenWindowTo16 {
             _mm256_broadcastsi128_si256(ctx.byte[1])};
   }
 
+  // 32 pens, their 8-byte quarters in the order 0 2 1 3
+  [[gnu::target("avx2"), gnu::always_inline]] static __m256i wide_pens(const uint8_t* s) {
+    return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), 0xD8);
+  }
+  // the 32 display pixels of pens inside the window (less its first) on Y rows
+  template <int Y, Scan S>
+  [[gnu::target("avx2"), gnu::always_inline]] static void wide_store(uint8_t* d, ptrdiff_t pitch,
+                                                                     const WideWindow& w, __m256i offsets) {
+    const __m256i b0 = _mm256_shuffle_epi8(w.byte0, offsets), b1 = _mm256_shuffle_epi8(w.byte1, offsets);
+    const __m256i left = _mm256_unpacklo_epi8(b0, b1), right = _mm256_unpackhi_epi8(b0, b1);
+    uint8_t* row = d;
+    for (int j = 0; j < Y; ++j, row += pitch) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), left);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 32), right);
+    }
+    if constexpr (S == Scan::black) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_setzero_si256());
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 32), _mm256_setzero_si256());
+    }
+  }
+
   // dst_step: bytes from one source row's display rows to the next's
   template <int Y, Scan S>
   [[gnu::target("avx2")]] static void wide_rows(const uint8_t* src, uint8_t* dst, int32_t rows, uint32_t groups,
@@ -318,27 +339,25 @@ struct PenWindowTo16 {
     for (; rows > 0; --rows, src += src_pitch, dst += dst_step) {
       const uint8_t* s = src;
       uint8_t* d = dst;
-      for (uint32_t pairs = groups >> 1; pairs > 0; --pairs, s += 32, d += 64) {
-        const __m256i pens =
-            _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), 0xD8);
-        const __m256i offsets = _mm256_sub_epi8(pens, w.first);
+      // 64 pens a step while both halves lie in the window, then 32
+      uint32_t pairs = groups >> 1;
+      for (; pairs >= 2; pairs -= 2, s += 64, d += 128) {
+        const __m256i offsets0 = _mm256_sub_epi8(wide_pens(s), w.first);
+        const __m256i offsets1 = _mm256_sub_epi8(wide_pens(s + 32), w.first);
+        if (!_mm256_testz_si256(_mm256_or_si256(offsets0, offsets1), above_window)) [[unlikely]]
+          break;
+        wide_store<Y, S>(d, pitch, w, offsets0);
+        wide_store<Y, S>(d + 64, pitch, w, offsets1);
+      }
+      for (; pairs > 0; --pairs, s += 32, d += 64) {
+        const __m256i offsets = _mm256_sub_epi8(wide_pens(s), w.first);
         if (!_mm256_testz_si256(offsets, above_window)) [[unlikely]] {
           _mm256_zeroupper();
           narrow_groups<Y, S>(s, d, 2, pitch, ctx);
           w = wide_window(ctx);  // it may have moved
           continue;
         }
-        const __m256i b0 = _mm256_shuffle_epi8(w.byte0, offsets), b1 = _mm256_shuffle_epi8(w.byte1, offsets);
-        const __m256i left = _mm256_unpacklo_epi8(b0, b1), right = _mm256_unpackhi_epi8(b0, b1);
-        uint8_t* row = d;
-        for (int j = 0; j < Y; ++j, row += pitch) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), left);
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 32), right);
-        }
-        if constexpr (S == Scan::black) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_setzero_si256());
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 32), _mm256_setzero_si256());
-        }
+        wide_store<Y, S>(d, pitch, w, offsets);
       }
       if (groups & 1) [[unlikely]] {
         _mm256_zeroupper();
