@@ -3,7 +3,8 @@
 // OUT (items). The program is a block of OUT (0xBE),A and INC A pairs, so
 // that every byte stored differs from the one there, as when a screen is
 // rewritten. Under callgrind, z80_run's inclusive cost over the OUTs counted
-// is the host instructions per OUT (its INC A included).
+// is the host instructions per OUT (its INC A included); the baseline case's
+// figure taken from it leaves the OUT's own cost.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -43,18 +44,26 @@ uint8_t* machine_start() {
   return memory;
 }
 
-// The cartridge ROM at 0x8000 holds the program: 64 x (OUT (0xBE),A; INC A), JP 0x8000.
-void BM_VdpDataOut(benchmark::State& state) {
+// The cartridge ROM at 0x8000 holds the program: 64 x (first; INC A), JP 0x8000,
+// where first is OUT (0xBE),A, or NOP for the baseline. The two cases'
+// difference per item is what an OUT costs beyond the fetch and dispatch
+// every instruction shares: from the OUT's operand to the byte in VRAM.
+void run_pairs(benchmark::State& state, bool with_out) {
   static uint8_t* const ram = machine_start();
   std::vector<uint8_t> program;
-  for (int i = 0; i < outs_per_round; ++i) program.insert(program.end(), {0xD3, 0xBE, 0x3C});
+  for (int i = 0; i < outs_per_round; ++i) {
+    if (with_out)
+      program.insert(program.end(), {0xD3, 0xBE, 0x3C});
+    else
+      program.insert(program.end(), {0x00, 0x3C});
+  }
   program.insert(program.end(), {0xC3, 0x00, 0x80});
   std::memcpy(ram + 0x8000, program.data(), program.size());
   z80_cold_start(nullptr);
   z80_pc_poke(0x8000);
   tms_vdp_control_w(0, 0x00);
   tms_vdp_control_w(0, 0x40 | 0x18);
-  constexpr int round_cycles = outs_per_round * (11 + 4) + 10;
+  const int round_cycles = outs_per_round * ((with_out ? 11 : 4) + 4) + 10;
   int64_t outs = 0;
   for (auto _ : state) {
     z80_run(round_cycles * 16);
@@ -62,6 +71,11 @@ void BM_VdpDataOut(benchmark::State& state) {
   }
   state.SetItemsProcessed(outs);
 }
+
+void BM_VdpDataOut(benchmark::State& state) { run_pairs(state, true); }
 BENCHMARK(BM_VdpDataOut);
+
+void BM_VdpDataOutBaseline(benchmark::State& state) { run_pairs(state, false); }
+BENCHMARK(BM_VdpDataOutBaseline);
 
 }  // namespace
