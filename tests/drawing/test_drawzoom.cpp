@@ -178,7 +178,7 @@ TEST_F(DrawZoom, EveryModeScaleFlipClipAndPriorityMatchesTheModel) {
   setup.video_flags = VIDEO_DIRTY_MARKING;
   std::mt19937 rng(61);
   const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, -1};
-  for (int depth : {8, 16, 32})
+  for (int depth : {8, 15, 16, 32})
     for (int mode : modes)
       for (Form form : {Form::Plain, Form::Ranked, Form::Overdraw})
         for (int flip = 0; flip < 4; ++flip)
