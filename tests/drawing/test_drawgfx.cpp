@@ -130,9 +130,7 @@ TEST_F(DrawGfx, EveryOrientationPlacesFlipsAndClipsInGameCoordinates) {
       for (int trial = 0; trial < 12; ++trial) {
         Machine->orientation = o;
         TestBitmap dest(28, 20, depth, rng()), rank(28, 20, 8, rng());
-        for (int y = 0; y < 20; ++y)
-          for (int x = 0; x < 28; ++x)
-            rank.set(x, y, rng() % 3 ? 0 : 31);
+        claim_some(rank, rng);
         drawgfx_state.pixel_rank_map = rank.ptr();
         const int gw = game_width(o, &dest.bitmap), gh = game_height(o, &dest.bitmap);
         const int sx = static_cast<int>(rng() % (gw + 12)) - 8, sy = static_cast<int>(rng() % (gh + 12)) - 8;

@@ -61,6 +61,14 @@ struct TestSet {
   }
 };
 
+// A priority map on which about one pixel in three is claimed already (31)
+// and the others are free (0).
+inline void claim_some(TestBitmap& rank, std::mt19937& rng) {
+  for (int y = 0; y < rank.height(); ++y)
+    for (int x = 0; x < rank.width(); ++x)
+      rank.set(x, y, rng() % 3 ? 0 : 31);
+}
+
 // The machine's pens, game colours and shade table, restored at the end.
 class ElementDrawingTest : public DrawingTest {
  protected:

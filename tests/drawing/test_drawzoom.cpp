@@ -19,14 +19,9 @@
 
 namespace {
 
-struct ZoomDraw {
-  const TestSet* ts;
-  uint32_t code, color;
-  int flipx, flipy, sx, sy;
-  const Rect* clip;
-  int mode, pen;
+// One element drawing's arguments, and the two factors.
+struct ZoomDraw : ModelDraw {
   int32_t scalex, scaley;
-  uint32_t mask;
 };
 
 int64_t drawn_side(int side, int32_t scale) { return (int64_t{side} * scale + 0x8000) >> 16; }
@@ -120,21 +115,10 @@ void model_zoom(const ZoomDraw& m, TestBitmap& dest, TestBitmap* pri, int depth)
     }
 }
 
+// Scaled, every mode but the opaque copies, the raw key set and the OR remap
+// is drawn; values past the last mode are none.
 bool zoom_draws(int mode) {
-  switch (mode) {
-    case PXMODE_KEYED:
-    case PXMODE_KEYED_RAW:
-    case PXMODE_KEYSET:
-    case PXMODE_COLOUR_KEY:
-    case PXMODE_PER_PEN:
-    case PXMODE_PER_PEN_RAW:
-    case PXMODE_OR_RAW:
-    case PXMODE_BLEND_PEN:
-    case PXMODE_BLEND:
-      return true;
-    default:
-      return false;
-  }
+  return mode >= PXMODE_KEYED && mode <= PXMODE_BLEND && mode != PXMODE_KEYSET_RAW && mode != PXMODE_OR_REMAP;
 }
 
 std::string hex2(int mode) {
@@ -194,7 +178,7 @@ TEST_F(DrawZoom, EveryModeScaleFlipClipAndPriorityMatchesTheModel) {
   setup.video_flags = VIDEO_DIRTY_MARKING;
   std::mt19937 rng(61);
   const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, -1};
-  for (int depth : {8, 16, 32})
+  for (int depth : {8, 15, 16, 32})
     for (int mode : modes)
       for (Form form : {Form::Plain, Form::Ranked, Form::Overdraw})
         for (int flip = 0; flip < 4; ++flip)
@@ -228,8 +212,10 @@ TEST_F(DrawZoom, EveryModeScaleFlipClipAndPriorityMatchesTheModel) {
             else if (mode == PXMODE_BLEND_PEN)
               pen |= static_cast<int>(rng() % 16) << 8;
             const uint32_t mask = static_cast<uint32_t>(rng()) | (rng() % 2 ? 0x80000000u : 0);
-            const ZoomDraw m{&ts, static_cast<uint32_t>(rng() % 5), color, flip & 1, flip >> 1, sx, sy, c, mode, pen,
-                             scalex, scaley, mask};
+            const ZoomDraw m{
+                {&ts, static_cast<uint32_t>(rng() % 5), color, flip & 1, flip >> 1, sx, sy, c, mode, pen, mask},
+                scalex,
+                scaley};
 
             TestBitmap want = dest, want_rank = rank;
             const bool unscaled = scalex == 0x10000 && scaley == 0x10000;
@@ -421,7 +407,7 @@ TEST_F(DrawZoom, FarPositionsAndHugeFactorsStayInside) {
       Machine->orientation = o;
       TestBitmap dest(16, 12, 32, 8);
       TestBitmap want = dest;
-      const ZoomDraw m{&ts, 0, 0, 0, 0, c.sx, c.sy, nullptr, PXMODE_KEYED, 3, c.scalex, c.scaley, 0};
+      const ZoomDraw m{{&ts, 0, 0, 0, 0, c.sx, c.sy, nullptr, PXMODE_KEYED, 3, 0}, c.scalex, c.scaley};
       model_zoom_game(m, want, nullptr, o, 32);
       drawgfxzoom(dest.ptr(), ts.ptr(), 0, 0, 0, 0, c.sx, c.sy, nullptr, PXMODE_KEYED, 3, c.scalex, c.scaley);
       EXPECT_EQ(dest.diff(want), "");
@@ -443,26 +429,17 @@ TEST_F(DrawZoom, EveryOrientationPlacesScalesFlipsAndClipsInGameCoordinates) {
       for (int trial = 0; trial < 40; ++trial) {
         Machine->orientation = o;
         TestBitmap dest(28, 20, depth, rng()), rank(28, 20, 8, rng());
-        for (int y = 0; y < 20; ++y)
-          for (int x = 0; x < 28; ++x)
-            rank.set(x, y, rng() % 3 ? 0 : 31);
+        claim_some(rank, rng);
         drawgfx_state.pixel_rank_map = rank.ptr();
         const int gw = game_width(o, &dest.bitmap), gh = game_height(o, &dest.bitmap);
         const Rect clip{static_cast<int>(rng() % 8), static_cast<int>(8 + rng() % gw), static_cast<int>(rng() % 8),
                         static_cast<int>(8 + rng() % gh)};
-        const ZoomDraw m{&tall,
-                         static_cast<uint32_t>(rng() % 2),
-                         0,
-                         static_cast<int>(rng() % 2),
-                         static_cast<int>(rng() % 2),
-                         static_cast<int>(rng() % (gw + 12)) - 12,
-                         static_cast<int>(rng() % (gh + 12)) - 12,
-                         trial % 3 ? &clip : nullptr,
-                         PXMODE_KEYED,
-                         static_cast<int>(rng() % 16),
+        const ZoomDraw m{{&tall, static_cast<uint32_t>(rng() % 2), 0, static_cast<int>(rng() % 2),
+                          static_cast<int>(rng() % 2), static_cast<int>(rng() % (gw + 12)) - 12,
+                          static_cast<int>(rng() % (gh + 12)) - 12, trial % 3 ? &clip : nullptr, PXMODE_KEYED,
+                          static_cast<int>(rng() % 16), 0},
                          game_scales[rng() % std::size(game_scales)],
-                         game_scales[rng() % std::size(game_scales)],
-                         0};
+                         game_scales[rng() % std::size(game_scales)]};
         const bool ranked = trial % 2;
         TestBitmap want = dest, want_rank = rank;
         model_zoom_game(m, want, ranked ? &want_rank : nullptr, o, depth);
