@@ -202,7 +202,7 @@ int cheat_editor_menu(Bitmap* bitmap, int state, int cheat) {
     items[row + FIELD_CODE] = ui_text_lookup(ui_text_code);
     std::snprintf(ms.values[row + FIELD_CODE], sizeof ms.values[0], "%d", action.type);
   }
-  const int return_row = total_rows() - 1;
+  int return_row = total_rows() - 1;
   for (int row = 0; row < return_row; ++row)
     values[row] = ms.values[row];
   items[return_row] = ui_text_lookup(ui_text_return);
@@ -223,7 +223,9 @@ int cheat_editor_menu(Bitmap* bitmap, int state, int cheat) {
       const int a = action_at(sel);
       cheat_action_delete(cheat, a >= 0 ? a : entry.last_action());
     }
-    sel = std::min(sel, total_rows() - 1);
+    // the keys after these meet the rows as they are now
+    return_row = total_rows() - 1;
+    sel = std::min(sel, return_row);
   }
   bool moved = false;
   sel = move_cursor(sel, total_rows(), &moved);

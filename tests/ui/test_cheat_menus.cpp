@@ -485,6 +485,34 @@ TEST_F(CheatMenus, EditorRowsAndTheirKeys) {
   EXPECT_EQ(run_last(editor, 2, {{key::tab}}), -1);
 }
 
+// Add or Delete in the frame of another key: the other key meets the rows as
+// they became (Add on the Return row puts the new action's rows under the
+// cursor; Delete there leaves the cursor on the new Return row).
+TEST_F(CheatMenus, EditorKeysInTheFrameOfAnAddOrDeleteSeeTheNewRows) {
+  auto editor = [](Bitmap* b, int s) { return cheat_editor_menu(b, s, 0); };
+  struct Case {
+    const char* name;
+    int actions;
+    int state;  // the Return row + 1
+    Keys keys;
+    size_t actions_after;
+    int answer;
+  };
+  const Case cases[] = {
+      {"Delete and Select on the Return row: back", 2, 11, {k::d, key::enter}, 1, 0},
+      {"Add and Select on the Return row: the new CPU row, which stays", 1, 7, {k::a, key::enter}, 2, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cheat_state_reset();
+    cheat_insert(0);
+    for (int a = 1; a < c.actions; ++a)
+      cheat_action_insert(0, a);
+    EXPECT_EQ(run_last(editor, c.state, {{}, c.keys}), c.answer);
+    EXPECT_EQ(cheat(0).actions.size(), c.actions_after);
+  }
+}
+
 TEST_F(CheatMenus, WatchListAndEditor) {
   cheat_watch_open(-1, 0x6000, 0);
   cheat_watch_open(-1, 0x6001, 0);
