@@ -172,13 +172,7 @@ int option_item_menu(OptionItemList* list, Bitmap* bitmap, int selection) {
   }
   if (ui_key_hit(IPT_UI_SELECT) && item.kind == OPTION_ACTION && item.action)
     item.action(item.id);
-  if (ui_key_hit(IPT_UI_CANCEL))
-    sel = -1;
-  if (ui_key_hit(IPT_UI_CONFIG_MENU))
-    sel = -2;
-  if (sel < 0)
-    mark_frame_for_redraw();
-  return sel + 1;
+  return menu_leave_keys(sel) + 1;
 }
 
 int host_option_item_menu(Bitmap* bitmap, int selection) {

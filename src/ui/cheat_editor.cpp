@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/cpu/cpuintrf.h"
+#include "src/devices/menu_services.h"
 #include "src/input/inputcodes.h"
 #include "src/input/inputports.h"
 #include "src/machine/cpu_table.h"
@@ -68,19 +69,6 @@ int move_cursor(int sel, int total, bool* moved = nullptr) {
   return sel;
 }
 
-// Cancel goes back, the menu key closes; both draw anew.
-int leave_keys(int sel, bool* left = nullptr) {
-  if (ui_key_hit(IPT_UI_CANCEL))
-    sel = -1;
-  if (ui_key_hit(IPT_UI_CONFIG_MENU))
-    sel = -2;
-  if (sel < 0)
-    mark_frame_for_redraw();
-  if (left)
-    *left = sel < 0;
-  return sel;
-}
-
 int sub_state_from(int result) { return result < 0 ? 0 : result; }
 
 const char* address_format(int cpu) { return indexed_cpu_addr_bits(cpu) > 16 ? "%08X" : "%04X"; }
@@ -106,6 +94,46 @@ int next_valid_type(int type, int direction) {
       return static_cast<int>(t);
   }
   return type;
+}
+
+// Select and the leave keys of the add/edit list and the watch list: Select
+// on the Return row goes back, on another opens its editor at the first row;
+// the answer is the list's.
+int list_select_keys(int sel, int return_row, int* sub_state) {
+  if (ui_key_hit(IPT_UI_SELECT)) {
+    mark_frame_for_redraw();
+    if (sel == return_row)
+      return 0;
+    *sub_state = 1;
+  }
+  return menu_leave_keys(sel) + 1;
+}
+
+// Select and the leave keys of an editor with rows that take typed input.
+// Select on the Return row goes back; on a typed row it drops the characters
+// waiting and flips entry mode; elsewhere it only draws anew. Cancel goes
+// back and the menu key closes, both with entry mode off and the waiting
+// characters dropped. The answer: 0 or -1 when the editor goes, else 1.
+int editor_select_keys(int sel, int return_row, bool typed_row, int* entry_mode) {
+  if (ui_key_hit(IPT_UI_SELECT)) {
+    if (sel == return_row) {
+      *entry_mode = 0;
+      mark_frame_for_redraw();
+      return 0;
+    }
+    if (typed_row) {
+      osd_read_typed_char(1);
+      *entry_mode ^= 1;
+    } else {
+      mark_frame_for_redraw();
+    }
+  }
+  const int answer = menu_leave_keys(sel) + 1;
+  if (answer > 0)
+    return 1;
+  *entry_mode = 0;
+  osd_read_typed_char(1);
+  return answer;
 }
 
 // A typed character into a name, comment or label: backspace empties it.
@@ -161,15 +189,7 @@ int cheat_edit_list_menu(Bitmap* bitmap, int state) {
     cheat_watch_open(-1, first.address, first.cpu);
   }
   sel = move_cursor(sel, cs.cheat_count + 1);
-  if (ui_key_hit(IPT_UI_SELECT)) {
-    if (sel >= cs.cheat_count) {
-      mark_frame_for_redraw();
-      return 0;
-    }
-    ms.edit_list_sub = 1;
-    mark_frame_for_redraw();
-  }
-  return leave_keys(sel) + 1;
+  return list_select_keys(sel, cs.cheat_count, &ms.edit_list_sub);
 }
 
 int cheat_editor_menu(Bitmap* bitmap, int state, int cheat) {
@@ -202,7 +222,7 @@ int cheat_editor_menu(Bitmap* bitmap, int state, int cheat) {
     items[row + FIELD_CODE] = ui_text_lookup(ui_text_code);
     std::snprintf(ms.values[row + FIELD_CODE], sizeof ms.values[0], "%d", action.type);
   }
-  const int return_row = total_rows() - 1;
+  int return_row = total_rows() - 1;
   for (int row = 0; row < return_row; ++row)
     values[row] = ms.values[row];
   items[return_row] = ui_text_lookup(ui_text_return);
@@ -223,7 +243,9 @@ int cheat_editor_menu(Bitmap* bitmap, int state, int cheat) {
       const int a = action_at(sel);
       cheat_action_delete(cheat, a >= 0 ? a : entry.last_action());
     }
-    sel = std::min(sel, total_rows() - 1);
+    // the keys after these meet the rows as they are now
+    return_row = total_rows() - 1;
+    sel = std::min(sel, return_row);
   }
   bool moved = false;
   sel = move_cursor(sel, total_rows(), &moved);
@@ -268,26 +290,9 @@ int cheat_editor_menu(Bitmap* bitmap, int state, int cheat) {
     }
   }
 
-  if (ui_key_hit(IPT_UI_SELECT)) {
-    if (sel == return_row) {
-      ms.cheat_entry_mode = 0;
-      mark_frame_for_redraw();
-      return 0;
-    }
-    if (sel == ROW_NAME || sel == ROW_DESCRIPTION || field == FIELD_ADDRESS) {
-      osd_read_typed_char(1);
-      ms.cheat_entry_mode ^= 1;
-    } else {
-      mark_frame_for_redraw();
-    }
-  }
-  bool leaving = false;
-  sel = leave_keys(sel, &leaving);
-  if (leaving) {
-    ms.cheat_entry_mode = 0;
-    osd_read_typed_char(1);
-    return sel + 1;
-  }
+  const bool typed_row = sel == ROW_NAME || sel == ROW_DESCRIPTION || field == FIELD_ADDRESS;
+  if (const int answer = editor_select_keys(sel, return_row, typed_row, &ms.cheat_entry_mode); answer <= 0)
+    return answer;
 
   if (ms.cheat_entry_mode) {
     if (field == FIELD_ADDRESS)
@@ -335,15 +340,7 @@ int watch_list_menu(Bitmap* bitmap, int state) {
     }
   }
   sel = move_cursor(sel, total);
-  if (ui_key_hit(IPT_UI_SELECT)) {
-    if (sel == MAX_WATCHES) {
-      mark_frame_for_redraw();
-      return 0;
-    }
-    ms.watch_list_sub = 1;
-    mark_frame_for_redraw();
-  }
-  return leave_keys(sel) + 1;
+  return list_select_keys(sel, MAX_WATCHES, &ms.watch_list_sub);
 }
 
 int watch_editor_menu(Bitmap* bitmap, int state, int watch) {
@@ -406,26 +403,9 @@ int watch_editor_menu(Bitmap* bitmap, int state, int watch) {
     if (each.bytes)
       cs.any_watch_active = 1;
 
-  if (ui_key_hit(IPT_UI_SELECT)) {
-    if (sel == WROW_RETURN) {
-      ms.watch_entry_mode = 0;
-      mark_frame_for_redraw();
-      return 0;
-    }
-    if (sel == WROW_ADDRESS || sel == WROW_LABEL) {
-      osd_read_typed_char(1);
-      ms.watch_entry_mode ^= 1;
-    } else {
-      mark_frame_for_redraw();
-    }
-  }
-  bool leaving = false;
-  sel = leave_keys(sel, &leaving);
-  if (leaving) {
-    ms.watch_entry_mode = 0;
-    osd_read_typed_char(1);
-    return sel + 1;
-  }
+  const bool typed_row = sel == WROW_ADDRESS || sel == WROW_LABEL;
+  if (const int answer = editor_select_keys(sel, WROW_RETURN, typed_row, &ms.watch_entry_mode); answer <= 0)
+    return answer;
 
   if (ms.watch_entry_mode) {
     if (sel == WROW_ADDRESS) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "src/devices/menu_services.h"
 #include "src/input/inputcodes.h"
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
@@ -36,17 +37,6 @@ enum TopRow { TOP_LIST, TOP_EDIT, TOP_SEARCH_START, TOP_SEARCH_CONTINUE, TOP_RES
 std::string choice_line(int text) {
   return std::string("\t") + ui_text_lookup(ui_text_left_arrow) + " " + ui_text_lookup(text) + " " +
          ui_text_lookup(ui_text_right_arrow);
-}
-
-// Cancel goes back, the menu key closes; both draw anew.
-int leave_keys(int sel) {
-  if (ui_key_hit(IPT_UI_CANCEL))
-    sel = -1;
-  if (ui_key_hit(IPT_UI_CONFIG_MENU))
-    sel = -2;
-  if (sel < 0)
-    mark_frame_for_redraw();
-  return sel;
 }
 
 // A page's keys: Select and Cancel back, the menu key closes.
@@ -186,7 +176,7 @@ int cheat_list_menu(Bitmap* bitmap, int state) {
       mark_frame_for_redraw();
     }
   }
-  return leave_keys(sel) + 1;
+  return menu_leave_keys(sel) + 1;
 }
 
 int cheat_value_page(Bitmap* bitmap, int state, int cheat) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "src/cpu/cpuintrf.h"
+#include "src/devices/menu_services.h"
 #include "src/input/inputcodes.h"
 #include "src/input/inputports.h"
 #include "src/machine/cpu_table.h"
@@ -183,21 +184,25 @@ int left_right() {
   return right ? 1 : left ? -1 : 0;
 }
 
-// Cancel (-1, back) and the menu key (-2, close), both drawn anew.
-int leave_keys(int sel) {
-  if (ui_key_hit(IPT_UI_CANCEL))
-    sel = -1;
-  if (ui_key_hit(IPT_UI_CONFIG_MENU))
-    sel = -2;
-  if (sel < 0)
-    mark_frame_for_redraw();
-  return sel;
-}
-
 const char* kind_label(int row) {
   static constexpr int texts[SEARCH_ROWS] = {ui_text_cpu, ui_text_lives, ui_text_timers, ui_text_energy,
                                              ui_text_status, ui_text_return};
   return ui_text_lookup(texts[row]);
+}
+
+// Select and the leave keys of the start and continue menus: Select on the
+// Return row goes back, on a kind runs that kind's step; the answer is the
+// menu's.
+int kind_keys(int sel, void (*step)(int kind)) {
+  if (ui_key_hit(IPT_UI_SELECT)) {
+    if (sel == ROW_RETURN) {
+      mark_frame_for_redraw();
+      return 0;
+    }
+    if (sel != ROW_CPU)
+      step(sel);
+  }
+  return menu_leave_keys(sel) + 1;
 }
 
 // The rows of the start and continue menus, with the values given.
@@ -323,15 +328,7 @@ int search_start_menu(Bitmap* bitmap, int state) {
     ss.search_cpu = cheat_step_cpu(ss.search_cpu, direction);
   else if (direction && sel == ROW_LIVES)
     ss.search_value = (ss.search_value + direction) & 0xFF;
-  if (ui_key_hit(IPT_UI_SELECT)) {
-    if (sel == ROW_RETURN) {
-      mark_frame_for_redraw();
-      return 0;
-    }
-    if (sel != ROW_CPU)
-      start_search(sel);
-  }
-  return leave_keys(sel) + 1;
+  return kind_keys(sel, start_search);
 }
 
 int search_continue_menu(Bitmap* bitmap, int state) {
@@ -354,15 +351,7 @@ int search_continue_menu(Bitmap* bitmap, int state) {
       case ROW_STATUS: ss.search_bit_mode = direction > 0; break;
     }
   }
-  if (ui_key_hit(IPT_UI_SELECT)) {
-    if (sel == ROW_RETURN) {
-      mark_frame_for_redraw();
-      return 0;
-    }
-    if (sel != ROW_CPU)
-      continue_search(sel);
-  }
-  return leave_keys(sel) + 1;
+  return kind_keys(sel, continue_search);
 }
 
 int search_results_menu(Bitmap* bitmap, int state) {
@@ -407,5 +396,5 @@ int search_results_menu(Bitmap* bitmap, int state) {
     if (sel == rows)
       return 0;
   }
-  return leave_keys(sel) + 1;
+  return menu_leave_keys(sel) + 1;
 }

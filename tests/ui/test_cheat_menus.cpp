@@ -485,6 +485,71 @@ TEST_F(CheatMenus, EditorRowsAndTheirKeys) {
   EXPECT_EQ(run_last(editor, 2, {{key::tab}}), -1);
 }
 
+// Add or Delete in the frame of another key: the other key meets the rows as
+// they became (Add on the Return row puts the new action's rows under the
+// cursor; Delete there leaves the cursor on the new Return row).
+TEST_F(CheatMenus, EditorKeysInTheFrameOfAnAddOrDeleteSeeTheNewRows) {
+  auto editor = [](Bitmap* b, int s) { return cheat_editor_menu(b, s, 0); };
+  struct Case {
+    const char* name;
+    int actions;
+    int state;  // the Return row + 1
+    Keys keys;
+    size_t actions_after;
+    int answer;
+  };
+  const Case cases[] = {
+      {"Delete and Select on the Return row: back", 2, 11, {k::d, key::enter}, 1, 0},
+      {"Add and Select on the Return row: the new CPU row, which stays", 1, 7, {k::a, key::enter}, 2, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cheat_state_reset();
+    cheat_insert(0);
+    for (int a = 1; a < c.actions; ++a)
+      cheat_action_insert(0, a);
+    EXPECT_EQ(run_last(editor, c.state, {{}, c.keys}), c.answer);
+    EXPECT_EQ(cheat(0).actions.size(), c.actions_after);
+  }
+}
+
+// Three CPUs, the second an audio CPU, the third of 12 address bits: every
+// CPU field steps by the same rule, and a field beside an address masks it.
+TEST_F(CheatMenus, CpuFieldsPassOverAnAudioCpuWhileSoundIsOffAndWrap) {
+  CpuIntfEntry narrow_row = testsupport::fake_cpu_row;
+  narrow_row.addr_bits = 12;
+  cpu_table.cpu_total = 3;
+  cpu_table.cpu_slots[1].intf = &testsupport::fake_cpu_row;
+  cpu_table.cpu_slots[2].intf = &narrow_row;
+  setup.cpus[1].type_word = CPU_Z80 | CPU_FLAG_MUTE_HALTS;
+  const int sample_rate = Machine->sample_rate;
+  struct Case {
+    int rate;
+    int from;
+    uint8_t key;
+    int to;
+  };
+  const Case cases[] = {
+      {0, 0, key::right, 2},     {0, 2, key::left, 0}, {0, 2, key::right, 0}, {0, 0, key::left, 2},
+      {44100, 0, key::right, 1}, {44100, 2, key::left, 1},
+  };
+  auto watch_editor = [](Bitmap* b, int s) { return watch_editor_menu(b, s, 0); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz from " + std::to_string(c.from));
+    Machine->sample_rate = c.rate;
+    cheat_search_state.search_cpu = c.from;
+    run(search_start_menu, 1, {{}, {c.key}, {}});
+    EXPECT_EQ(cheat_search_state.search_cpu, c.to) << "the search's CPU";
+    CheatWatch& w = cheat_state.cheat_watches[0];
+    w.cpu = static_cast<int16_t>(c.from);
+    w.address = 0x6123;
+    run(watch_editor, 1, {{}, {c.key}, {}});
+    EXPECT_EQ(w.cpu, c.to) << "the watch's CPU";
+    EXPECT_EQ(w.address, c.to == 2 ? 0x123u : 0x6123u);
+  }
+  Machine->sample_rate = sample_rate;
+}
+
 TEST_F(CheatMenus, WatchListAndEditor) {
   cheat_watch_open(-1, 0x6000, 0);
   cheat_watch_open(-1, 0x6001, 0);
