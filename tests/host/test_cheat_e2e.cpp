@@ -101,6 +101,10 @@ int run_in_child(const fs::path& folder, const std::vector<std::string>& words, 
     plat::console::headless::reset();
     plat::reset_frames_presented();
     frame_shot_reset();
+    // and no pop-up left over from an earlier test of this binary
+    ui_state_reset();
+    last_popup.clear();
+    last_popup_frames = 0;
     wiring_install();
     frame_refresh_hook = scripted_refresh;
     if (process_start() != 0)
