@@ -1,5 +1,6 @@
 #include "src/chips/eeprom.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -136,6 +137,9 @@ void eeprom_start(const EepromInterface* intf) {
                              ? static_cast<long long>(intf->data_bits) << intf->address_bits
                              : (EEPROM_MAX_BYTES + 1) * 8LL;
   if (bits / 8 > EEPROM_MAX_BYTES || bits < 0 || (intf->data_bits != 8 && intf->data_bits != 16)) {
+    // a fault of the board's record, not of anything the user gave: said
+    // on standard output, as every fatal table fault is, log or no log
+    std::printf("fatal: EEPROM larger than %d bytes or of an unknown width\n", EEPROM_MAX_BYTES);
     log_to_error_file("EEPROM larger than %d bytes or of an unknown width\n", EEPROM_MAX_BYTES);
     std::exit(1);
   }
@@ -162,7 +166,10 @@ void eeprom_clock(int state) {
       }
       // bits above the output bit are of no use: kept off, a long read cannot overflow
       ee.data_out = static_cast<int>(((static_cast<unsigned>(ee.data_out) << 1) | 1u) & ((2u << ee.intf.data_bits) - 1));
-      ++ee.clock_count;
+      // past the word only ones follow, whatever the count: it stops there,
+      // so a long read or a count from a state file cannot overflow it
+      if (ee.clock_count <= ee.intf.data_bits)
+        ++ee.clock_count;
     } else {
       receive_bit(ee.latch);
     }

@@ -4,6 +4,9 @@
 // chip, the contents through a memory file, and a state round trip.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -171,6 +174,10 @@ TEST_F(Eeprom, AChipPastTheLimitEndsTheProgram) {
   EXPECT_EXIT(eeprom_start(&big), testing::ExitedWithCode(1), "");
   big.address_bits = 40;
   EXPECT_EXIT(eeprom_start(&big), testing::ExitedWithCode(1), "");
+  // a fault of the board's own record: the user is told on standard output,
+  // with or without a log (here sent where the death test reads)
+  EXPECT_EXIT((dup2(2, 1), eeprom_start(&big)), testing::ExitedWithCode(1),
+              "fatal: EEPROM larger than 1024 bytes or of an unknown width");
 }
 
 TEST_F(Eeprom, ContentsGoToAndComeFromTheMemoryFile) {
@@ -229,6 +236,15 @@ TEST_F(Eeprom, AStateRoundTripRestoresTheChipAndABadStateStaysInBounds) {
   EXPECT_GE(eeprom_state.address, 0);
   EXPECT_LT(eeprom_state.address, 64);
   error_log_of([] { run_sequence("s 0110 000011 rrrrrrrrrrrrrrrr d"); });
+
+  // a clock count at the top of its range, loaded while a read runs: the
+  // read goes on shifting ones and the count never wraps
+  error_log_of([] { run_sequence("s 0110 000011 rrrrrrrrrrrrrrrr"); });
+  eeprom_state.clock_count = INT_MAX;
+  file.save();
+  file.load();
+  EXPECT_EQ(run_sequence("rrrr"), "1111");
+  EXPECT_GE(eeprom_state.clock_count, 0);
 }
 
 }  // namespace

@@ -42,19 +42,8 @@ void same_twice(uint32_t offset, int data) {
   cmd_latch_write(offset, data);
 }
 
-constexpr uint32_t MEM8 = MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8;
 constexpr uint32_t IO8 = MEMPORT_TYPE_IO | MEMPORT_WIDTH_8;
 
-const ReadMapRow readmem[] = {
-    MEMPORT_READ_START(MEM8),
-    {0x0000, 0xFFFF, HANDLER_RAM},
-    MEMPORT_END(),
-};
-const WriteMapRow writemem[] = {
-    MEMPORT_WRITE_START(MEM8),
-    {0x0000, 0xFFFF, HANDLER_RAM, nullptr, nullptr},
-    MEMPORT_END<WriteMapRow>(),
-};
 const ReadMapRow latch_readport[] = {
     MEMPORT_READ_START(IO8),
     {0x00, 0x00, map_fn(cmd_latch_read)},
@@ -125,7 +114,7 @@ class LatchMachine : public testsupport::TestMachine {
     TestMachine::SetUp();
     globals.keep(cmd_latch_state);
     seen.clear();
-    z80(4000000, readmem, writemem, latch_readport, main_writeport);
+    z80(4000000, testsupport::all_ram_read, testsupport::all_ram_write, latch_readport, main_writeport);
     CpuSetup& sound = setup.cpus[1];
     sound = setup.cpus[0];
     sound.clock_hz = 2000000;
@@ -135,9 +124,8 @@ class LatchMachine : public testsupport::TestMachine {
     setup.colortable_length = 2;
     driver.rom_list = two_cpus_memory;
     driver.init_cb = machine_init;
-    std::fclose(std::fopen((folder + "/latches.cfg").c_str(), "wb"));  // no legal notice
     host_options.frames_to_run = 40;
-    keys("1 Space down\n3 Return down\n");
+    skip_start_screens();
     entry_state.log_switch = 1;  // the log goes to standard error: there is no file
   }
 };

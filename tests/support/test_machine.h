@@ -39,6 +39,7 @@
 #include "src/input/inputports.h"
 #include "src/machine/machine.h"
 #include "src/machine/run_options.h"
+#include "src/memory/memory.h"
 #include "src/romsets/roms.h"
 #include "src/run/run_sequence.h"
 #include "src/run/wiring.h"
@@ -49,6 +50,14 @@ namespace testsupport {
 inline const InputPortDef no_input_ports[] = {{0, 0, IPT_TERMINATOR, nullptr}};
 // CPU 0's memory, which the driver's init fills instead of ROM files.
 inline const RomModule cpu0_memory[] = {rom_region(0x10000, REGION_CPU0, 0), rom_end()};
+// A CPU's whole 64 KB as RAM, for a program the test lays out there (or the
+// NOPs of cleared memory).
+inline constexpr uint32_t ram_map_kind = MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8;
+inline const ReadMapRow all_ram_read[] = {MEMPORT_READ_START(ram_map_kind), {0x0000, 0xFFFF, HANDLER_RAM},
+                                          MEMPORT_END()};
+inline const WriteMapRow all_ram_write[] = {MEMPORT_WRITE_START(ram_map_kind),
+                                            {0x0000, 0xFFFF, HANDLER_RAM, nullptr, nullptr},
+                                            MEMPORT_END<WriteMapRow>()};
 
 class TestMachine : public testing::Test {
  protected:
@@ -129,6 +138,16 @@ class TestMachine : public testing::Test {
     std::fputs(script.c_str(), f);
     std::fclose(f);
     ASSERT_EQ(plat::input::load_script(path.c_str()), plat::ok) << script;
+  }
+
+  // The next run goes straight into the emulation: a settings file, empty
+  // when no run before left one, means no legal notice, and the system and
+  // image information screens take a key each.
+  void skip_start_screens() {
+    const std::string settings = folder + "/" + driver.name + ".cfg";
+    if (!std::filesystem::exists(settings))
+      std::fclose(std::fopen(settings.c_str(), "wb"));
+    keys("1 Space down\n3 Return down\n");
   }
 
   // Keys by presented frame: the legal notice gets O then K, the system and

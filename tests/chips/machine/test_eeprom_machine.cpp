@@ -73,24 +73,18 @@ void nvram(FakeFileHandle* file, int write) {
     ++board.loads_without_file;
 }
 
-constexpr uint32_t MEM8 = MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8;
-const ReadMapRow readmem[] = {MEMPORT_READ_START(MEM8), {0x0000, 0xFFFF, HANDLER_RAM}, MEMPORT_END()};
-const WriteMapRow writemem[] = {MEMPORT_WRITE_START(MEM8), {0x0000, 0xFFFF, HANDLER_RAM, nullptr, nullptr},
-                                MEMPORT_END<WriteMapRow>()};
-
 class EepromMachine : public testsupport::TestMachine {
  protected:
   EepromMachine() : TestMachine("tests/chips/machine", "eeprommc", "EEPROM Test Machine") {}
   void SetUp() override {
     TestMachine::SetUp();
     globals.keep(eeprom_state);
-    z80(1000000, readmem, writemem, nullptr, nullptr);  // the CPU runs NOPs
+    z80(1000000, testsupport::all_ram_read, testsupport::all_ram_write, nullptr, nullptr);  // the CPU runs NOPs
     setup.total_colors = 2;
     setup.colortable_length = 2;
     setup.video_eof_cb = frame_end;
     setup.nvram_cb = nvram;
     driver.init_cb = machine_init;
-    std::fclose(std::fopen((folder + "/eeprommc.cfg").c_str(), "wb"));  // no legal notice
     host_options.frames_to_run = 6;
   }
   int run_once(bool write) {
@@ -99,7 +93,7 @@ class EepromMachine : public testsupport::TestMachine {
     // what the run before left: a process runs once otherwise
     frame_state = FrameState{};
     window_state.host_quit_requested = 0;
-    keys("1 Space down\n3 Return down\n");
+    skip_start_screens();
     return run();
   }
   std::vector<std::string> files() const {

@@ -194,10 +194,8 @@ class InterfaceMachine : public testsupport::TestMachine {
     setup.total_colors = 2;
     setup.colortable_length = 2;
     driver.init_cb = machine_init;
-    std::fclose(std::fopen((folder + "/ifchips.cfg").c_str(), "wb"));  // no legal notice
     host_options.frames_to_run = 20;
-    // the system and image information screens take a key each
-    keys("1 Space down\n3 Return down\n");
+    skip_start_screens();
   }
 };
 

@@ -61,11 +61,6 @@ void frame_end() {
   }
 }
 
-constexpr uint32_t MEM8 = MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8;
-const ReadMapRow readmem[] = {MEMPORT_READ_START(MEM8), {0x0000, 0xFFFF, HANDLER_RAM}, MEMPORT_END()};
-const WriteMapRow writemem[] = {MEMPORT_WRITE_START(MEM8), {0x0000, 0xFFFF, HANDLER_RAM, nullptr, nullptr},
-                                MEMPORT_END<WriteMapRow>()};
-
 class SpeechMachine : public testsupport::TestMachine {
  protected:
   SpeechMachine() : TestMachine("tests/chips/machine", "speech", "Speech Test Machine") {}
@@ -73,14 +68,13 @@ class SpeechMachine : public testsupport::TestMachine {
     TestMachine::SetUp();
     globals.keep(speech_state);
     board = Board{};
-    z80(1000000, readmem, writemem, nullptr, nullptr);  // the CPU runs NOPs
+    z80(1000000, testsupport::all_ram_read, testsupport::all_ram_write, nullptr, nullptr);  // the CPU runs NOPs
     setup.total_colors = 2;
     setup.colortable_length = 2;
     setup.machine_start_cb = machine_start;
     setup.video_eof_cb = frame_end;
-    std::fclose(std::fopen((folder + "/speech.cfg").c_str(), "wb"));  // no legal notice
     host_options.frames_to_run = 40;
-    keys("1 Space down\n3 Return down\n");
+    skip_start_screens();
     run_options.samplerate = RATE;
     run_options.samples = 1;
     entry_state.log_switch = 1;  // the log goes to standard error: there is no file

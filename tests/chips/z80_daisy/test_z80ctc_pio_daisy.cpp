@@ -59,12 +59,8 @@ void report_w(uint32_t offset, int data) {
   rec.outs.push_back({static_cast<int>(0x30 + offset), data, sched_clock_now()});
 }
 
-constexpr uint32_t MEM8 = MEMPORT_TYPE_MEM | MEMPORT_WIDTH_8;
 constexpr uint32_t IO8 = MEMPORT_TYPE_IO | MEMPORT_WIDTH_8;
 
-const ReadMapRow readmem[] = {MEMPORT_READ_START(MEM8), {0x0000, 0xFFFF, HANDLER_RAM}, MEMPORT_END()};
-const WriteMapRow writemem[] = {
-    MEMPORT_WRITE_START(MEM8), {0x0000, 0xFFFF, HANDLER_RAM, nullptr, nullptr}, MEMPORT_END<WriteMapRow>()};
 const ReadMapRow readport[] = {
     MEMPORT_READ_START(IO8),
     {0x00, 0x03, map_fn(z80ctc_0_r)},
@@ -213,7 +209,7 @@ class Z80DaisyMachine : public testsupport::TestMachine {
   Z80DaisyMachine() : TestMachine("tests/z80daisy", "z80daisy", "Z80 daisy chain test machine") {}
   void SetUp() override {
     TestMachine::SetUp();
-    z80(CPU_HZ, readmem, writemem, readport, writeport).reset_argument = daisy_chain;
+    z80(CPU_HZ, testsupport::all_ram_read, testsupport::all_ram_write, readport, writeport).reset_argument = daisy_chain;
     setup.video_eof_cb = frame_end;
     driver.init_cb = machine_init;
     rec = Record{};
