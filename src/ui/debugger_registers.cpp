@@ -162,11 +162,13 @@ void register_window_draw() {
     column += c.register_field_width;
     ++k;
   }
-  // the visible lines below the last register line
-  for (int32_t blank = std::max(line + 1, c.register_top_line); blank < c.register_top_line + shown_lines; ++blank) {
-    win_place_cursor(w, 0, static_cast<uint32_t>(c.register_header_lines + blank - c.register_top_line));
-    win_fill_to_line_end(w, ' ');
-  }
+  // the rest of the last register line and the visible lines below it: a
+  // scrolled view may have shown a longer line on these rows
+  for (; line < c.register_top_line + shown_lines; ++line)
+    if (visible(line)) {
+      win_fill_to_line_end(w, ' ');
+      win_emit(w, '\n');
+    }
   c.register_count = k;
 }
 

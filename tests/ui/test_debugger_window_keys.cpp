@@ -152,6 +152,19 @@ TEST_F(WindowKeys, ANarrowRegisterWindowTakesHeaderLines) {
   EXPECT_EQ(glyph_at(27, 4), 'R') << "then R's";
 }
 
+// Scrolled down to the short last line (NMI, IRQ), the row that showed the
+// long IX line before keeps nothing of it.
+TEST_F(WindowKeys, AScrolledRegisterWindowBlanksTheRestOfItsLastLine) {
+  win_change_width(1, 26);
+  register_window_draw();
+  ASSERT_EQ(glyph_at(27 + 16, 4), 'A') << "AF' on the bottom row first";
+  cpu().register_cursor = 17;  // NMI
+  type({key::enter});
+  register_window_edit();
+  ASSERT_EQ(cpu().register_top_line, 2);
+  expect_row(27, 4, cells({{pad("NMI:0   IRQ:0", 26), REGS}}), "the last register line");
+}
+
 TEST_F(WindowKeys, DisassemblyKeysSetTheListingsLook) {
   struct Case {
     const char* name;
