@@ -152,6 +152,43 @@ TEST_F(WindowKeys, ANarrowRegisterWindowTakesHeaderLines) {
   EXPECT_EQ(glyph_at(27, 4), 'R') << "then R's";
 }
 
+// The title takes the first form that fits the width ("\t" where a tab fits
+// too); what it leaves out goes into header lines above the registers.
+TEST_F(WindowKeys, TheRegisterTitleTakesTheFirstFormThatFits) {
+  struct Case {
+    uint32_t width;
+    const char* title;
+    int header_lines;
+    const char* first_row;
+  };
+  const Case cases[] = {
+      {53, "CPU #0 Z80      Flags:%F\tCycles:%C", 0, "PC:"},
+      {49, "CPU #0 Z80      Flags:%F  Cycles:%C", 0, "PC:"},
+      {47, "CPU #0 Z80     \tFlags:%F", 1, "Cycles:%C"},
+      {34, "CPU #0 Z80      Flags:%F", 1, "Cycles:%C"},
+      {31, "CPU #0 Z80     \tCyc:%C", 1, "Flags: %F"},
+      {30, "CPU #0 Z80      Cyc:%C", 1, "Flags: %F"},
+      {26, "CPU #0 Z80     ", 2, "Flags: %F"},
+      {12, "CPU #0 Z80     ", 2, "F:%F"},
+      {9, "CPU #0 Z80     ", 2, "%F"},
+  };
+  char cycles[16];
+  std::snprintf(cycles, sizeof cycles, "%6u", static_cast<unsigned>(cpu_cycles_to_vblank_irq()));
+  auto fill = [&](std::string s) {
+    for (size_t at; (at = s.find("%F")) != std::string::npos;) s.replace(at, 2, row().describe(nullptr, CPU_INFO_FLAGS));
+    for (size_t at; (at = s.find("%C")) != std::string::npos;) s.replace(at, 2, cycles);
+    return s;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    win_change_width(1, c.width);
+    register_window_draw();
+    EXPECT_EQ(text_window_state.windows[1].title, fill(c.title));
+    EXPECT_EQ(cpu().register_header_lines, c.header_lines);
+    expect_row(27, 1, cells({{fill(c.first_row), REGS}}), "the first row");
+  }
+}
+
 // Scrolled down to the short last line (NMI, IRQ), the row that showed the
 // long IX line before keeps nothing of it.
 TEST_F(WindowKeys, AScrolledRegisterWindowBlanksTheRestOfItsLastLine) {
