@@ -442,6 +442,25 @@ TEST_F(WindowKeys, SqueezeOnlyPacksLinesThatNeedIt) {
   expect_row(27, 6, cells({{"7000:34 12 41 0A 7E 00 FF 20-", MEM}}), "bytes keep their gaps");
 }
 
+// A window taller than a page of 512 bytes: bytes fill 21 lines of 24,
+// double words 16 of 32; the lines below the shorter page are blank.
+TEST_F(WindowKeys, RowsBelowAShorterPageAreBlank) {
+  for (int w : {0, 1, 2, 4}) win_conceal(w);
+  win_relocate(3, 0, 0);
+  win_change_width(3, 78);
+  win_set_h(3, 30);
+  std::memset(ram + 0x7000, 0x5A, 0x200);
+  MemoryWindowState& m = cpu().mem[0];
+  m.base = 0x7000;
+  memory_window_refresh(0, false);
+  ASSERT_EQ(m.page_bytes, 21u * 24);
+  ASSERT_EQ(glyph_at(0, 1 + 20), '7') << "the 21st line of bytes";
+  m.mode = 2;
+  memory_window_refresh(0, false);
+  ASSERT_EQ(m.page_bytes, 16u * 32);
+  for (uint32_t r = 16; r < 21; ++r) expect_row(0, 1 + r, cells({{pad("", 78), MEM}}), "line " + std::to_string(r));
+}
+
 TEST_F(WindowKeys, TheWatchedByteAndChangedBytesHaveTheirColours) {
   MemoryWindowState& m = cpu().mem[0];
   m.base = 0x7000;
