@@ -10,13 +10,11 @@ void ea_info_reset() { ea_info = EaInfoState{}; }
 
 namespace {
 
-char* next_text() {
-  ea_info.ea_text_last = (ea_info.ea_text_last + 1) & 7;
-  return ea_info.ea_texts[ea_info.ea_text_last];
-}
+// The text of this call; set_ea_info moves the ring on once per call.
+char* this_text() { return ea_info.ea_texts[ea_info.ea_text_last]; }
 
 const char* hex_text(const char* sign, uint32_t value, int digits) {
-  char* text = next_text();
+  char* text = this_text();
   std::snprintf(text, sizeof ea_info.ea_texts[0], "%s$%0*X", sign, digits, static_cast<unsigned>(value));
   return text;
 }
@@ -54,7 +52,7 @@ int jump_digits(int size) {
 const char* relative_text(int distance) {
   if (distance == 0)
     return "$";
-  char* text = next_text();
+  char* text = this_text();
   long long magnitude = distance < 0 ? -static_cast<long long>(distance) : distance;
   std::snprintf(text, sizeof ea_info.ea_texts[0], "$%c%lld", distance < 0 ? '-' : '+', magnitude);
   return text;
@@ -63,6 +61,8 @@ const char* relative_text(int distance) {
 }  // namespace
 
 const char* set_ea_info(int which, uint32_t value, int size, int kind) {
+  // every call takes its turn, even one that answers a fixed text
+  ea_info.ea_text_last = (ea_info.ea_text_last + 1) & 7;
   if (which != 0 && which != 1)
     return "set_ea_info: invalid <what>!";
   uint32_t mask = slice_cpu_addr_mask();

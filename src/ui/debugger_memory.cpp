@@ -51,6 +51,15 @@ uint32_t unit_flip(uint8_t mode) {
   return mode == 1 ? 1 : mode == 2 ? 3 : 0;
 }
 
+// The window's rows from the first one a page does not reach: a page of
+// fewer lines (another mode, the 512-byte limit) must not leave old ones.
+void blank_rows(int w, int from, int height) {
+  for (int r = from; r < height; ++r) {
+    win_place_cursor(w, 0, static_cast<uint32_t>(r));
+    win_fill_to_line_end(w, ' ');
+  }
+}
+
 // A redraw after the user's own move or edit highlights nothing new.
 void redraw(int k) {
   MemoryWindowState& m = d.cpus[working_cpu_index()].mem[k];
@@ -107,6 +116,8 @@ void memory_window_draw(int k, int digits, int unit_digits) {
   m.line_bytes = static_cast<uint32_t>(units * u / 2);
   if (m.line_bytes == 0) {
     m.page_bytes = 0;
+    win_recolor_text(w, window_attribute(k));
+    blank_rows(w, 0, height);
     return;
   }
   const int rows = std::min<int>(height, static_cast<int>(PAGE_LIMIT / m.line_bytes));
@@ -166,6 +177,7 @@ void memory_window_draw(int k, int digits, int unit_digits) {
       j = 0;
     }
   }
+  blank_rows(w, rows, height);
 }
 
 void memory_window_edit(int k) {

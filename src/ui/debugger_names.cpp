@@ -73,9 +73,31 @@ const CpuSetup* working_setup() {
   return Machine->config && cpu < MAX_CPU ? &Machine->config->cpus[cpu] : nullptr;
 }
 
-// One map walk: rows in list order, RAM and NOP rows counted as they pass.
+// The labels both maps share: banks 1-16, RAM, ROM, NOP.
+bool common_label(uintptr_t handler, char* text, uint32_t address, uint32_t row_start, int ram, int nop) {
+  const uint32_t offset = address - row_start;
+  if (handler >= HANDLER_BANK1 && handler <= HANDLER_BANK16)
+    std::snprintf(text, NAME_SIZE, "BANK%d+%04X", static_cast<int>(handler), offset_units(offset));
+  else if (handler == HANDLER_RAM)
+    std::snprintf(text, NAME_SIZE, "RAM%d+%04X", ram, offset_units(offset));
+  else if (handler == HANDLER_ROM)
+    rom_file_label(text, address, row_start, "ROM");
+  else if (handler == HANDLER_NOP)
+    std::snprintf(text, NAME_SIZE, "NOP%d+%04X", nop, offset_units(offset));
+  else
+    return false;
+  return true;
+}
+
+// One map of the working CPU walked for the address into the ring's next
+// text: rows in list order, RAM and NOP rows counted as they pass; a row the
+// shared labels do not name goes to the map's own label.
 template <typename Row, typename Label>
-const char* map_name(const Row* rows, char* text, uint32_t address, Label label) {
+const char* map_name(const Row* CpuSetup::*map, char (*ring)[NAME_SIZE], int32_t& last, uint32_t address,
+                     Label own_label) {
+  char* text = next_name(ring, last, 16);
+  const CpuSetup* cpu = working_setup();
+  const Row* rows = cpu ? cpu->*map : nullptr;
   if (!rows)
     return text;
   int ram = 1, nop = 1;
@@ -86,7 +108,8 @@ const char* map_name(const Row* rows, char* text, uint32_t address, Label label)
       continue;
     }
     if (row->start <= address && address <= row->end) {
-      label(*row, text, address - row->start, ram, nop);
+      if (!common_label(row->handler, text, address, row->start, ram, nop))
+        own_label(*row, text, address);
       if (text[0])
         return text;
     }
@@ -96,47 +119,21 @@ const char* map_name(const Row* rows, char* text, uint32_t address, Label label)
   return text;
 }
 
-// The labels both maps share: banks 1-16, RAM, NOP.
-bool common_label(uintptr_t handler, char* text, uint32_t offset, int ram, int nop) {
-  if (handler >= HANDLER_BANK1 && handler <= HANDLER_BANK16)
-    std::snprintf(text, NAME_SIZE, "BANK%d+%04X", static_cast<int>(handler), offset_units(offset));
-  else if (handler == HANDLER_RAM)
-    std::snprintf(text, NAME_SIZE, "RAM%d+%04X", ram, offset_units(offset));
-  else if (handler == HANDLER_NOP)
-    std::snprintf(text, NAME_SIZE, "NOP%d+%04X", nop, offset_units(offset));
-  else
-    return false;
-  return true;
-}
-
 }  // namespace
 
 const char* memory_read_name(uint32_t address) {
-  char* text = next_name(d.read_names, d.read_name_last, 16);
-  const CpuSetup* cpu = working_setup();
-  return map_name(cpu ? cpu->mem_read_map : nullptr, text, address,
-                  [](const ReadMapRow& row, char* out, uint32_t offset, int ram, int nop) {
-                    if (common_label(row.handler, out, offset, ram, nop))
-                      return;
-                    if (row.handler == HANDLER_ROM) {
-                      rom_file_label(out, row.start + offset, row.start, "ROM");
-                    } else if (const int port = input_port_of(row.handler); port >= 0) {
-                      std::snprintf(out, NAME_SIZE, "input_port_%d+%04X", port, offset_units(offset));
-                    }
+  return map_name(&CpuSetup::mem_read_map, d.read_names, d.read_name_last, address,
+                  [](const ReadMapRow& row, char* text, uint32_t at) {
+                    if (const int port = input_port_of(row.handler); port >= 0)
+                      std::snprintf(text, NAME_SIZE, "input_port_%d+%04X", port, offset_units(at - row.start));
                   });
 }
 
 const char* memory_write_name(uint32_t address) {
-  char* text = next_name(d.write_names, d.write_name_last, 16);
-  const CpuSetup* cpu = working_setup();
-  return map_name(cpu ? cpu->mem_write_map : nullptr, text, address,
-                  [](const WriteMapRow& row, char* out, uint32_t offset, int ram, int nop) {
-                    if (common_label(row.handler, out, offset, ram, nop))
-                      return;
-                    if (row.handler == HANDLER_ROM)
-                      rom_file_label(out, row.start + offset, row.start, "ROM");
-                    else if (row.handler == HANDLER_RAMROM)
-                      rom_file_label(out, row.start + offset, row.start, "RAMROM");
+  return map_name(&CpuSetup::mem_write_map, d.write_names, d.write_name_last, address,
+                  [](const WriteMapRow& row, char* text, uint32_t at) {
+                    if (row.handler == HANDLER_RAMROM)
+                      rom_file_label(text, at, row.start, "RAMROM");
                   });
 }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "src/cpu/cpuintrf.h"
 #include "src/cpu/mainloop.h"
@@ -45,11 +46,40 @@ void copy_name(char (&name)[16], const char* text, const char* value) {
 // Title and header lines: the first form that fits the width.
 void print_title_and_header(int w, int cpu, uint32_t width, uint32_t height, DebuggerCpuState& c) {
   const unsigned cycles = static_cast<unsigned>(cpu_cycles_to_vblank_irq());
-  const char* name = slice_cpu_name();
   const char* flags = slice_cpu_flags_text();
-  char text[160];
-  auto fits = [&](int margin) { return std::strlen(text) + static_cast<size_t>(margin) < width; };
-  auto flags_line = [&] {
+  char head[64], cycles_text[32], cyc_text[32];
+  std::snprintf(head, sizeof head, "CPU #%d %-8s", cpu, slice_cpu_name());
+  std::snprintf(cycles_text, sizeof cycles_text, "Cycles:%6u", cycles);
+  std::snprintf(cyc_text, sizeof cyc_text, "Cyc:%6u", cycles);
+  const std::string flags_text = std::string("Flags:") + flags;
+
+  // Longest first: a form fits with two columns to spare, and with four its
+  // gap becomes a tab. What a form leaves out goes into header lines: the
+  // second the cycles, the third the flags, none fitting both.
+  struct Form {
+    std::string left;
+    const char* gap;
+    std::string right;
+  };
+  const Form forms[] = {
+      {std::string(head) + " " + flags_text, "  ", cycles_text},
+      {head, " ", flags_text},
+      {head, " ", cyc_text},
+  };
+  int chosen = 0;
+  for (; chosen < 3; ++chosen) {
+    const Form& f = forms[chosen];
+    const std::string plain = f.left + f.gap + f.right;
+    if (plain.size() + 2 < width) {
+      win_print_title(w, "%s", plain.size() + 4 < width ? (f.left + "\t" + f.right).c_str() : plain.c_str());
+      break;
+    }
+  }
+  if (chosen == 3)
+    win_print_title(w, "%s", head);
+  c.register_header_lines = chosen == 0 ? 0 : chosen == 3 ? 2 : 1;
+
+  if ((chosen == 2 || chosen == 3) && height > 0) {
     const size_t length = std::strlen(flags);
     if (length + 8 < width)
       win_print(w, "Flags: %s\n", flags);
@@ -57,45 +87,9 @@ void print_title_and_header(int w, int cpu, uint32_t width, uint32_t height, Deb
       win_print(w, "F:%s\n", flags);
     else
       win_print(w, "%s\n", flags);
-  };
-
-  std::snprintf(text, sizeof text, "CPU #%d %-8s Flags:%s  Cycles:%6u", cpu, name, flags, cycles);
-  if (fits(2)) {
-    if (fits(4))
-      win_print_title(w, "CPU #%d %-8s Flags:%s\tCycles:%6u", cpu, name, flags, cycles);
-    else
-      win_print_title(w, "%s", text);
-    c.register_header_lines = 0;
-    return;
   }
-  std::snprintf(text, sizeof text, "CPU #%d %-8s Flags:%s", cpu, name, flags);
-  if (fits(2)) {
-    if (fits(4))
-      win_print_title(w, "CPU #%d %-8s\tFlags:%s", cpu, name, flags);
-    else
-      win_print_title(w, "%s", text);
-    if (height > 0)
-      win_print(w, "Cycles:%6u\n", cycles);
-    c.register_header_lines = 1;
-    return;
-  }
-  std::snprintf(text, sizeof text, "CPU #%d %-8s Cyc:%6u", cpu, name, cycles);
-  if (fits(2)) {
-    if (fits(4))
-      win_print_title(w, "CPU #%d %-8s\tCyc:%6u", cpu, name, cycles);
-    else
-      win_print_title(w, "%s", text);
-    if (height > 0)
-      flags_line();
-    c.register_header_lines = 1;
-    return;
-  }
-  win_print_title(w, "CPU #%d %-8s", cpu, name);
-  if (height > 0)
-    flags_line();
-  if (height > 1)
-    win_print(w, "Cycles:%6u\n", cycles);
-  c.register_header_lines = 2;
+  if ((chosen == 1 && height > 0) || (chosen == 3 && height > 1))
+    win_print(w, "%s\n", cycles_text);
 }
 
 }  // namespace
@@ -162,11 +156,13 @@ void register_window_draw() {
     column += c.register_field_width;
     ++k;
   }
-  // the visible lines below the last register line
-  for (int32_t blank = std::max(line + 1, c.register_top_line); blank < c.register_top_line + shown_lines; ++blank) {
-    win_place_cursor(w, 0, static_cast<uint32_t>(c.register_header_lines + blank - c.register_top_line));
-    win_fill_to_line_end(w, ' ');
-  }
+  // the rest of the last register line and the visible lines below it: a
+  // scrolled view may have shown a longer line on these rows
+  for (; line < c.register_top_line + shown_lines; ++line)
+    if (visible(line)) {
+      win_fill_to_line_end(w, ' ');
+      win_emit(w, '\n');
+    }
   c.register_count = k;
 }
 

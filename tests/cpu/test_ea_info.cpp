@@ -125,4 +125,17 @@ TEST_F(EaInfo, EightTextsStayValidAtOnce) {
   EXPECT_EQ(set_ea_info(1, 0x99, 2, ACCESS_VALUE), texts[0]);  // the ninth takes the first's place
 }
 
+// Calls that answer a fixed text (an error, a branch to itself as a
+// distance) take their turn in the ring as well.
+TEST_F(EaInfo, EveryCallTakesItsTurnInTheRing) {
+  const char* first = set_ea_info(1, 0x10, 2, ACCESS_VALUE);
+  set_ea_info(2, 0x11, 2, ACCESS_VALUE);
+  set_ea_info(1, 0x12, 9, ACCESS_VALUE);
+  ea_info.ea_branches_relative = true;
+  set_ea_info(0, 0x1000, 0, ACCESS_BRANCH);
+  for (int i = 0; i < 4; ++i) set_ea_info(1, 0x20, 2, ACCESS_VALUE);
+  EXPECT_STREQ(first, "$10") << "seven calls later";
+  EXPECT_EQ(set_ea_info(1, 0x99, 2, ACCESS_VALUE), first) << "the eighth call takes its text";
+}
+
 }  // namespace

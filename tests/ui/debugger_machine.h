@@ -30,6 +30,7 @@
 #include "src/ui/ui.h"
 #include "tests/support/input_fixture.h"
 #include "tests/support/test_copy_support.h"
+#include "tests/ui/debugger_key_frames.h"
 
 namespace debuggertest {
 
@@ -66,23 +67,6 @@ inline std::string hex4(unsigned v) {
   char t[8];
   std::snprintf(t, sizeof t, "%04X", v & 0xFFFF);
   return t;
-}
-
-// Keys typed one per turn of the key reader: each held for one frame, then
-// released for one.
-inline std::map<int, std::vector<uint8_t>> script;
-inline int frames = 0;
-inline std::function<void()> on_frame;
-inline void present_scripted_frame() {
-  ++frames;
-  if (on_frame) on_frame();
-  auto it = script.find(frames);
-  if (it == script.end()) return;
-  uint8_t state[256] = {};
-  for (uint8_t k : it->second) state[k] = 0x80;
-  plat::input::headless::set_keys(state);
-  poll_input_devices();
-  poll_input_devices();
 }
 
 class DebuggerMachine : public inputtest::InputMachine {

@@ -12,6 +12,7 @@
 #include "src/ui/debugger.h"
 #include "src/ui/ui.h"
 #include "tests/support/input_fixture.h"
+#include "tests/ui/debugger_key_frames.h"
 
 namespace {
 
@@ -20,21 +21,10 @@ constexpr uint8_t f5 = 0x3f, f8 = 0x42, f12 = 0x58, tilde = 0x29, esc = 0x01, a 
 }
 
 // The keys held from each presented frame on, and what a frame sees.
-std::map<int, std::vector<uint8_t>> script;
-int frames = 0;
-void (*on_frame)() = nullptr;
-
-void present_scripted_frame() {
-  ++frames;
-  if (on_frame) on_frame();
-  auto it = script.find(frames);
-  if (it == script.end()) return;
-  uint8_t state[256] = {};
-  for (uint8_t k : it->second) state[k] = 0x80;
-  plat::input::headless::set_keys(state);
-  poll_input_devices();
-  poll_input_devices();
-}
+using debuggertest::frames;
+using debuggertest::on_frame;
+using debuggertest::present_scripted_frame;
+using debuggertest::script;
 
 uint32_t stepping_pc = 0;
 // The Z80's window layout: registers, disassembly, two memory windows, command line.

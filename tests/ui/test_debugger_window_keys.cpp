@@ -152,6 +152,56 @@ TEST_F(WindowKeys, ANarrowRegisterWindowTakesHeaderLines) {
   EXPECT_EQ(glyph_at(27, 4), 'R') << "then R's";
 }
 
+// The title takes the first form that fits the width ("\t" where a tab fits
+// too); what it leaves out goes into header lines above the registers.
+TEST_F(WindowKeys, TheRegisterTitleTakesTheFirstFormThatFits) {
+  struct Case {
+    uint32_t width;
+    const char* title;
+    int header_lines;
+    const char* first_row;
+  };
+  const Case cases[] = {
+      {53, "CPU #0 Z80      Flags:%F\tCycles:%C", 0, "PC:"},
+      {49, "CPU #0 Z80      Flags:%F  Cycles:%C", 0, "PC:"},
+      {47, "CPU #0 Z80     \tFlags:%F", 1, "Cycles:%C"},
+      {34, "CPU #0 Z80      Flags:%F", 1, "Cycles:%C"},
+      {31, "CPU #0 Z80     \tCyc:%C", 1, "Flags: %F"},
+      {30, "CPU #0 Z80      Cyc:%C", 1, "Flags: %F"},
+      {26, "CPU #0 Z80     ", 2, "Flags: %F"},
+      {12, "CPU #0 Z80     ", 2, "F:%F"},
+      {9, "CPU #0 Z80     ", 2, "%F"},
+  };
+  char cycles[16];
+  std::snprintf(cycles, sizeof cycles, "%6u", static_cast<unsigned>(cpu_cycles_to_vblank_irq()));
+  auto fill = [&](std::string s) {
+    for (size_t at; (at = s.find("%F")) != std::string::npos;) s.replace(at, 2, row().describe(nullptr, CPU_INFO_FLAGS));
+    for (size_t at; (at = s.find("%C")) != std::string::npos;) s.replace(at, 2, cycles);
+    return s;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    win_change_width(1, c.width);
+    register_window_draw();
+    EXPECT_EQ(text_window_state.windows[1].title, fill(c.title));
+    EXPECT_EQ(cpu().register_header_lines, c.header_lines);
+    expect_row(27, 1, cells({{fill(c.first_row), REGS}}), "the first row");
+  }
+}
+
+// Scrolled down to the short last line (NMI, IRQ), the row that showed the
+// long IX line before keeps nothing of it.
+TEST_F(WindowKeys, AScrolledRegisterWindowBlanksTheRestOfItsLastLine) {
+  win_change_width(1, 26);
+  register_window_draw();
+  ASSERT_EQ(glyph_at(27 + 16, 4), 'A') << "AF' on the bottom row first";
+  cpu().register_cursor = 17;  // NMI
+  type({key::enter});
+  register_window_edit();
+  ASSERT_EQ(cpu().register_top_line, 2);
+  expect_row(27, 4, cells({{pad("NMI:0   IRQ:0", 26), REGS}}), "the last register line");
+}
+
 TEST_F(WindowKeys, DisassemblyKeysSetTheListingsLook) {
   struct Case {
     const char* name;
@@ -390,6 +440,25 @@ TEST_F(WindowKeys, SqueezeOnlyPacksLinesThatNeedIt) {
   memory_window_refresh(0, false);
   EXPECT_EQ(m.line_bytes, 16u) << "sixteen bytes are a multiple of eight: no squeeze";
   expect_row(27, 6, cells({{"7000:34 12 41 0A 7E 00 FF 20-", MEM}}), "bytes keep their gaps");
+}
+
+// A window taller than a page of 512 bytes: bytes fill 21 lines of 24,
+// double words 16 of 32; the lines below the shorter page are blank.
+TEST_F(WindowKeys, RowsBelowAShorterPageAreBlank) {
+  for (int w : {0, 1, 2, 4}) win_conceal(w);
+  win_relocate(3, 0, 0);
+  win_change_width(3, 78);
+  win_set_h(3, 30);
+  std::memset(ram + 0x7000, 0x5A, 0x200);
+  MemoryWindowState& m = cpu().mem[0];
+  m.base = 0x7000;
+  memory_window_refresh(0, false);
+  ASSERT_EQ(m.page_bytes, 21u * 24);
+  ASSERT_EQ(glyph_at(0, 1 + 20), '7') << "the 21st line of bytes";
+  m.mode = 2;
+  memory_window_refresh(0, false);
+  ASSERT_EQ(m.page_bytes, 16u * 32);
+  for (uint32_t r = 16; r < 21; ++r) expect_row(0, 1 + r, cells({{pad("", 78), MEM}}), "line " + std::to_string(r));
 }
 
 TEST_F(WindowKeys, TheWatchedByteAndChangedBytesHaveTheirColours) {
