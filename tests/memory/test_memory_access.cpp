@@ -103,6 +103,22 @@ int traced_r(uint32_t o) {
 }
 void traced_w(uint32_t o, int d) { calls.push_back("w " + std::to_string(o) + " " + std::to_string(d)); }
 
+// What a sweep of accesses returned, logged, called and left in memory.
+struct Sweep {
+  std::vector<int> loads;
+  std::string log;
+  std::vector<std::string> calls;
+  std::vector<uint8_t> memory;
+};
+
+// A fast path's sweep against the full path's.
+void expect_same(const Sweep& fast, const Sweep& full) {
+  EXPECT_TRUE(fast.loads == full.loads);
+  EXPECT_EQ(fast.log, full.log);
+  EXPECT_TRUE(fast.calls == full.calls);
+  EXPECT_TRUE(fast.memory == full.memory);
+}
+
 TEST_F(Access, TheInlineAccessorsDoWhatTheFullPathDoes) {
   uint8_t* ram = region(0, 0x10000);
   coleco();
@@ -116,12 +132,6 @@ TEST_F(Access, TheInlineAccessorsDoWhatTheFullPathDoes) {
   ASSERT_GT(active_mem.mem_read_lookup[0x600], 191);
   ASSERT_GT(active_mem.mem_write_lookup[0x7FF], 191);
 
-  struct Sweep {
-    std::vector<int> loads;
-    std::string log;
-    std::vector<std::string> calls;
-    std::vector<uint8_t> memory;
-  };
   // A load and then a store at every address, bits above 16 included: RAM,
   // ROM, both table levels, handlers and the unmapped space. The log is kept
   // for every 61st address (each unmapped access writes a line).
@@ -145,10 +155,7 @@ TEST_F(Access, TheInlineAccessorsDoWhatTheFullPathDoes) {
   Sweep inline_paths = sweep([](uint32_t a) { return mem_load_u8_a16(a); },
                              [](uint32_t a, int d) { mem_store_u8_a16(a, d); });
   Sweep full_paths = sweep(mem_load_u8_a16_full, mem_store_u8_a16_full);
-  EXPECT_TRUE(inline_paths.loads == full_paths.loads);
-  EXPECT_EQ(inline_paths.log, full_paths.log);
-  EXPECT_TRUE(inline_paths.calls == full_paths.calls);
-  EXPECT_TRUE(inline_paths.memory == full_paths.memory);
+  expect_same(inline_paths, full_paths);
   EXPECT_EQ(full_paths.calls.size(), 2u * (0x200 + 3 + 1)) << "the sweep reached every handler twice";
   EXPECT_NE(full_paths.log, "") << "and the unmapped space";
 }
@@ -175,12 +182,6 @@ TEST_F(Access, ThePortRoutesDoWhatTheFullPortPathDoes) {
   memory_switch_cpu(0);
   ASSERT_NE(active_mem.port_routes, nullptr);
 
-  struct Sweep {
-    std::vector<int> loads;
-    std::string log;
-    std::vector<std::string> calls;
-    std::vector<uint8_t> memory;
-  };
   auto sweep = [&](int (*load)(uint32_t), void (*store)(uint32_t, int)) {
     for (uint32_t a = 0; a < 0x10000; ++a) ram[a] = tag(a);
     calls.clear();
@@ -209,10 +210,7 @@ TEST_F(Access, ThePortRoutesDoWhatTheFullPortPathDoes) {
   Sweep full = sweep(port_load_u8_a16_full, port_store_u8_a16_full);
   for (const Sweep* s : {&routed, &split}) {
     SCOPED_TRACE(s == &routed ? "the whole port" : "high and low bytes");
-    EXPECT_TRUE(s->loads == full.loads);
-    EXPECT_EQ(s->log, full.log);
-    EXPECT_TRUE(s->calls == full.calls);
-    EXPECT_TRUE(s->memory == full.memory);
+    expect_same(*s, full);
   }
   EXPECT_GT(full.calls.size(), 600u) << "the handlers were reached";
   EXPECT_NE(full.log, "") << "and the unmapped ports";
